@@ -1,0 +1,50 @@
+-- The net database: roster, nets, sessions and check-ins.
+-- Booleans are stored as 0/1, date-times as "yyyy-MM-dd HH:mm:ss.zzz" text.
+CREATE TABLE members (
+  callsign VARCHAR(15) NOT NULL,
+  Name     VARCHAR(50),
+  location VARCHAR(50),
+  current  BOOLEAN,
+  phone    VARCHAR(12),
+  handle   VARCHAR(50),
+  mod      DATETIME,
+  arrl     BOOLEAN
+);
+CREATE INDEX members_callsign ON members (callsign COLLATE NOCASE);
+
+CREATE TABLE nets (
+  name       VARCHAR(100) NOT NULL,
+  Sced       VARCHAR(255) NOT NULL,
+  purp       VARCHAR(1000) NOT NULL,
+  script     TEXT,
+  controller VARCHAR(60),
+  servtyp    VARCHAR(5)
+);
+
+CREATE TABLE sessions (
+  session VARCHAR(20) NOT NULL,
+  date    VARCHAR(10),
+  stime   VARCHAR(8),
+  etime   VARCHAR(8),
+  control VARCHAR(50),
+  netname VARCHAR(100),
+  mod     DATETIME,
+  servtyp VARCHAR(5)
+);
+CREATE INDEX sessions_mod ON sessions (mod);
+CREATE INDEX sessions_session ON sessions (session, date);
+
+CREATE TABLE checkin (
+  callsign VARCHAR(15) NOT NULL,
+  name     VARCHAR(50),
+  location VARCHAR(50),
+  date     VARCHAR(10) NOT NULL,
+  member   BOOLEAN,
+  session  VARCHAR(20) NOT NULL,
+  chkonly  BOOLEAN,
+  traffic  BOOLEAN,
+  seq      DATETIME NOT NULL
+);
+CREATE INDEX checkin_session ON checkin (session, date);
+
+PRAGMA user_version = 1;

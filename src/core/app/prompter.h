@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace vandrel {
+
+// Answers of the Warning window.
+enum WarningOutcome : int { WarningOk = 1, WarningCancel = 2 };
+
+// Everything the program says to the user in a box goes through here, so that a test can
+// read what was said and answer the Warning window in advance.
+class Prompter
+{
+public:
+    virtual ~Prompter() = default;
+    // A plain message box with an OK button.
+    virtual void message(const QString& text) = 0;
+    // The Warning window ("Attention!", OK and Cancel); returns WarningOk or WarningCancel.
+    virtual int warning(const QString& text) = 0;
+    // The error box for failures no handler expected.
+    virtual void error(const QString& text) = 0;
+};
+
+} // namespace vandrel

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+
+namespace vandrel {
+
+struct RunState;
+
+// The program's paths, computed once before any window exists. Directory values end in "/".
+struct AppPaths
+{
+    QString programDir; // directory of the running executable
+    QString dataDir;    // $HOME/.config/Vandrel/
+
+    // home is the value of HOME; an unset HOME counts as empty text.
+    static AppPaths compute(const QString& programDir, const QString& home);
+    QString file(const QString& name) const { return dataDir + name; }
+};
+
+// The settings record: exactly what net.cfg holds. Texts are kept as the bytes stored
+// (UTF-8), at most 255 of them.
+struct SettingsRecord
+{
+    static constexpr int Size = 2818;
+    static constexpr int OldSize = 2817;
+    static constexpr int TextWidth = 256;
+
+    QByteArray orgname, orgaddress, orgcity, orgstate, orgzip, orgphone, orgcontact;
+    QByteArray prnname, dbdir, expdir;
+    quint8 reserved = 0;
+    QByteArray dldir;
+    quint8 defmode = 0;
+
+    // The packed 2818-byte form.
+    QByteArray pack() const;
+    // Reads a record of the current (2818) or old (2817, defmode 0) layout from the first
+    // bytes of data. Needs at least OldSize bytes; returns false when there are fewer.
+    static bool unpack(const QByteArray& data, SettingsRecord& out);
+
+    // UTF-8 text cut to 255 bytes at a character boundary.
+    static QByteArray fit(const QString& text);
+    static QString text(const QByteArray& field) { return QString::fromUtf8(field); }
+};
+
+// Owns the record for the whole run and its file net.cfg in the data directory.
+class Settings
+{
+public:
+    Settings(AppPaths paths, RunState& run);
+
+    SettingsRecord& record() { return m_rec; }
+    const SettingsRecord& record() const { return m_rec; }
+    const AppPaths& paths() const { return m_paths; }
+
+    // Reads net.cfg (migrating the old layout or taking defaults), writes it back through
+    // savecfg, then sets the service mode from defmode. Throws IoError when savecfg fails.
+    void loadcfg();
+    // Creates the configured directories that are missing (one level each), then writes
+    // the whole record to net.cfg and refreshes the export path. Throws IoError naming the
+    // path that failed; the steps after it are not done.
+    void savecfg();
+
+private:
+    AppPaths m_paths;
+    RunState& m_run;
+    SettingsRecord m_rec;
+};
+
+// Deletes net.db, net.cfg and fcc.db from the data directory (the NEW argument).
+void resetfiles(const AppPaths& paths);
+
+// True when the first command-line argument (after the program name) is NEW in any case.
+bool wantsReset(const QStringList& arguments);
+
+} // namespace vandrel

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vandrel::data {
+
+class Statement;
+
+// One open SQLite database file. Every statement commits when it returns (auto-commit),
+// so a stored row survives a killed process.
+class Connection
+{
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens an existing file or creates it. Throws DbError naming the file.
+    void open(const QString& path);
+    // Opens and checks that the file is an SQLite database holding the given table;
+    // throws DbError naming the file otherwise.
+    void openExisting(const QString& path, const QString& requiredTable);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    const QString& path() const { return m_path; }
+
+    // Runs one or more statements without results. Throws DbError.
+    void exec(const QString& sql);
+    Statement prepare(const QString& sql);
+    // First column of the first row, or a null QVariant.
+    QVariant scalar(const QString& sql, const QVariantList& args = {});
+    bool hasTable(const QString& name);
+    qint64 lastInsertRowId() const;
+    int changes() const;
+
+    sqlite3* handle() const { return m_db; }
+    // Throws DbError with SQLite's message for this connection, naming the file.
+    [[noreturn]] void fail(const QString& what) const;
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_path;
+};
+
+// A prepared statement. Values bind by position (1-based); QString binds as UTF-8 text,
+// bool as 0/1, QDateTime as "yyyy-MM-dd HH:mm:ss.zzz" text, a null QVariant as NULL.
+class Statement
+{
+public:
+    Statement(Connection& conn, const QString& sql);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, const QVariant& value);
+    Statement& bindAll(const QVariantList& values);
+    // Advances to the next row; false when done. Throws DbError.
+    bool step();
+    // Runs to completion, for statements without results.
+    void run();
+    void reset();
+
+    int columnCount() const;
+    QVariant column(int index) const; // integer, real, text (QString) or null
+    QString text(int index) const;
+    qint64 integer(int index) const;
+
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+private:
+    Connection* m_conn;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// How date-time values are stored: ISO text that sorts in time order.
+QString dateTimeToText(const QDateTime& dt);
+QDateTime dateTimeFromText(const QString& text);
+
+} // namespace vandrel::data

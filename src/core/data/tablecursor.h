@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+namespace vandrel::data {
+
+class Connection;
+
+enum class FieldType { Text, Memo, Boolean, DateTime };
+
+struct FieldDef
+{
+    QString name;
+    FieldType type = FieldType::Text;
+    int length = 0; // maximum length in characters for Text; 0 = unlimited
+    bool required = false;
+    QString caption; // what an error message calls the field; the name when empty
+};
+
+struct SortKey
+{
+    QString field;
+    bool descending = false;
+};
+
+// The rows of one table in their presentation order, a current row, a state and hooks:
+// what the windows bind to. Rows are read whole when the cursor opens or refreshes (a
+// detail cursor reads only the rows of its master's current row); writes go straight to
+// the database one row at a time and are committed when post() returns.
+class TableCursor : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
+
+    TableCursor(QString table, QList<FieldDef> fields, QList<SortKey> order,
+                QObject* parent = nullptr);
+    ~TableCursor() override;
+
+    const QString& tableName() const { return m_table; }
+    const QList<FieldDef>& fields() const { return m_fields; }
+    int fieldIndex(const QString& name) const; // -1 when unknown
+    const FieldDef& field(const QString& name) const; // throws Error when unknown
+
+    void setConnection(Connection* conn) { m_conn = conn; }
+    Connection* connection() const { return m_conn; }
+
+    // Shows only the rows whose linkFields equal the same-named fields of the master's
+    // current row, and follows every move of the master.
+    void setMaster(TableCursor* master, QStringList linkFields);
+    TableCursor* master() const { return m_master; }
+
+    void open();  // reads the rows; current row is the first
+    void close(); // drops the rows; state Inactive
+    bool isActive() const { return m_state != State::Inactive; }
+    // Re-reads the rows, keeping the current row when it is still there.
+    void refresh();
+
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    bool isModified() const { return m_modified; }
+
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    bool isEmpty() const { return m_rows.empty(); }
+    int currentIndex() const { return m_current; } // -1 when there are no rows
+
+    // Navigation stores a pending change first (posting it when modified, cancelling it
+    // otherwise). They return false when the move was not possible.
+    bool first();
+    bool last();
+    bool next();
+    bool prior();
+    bool moveTo(int index);
+    // Moves to the first row whose fields equal the values; texts compared ignoring case
+    // when asked. Returns false (and stays) when there is none.
+    bool locate(const QStringList& fields, const QVariantList& values, bool caseInsensitive);
+    // Same search without moving: the index or -1.
+    int find(const QStringList& fields, const QVariantList& values, bool caseInsensitive) const;
+
+    // Values of the current row (the edit buffer while editing); null when there is none.
+    QVariant value(const QString& field) const;
+    QString text(const QString& field) const { return value(field).toString(); }
+    bool flag(const QString& field) const { return value(field).toBool(); }
+    QVariant valueAt(int row, const QString& field) const;
+
+    // Puts the current row into edit mode (nothing happens when already editing; an empty
+    // cursor inserts instead, as a data-aware control expects).
+    void edit();
+    // A new row before the current one (insert) or at the end (append), in insert mode.
+    void insert();
+    void append();
+    // Changes a field of the row being edited or inserted; emits fieldChanged when the value
+    // changes. Throws Error when the cursor is not editing.
+    void setValue(const QString& field, const QVariant& value);
+    // Stores the pending row: beforePost hooks run first (any of them may abort the post, which
+    // then cancels the change silently), then required fields and lengths are checked
+    // (DbError with a clear text), then the row is written and committed.
+    void post();
+    void cancel();
+    // Deletes the current row from the database (a pending insert is just dropped).
+    void remove();
+
+    // Hooks run in the order added. A beforePost hook returns false to abort the post.
+    using PostHook = std::function<bool(TableCursor&)>;
+    void addBeforePost(PostHook hook) { m_beforePost.push_back(std::move(hook)); }
+
+Q_SIGNALS:
+    void stateChanged(vandrel::data::TableCursor::State state);
+    // The current row moved, its values changed, or the rows were re-read.
+    void dataChanged();
+    void fieldChanged(const QString& field);
+    void afterEdit();
+    void afterPost();
+    void afterDelete();
+
+    // Finer notifications for item models.
+    void rowsReset();
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void rowMoved(int from, int to);
+    void rowUpdated(int row);
+    void currentChanged(int row);
+
+private:
+    struct Row
+    {
+        qint64 rowid = 0; // 0 while not yet stored
+        QVariantList values;
+    };
+
+    void requireActive() const;
+    void readRows();
+    void setState(State s);
+    void setCurrent(int index);
+    void checkBrowseMode();
+    void validate(const Row& row) const;
+    void writeRow(Row& row);
+    int sortedPosition(const Row& row, int skip) const;
+    bool lessThan(const Row& a, const Row& b) const;
+    void masterMoved();
+    QVariantList masterKey() const;
+    QVariant normalised(const FieldDef& def, const QVariant& value) const;
+
+    QString m_table;
+    QList<FieldDef> m_fields;
+    QList<SortKey> m_order;
+    Connection* m_conn = nullptr;
+    TableCursor* m_master = nullptr;
+    QStringList m_linkFields;
+    QVariantList m_shownKey;
+
+    std::vector<Row> m_rows;
+    int m_current = -1;
+    State m_state = State::Inactive;
+    bool m_modified = false;
+    Row m_backup; // the row as it was before edit
+    std::vector<PostHook> m_beforePost;
+};
+
+} // namespace vandrel::data

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/app/prompter.h"
+#include "core/app/settings.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace vandrel::test {
+
+// A throw-away home folder: HOME points at it for the life of the object, ~/.config exists,
+// and paths() gives the program directory of the built templates and the data directory
+// below this home.
+class TempHome
+{
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    QString home() const { return m_dir.path(); }
+    AppPaths paths() const;
+    // Creates the data directory (as the data module would).
+    void makeDataDir() const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+    bool m_hadHome = false;
+};
+
+// Records what would have been said and answers the Warning window from a queue (OK when the
+// queue is empty).
+class ScriptedPrompter final : public Prompter
+{
+public:
+    void message(const QString& text) override { messages << text; }
+    int warning(const QString& text) override
+    {
+        warnings << text;
+        return answers.isEmpty() ? WarningOk : answers.takeFirst();
+    }
+    void error(const QString& text) override { errors << text; }
+
+    QStringList messages, warnings, errors;
+    QList<int> answers;
+};
+
+// Folder of the built template databases net.db1 and fcc.db1.
+QString templateDir();
+// tests/data in the source tree.
+QString testDataDir();
+// The shared folder holding fcc/ (real licence files); empty when it is not there.
+QString sharedDir();
+
+} // namespace vandrel::test

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace vandrel {
@@ -16,6 +17,8 @@ struct AppPaths
 
     // home is the value of HOME; an unset HOME counts as empty text.
     static AppPaths compute(const QString& programDir, const QString& home);
+    // The same with home taken from the environment variable HOME.
+    static AppPaths fromEnvironment(const QString& programDir);
     QString file(const QString& name) const { return dataDir + name; }
 };
 
@@ -33,7 +36,7 @@ struct SettingsRecord
     QByteArray dldir;
     quint8 defmode = 0;
 
-    // The packed 2818-byte form.
+    // The packed 2818-byte form. A field longer than 255 bytes is cut as fit() cuts.
     QByteArray pack() const;
     // Reads a record of the current (2818) or old (2817, defmode 0) layout from the first
     // bytes of data. Needs at least OldSize bytes; returns false when there are fewer.
@@ -42,6 +45,8 @@ struct SettingsRecord
     // UTF-8 text cut to 255 bytes at a character boundary.
     static QByteArray fit(const QString& text);
     static QString text(const QByteArray& field) { return QString::fromUtf8(field); }
+
+    bool operator==(const SettingsRecord&) const = default;
 };
 
 // Owns the record for the whole run and its file net.cfg in the data directory.
@@ -68,7 +73,8 @@ private:
     SettingsRecord m_rec;
 };
 
-// Deletes net.db, net.cfg and fcc.db from the data directory (the NEW argument).
+// Deletes net.db, net.cfg and fcc.db from the data directory (the NEW argument). Throws
+// IoError when one of them exists and cannot be deleted.
 void resetfiles(const AppPaths& paths);
 
 // True when the first command-line argument (after the program name) is NEW in any case.

@@ -1,0 +1,231 @@
+#include "core/app/settings.h"
+
+#include "core/app/errors.h"
+#include "core/app/runstate.h"
+#include "core/text/texthelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace vandrel {
+
+namespace {
+
+constexpr int MaxText = SettingsRecord::TextWidth - 1;
+
+// Offsets of the packed record; the old 2817-byte layout is the same without defmode.
+constexpr int OffOrgname = 0;
+constexpr int OffOrgaddress = 256;
+constexpr int OffOrgcity = 512;
+constexpr int OffOrgstate = 768;
+constexpr int OffOrgzip = 1024;
+constexpr int OffOrgphone = 1280;
+constexpr int OffOrgcontact = 1536;
+constexpr int OffPrnname = 1792;
+constexpr int OffDbdir = 2048;
+constexpr int OffExpdir = 2304;
+constexpr int OffReserved = 2560;
+constexpr int OffDldir = 2561;
+constexpr int OffDefmode = 2817;
+static_assert(OffDldir + SettingsRecord::TextWidth == SettingsRecord::OldSize);
+static_assert(OffDefmode + 1 == SettingsRecord::Size);
+
+bool isContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// At most 255 bytes, never ending inside a UTF-8 sequence.
+QByteArray cutToField(const QByteArray& bytes)
+{
+    if (bytes.size() <= MaxText)
+        return bytes;
+    qsizetype end = MaxText;
+    // bytes[end] is the first byte left out: while it continues a sequence, that sequence
+    // started inside the kept part and must go as a whole.
+    while (end > 0 && isContinuationByte(bytes.at(end)))
+        --end;
+    return bytes.left(end);
+}
+
+void putText(QByteArray& buf, int offset, const QByteArray& text)
+{
+    const QByteArray kept = cutToField(text);
+    buf[offset] = static_cast<char>(kept.size());
+    std::copy(kept.begin(), kept.end(), buf.begin() + offset + 1);
+}
+
+QByteArray getText(const QByteArray& buf, int offset)
+{
+    // A length byte is 0..255 and the field holds 255 bytes after it, so this stays inside.
+    const int len = static_cast<unsigned char>(buf.at(offset));
+    return buf.mid(offset + 1, len);
+}
+
+QString systemReason(int err)
+{
+    return qt_error_string(err);
+}
+
+// One level only: a missing parent is the user's to fix, not ours to invent.
+void makeDirectory(const QString& path)
+{
+    if (path.isEmpty() || QFileInfo(path).isDir())
+        return;
+    if (path.contains(QChar(0)))
+        throw IoError(QStringLiteral("Cannot create directory \"%1\": the name holds a NUL "
+                                     "character")
+                          .arg(path));
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
+        const int err = errno;
+        throw IoError(
+            QStringLiteral("Cannot create directory \"%1\": %2").arg(path, systemReason(err)));
+    }
+}
+
+} // namespace
+
+AppPaths AppPaths::compute(const QString& programDir, const QString& home)
+{
+    AppPaths p;
+    p.programDir = programDir.endsWith(u'/') ? programDir : programDir + u'/';
+    p.dataDir = home + u'/' + QStringLiteral(".config/Vandrel") + u'/';
+    return p;
+}
+
+AppPaths AppPaths::fromEnvironment(const QString& programDir)
+{
+    return compute(programDir, qEnvironmentVariable("HOME"));
+}
+
+QByteArray SettingsRecord::pack() const
+{
+    QByteArray buf(Size, '\0');
+    putText(buf, OffOrgname, orgname);
+    putText(buf, OffOrgaddress, orgaddress);
+    putText(buf, OffOrgcity, orgcity);
+    putText(buf, OffOrgstate, orgstate);
+    putText(buf, OffOrgzip, orgzip);
+    putText(buf, OffOrgphone, orgphone);
+    putText(buf, OffOrgcontact, orgcontact);
+    putText(buf, OffPrnname, prnname);
+    putText(buf, OffDbdir, dbdir);
+    putText(buf, OffExpdir, expdir);
+    buf[OffReserved] = static_cast<char>(reserved);
+    putText(buf, OffDldir, dldir);
+    buf[OffDefmode] = static_cast<char>(defmode);
+    return buf;
+}
+
+bool SettingsRecord::unpack(const QByteArray& data, SettingsRecord& out)
+{
+    if (data.size() < OldSize)
+        return false;
+    SettingsRecord r;
+    r.orgname = getText(data, OffOrgname);
+    r.orgaddress = getText(data, OffOrgaddress);
+    r.orgcity = getText(data, OffOrgcity);
+    r.orgstate = getText(data, OffOrgstate);
+    r.orgzip = getText(data, OffOrgzip);
+    r.orgphone = getText(data, OffOrgphone);
+    r.orgcontact = getText(data, OffOrgcontact);
+    r.prnname = getText(data, OffPrnname);
+    r.dbdir = getText(data, OffDbdir);
+    r.expdir = getText(data, OffExpdir);
+    r.reserved = static_cast<quint8>(data.at(OffReserved));
+    r.dldir = getText(data, OffDldir);
+    // The old layout has no defmode: it was written before HAM existed, so GMRS.
+    r.defmode = data.size() >= Size ? static_cast<quint8>(data.at(OffDefmode)) : 0;
+    out = std::move(r);
+    return true;
+}
+
+QByteArray SettingsRecord::fit(const QString& text)
+{
+    return cutToField(text.toUtf8());
+}
+
+Settings::Settings(AppPaths paths, RunState& run) : m_paths(std::move(paths)), m_run(run) {}
+
+void Settings::loadcfg()
+{
+    const QString cfgPath = m_paths.file(QStringLiteral("net.cfg"));
+    bool usable = false;
+    {
+        QFile f(cfgPath);
+        if (f.open(QIODevice::ReadOnly)) {
+            m_rec = SettingsRecord{};
+            // A longer file gives its first record; a 2817-byte one is the old layout.
+            const QByteArray data = f.read(SettingsRecord::Size);
+            usable = SettingsRecord::unpack(data, m_rec);
+        }
+    }
+
+    if (usable) {
+        m_run.setupNeeded = m_rec.dbdir.isEmpty();
+    } else {
+        // Missing, unreadable or too short: start over from the defaults. A file that
+        // cannot be removed is caught by the write below.
+        if (QFileInfo::exists(cfgPath))
+            QFile::remove(cfgPath);
+        m_run.setupNeeded = true;
+        m_rec.expdir = SettingsRecord::fit(m_paths.dataDir + QStringLiteral("export") + u'/');
+        m_rec.dldir = SettingsRecord::fit(m_paths.dataDir + QStringLiteral("download") + u'/');
+        m_rec.dbdir = SettingsRecord::fit(m_paths.dataDir);
+    }
+    m_run.dialogOutcome = 1;
+
+    savecfg();
+    m_run.setServiceFromDefmode(m_rec.defmode);
+}
+
+void Settings::savecfg()
+{
+    const QString dbdir = SettingsRecord::text(m_rec.dbdir);
+    const QString dldir = SettingsRecord::text(m_rec.dldir);
+    const QString expdir = SettingsRecord::text(m_rec.expdir);
+
+    makeDirectory(dbdir);
+    makeDirectory(dldir);
+    // The service folders are appended without a separator, as every reader of dldir does.
+    // With no download directory set they would land in the working directory: skip them.
+    if (!dldir.isEmpty()) {
+        makeDirectory(dldir + QStringLiteral("gmrs"));
+        makeDirectory(dldir + QStringLiteral("ham"));
+    }
+    makeDirectory(expdir);
+
+    const QString cfgPath = m_paths.file(QStringLiteral("net.cfg"));
+    QSaveFile f(cfgPath);
+    const QByteArray bytes = m_rec.pack();
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        throw IoError(QStringLiteral("Cannot write \"%1\": %2").arg(cfgPath, f.errorString()));
+    }
+
+    m_run.exportPath = expdir;
+}
+
+void resetfiles(const AppPaths& paths)
+{
+    const QStringList names{QStringLiteral("net.db"), QStringLiteral("net.cfg"),
+                            QStringLiteral("fcc.db")};
+    for (const QString& name : names) {
+        QFile f(paths.file(name));
+        if (f.exists() && !f.remove())
+            throw IoError(
+                QStringLiteral("Cannot delete \"%1\": %2").arg(f.fileName(), f.errorString()));
+    }
+}
+
+bool wantsReset(const QStringList& arguments)
+{
+    return arguments.size() >= 2 && uppercase(arguments.at(1)) == QStringLiteral("NEW");
+}
+
+} // namespace vandrel

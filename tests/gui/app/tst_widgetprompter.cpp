@@ -1,0 +1,141 @@
+#include "gui/app/widgetprompter.h"
+#include "gui/session/warnfrm.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using vandrel::gui::Twarnfrm;
+using vandrel::gui::WidgetPrompter;
+
+namespace {
+
+// Runs answer on the modal window as soon as one is open. A failed check inside answer
+// closes the window so that the test ends instead of waiting for ever.
+void whenModal(std::function<void(QWidget*)> answer)
+{
+    QTimer::singleShot(0, [answer = std::move(answer)]() mutable {
+        QWidget* modal = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((modal = QApplication::activeModalWidget()) != nullptr, 5000);
+        answer(modal);
+        if (QTest::currentTestFailed() && modal->isVisible())
+            modal->close();
+    });
+}
+
+void press(QWidget* modal, const QString& how)
+{
+    if (how == u"escape"_s)
+        QTest::keyClick(modal, Qt::Key_Escape);
+    else
+        QTest::mouseClick(modal->findChild<QPushButton*>(how), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestWidgetPrompter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void warningWindow();
+    void warningOutcome_data();
+    void warningOutcome();
+    void messageBox();
+    void errorBox();
+};
+
+void TestWidgetPrompter::warningWindow()
+{
+    Twarnfrm form;
+    QCOMPARE(form.windowTitle(), u"Warning"_s);
+    QCOMPARE(form.findChild<QLabel*>(u"attlbl"_s)->text(), u"Attention!"_s);
+    QVERIFY(form.findChild<QLabel*>(u"msglbl"_s)->wordWrap());
+    QCOMPARE(form.findChild<QPushButton*>(u"okbtn"_s)->text(), u"OK"_s);
+    QCOMPARE(form.findChild<QPushButton*>(u"cancelbtn"_s)->text(), u"Cancel"_s);
+    QVERIFY(form.minimumWidth() >= 593);
+    QVERIFY(form.minimumHeight() >= 240);
+    // A title but no title-bar buttons: the answer comes from OK or Cancel.
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowSystemMenuHint));
+}
+
+void TestWidgetPrompter::warningOutcome_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("OK") << u"okbtn"_s << 1;
+    QTest::newRow("Cancel") << u"cancelbtn"_s << 2;
+    QTest::newRow("Escape counts as Cancel") << u"escape"_s << 2;
+}
+
+void TestWidgetPrompter::warningOutcome()
+{
+    QFETCH(QString, how);
+    QFETCH(int, outcome);
+
+    QWidget owner;
+    WidgetPrompter prompter(&owner);
+    const QString text = u"Delete the selected check-in?"_s;
+
+    // The same window is shown again: an earlier, different answer must not leak through.
+    const QString other = how == u"okbtn"_s ? u"cancelbtn"_s : u"okbtn"_s;
+    whenModal([&](QWidget* modal) { press(modal, other); });
+    QCOMPARE(prompter.warning(u"Earlier question"_s), outcome == 1 ? 2 : 1);
+
+    QString shown;
+    whenModal([&](QWidget* modal) {
+        QCOMPARE(modal, prompter.warnfrm());
+        shown = modal->findChild<QLabel*>(u"msglbl"_s)->text();
+        press(modal, how);
+    });
+    QCOMPARE(prompter.warning(text), outcome);
+    QCOMPARE(shown, text);
+    QCOMPARE(prompter.warnfrm()->outcome(), outcome);
+    QVERIFY(!prompter.warnfrm()->isVisible());
+}
+
+void TestWidgetPrompter::messageBox()
+{
+    WidgetPrompter prompter;
+    QString caption, text;
+    whenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        caption = box->windowTitle();
+        text = box->text();
+        QCOMPARE(box->buttons().size(), 1);
+        box->button(QMessageBox::Ok)->click();
+    });
+    prompter.message(u"All files have been reset."_s);
+    QCOMPARE(caption, u"Vandrel"_s);
+    QCOMPARE(text, u"All files have been reset."_s);
+}
+
+void TestWidgetPrompter::errorBox()
+{
+    WidgetPrompter prompter;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        text = box->text();
+        icon = box->icon();
+        box->button(QMessageBox::Ok)->click();
+    });
+    prompter.error(u"Cannot create \"/x/y\""_s);
+    QCOMPARE(text, u"Cannot create \"/x/y\""_s);
+    QCOMPARE(icon, QMessageBox::Critical);
+}
+
+QTEST_MAIN(TestWidgetPrompter)
+#include "tst_widgetprompter.moc"

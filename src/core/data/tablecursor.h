@@ -12,7 +12,13 @@ namespace vandrel::data {
 
 class Connection;
 
-enum class FieldType { Text, Memo, Boolean, DateTime };
+enum class FieldType
+{
+    Text,
+    Memo,
+    Boolean,
+    DateTime
+};
 
 struct FieldDef
 {
@@ -38,7 +44,13 @@ class TableCursor : public QObject
     Q_OBJECT
 
 public:
-    enum class State { Inactive, Browse, Edit, Insert };
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
     Q_ENUM(State)
 
     TableCursor(QString table, QList<FieldDef> fields, QList<SortKey> order,
@@ -47,7 +59,7 @@ public:
 
     const QString& tableName() const { return m_table; }
     const QList<FieldDef>& fields() const { return m_fields; }
-    int fieldIndex(const QString& name) const; // -1 when unknown
+    int fieldIndex(const QString& name) const;        // -1 when unknown
     const FieldDef& field(const QString& name) const; // throws Error when unknown
 
     void setConnection(Connection* conn) { m_conn = conn; }
@@ -137,7 +149,14 @@ private:
     };
 
     void requireActive() const;
+    void requireEditing(const char* operation) const;
+    int indexOf(const QString& field) const; // throws Error when unknown
     void readRows();
+    // Reads the rows again and makes the row with that rowid current (the first when gone).
+    void reread(qint64 keepRowid);
+    int indexOfRowid(qint64 rowid) const;
+    void followMaster(bool force);
+    void insertRow(bool atEnd);
     void setState(State s);
     void setCurrent(int index);
     void checkBrowseMode();
@@ -145,7 +164,6 @@ private:
     void writeRow(Row& row);
     int sortedPosition(const Row& row, int skip) const;
     bool lessThan(const Row& a, const Row& b) const;
-    void masterMoved();
     QVariantList masterKey() const;
     QVariant normalised(const FieldDef& def, const QVariant& value) const;
 
@@ -163,6 +181,8 @@ private:
     bool m_modified = false;
     Row m_backup; // the row as it was before edit
     std::vector<PostHook> m_beforePost;
+    bool m_posting = false; // a post() from within a hook or field-change handler is the same post
+    QList<QMetaObject::Connection> m_masterLinks;
 };
 
 } // namespace vandrel::data

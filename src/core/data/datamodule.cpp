@@ -1,0 +1,348 @@
+#include "core/data/datamodule.h"
+
+#include "core/app/clock.h"
+#include "core/app/errors.h"
+#include "core/data/sessionview.h"
+#include "core/text/texthelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+
+namespace vandrel::data {
+
+namespace {
+
+FieldDef text(const char* name, int length, const char* caption, bool required = false)
+{
+    return {QString::fromLatin1(name), FieldType::Text, length, required,
+            QString::fromLatin1(caption)};
+}
+
+FieldDef flag(const char* name, const char* caption)
+{
+    return {QString::fromLatin1(name), FieldType::Boolean, 0, false, QString::fromLatin1(caption)};
+}
+
+FieldDef stamp(const char* name, const char* caption, bool required = false)
+{
+    return {QString::fromLatin1(name), FieldType::DateTime, 0, required,
+            QString::fromLatin1(caption)};
+}
+
+QList<FieldDef> memberFields()
+{
+    return {text("callsign", 15, "Callsign", true),
+            text("Name", 50, "Name"),
+            text("location", 50, "Location"),
+            flag("current", "Current"),
+            text("phone", 12, "Phone"),
+            text("handle", 50, "Handle"),
+            stamp("mod", "Modified"),
+            flag("arrl", "ARRL")};
+}
+
+QList<FieldDef> netFields()
+{
+    return {text("name", 100, "Net name", true),
+            text("Sced", 255, "Schedule", true),
+            text("purp", 1000, "Purpose", true),
+            {QStringLiteral("script"), FieldType::Memo, 0, false, QStringLiteral("Script")},
+            text("controller", 60, "Net control"),
+            text("servtyp", 5, "Service type")};
+}
+
+QList<FieldDef> sessionFields()
+{
+    return {text("session", 20, "Session ID", true),
+            text("date", 10, "Date"),
+            text("stime", 8, "Start time"),
+            text("etime", 8, "End time"),
+            text("control", 50, "Net Control"),
+            text("netname", 100, "Net Name"),
+            stamp("mod", "Created"),
+            text("servtyp", 5, "Type")};
+}
+
+QList<FieldDef> checkinFields()
+{
+    return {text("callsign", 15, "Callsign", true),
+            text("name", 50, "Name"),
+            text("location", 50, "Location"),
+            text("date", 10, "Date", true),
+            flag("member", "Member"),
+            text("session", 20, "Session ID", true),
+            flag("chkonly", "Chk Only"),
+            flag("traffic", "Traffic"),
+            stamp("seq", "Check-in time", true)};
+}
+
+const QString kCallsign = QStringLiteral("callsign");
+
+} // namespace
+
+Tdm::Tdm(AppPaths paths, const Clock& clock, QObject* parent)
+    : QObject(parent),
+      members(QStringLiteral("members"), memberFields(), {{kCallsign}}),
+      nets(QStringLiteral("nets"), netFields(), {{QStringLiteral("name")}}),
+      sess(QStringLiteral("sessions"), sessionFields(), {{QStringLiteral("mod"), true}}),
+      checkins(QStringLiteral("checkin"), checkinFields(), {}),
+      gen(QStringLiteral("GEN")),
+      hen(QStringLiteral("HEN")),
+      m_paths(std::move(paths)),
+      m_clock(clock)
+{
+    for (TableCursor* c : {&members, &nets, &sess, &checkins})
+        c->setConnection(&ndb);
+    gen.setConnection(&feds);
+    hen.setConnection(&feds);
+    checkins.setMaster(&sess, {QStringLiteral("session"), QStringLiteral("date")});
+    connectRules();
+}
+
+Tdm::~Tdm() = default;
+
+void Tdm::preparedb()
+{
+    closedb();
+    if (!QFileInfo(m_paths.dataDir).isDir()) {
+        std::error_code ec;
+        std::filesystem::create_directory(QFile::encodeName(m_paths.dataDir).toStdString(), ec);
+        if (ec)
+            throw IoError(QStringLiteral("Unable to create the data directory ") +
+                          m_paths.dataDir + QStringLiteral(": ") +
+                          QString::fromLocal8Bit(ec.message().c_str()));
+    }
+
+    const QString net = m_paths.file(QStringLiteral("net.db"));
+    const QFileInfo netInfo(net);
+    if (!netInfo.exists() || netInfo.size() == 0)
+        copyTemplate(QStringLiteral("net.db1"), net);
+    if (!QFileInfo::exists(m_paths.file(QStringLiteral("fcc.db"))))
+        copyfcctemplate();
+    opendb();
+}
+
+void Tdm::copyTemplate(const QString& name, const QString& target)
+{
+    // Without its template a fresh installation would run on a database without tables, so a
+    // missing template is reported as the installation fault it is.
+    const QString source = m_paths.programDir + name;
+    if (!QFileInfo::exists(source))
+        throw IoError(QStringLiteral("The template database ") + source +
+                      QStringLiteral(" is missing: Vandrel is not installed completely."));
+    QFile::remove(target);
+    if (!QFile::copy(source, target))
+        throw IoError(QStringLiteral("Unable to copy ") + source + QStringLiteral(" to ") +
+                      target);
+    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                 QFile::ReadOther);
+}
+
+void Tdm::copyfcctemplate()
+{
+    copyTemplate(QStringLiteral("fcc.db1"), m_paths.file(QStringLiteral("fcc.db")));
+}
+
+void Tdm::opendb()
+{
+    ndb.openExisting(m_paths.file(QStringLiteral("net.db")), QStringLiteral("members"));
+    for (TableCursor* c : {&sess, &checkins, &members, &nets})
+        c->open();
+    // A broken licence database must not keep the operator from running a net: the net
+    // tables are open by now, and the fault is kept for start-up to report.
+    m_licenceProblem.clear();
+    try {
+        normalpragmas();
+    } catch (const Error& e) {
+        closefeds();
+        m_licenceProblem = e.text();
+    }
+}
+
+void Tdm::closedb()
+{
+    for (TableCursor* c : {&checkins, &sess, &members, &nets})
+        c->close();
+    ndb.close();
+    closefeds();
+}
+
+void Tdm::normalpragmas()
+{
+    if (!feds.isOpen())
+        feds.openExisting(m_paths.file(QStringLiteral("fcc.db")), QStringLiteral("HEN"));
+    feds.exec(QStringLiteral("PRAGMA journal_mode = Delete;"));
+    feds.exec(QStringLiteral("PRAGMA synchronous = FULL;"));
+    feds.exec(QStringLiteral("PRAGMA cache_size = 10000;"));
+    feds.exec(QStringLiteral("PRAGMA locking_mode = Normal;"));
+    feds.exec(QStringLiteral("PRAGMA temp_store = Default;"));
+    gen.open();
+    hen.open();
+}
+
+void Tdm::closefeds()
+{
+    gen.close();
+    hen.close();
+    feds.close();
+}
+
+void Tdm::compress()
+{
+    feds.exec(QStringLiteral("vacuum;"));
+}
+
+QStringList Tdm::quickSearchItems() const
+{
+    QStringList items;
+    items.reserve(members.rowCount());
+    for (int row = 0; row < members.rowCount(); ++row)
+        items << members.valueAt(row, kCallsign).toString() + u'=' +
+                     members.valueAt(row, QStringLiteral("Name")).toString();
+    return items;
+}
+
+void Tdm::showCheckinCount()
+{
+    if (m_view)
+        m_view->showCheckinCount(checkins.isActive() ? checkins.rowCount() : 0);
+}
+
+void Tdm::connectRules()
+{
+    connect(&sess, &TableCursor::stateChanged, this, &Tdm::sessrcStateChange);
+    connect(&sess, &TableCursor::afterEdit, this, &Tdm::sessAfterEdit);
+    sess.addBeforePost([this](TableCursor&) { return sessBeforePost(); });
+    connect(&sess, &TableCursor::afterPost, this, &Tdm::sessAfterPost);
+
+    checkins.addBeforePost([this](TableCursor&) { return checkinsBeforePost(); });
+    connect(&checkins, &TableCursor::afterPost, this, &Tdm::checkinsAfterPost);
+    connect(&checkins, &TableCursor::fieldChanged, this, &Tdm::checkinsFieldChange);
+    connect(&checkins, &TableCursor::dataChanged, this, &Tdm::chksrcDataChange);
+
+    members.addBeforePost([this](TableCursor&) { return membersBeforePost(); });
+    connect(&members, &TableCursor::afterPost, this, &Tdm::membersAfterPost);
+    connect(&members, &TableCursor::afterDelete, this, &Tdm::membersAfterDelete);
+    connect(&members, &TableCursor::fieldChanged, this, &Tdm::membersFieldChange);
+}
+
+// Session rules
+
+void Tdm::sessrcStateChange()
+{
+    if (!m_view || !m_view->isShowing())
+        return;
+    if (sess.state() == TableCursor::State::Insert) {
+        m_view->setNewEnabled(false);
+        m_view->setEndEnabled(true);
+    } else {
+        m_view->setEndEnabled(m_view->sessionRunning());
+        m_view->setNewEnabled(true);
+    }
+    showCheckinCount();
+}
+
+void Tdm::sessAfterEdit()
+{
+    if (m_view)
+        m_view->setSaveEnabled(true);
+    showCheckinCount();
+}
+
+bool Tdm::sessBeforePost()
+{
+    // The net control and net name boxes show this row, so normalising the row's own values
+    // is what the operator sees stored.
+    sess.setValue(QStringLiteral("control"), propercase(sess.text(QStringLiteral("control"))));
+    sess.setValue(QStringLiteral("netname"), propercase(sess.text(QStringLiteral("netname"))));
+    return true;
+}
+
+void Tdm::sessAfterPost()
+{
+    sess.refresh();
+    sess.first();
+    showCheckinCount();
+}
+
+// Check-in rules
+
+bool Tdm::checkinsBeforePost()
+{
+    if (checkins.text(kCallsign).isEmpty())
+        return true; // the required-field check refuses it
+    checkins.setValue(QStringLiteral("name"), propercase(checkins.text(QStringLiteral("name"))));
+    checkins.setValue(QStringLiteral("location"),
+                      propercase(checkins.text(QStringLiteral("location"))));
+    checkins.setValue(kCallsign, uppercase(checkins.text(kCallsign)));
+    if (checkins.state() == TableCursor::State::Insert) {
+        checkins.setValue(QStringLiteral("session"), sess.value(QStringLiteral("session")));
+        checkins.setValue(QStringLiteral("seq"), m_clock.now());
+    }
+    return true;
+}
+
+void Tdm::checkinsAfterPost()
+{
+    checkins.refresh();
+    checkins.last();
+    showCheckinCount();
+}
+
+void Tdm::checkinsFieldChange(const QString& field)
+{
+    // A ticked check box in the check-in grid is stored at once.
+    if ((field == QLatin1String("chkonly") || field == QLatin1String("traffic")) &&
+        checkins.state() == TableCursor::State::Edit)
+        checkins.post();
+}
+
+void Tdm::chksrcDataChange()
+{
+    if (m_view && m_view->isShowing())
+        showCheckinCount();
+}
+
+// People rules
+
+bool Tdm::membersBeforePost()
+{
+    const QString call = members.text(kCallsign);
+    if (call.isEmpty() || call.contains(QLatin1String("uninitialized")))
+        return false;
+    members.setValue(kCallsign, uppercase(call));
+    members.setValue(QStringLiteral("Name"), propercase(members.text(QStringLiteral("Name"))));
+    members.setValue(QStringLiteral("location"),
+                     propercase(members.text(QStringLiteral("location"))));
+    return true;
+}
+
+void Tdm::membersAfterPost()
+{
+    if (m_view)
+        m_view->setQuickSearchItems({});
+    members.refresh();
+    const QStringList items = quickSearchItems();
+    members.first();
+    if (m_view)
+        m_view->setQuickSearchItems(items);
+}
+
+void Tdm::membersAfterDelete()
+{
+    members.first();
+    if (m_view)
+        m_view->setQuickSearchItems(quickSearchItems());
+}
+
+void Tdm::membersFieldChange(const QString& field)
+{
+    // Ticking Current or ARRL in the People grid is stored at once.
+    if ((field == QLatin1String("current") || field == QLatin1String("arrl")) &&
+        members.state() == TableCursor::State::Edit)
+        members.post();
+}
+
+} // namespace vandrel::data

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/app/settings.h"
+#include "core/data/licencetable.h"
+#include "core/data/sqlite.h"
+#include "core/data/tablecursor.h"
+
+#include <QObject>
+
+namespace vandrel {
+class Clock;
+}
+
+namespace vandrel::data {
+
+class SessionView;
+
+// The data module: both database connections, one cursor per table and the record rules that
+// run on every post, whichever window posts. Owned by the main window for the whole run.
+class Tdm : public QObject
+{
+    Q_OBJECT
+
+public:
+    Tdm(AppPaths paths, const Clock& clock, QObject* parent = nullptr);
+    ~Tdm() override;
+
+    Connection ndb;  // net.db
+    Connection feds; // fcc.db
+
+    TableCursor members;
+    TableCursor nets;
+    TableCursor sess;     // table sessions, newest first
+    TableCursor checkins; // table checkin, detail of sess on session and date
+    LicenceTable gen;     // GMRS licensees
+    LicenceTable hen;     // amateur licensees
+
+    // Creates the data directory, copies a template where a database file is missing (or
+    // net.db is empty) and opens everything. Throws IoError or DbError naming the file.
+    // A licence database that cannot be opened does not stop this: the net tables open, the
+    // licence tables stay closed and licenceProblem() says why.
+    void preparedb();
+    void opendb();
+    const QString& licenceProblem() const { return m_licenceProblem; }
+    void closedb();
+    void normalpragmas();
+    void closefeds();
+    void copyfcctemplate();
+    // Compacts the licence database.
+    void compress();
+
+    // The main window, once it exists; the rules that touch it are skipped without one.
+    void setView(SessionView* view) { m_view = view; }
+
+    // One Quick Search item per roster row, in call-sign order: callsign "=" Name.
+    QStringList quickSearchItems() const;
+    // Shows the number of check-ins of the current session on the main window.
+    void showCheckinCount();
+
+    const AppPaths& paths() const { return m_paths; }
+
+private:
+    void copyTemplate(const QString& name, const QString& target);
+    void connectRules();
+
+    void sessrcStateChange();
+    void sessAfterEdit();
+    bool sessBeforePost();
+    void sessAfterPost();
+    bool checkinsBeforePost();
+    void checkinsAfterPost();
+    void checkinsFieldChange(const QString& field);
+    void chksrcDataChange();
+    bool membersBeforePost();
+    void membersAfterPost();
+    void membersAfterDelete();
+    void membersFieldChange(const QString& field);
+
+    AppPaths m_paths;
+    const Clock& m_clock;
+    SessionView* m_view = nullptr;
+    QString m_licenceProblem;
+};
+
+} // namespace vandrel::data

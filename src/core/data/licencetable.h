@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace vandrel::data {
+
+class Connection;
+
+// One of the licence tables (GEN for GMRS, HEN for amateur). They hold over a million rows,
+// so nothing is loaded whole: a look-up reads the one row it finds through the call-sign
+// index and keeps it as the current row.
+class LicenceTable
+{
+public:
+    explicit LicenceTable(QString table) : m_table(std::move(table)) {}
+
+    // The 27 columns in the order the import writes them.
+    static const QStringList& columns();
+
+    void setConnection(Connection* conn) { m_conn = conn; }
+    const QString& tableName() const { return m_table; }
+
+    // Checks that the table exists; throws DbError otherwise.
+    void open();
+    void close();
+    bool isActive() const { return m_active; }
+
+    // Moves to the licence whose call sign equals the text, ignoring case (an active licence
+    // is preferred when one call sign has several). Returns whether one was found; when not,
+    // there is no current row.
+    bool locateCallsign(const QString& callsign);
+    bool hasCurrent() const { return !m_current.isEmpty(); }
+    QString value(const QString& column) const { return m_current.value(column); }
+
+    qint64 count() const;
+
+private:
+    QString m_table;
+    Connection* m_conn = nullptr;
+    bool m_active = false;
+    QHash<QString, QString> m_current;
+};
+
+} // namespace vandrel::data

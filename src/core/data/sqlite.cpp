@@ -1,0 +1,314 @@
+#include "core/data/sqlite.h"
+
+#include "core/app/errors.h"
+
+#include <QDateTime>
+#include <sqlite3.h>
+
+namespace vandrel::data {
+
+namespace {
+
+// Long enough to ride out another program reading the file (a backup, the sqlite3 shell),
+// short enough that a stuck lock still ends in an error the operator sees.
+constexpr int BusyTimeoutMs = 5000;
+
+const QString DateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+QString sqliteMessage(sqlite3* db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+} // namespace
+
+// Connection
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::open(const QString& path)
+{
+    close();
+    m_path = path;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = sqliteMessage(m_db);
+        close();
+        throw DbError(path + QStringLiteral(": ") + message);
+    }
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+}
+
+void Connection::openExisting(const QString& path, const QString& requiredTable)
+{
+    close();
+    m_path = path;
+    // Without CREATE a missing file is an error instead of a new empty database.
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = sqliteMessage(m_db);
+        close();
+        throw DbError(path + QStringLiteral(": ") + message);
+    }
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    // SQLite reads the header only on the first query, so a file of random bytes opens fine
+    // and fails here.
+    bool found = false;
+    try {
+        found = hasTable(requiredTable);
+    } catch (const DbError&) {
+        const QString message = sqliteMessage(m_db);
+        close();
+        throw DbError(path + QStringLiteral(": ") + message);
+    }
+    if (!found) {
+        close();
+        throw DbError(path + QStringLiteral(": no such table: ") + requiredTable);
+    }
+}
+
+void Connection::close()
+{
+    if (m_db) {
+        // close_v2 lets statements that are still alive finish their own clean-up.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Connection::exec(const QString& sql)
+{
+    if (!m_db)
+        fail(sql);
+    char* err = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString message = err ? QString::fromUtf8(err) : sqliteMessage(m_db);
+        sqlite3_free(err);
+        throw DbError(m_path + QStringLiteral(": ") + message);
+    }
+}
+
+Statement Connection::prepare(const QString& sql)
+{
+    return Statement(*this, sql);
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantList& args)
+{
+    Statement st(*this, sql);
+    st.bindAll(args);
+    return st.step() ? st.column(0) : QVariant();
+}
+
+bool Connection::hasTable(const QString& name)
+{
+    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') "
+                                 "AND name = ? COLLATE NOCASE"),
+                  {name})
+        .isValid();
+}
+
+qint64 Connection::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int Connection::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+void Connection::fail(const QString& what) const
+{
+    QString text = m_path.isEmpty() ? QStringLiteral("(no database)") : m_path;
+    text += QStringLiteral(": ");
+    text += m_db ? sqliteMessage(m_db) : QStringLiteral("the database is not open");
+    if (!what.isEmpty())
+        text += QStringLiteral(" (") + what + u')';
+    throw DbError(text);
+}
+
+// Statement
+
+Statement::Statement(Connection& conn, const QString& sql) : m_conn(&conn)
+{
+    if (!conn.isOpen())
+        conn.fail(sql);
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(conn.handle(), utf8.constData(), static_cast<int>(utf8.size() + 1),
+                           &m_stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        conn.fail(sql);
+    }
+    if (!m_stmt) // only white space or a comment
+        throw DbError(conn.path() + QStringLiteral(": empty statement"));
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+Statement::Statement(Statement&& other) noexcept : m_conn(other.m_conn), m_stmt(other.m_stmt)
+{
+    other.m_stmt = nullptr;
+}
+
+Statement& Statement::bind(int index, const QVariant& value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else {
+        switch (value.metaType().id()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(m_stmt, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+            break;
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(m_stmt, index, static_cast<sqlite3_int64>(value.toULongLong()));
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+            break;
+        case QMetaType::QDateTime: {
+            const QDateTime dt = value.toDateTime();
+            if (!dt.isValid()) {
+                rc = sqlite3_bind_null(m_stmt, index);
+            } else {
+                const QByteArray utf8 = dateTimeToText(dt).toUtf8();
+                rc = sqlite3_bind_text(m_stmt, index, utf8.constData(),
+                                       static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            }
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob(m_stmt, index, bytes.constData(), static_cast<int>(bytes.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray utf8 = value.toString().toUtf8();
+            rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        m_conn->fail(QStringLiteral("binding value %1").arg(index));
+    return *this;
+}
+
+Statement& Statement::bindAll(const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values.at(i));
+    return *this;
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // SQLite's text (locked, constraint, disk full) says enough; reset keeps it readable.
+    sqlite3_reset(m_stmt);
+    m_conn->fail(QString());
+}
+
+void Statement::run()
+{
+    while (step()) {
+    }
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QVariant Statement::column(int index) const
+{
+    switch (sqlite3_column_type(m_stmt, index)) {
+    case SQLITE_INTEGER:
+        return QVariant::fromValue<qint64>(sqlite3_column_int64(m_stmt, index));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, index);
+    case SQLITE_TEXT:
+        return text(index);
+    case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(m_stmt, index);
+        const int size = sqlite3_column_bytes(m_stmt, index);
+        return QByteArray(static_cast<const char*>(data), size);
+    }
+    default:
+        return {};
+    }
+}
+
+QString Statement::text(int index) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+    const int size = sqlite3_column_bytes(m_stmt, index);
+    return data ? QString::fromUtf8(data, size) : QString();
+}
+
+qint64 Statement::integer(int index) const
+{
+    return sqlite3_column_int64(m_stmt, index);
+}
+
+// Date-time text
+
+QString dateTimeToText(const QDateTime& dt)
+{
+    return dt.isValid() ? dt.toString(DateTimeFormat) : QString();
+}
+
+QDateTime dateTimeFromText(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    // The stored form first; then the shorter forms other tools (the sqlite3 shell's
+    // datetime(), an ISO writer) leave behind.
+    for (const QString& format :
+         {DateTimeFormat, QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm"),
+          QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"), QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
+          QStringLiteral("yyyy-MM-dd")}) {
+        const QDateTime dt = QDateTime::fromString(t, format);
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+} // namespace vandrel::data

@@ -1,0 +1,692 @@
+#include "core/data/tablecursor.h"
+
+#include "core/app/errors.h"
+#include "core/data/sqlite.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace vandrel::data {
+
+namespace {
+
+bool isNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+QString quoted(const QString& identifier)
+{
+    QString q = identifier;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+// Presentation order of two values of one field: null first, flags as 0/1, texts by code unit
+// (as the stored order of a case-sensitive index would have them).
+int compareValues(FieldType type, const QVariant& a, const QVariant& b)
+{
+    const bool aNull = isNull(a);
+    const bool bNull = isNull(b);
+    if (aNull || bNull)
+        return aNull == bNull ? 0 : (aNull ? -1 : 1);
+    switch (type) {
+    case FieldType::Boolean:
+        return int(a.toBool()) - int(b.toBool());
+    case FieldType::DateTime:
+        if (a.metaType().id() == QMetaType::QDateTime &&
+            b.metaType().id() == QMetaType::QDateTime) {
+            const QDateTime x = a.toDateTime();
+            const QDateTime y = b.toDateTime();
+            return x < y ? -1 : (y < x ? 1 : 0);
+        }
+        break;
+    case FieldType::Text:
+    case FieldType::Memo:
+        break;
+    }
+    return sign(QString::compare(a.toString(), b.toString(), Qt::CaseSensitive));
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool aNull = isNull(a);
+    const bool bNull = isNull(b);
+    if (aNull || bNull)
+        return aNull == bNull;
+    return a.metaType() == b.metaType() && a == b;
+}
+
+QString label(const FieldDef& def)
+{
+    return def.caption.isEmpty() ? def.name : def.caption;
+}
+
+} // namespace
+
+TableCursor::TableCursor(QString table, QList<FieldDef> fields, QList<SortKey> order,
+                         QObject* parent)
+    : QObject(parent), m_table(std::move(table)), m_fields(std::move(fields)),
+      m_order(std::move(order))
+{
+    for (const SortKey& key : std::as_const(m_order))
+        indexOf(key.field); // an unknown sort field is a programming fault: fail at once
+}
+
+TableCursor::~TableCursor() = default;
+
+int TableCursor::fieldIndex(const QString& name) const
+{
+    // Column names in SQLite ignore case, and so do look-ups here.
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TableCursor::indexOf(const QString& name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw Error(m_table + QStringLiteral(": Field '") + name + QStringLiteral("' not found"));
+    return i;
+}
+
+const FieldDef& TableCursor::field(const QString& name) const
+{
+    return m_fields.at(indexOf(name));
+}
+
+void TableCursor::setMaster(TableCursor* master, QStringList linkFields)
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_masterLinks))
+        disconnect(c);
+    m_masterLinks.clear();
+    m_master = master;
+    m_linkFields = std::move(linkFields);
+    if (master) {
+        m_masterLinks << connect(master, &TableCursor::currentChanged, this,
+                                 [this] { followMaster(false); });
+        // Leaving edit or insert mode may have stored new link values.
+        m_masterLinks << connect(master, &TableCursor::stateChanged, this,
+                                 [this] { followMaster(false); });
+        m_masterLinks << connect(master, &TableCursor::rowsReset, this,
+                                 [this] { followMaster(true); });
+        m_masterLinks << connect(master, &QObject::destroyed, this, [this] {
+            m_master = nullptr;
+            m_masterLinks.clear();
+        });
+    }
+    if (isActive())
+        followMaster(true);
+}
+
+QVariantList TableCursor::masterKey() const
+{
+    if (!m_master || !m_master->isActive() || m_master->currentIndex() < 0)
+        return {};
+    QVariantList key;
+    for (const QString& name : m_linkFields) {
+        const QVariant v = m_master->value(name);
+        if (isNull(v))
+            return {};
+        // A master row being typed in has no detail rows yet.
+        if (m_master->state() == State::Insert && v.toString().isEmpty())
+            return {};
+        key << v;
+    }
+    return key;
+}
+
+void TableCursor::followMaster(bool force)
+{
+    if (!isActive())
+        return;
+    const QVariantList key = masterKey();
+    const bool sameKey = key == m_shownKey;
+    if (!force && sameKey)
+        return;
+    // A pending change belongs to the master row it was made under: store it first. When it
+    // cannot be stored, drop it so that the rows shown match the master, and say why.
+    if (isEditing()) {
+        try {
+            checkBrowseMode();
+        } catch (...) {
+            cancel();
+            reread(0);
+            throw;
+        }
+    }
+    reread(sameKey && m_current >= 0 ? m_rows[m_current].rowid : 0);
+}
+
+void TableCursor::requireActive() const
+{
+    if (m_state == State::Inactive)
+        throw DbError(m_table + QStringLiteral(": the table is not open"));
+}
+
+void TableCursor::requireEditing(const char* operation) const
+{
+    if (!isEditing())
+        throw Error(m_table + QStringLiteral(": cannot ") + QLatin1String(operation) +
+                    QStringLiteral(" a row that is not being edited or inserted"));
+}
+
+QVariant TableCursor::normalised(const FieldDef& def, const QVariant& value) const
+{
+    if (isNull(value))
+        return {};
+    switch (def.type) {
+    case FieldType::Boolean:
+        return value.toBool();
+    case FieldType::DateTime:
+        switch (value.metaType().id()) {
+        case QMetaType::QDateTime:
+            return value.toDateTime();
+        case QMetaType::QDate:
+            return QDateTime(value.toDate(), QTime(0, 0));
+        default: {
+            const QDateTime dt = dateTimeFromText(value.toString());
+            // Text in a form not understood is kept as it is, so storing the row again never
+            // loses it.
+            return dt.isValid() ? QVariant(dt) : QVariant(value.toString());
+        }
+        }
+    case FieldType::Text:
+    case FieldType::Memo:
+        if (value.metaType().id() == QMetaType::QDateTime)
+            return dateTimeToText(value.toDateTime());
+        return value.toString();
+    }
+    return value;
+}
+
+void TableCursor::readRows()
+{
+    m_rows.clear();
+    QVariantList key;
+    if (m_master) {
+        key = masterKey();
+        m_shownKey = key;
+        if (key.isEmpty())
+            return;
+    }
+    if (!m_conn || !m_conn->isOpen())
+        throw DbError(m_table + QStringLiteral(": the database is not open"));
+
+    QString sql = QStringLiteral("SELECT rowid");
+    for (const FieldDef& def : std::as_const(m_fields))
+        sql += QStringLiteral(", ") + quoted(def.name);
+    sql += QStringLiteral(" FROM ") + quoted(m_table);
+    for (int i = 0; i < key.size(); ++i)
+        sql += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
+               quoted(m_linkFields.at(i)) + QStringLiteral(" = ?");
+    sql += QStringLiteral(" ORDER BY rowid");
+
+    Statement st = m_conn->prepare(sql);
+    st.bindAll(key);
+    std::vector<Row> rows;
+    while (st.step()) {
+        Row row;
+        row.rowid = st.integer(0);
+        row.values.reserve(m_fields.size());
+        for (int i = 0; i < m_fields.size(); ++i)
+            row.values << normalised(m_fields.at(i), st.column(i + 1));
+        rows.push_back(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [this](const Row& a, const Row& b) { return lessThan(a, b); });
+    m_rows = std::move(rows);
+}
+
+bool TableCursor::lessThan(const Row& a, const Row& b) const
+{
+    for (const SortKey& key : m_order) {
+        const int i = indexOf(key.field);
+        int c = compareValues(m_fields.at(i).type, a.values.at(i), b.values.at(i));
+        if (key.descending)
+            c = -c;
+        if (c != 0)
+            return c < 0;
+    }
+    return a.rowid < b.rowid;
+}
+
+int TableCursor::sortedPosition(const Row& row, int skip) const
+{
+    int pos = 0;
+    for (int i = 0; i < rowCount(); ++i)
+        if (i != skip && lessThan(m_rows[i], row))
+            ++pos;
+    return pos;
+}
+
+int TableCursor::indexOfRowid(qint64 rowid) const
+{
+    for (int i = 0; i < rowCount(); ++i)
+        if (m_rows[i].rowid == rowid)
+            return i;
+    return -1;
+}
+
+void TableCursor::reread(qint64 keepRowid)
+{
+    readRows();
+    m_modified = false;
+    m_backup = {};
+    const int kept = keepRowid != 0 ? indexOfRowid(keepRowid) : -1;
+    m_current = kept >= 0 ? kept : (m_rows.empty() ? -1 : 0);
+    if (m_state != State::Inactive)
+        m_state = State::Browse;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_current);
+    Q_EMIT dataChanged();
+}
+
+void TableCursor::open()
+{
+    if (isActive())
+        return;
+    readRows(); // throws while still inactive when the table cannot be read
+    m_modified = false;
+    m_current = m_rows.empty() ? -1 : 0;
+    m_state = State::Browse;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_current);
+    Q_EMIT dataChanged();
+    Q_EMIT stateChanged(m_state);
+}
+
+void TableCursor::close()
+{
+    if (!isActive())
+        return;
+    m_rows.clear();
+    m_current = -1;
+    m_state = State::Inactive;
+    m_modified = false;
+    m_backup = {};
+    m_shownKey.clear();
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(-1);
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT dataChanged();
+}
+
+void TableCursor::refresh()
+{
+    requireActive();
+    checkBrowseMode();
+    reread(m_current >= 0 ? m_rows[m_current].rowid : 0);
+}
+
+void TableCursor::setState(State s)
+{
+    if (s == m_state)
+        return;
+    m_state = s;
+    Q_EMIT stateChanged(s);
+}
+
+void TableCursor::setCurrent(int index)
+{
+    if (index == m_current)
+        return;
+    m_current = index;
+    Q_EMIT currentChanged(index);
+    Q_EMIT dataChanged();
+}
+
+void TableCursor::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+bool TableCursor::first()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_rows.empty())
+        return false;
+    setCurrent(0);
+    return true;
+}
+
+bool TableCursor::last()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_rows.empty())
+        return false;
+    setCurrent(rowCount() - 1);
+    return true;
+}
+
+bool TableCursor::next()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_current + 1 >= rowCount())
+        return false;
+    setCurrent(m_current + 1);
+    return true;
+}
+
+bool TableCursor::prior()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_current <= 0)
+        return false;
+    setCurrent(m_current - 1);
+    return true;
+}
+
+bool TableCursor::moveTo(int index)
+{
+    requireActive();
+    if (index < 0 || index >= rowCount())
+        return false;
+    if (index == m_current)
+        return true;
+    // Storing or dropping the pending row can shift the others: aim at the row, not the index.
+    // Only the current row can be unsaved, so the target has a rowid.
+    const qint64 target = m_rows[index].rowid;
+    checkBrowseMode();
+    const int now = indexOfRowid(target);
+    if (now < 0)
+        return false;
+    setCurrent(now);
+    return true;
+}
+
+int TableCursor::find(const QStringList& fields, const QVariantList& values,
+                      bool caseInsensitive) const
+{
+    if (fields.size() != values.size())
+        throw Error(m_table + QStringLiteral(": locate needs one value per field"));
+    QList<int> columns;
+    QVariantList wanted;
+    for (int i = 0; i < fields.size(); ++i) {
+        columns << indexOf(fields.at(i));
+        wanted << normalised(m_fields.at(columns.last()), values.at(i));
+    }
+    for (int row = 0; row < rowCount(); ++row) {
+        bool match = true;
+        for (int i = 0; i < columns.size() && match; ++i) {
+            const FieldDef& def = m_fields.at(columns.at(i));
+            const QVariant& have = m_rows[row].values.at(columns.at(i));
+            if (caseInsensitive && (def.type == FieldType::Text || def.type == FieldType::Memo) &&
+                !isNull(have) && !isNull(wanted.at(i)))
+                match = have.toString().compare(wanted.at(i).toString(), Qt::CaseInsensitive) == 0;
+            else
+                match = sameValue(have, wanted.at(i));
+        }
+        if (match)
+            return row;
+    }
+    return -1;
+}
+
+bool TableCursor::locate(const QStringList& fields, const QVariantList& values,
+                         bool caseInsensitive)
+{
+    requireActive();
+    checkBrowseMode();
+    const int row = find(fields, values, caseInsensitive);
+    if (row < 0)
+        return false;
+    setCurrent(row);
+    return true;
+}
+
+QVariant TableCursor::value(const QString& name) const
+{
+    const int i = indexOf(name);
+    if (m_current < 0 || m_current >= rowCount())
+        return {};
+    return m_rows[m_current].values.at(i);
+}
+
+QVariant TableCursor::valueAt(int row, const QString& name) const
+{
+    const int i = indexOf(name);
+    if (row < 0 || row >= rowCount())
+        return {};
+    return m_rows[row].values.at(i);
+}
+
+void TableCursor::edit()
+{
+    requireActive();
+    if (isEditing())
+        return;
+    if (m_rows.empty()) {
+        append();
+        return;
+    }
+    m_backup = m_rows[m_current];
+    m_modified = false;
+    setState(State::Edit);
+    Q_EMIT afterEdit();
+}
+
+void TableCursor::insert()
+{
+    insertRow(false);
+}
+
+void TableCursor::append()
+{
+    insertRow(true);
+}
+
+void TableCursor::insertRow(bool atEnd)
+{
+    requireActive();
+    checkBrowseMode();
+    Row row;
+    row.values.resize(m_fields.size());
+    if (m_master) {
+        const QVariantList key = masterKey();
+        for (int i = 0; i < key.size(); ++i) {
+            const int f = fieldIndex(m_linkFields.at(i));
+            if (f >= 0)
+                row.values[f] = normalised(m_fields.at(f), key.at(i));
+        }
+    }
+    const int pos = atEnd || m_current < 0 ? rowCount() : m_current;
+    m_rows.insert(m_rows.begin() + pos, std::move(row));
+    m_backup = {};
+    m_modified = false; // the link values alone are no change of the operator's
+    m_current = pos;
+    m_state = State::Insert;
+    Q_EMIT rowInserted(pos);
+    Q_EMIT currentChanged(pos);
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT dataChanged();
+}
+
+void TableCursor::setValue(const QString& name, const QVariant& value)
+{
+    const int i = indexOf(name);
+    if (!isEditing())
+        throw Error(m_table + QStringLiteral(": cannot change '") + name +
+                    QStringLiteral("' of a row that is not being edited or inserted"));
+    const QVariant v = normalised(m_fields.at(i), value);
+    QVariant& slot = m_rows[m_current].values[i];
+    if (sameValue(slot, v))
+        return;
+    slot = v;
+    m_modified = true;
+    Q_EMIT rowUpdated(m_current);
+    Q_EMIT dataChanged();
+    // Last, because a handler may store the row at once (a ticked check box), which moves it.
+    Q_EMIT fieldChanged(m_fields.at(i).name);
+}
+
+void TableCursor::validate(const Row& row) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const FieldDef& def = m_fields.at(i);
+        const QVariant& v = row.values.at(i);
+        const bool isText = def.type == FieldType::Text || def.type == FieldType::Memo;
+        // A blank call sign is as missing as no call sign at all.
+        if (def.required && (isNull(v) || (isText && v.toString().isEmpty())))
+            throw DbError(QStringLiteral("Field '") + label(def) +
+                          QStringLiteral("' must have a value"));
+        if (def.type == FieldType::Text && def.length > 0 && !isNull(v) &&
+            v.toString().toUcs4().size() > def.length)
+            throw DbError(label(def) + QStringLiteral(" is longer than ") +
+                          QString::number(def.length) + QStringLiteral(" characters"));
+    }
+}
+
+void TableCursor::writeRow(Row& row)
+{
+    if (!m_conn || !m_conn->isOpen())
+        throw DbError(m_table + QStringLiteral(": the database is not open"));
+    QStringList names;
+    for (const FieldDef& def : std::as_const(m_fields))
+        names << quoted(def.name);
+    if (row.rowid == 0) {
+        const QString sql = QStringLiteral("INSERT INTO ") + quoted(m_table) +
+                            QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+                            QStringLiteral(") VALUES (") +
+                            QStringList(names.size(), QStringLiteral("?")).join(u',') + u')';
+        Statement st = m_conn->prepare(sql);
+        st.bindAll(row.values);
+        st.run();
+        row.rowid = m_conn->lastInsertRowId();
+    } else {
+        const QString sql = QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
+                            names.join(QStringLiteral(" = ?, ")) +
+                            QStringLiteral(" = ? WHERE rowid = ?");
+        Statement st = m_conn->prepare(sql);
+        st.bindAll(row.values);
+        st.bind(static_cast<int>(row.values.size()) + 1, row.rowid);
+        st.run();
+    }
+}
+
+void TableCursor::post()
+{
+    // A hook or field-change handler that posts while this post runs asks for what is
+    // already under way.
+    if (m_posting)
+        return;
+    requireActive();
+    requireEditing("post");
+
+    m_posting = true;
+    try {
+        for (const PostHook& hook : m_beforePost) {
+            if (!hook(*this)) {
+                m_posting = false;
+                cancel();
+                return;
+            }
+            if (!isEditing()) { // the hook settled the row itself
+                m_posting = false;
+                return;
+            }
+        }
+        validate(m_rows[m_current]);
+        // On failure nothing below has run: the row stays in edit or insert mode with every
+        // value typed.
+        writeRow(m_rows[m_current]);
+    } catch (...) {
+        m_posting = false;
+        throw;
+    }
+    m_posting = false;
+
+    const int from = m_current;
+    const int to = sortedPosition(m_rows[from], from);
+    if (to != from) {
+        Row row = std::move(m_rows[from]);
+        m_rows.erase(m_rows.begin() + from);
+        m_rows.insert(m_rows.begin() + to, std::move(row));
+    }
+    m_current = to;
+    m_state = State::Browse;
+    m_modified = false;
+    m_backup = {};
+    if (to != from) {
+        Q_EMIT rowMoved(from, to);
+        Q_EMIT currentChanged(to);
+    }
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT dataChanged();
+    Q_EMIT afterPost();
+}
+
+void TableCursor::cancel()
+{
+    if (!isEditing())
+        return;
+    m_modified = false;
+    if (m_state == State::Edit) {
+        m_rows[m_current] = std::move(m_backup);
+        m_backup = {};
+        m_state = State::Browse;
+        Q_EMIT rowUpdated(m_current);
+        Q_EMIT stateChanged(m_state);
+        Q_EMIT dataChanged();
+        return;
+    }
+    const int pos = m_current;
+    m_rows.erase(m_rows.begin() + pos);
+    m_current = m_rows.empty() ? -1 : std::min(pos, rowCount() - 1);
+    m_state = State::Browse;
+    Q_EMIT rowRemoved(pos);
+    Q_EMIT currentChanged(m_current);
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT dataChanged();
+}
+
+void TableCursor::remove()
+{
+    requireActive();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_rows.empty())
+        throw DbError(m_table + QStringLiteral(": there is no row to delete"));
+    if (!m_conn || !m_conn->isOpen())
+        throw DbError(m_table + QStringLiteral(": the database is not open"));
+
+    const int pos = m_current;
+    Statement st = m_conn->prepare(QStringLiteral("DELETE FROM ") + quoted(m_table) +
+                                   QStringLiteral(" WHERE rowid = ?"));
+    st.bind(1, m_rows[pos].rowid);
+    st.run();
+
+    // A change in progress dies with its row.
+    const bool wasEditing = m_state == State::Edit;
+    m_state = State::Browse;
+    m_modified = false;
+    m_backup = {};
+    m_rows.erase(m_rows.begin() + pos);
+    m_current = m_rows.empty() ? -1 : std::min(pos, rowCount() - 1);
+    Q_EMIT rowRemoved(pos);
+    Q_EMIT currentChanged(m_current);
+    if (wasEditing)
+        Q_EMIT stateChanged(m_state);
+    Q_EMIT dataChanged();
+    Q_EMIT afterDelete();
+}
+
+} // namespace vandrel::data

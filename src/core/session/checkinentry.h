@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+namespace vandrel {
+class Clock;
+struct RunState;
+} // namespace vandrel
+
+namespace vandrel::data {
+class Tdm;
+}
+
+namespace vandrel {
+
+// Checking a station in from the Quick Search box: a roster entry is checked in from the
+// roster; typed text that matches none is looked up in the licence data of the current
+// service, checked in with the licensee's name and city, and added to the roster.
+class CheckinEntry
+{
+public:
+    enum class Result {
+        Added,       // checked in
+        AddedNewUser, // checked in from the licence data and added to the roster
+        NotFound,    // no licence with that call sign in the current service
+        Duplicate,   // that roster entry is already checked in to the shown session
+        NoSession,   // there is no session to check in to
+        Nothing      // the roster entry's person no longer exists
+    };
+
+    struct Outcome
+    {
+        Result result = Result::Nothing;
+        QString message; // what to tell the operator; empty when nothing is said
+    };
+
+    CheckinEntry(data::Tdm& dm, RunState& run, const Clock& clock);
+
+    // Moves the licence table of the current service to the call sign (ignoring case) and
+    // says whether it is there. An empty call sign is never found.
+    bool findlicense(const QString& callsign);
+
+    // Enter in the Quick Search box. selectedItem is the roster item the text completed to
+    // ("CALL=Name"), empty when it completed to none; typedText is the box's text; dateText
+    // the date shown for the session.
+    Outcome addcheckin(const QString& selectedItem, const QString& typedText,
+                       const QString& dateText);
+
+private:
+    Outcome fromLicence();
+    Outcome fromRoster(const QString& item, const QString& dateText);
+
+    data::Tdm& m_dm;
+    RunState& m_run;
+    const Clock& m_clock;
+};
+
+} // namespace vandrel

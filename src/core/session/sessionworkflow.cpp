@@ -1,0 +1,100 @@
+#include "core/session/sessionworkflow.h"
+
+#include "core/app/clock.h"
+#include "core/app/runstate.h"
+#include "core/data/datamodule.h"
+#include "core/text/texthelpers.h"
+
+namespace vandrel {
+
+using data::TableCursor;
+
+SessionWorkflow::SessionWorkflow(data::Tdm& dm, RunState& run, const Clock& clock)
+    : m_dm(dm), m_run(run), m_clock(clock)
+{
+}
+
+QString SessionWorkflow::dateText(const QDateTime& at)
+{
+    return at.toString(QStringLiteral("MM/dd/yyyy"));
+}
+
+QString SessionWorkflow::timeText(const QDateTime& at)
+{
+    return at.toString(QStringLiteral("H:mm"));
+}
+
+std::pair<QString, QDateTime> SessionWorkflow::uniqueSessionId()
+{
+    QDateTime at = m_clock.now();
+    for (;;) {
+        const QString id = newsessionid(at);
+        const QString date = dateText(at);
+        const bool taken =
+            m_dm.ndb
+                .scalar(QStringLiteral("SELECT 1 FROM sessions WHERE session = ?1 AND date = ?2"),
+                        {id, date})
+                .isValid();
+        if (!taken)
+            return {id, at};
+        const QDateTime later = m_clock.now();
+        at = later > at ? later : at.addMSecs(1);
+    }
+}
+
+QString SessionWorkflow::startSession(const QString& netName, const QString& controller,
+                                      const QString& servtyp)
+{
+    TableCursor& sess = m_dm.sess;
+    sess.append();
+    const auto [id, at] = uniqueSessionId();
+    sess.setValue(QStringLiteral("control"), controller);
+    sess.setValue(QStringLiteral("netname"), netName);
+    sess.setValue(QStringLiteral("session"), id);
+    sess.setValue(QStringLiteral("date"), dateText(at));
+    sess.setValue(QStringLiteral("stime"), timeText(at));
+    sess.setValue(QStringLiteral("mod"), at);
+    sess.setValue(QStringLiteral("servtyp"), servtyp);
+    m_run.currentSessionId = id;
+    sess.post();
+    m_running = true;
+    m_run.gmrs = servtyp == QLatin1String("GMRS");
+    m_run.ham = !m_run.gmrs;
+    return id;
+}
+
+void SessionWorkflow::endSession()
+{
+    TableCursor& sess = m_dm.sess;
+    const QDateTime at = m_clock.now();
+    if (!sess.isEmpty()) {
+        sess.first();
+        sess.edit();
+        sess.setValue(QStringLiteral("etime"), timeText(at));
+        sess.post();
+    }
+    if (m_dm.checkins.isEditing())
+        m_dm.checkins.cancel();
+    m_running = false;
+    sess.first();
+}
+
+bool SessionWorkflow::saveChanges()
+{
+    TableCursor& sess = m_dm.sess;
+    switch (sess.state()) {
+    case TableCursor::State::Insert:
+        sess.setValue(QStringLiteral("control"),
+                      propercase(sess.text(QStringLiteral("control"))));
+        sess.setValue(QStringLiteral("mod"), m_clock.now());
+        sess.post();
+        return true;
+    case TableCursor::State::Edit:
+        sess.post();
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace vandrel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <utility>
+
+namespace vandrel {
+class Clock;
+struct RunState;
+} // namespace vandrel
+
+namespace vandrel::data {
+class Tdm;
+}
+
+namespace vandrel {
+
+// The session workflow of the main window, apart from the window: whether a session is
+// running and what the session buttons do to the data.
+class SessionWorkflow
+{
+public:
+    SessionWorkflow(data::Tdm& dm, RunState& run, const Clock& clock);
+
+    bool running() const { return m_running; }
+
+    // Stores a new session for the net and makes it the shown and running one. servtyp is
+    // "GMRS" or "HAM"; it also sets the service mode. Returns the session identifier.
+    QString startSession(const QString& netName, const QString& controller,
+                         const QString& servtyp);
+    // Stamps the end time on the newest session (the one startSession stored) and stops.
+    void endSession();
+
+    // Date and time texts as sessions store them: 07/03/2026 and 9:05.
+    static QString dateText(const QDateTime& at);
+    static QString timeText(const QDateTime& at);
+
+    // Stores the shown session when it is being inserted or edited. Returns true when it
+    // stored something (the Save Changes button is then disabled again).
+    bool saveChanges();
+
+private:
+    // An identifier that no stored session of that date carries, so that two sessions of one
+    // day never share their check-ins; a clash takes a later clock reading.
+    std::pair<QString, QDateTime> uniqueSessionId();
+
+    data::Tdm& m_dm;
+    RunState& m_run;
+    const Clock& m_clock;
+    bool m_running = false;
+};
+
+} // namespace vandrel

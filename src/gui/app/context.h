@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/app/settings.h"
+
+#include <QStringList>
+
+class QDialog;
+
+namespace vandrel {
+class Clock;
+class Prompter;
+struct RunState;
+} // namespace vandrel
+
+namespace vandrel::gui {
+
+class Tcfgfrm;
+class Tpathfrm;
+class Taboutfrm;
+
+// The windows created at start after the main window, so that each can show the others.
+// A window not built yet is null and its menu item does nothing.
+struct Windows
+{
+    Tcfgfrm* cfgfrm = nullptr;
+    Tpathfrm* pathfrm = nullptr;
+    Taboutfrm* aboutfrm = nullptr;
+    // Windows that others only show, modally or not.
+    QDialog* netfrm = nullptr;
+    QDialog* addnetfrm = nullptr;
+    QDialog* ednetfrm = nullptr;
+    QDialog* netselfrm = nullptr;
+    QDialog* choosefrm = nullptr; // its OK sets the service mode from its choice
+    QDialog* scriptfrm = nullptr;
+    QDialog* histfrm = nullptr;
+    QDialog* edsesfrm = nullptr;
+};
+
+// What the application hands to its windows.
+struct Context
+{
+    AppPaths paths;
+    QStringList arguments;
+    RunState& run;
+    Settings& settings;
+    const Clock& clock;
+    Prompter& prompter;
+    Windows& windows;
+};
+
+} // namespace vandrel::gui

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/app/runstate.h"
+#include "core/app/settings.h"
+#include "gui/app/context.h"
+
+#include <memory>
+
+namespace vandrel {
+class Clock;
+class Prompter;
+} // namespace vandrel
+
+namespace vandrel::gui {
+
+class Tmainfrm;
+
+// Everything one run of the program holds: the shared run-time values, the settings and the
+// windows, created in start-up order (the main window first, which opens the databases).
+class Program
+{
+public:
+    // Throws IoError or DbError when the databases cannot be prepared.
+    Program(const AppPaths& paths, const QStringList& arguments, const Clock& clock,
+            Prompter& prompter);
+    ~Program();
+
+    Tmainfrm& mainfrm() const { return *m_mainfrm; }
+    RunState& run() { return m_run; }
+    Settings& settings() { return m_settings; }
+    Windows& windows() { return m_windows; }
+
+private:
+    RunState m_run;
+    Settings m_settings;
+    Windows m_windows;
+    Context m_ctx;
+    std::unique_ptr<Tmainfrm> m_mainfrm;
+};
+
+} // namespace vandrel::gui

@@ -1,0 +1,757 @@
+#include "gui/session/mainfrm.h"
+
+#include "core/app/clock.h"
+#include "core/app/errors.h"
+#include "core/app/prompter.h"
+#include "core/app/runstate.h"
+#include "core/data/datamodule.h"
+#include "core/data/tablemodel.h"
+#include "gui/app/cfgfrm.h"
+#include "gui/session/aboutfrm.h"
+#include "gui/widgets/dbcontrols.h"
+#include "gui/widgets/jclock.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QCompleter>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vandrel::gui {
+
+using data::GridColumn;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Vandrel v2.0.0");
+constexpr int kWidth = 1470;
+constexpr int kHeight = 865;
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, QWidget* buddy = nullptr)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    if (buddy)
+        l->setBuddy(buddy);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    b->setMinimumHeight(34);
+    return b;
+}
+
+} // namespace
+
+Tmainfrm::Tmainfrm(Context& ctx) : m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("mainfrm"));
+    FormCreate();
+    m_workflow = std::make_unique<SessionWorkflow>(*m_dm, m_ctx.run, m_ctx.clock);
+    m_entry = std::make_unique<CheckinEntry>(*m_dm, m_ctx.run, m_ctx.clock);
+
+    setWindowTitle(kCaption);
+    setFixedSize(kWidth, kHeight);
+
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    pages->setToolTip(QStringLiteral("Click to select"));
+    chktab = new QWidget;
+    chktab->setObjectName(QStringLiteral("chktab"));
+    peeptab = new QWidget;
+    peeptab->setObjectName(QStringLiteral("peeptab"));
+    buildCheckinTab(chktab);
+    buildPeopleTab(peeptab);
+    pages->addTab(chktab, QStringLiteral("Check Ins"));
+    pages->addTab(peeptab, QStringLiteral("People"));
+    setCentralWidget(pages);
+    connect(pages, &QTabWidget::currentChanged, this, &Tmainfrm::pagesChange);
+
+    buildMenus();
+    m_dm->setView(this);
+}
+
+Tmainfrm::~Tmainfrm()
+{
+    if (m_dm)
+        m_dm->setView(nullptr);
+}
+
+void Tmainfrm::FormCreate()
+{
+    if (wantsReset(m_ctx.arguments)) {
+        resetfiles(m_ctx.paths);
+        m_ctx.prompter.message(QStringLiteral("All files have been reset."));
+    }
+    m_dm = new data::Tdm(m_ctx.paths, m_ctx.clock, this);
+    m_dm->setObjectName(QStringLiteral("dm"));
+    m_dm->preparedb();
+}
+
+void Tmainfrm::buildCheckinTab(QWidget* tab)
+{
+    auto* outer = new QHBoxLayout(tab);
+
+    // Left: the session shown and its check-ins.
+    auto* left = new QVBoxLayout;
+    auto* fields = new QGridLayout;
+    datetxt = new DBEdit(m_dm->sess, QStringLiteral("date"), tab);
+    datetxt->setObjectName(QStringLiteral("datetxt"));
+    timetxt = new DBEdit(m_dm->sess, QStringLiteral("stime"), tab);
+    timetxt->setObjectName(QStringLiteral("timetxt"));
+    netnametxt = new DBEdit(m_dm->sess, QStringLiteral("netname"), tab);
+    netnametxt->setObjectName(QStringLiteral("netnametxt"));
+    controltxt = new DBEdit(m_dm->sess, QStringLiteral("control"), tab);
+    controltxt->setObjectName(QStringLiteral("controltxt"));
+    sesslbl = new DBText(m_dm->sess, QStringLiteral("session"), tab);
+    sesslbl->setObjectName(QStringLiteral("sesslbl"));
+    DBText1 = new DBText(m_dm->sess, QStringLiteral("servtyp"), tab);
+    DBText1->setObjectName(QStringLiteral("DBText1"));
+    chknum = new QLabel(QStringLiteral("0"), tab);
+    chknum->setObjectName(QStringLiteral("chknum"));
+    findbtn = new QToolButton(tab);
+    findbtn->setObjectName(QStringLiteral("findbtn"));
+    findbtn->setToolTip(QStringLiteral("Find Net Type"));
+    findbtn->setAccessibleName(QStringLiteral("Find Net Type"));
+    findbtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+
+    datetxt->setMaximumWidth(120);
+    timetxt->setMaximumWidth(90);
+    fields->addWidget(label(tab, "Label2", QStringLiteral("Date"), datetxt), 0, 0);
+    fields->addWidget(datetxt, 1, 0);
+    fields->addWidget(label(tab, "Label3", QStringLiteral("Time"), timetxt), 0, 1);
+    fields->addWidget(timetxt, 1, 1);
+    fields->addWidget(label(tab, "Label4", QStringLiteral("Net Name"), netnametxt), 0, 2);
+    fields->addWidget(netnametxt, 1, 2);
+    fields->addWidget(label(tab, "Label6", QStringLiteral("Net Control"), controltxt), 0, 3);
+    fields->addWidget(controltxt, 1, 3);
+    fields->addWidget(findbtn, 1, 4);
+    fields->setColumnStretch(2, 3);
+    fields->setColumnStretch(3, 2);
+
+    auto* facts = new QHBoxLayout;
+    auto* sid = label(tab, "SID", QStringLiteral("Session ID :"), sesslbl);
+    auto* type = label(tab, "Label7", QStringLiteral("Type :"), DBText1);
+    auto* count = label(tab, "Label9", QStringLiteral("# Checkins :"), chknum);
+    sesslbl->setAccessibleName(QStringLiteral("Session ID"));
+    DBText1->setAccessibleName(QStringLiteral("Type"));
+    chknum->setAccessibleName(QStringLiteral("# Checkins"));
+    for (QWidget* w : {static_cast<QWidget*>(sid), static_cast<QWidget*>(sesslbl),
+                       static_cast<QWidget*>(type), static_cast<QWidget*>(DBText1),
+                       static_cast<QWidget*>(count), static_cast<QWidget*>(chknum)}) {
+        facts->addWidget(w);
+        if (w == sesslbl || w == DBText1)
+            facts->addSpacing(30);
+    }
+    facts->addStretch(1);
+
+    auto* box = new QGroupBox(QStringLiteral("Check Ins"), tab);
+    box->setObjectName(QStringLiteral("GroupBox1"));
+    auto* boxLayout = new QVBoxLayout(box);
+    chkgrid = new DBGrid(m_dm->checkins,
+                         {{QStringLiteral("Callsign"), QStringLiteral("callsign")},
+                          {QStringLiteral("Name"), QStringLiteral("name")},
+                          {QStringLiteral("Location"), QStringLiteral("location")},
+                          {QStringLiteral("date"), QStringLiteral("date"), false, false},
+                          {QStringLiteral("session"), QStringLiteral("session"), false, false},
+                          {QStringLiteral("Chk Only"), QStringLiteral("chkonly"), true},
+                          {QStringLiteral("Traffic"), QStringLiteral("traffic"), true},
+                          {QStringLiteral("Member"), QStringLiteral("member"), true},
+                          {QStringLiteral("seq"), QStringLiteral("seq"), false, false}},
+                         box);
+    chkgrid->setObjectName(QStringLiteral("chkgrid"));
+    chkgrid->setToolTip(QStringLiteral("click to select"));
+    chkgrid->setAccessibleName(QStringLiteral("Check Ins"));
+    chkgrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    chkgrid->setColumnWidth(0, 140);
+    chkgrid->setColumnWidth(1, 260);
+    chkgrid->setColumnWidth(2, 220);
+    chkgrid->horizontalHeader()->setSectionsMovable(true);
+    boxLayout->addWidget(chkgrid);
+
+    left->addLayout(fields);
+    left->addLayout(facts);
+    left->addWidget(box, 1);
+
+    // Right: the clock, the Quick Search box and the session buttons.
+    auto* right = new QVBoxLayout;
+    JClock1 = new TJClock(tab, &m_ctx.clock);
+    JClock1->setObjectName(QStringLiteral("JClock1"));
+    JClock1->setFontname(QStringLiteral("Arial"));
+    JClock1->setFontcolor(QColor(Qt::green)); // lime
+    JClock1->setFontsize(18);
+    JClock1->setClkFaceColor(QColor(Qt::black));
+    JClock1->setSeconds(true);
+    JClock1->setMilitary(false);
+    JClock1->setFixedSize(153, 29);
+    right->addWidget(JClock1, 0, Qt::AlignRight);
+
+    srcbox = new QComboBox(tab);
+    srcbox->setObjectName(QStringLiteral("srcbox"));
+    srcbox->setEditable(true);
+    srcbox->setInsertPolicy(QComboBox::NoInsert);
+    srcbox->setMaxVisibleItems(21);
+    srcbox->setToolTip(QStringLiteral("Quick Search"));
+    srcbox->lineEdit()->setPlaceholderText(QStringLiteral("Quick Search"));
+    srcbox->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    srcbox->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    srcbox->setMinimumHeight(34);
+    auto* srcLabel = label(tab, "Label1", QStringLiteral("Known Call Signs"), srcbox);
+    auto* help = label(tab, "Label5",
+                       QStringLiteral("Type a callsign or part of a callsign to match, or click the "
+                                      "down arrow beside the Quick Search box above to see the "
+                                      "list. Press the ENTER key to add that checkin to the list "
+                                      "on the left. Press F1 for help."));
+    help->setWordWrap(true);
+    right->addSpacing(12);
+    right->addWidget(srcLabel);
+    right->addWidget(srcbox);
+    right->addWidget(help);
+    right->addSpacing(24);
+
+    newbtn = button(tab, "newbtn", QStringLiteral("New Session"),
+                    QStringLiteral("Starts a new Net session. Allows you to select checkins "
+                                   "from the known callsigns box."));
+    endbtn = button(tab, "endbtn", QStringLiteral("End Session"),
+                    QStringLiteral("This ends the net session and disables single click "
+                                   "checkins. It ensures that all entries are saved."));
+    savebtn = button(tab, "savebtn", QStringLiteral("Save Changes"),
+                     QStringLiteral("active ony if you have made changes. Use this button if "
+                                    "you change the controller, net type, etc to save your "
+                                    "changes."));
+    printbtn = button(tab, "printbtn", QStringLiteral("Print Session"), {});
+    prnbox = new QComboBox(tab);
+    prnbox->setObjectName(QStringLiteral("prnbox"));
+    prnbox->setAccessibleName(QStringLiteral("Printer"));
+    prnbox->setToolTip(QStringLiteral("Printer"));
+    fccbtn = button(tab, "fccbtn", QStringLiteral("FCC Search"), {});
+    closebtn = button(tab, "closebtn", QStringLiteral("Close"), {});
+    endbtn->setEnabled(false);
+    savebtn->setEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(newbtn), static_cast<QWidget*>(endbtn),
+                       static_cast<QWidget*>(savebtn), static_cast<QWidget*>(printbtn),
+                       static_cast<QWidget*>(prnbox), static_cast<QWidget*>(fccbtn),
+                       static_cast<QWidget*>(closebtn)})
+        right->addWidget(w);
+    right->addStretch(1);
+
+    auto* rightPane = new QWidget(tab);
+    rightPane->setLayout(right);
+    rightPane->setFixedWidth(360);
+    outer->addLayout(left, 1);
+    outer->addWidget(rightPane);
+
+    srcbox->lineEdit()->installEventFilter(this);
+    connect(srcbox, &QComboBox::activated, this, &Tmainfrm::srcboxClick);
+    connect(chkgrid, &DBGrid::keyTyped, this, &Tmainfrm::chkgridKeyPress);
+    connect(newbtn, &QPushButton::clicked, this, &Tmainfrm::newbtnClick);
+    connect(endbtn, &QPushButton::clicked, this, &Tmainfrm::endbtnClick);
+    connect(findbtn, &QToolButton::clicked, this, &Tmainfrm::findbtnClick);
+    connect(fccbtn, &QPushButton::clicked, this, &Tmainfrm::fccbtnClick);
+    connect(savebtn, &QPushButton::clicked, this, &Tmainfrm::savebtnClick);
+    connect(closebtn, &QPushButton::clicked, this, &QWidget::close);
+    connect(netnametxt, &QLineEdit::textChanged, this, &Tmainfrm::netnametxtChange);
+
+    // Tab order follows the layout: the session boxes, the grid, then the right-hand column.
+    QWidget* order[] = {datetxt, timetxt, netnametxt, controltxt, findbtn, chkgrid,
+                        srcbox,  newbtn,  endbtn,     savebtn,    printbtn, prnbox,
+                        fccbtn,  closebtn};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void Tmainfrm::buildPeopleTab(QWidget* tab)
+{
+    auto* layout = new QVBoxLayout(tab);
+    membergrid = new DBGrid(m_dm->members,
+                            {{QStringLiteral("Callsign"), QStringLiteral("callsign")},
+                             {QStringLiteral("Name"), QStringLiteral("Name")},
+                             {QStringLiteral("Location"), QStringLiteral("location")},
+                             {QStringLiteral("Current"), QStringLiteral("current"), true},
+                             {QStringLiteral("Phone"), QStringLiteral("phone")},
+                             {QStringLiteral("Handle"), QStringLiteral("handle")},
+                             {QStringLiteral("ARRL"), QStringLiteral("arrl"), true},
+                             {QStringLiteral("mod"), QStringLiteral("mod"), false, false}},
+                            tab);
+    membergrid->setObjectName(QStringLiteral("membergrid"));
+    membergrid->setToolTip(QStringLiteral("Right mouse nutton shows menu."));
+    membergrid->setAccessibleName(QStringLiteral("People"));
+    membergrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    membergrid->horizontalHeader()->setSectionsMovable(false);
+    membergrid->setColumnWidth(0, 140);
+    membergrid->setColumnWidth(1, 300);
+    membergrid->setColumnWidth(2, 260);
+    backbtn = button(tab, "backbtn", QStringLiteral("Back"), {});
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(backbtn);
+    layout->addWidget(membergrid, 1);
+    layout->addLayout(row);
+    connect(backbtn, &QPushButton::clicked, this, &Tmainfrm::backbtnClick);
+}
+
+QAction* Tmainfrm::action(QMenu* menu, const char* name, const QString& text)
+{
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+void Tmainfrm::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("mainmnu"));
+    QMenu* mainMenu = bar->addMenu(QStringLiteral("Main"));
+    QAction* histmnu = action(mainMenu, "histmnu", QStringLiteral("History"));
+    mainMenu->addSeparator();
+    QAction* prnmnu = action(mainMenu, "prnmnu", QStringLiteral("Printer Setup"));
+    mainMenu->addSeparator();
+    QAction* mnuquit = action(mainMenu, "mnuquit", QStringLiteral("Quit"));
+
+    QMenu* config = bar->addMenu(QStringLiteral("Config"));
+    QAction* cfgmnu = action(config, "cfgmnu", QStringLiteral("Organization"));
+    QAction* maintmnu = action(config, "maintmnu", QStringLiteral("Net Maint"));
+    QAction* cleanmnu = action(config, "cleanmnu", QStringLiteral("Cleanup Database"));
+    QAction* expmnu = action(config, "expmnu", QStringLiteral("Export Database"));
+    QMenu* imp = config->addMenu(QStringLiteral("Import Database"));
+    imp->menuAction()->setObjectName(QStringLiteral("impmnu"));
+    QAction* vandrelDb = action(imp, "MenuItem7", QStringLiteral("Vandrel DB"));
+    QAction* fccDb = action(imp, "MenuItem8", QStringLiteral("FCC DB"));
+
+    QMenu* helpMenu = bar->addMenu(QStringLiteral("Help"));
+    action(helpMenu, "helpmnu", QStringLiteral("Help"));
+    QAction* aboutmnu = action(helpMenu, "aboutmnu", QStringLiteral("About"));
+
+    connect(mnuquit, &QAction::triggered, this, &QWidget::close);
+    connect(histmnu, &QAction::triggered, this, &Tmainfrm::histmnuClick);
+    connect(cfgmnu, &QAction::triggered, this, &Tmainfrm::cfgmnuClick);
+    connect(maintmnu, &QAction::triggered, this, &Tmainfrm::maintmnuClick);
+    connect(cleanmnu, &QAction::triggered, this, &Tmainfrm::cleanmnuClick);
+    connect(aboutmnu, &QAction::triggered, this, &Tmainfrm::aboutmnuClick);
+    // Windows of these items come with their own work; until then the items do nothing.
+    Q_UNUSED(prnmnu);
+    Q_UNUSED(expmnu);
+    Q_UNUSED(vandrelDb);
+    Q_UNUSED(fccDb);
+
+    chkmnu = new QMenu(this);
+    chkmnu->setObjectName(QStringLiteral("chkmnu"));
+    action(chkmnu, "MenuItem3", QStringLiteral("Quick Add"));
+    QAction* delchkmnu = action(chkmnu, "delchkmnu", QStringLiteral("Delete Selected Entry"));
+    chkmnu->addSeparator();
+    QAction* newsesmnu = action(chkmnu, "newsesmnu", QStringLiteral("New Session"));
+    QAction* showscriptmnu = action(chkmnu, "showscriptmnu", QStringLiteral("Show Script"));
+    QAction* endsesmnu = action(chkmnu, "endsesmnu", QStringLiteral("End Session"));
+    chkmnu->addSeparator();
+    chkmnu->addSeparator();
+    QAction* lookup = action(chkmnu, "MenuItem9", QStringLiteral("FCC Lookup"));
+    QAction* history = action(chkmnu, "MenuItem1", QStringLiteral("History"));
+    QAction* sessmnu = action(chkmnu, "sessmnu", QStringLiteral("Net Maint."));
+    chkmnu->addSeparator();
+    QAction* quitmnu = action(chkmnu, "quitmnu", QStringLiteral("Quit"));
+    connect(delchkmnu, &QAction::triggered, this, &Tmainfrm::delchkmnuClick);
+    connect(newsesmnu, &QAction::triggered, this, &Tmainfrm::newbtnClick);
+    connect(showscriptmnu, &QAction::triggered, this, &Tmainfrm::showscriptmnuClick);
+    connect(endsesmnu, &QAction::triggered, this, &Tmainfrm::endbtnClick);
+    connect(lookup, &QAction::triggered, this, &Tmainfrm::MenuItem9Click);
+    connect(history, &QAction::triggered, this, &Tmainfrm::histmnuClick);
+    connect(sessmnu, &QAction::triggered, this, &Tmainfrm::sessmnuClick);
+    connect(quitmnu, &QAction::triggered, this, &QWidget::close);
+    connect(chkgrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { chkmnu->popup(chkgrid->viewport()->mapToGlobal(pos)); });
+
+    peepsmnu = new QMenu(this);
+    peepsmnu->setObjectName(QStringLiteral("peepsmnu"));
+    action(peepsmnu, "addpeeps", QStringLiteral("Add People"));
+    action(peepsmnu, "edpeeps", QStringLiteral("Edit entry"));
+    action(peepsmnu, "delpeeps", QStringLiteral("Delete Entries"));
+    peepsmnu->addSeparator();
+    action(peepsmnu, "srcpeeps", QStringLiteral("FCC Search"));
+    peepsmnu->addSeparator();
+    action(peepsmnu, "printpeeps", QStringLiteral("Print Member List"));
+    connect(membergrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        peepsmnu->popup(membergrid->viewport()->mapToGlobal(pos));
+    });
+}
+
+// SessionView
+
+bool Tmainfrm::isShowing() const
+{
+    return isVisible();
+}
+
+bool Tmainfrm::sessionRunning() const
+{
+    return m_workflow && m_workflow->running();
+}
+
+void Tmainfrm::setNewEnabled(bool on)
+{
+    newbtn->setEnabled(on);
+}
+
+void Tmainfrm::setEndEnabled(bool on)
+{
+    endbtn->setEnabled(on);
+}
+
+void Tmainfrm::setSaveEnabled(bool on)
+{
+    savebtn->setEnabled(on);
+}
+
+void Tmainfrm::showCheckinCount(int count)
+{
+    chknum->setText(QString::number(count));
+}
+
+void Tmainfrm::setQuickSearchItems(const QStringList& items)
+{
+    srcbox->clear();
+    srcbox->clearEditText();
+    srcbox->addItems(items);
+    if (!items.isEmpty())
+        srcbox->setCurrentIndex(0);
+}
+
+void Tmainfrm::refocus()
+{
+    srcbox->setFocus(Qt::OtherFocusReason);
+    srcbox->lineEdit()->selectAll();
+}
+
+// Start-up
+
+void Tmainfrm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_showStarted)
+        return;
+    m_showStarted = true;
+    // Queued, so the window is on screen before the Organization window may open over it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!FormShow())
+                QCoreApplication::exit(5);
+        },
+        Qt::QueuedConnection);
+}
+
+bool Tmainfrm::FormShow()
+{
+    setWindowTitle(kCaption);
+    setFixedSize(kWidth, kHeight);
+
+    RunState& run = m_ctx.run;
+    bool askSettings = false;
+    try {
+        m_ctx.settings.loadcfg();
+        askSettings = run.setupNeeded;
+    } catch (const Error& e) {
+        // A configured directory that cannot be made: say why and let the operator mend it.
+        m_ctx.prompter.error(e.text());
+        askSettings = true;
+    }
+    if (askSettings && m_ctx.windows.cfgfrm) {
+        run.dialogOutcome = -1;
+        m_ctx.windows.cfgfrm->exec();
+    }
+    if (run.dialogOutcome != 1) {
+        m_ctx.prompter.warning(
+            QStringLiteral("Without a configuaration file Vandrel cannot continue."));
+        return false;
+    }
+
+    data::Tdm& dm = *m_dm;
+    dm.members.first();
+    srcbox->clear();
+    srcbox->clearEditText();
+    run.setServiceFromDefmode(m_ctx.settings.record().defmode);
+    setQuickSearchItems(dm.quickSearchItems());
+    newbtn->setEnabled(true);
+    endbtn->setEnabled(false);
+    savebtn->setEnabled(false);
+    dm.members.first();
+    dm.sess.first();
+    fillPrinters();
+    pages->setCurrentWidget(chktab);
+    dm.checkins.first();
+    dm.showCheckinCount();
+    refocus();
+    m_formShown = true;
+    if (!dm.licenceProblem().isEmpty())
+        m_ctx.prompter.error(dm.licenceProblem());
+    return true;
+}
+
+void Tmainfrm::fillPrinters()
+{
+    prnbox->clear();
+    prnbox->addItems(QPrinterInfo::availablePrinterNames());
+    if (prnbox->count() > 0)
+        prnbox->setCurrentIndex(0);
+}
+
+void Tmainfrm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_formShown)
+        FormActivate();
+}
+
+void Tmainfrm::FormActivate()
+{
+    if (pages->currentWidget() == chktab)
+        srcbox->setFocus(Qt::ActiveWindowFocusReason);
+    srcbox->lineEdit()->selectAll();
+    locateNet();
+}
+
+void Tmainfrm::netnametxtChange()
+{
+    if (isVisible())
+        locateNet();
+}
+
+void Tmainfrm::locateNet()
+{
+    // The Show Script window shows the script of the net the shown session belongs to.
+    if (m_dm->nets.isActive() && m_dm->sess.isActive() && !m_dm->nets.isEditing())
+        m_dm->nets.locate({QStringLiteral("name")}, {m_dm->sess.value(QStringLiteral("netname"))},
+                          true);
+}
+
+void Tmainfrm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void Tmainfrm::FormClose()
+{
+    // The end time of a running net is stored before the program ends.
+    if (sessionRunning())
+        endbtnClick();
+}
+
+// Handlers
+
+void Tmainfrm::savebtnClick()
+{
+    if (m_workflow->saveChanges())
+        savebtn->setEnabled(false);
+    refocus();
+}
+
+void Tmainfrm::cleanmnuClick()
+{
+    m_dm->compress();
+    refocus();
+}
+
+void Tmainfrm::pagesChange(int index)
+{
+    if (pages->widget(index) == chktab) {
+        srcbox->setFocus(Qt::OtherFocusReason);
+        srcbox->lineEdit()->selectAll();
+    }
+}
+
+void Tmainfrm::backbtnClick()
+{
+    pages->setCurrentWidget(chktab);
+    refocus();
+}
+
+void Tmainfrm::cfgmnuClick()
+{
+    if (m_ctx.windows.cfgfrm)
+        m_ctx.windows.cfgfrm->show();
+}
+
+void Tmainfrm::aboutmnuClick()
+{
+    if (m_ctx.windows.aboutfrm)
+        m_ctx.windows.aboutfrm->show();
+}
+
+} // namespace vandrel::gui
+
+namespace vandrel::gui {
+
+// Sessions
+
+void Tmainfrm::newbtnClick()
+{
+    RunState& run = m_ctx.run;
+    Windows& windows = m_ctx.windows;
+    if (!windows.netselfrm) {
+        refocus();
+        return;
+    }
+    windows.netselfrm->exec();
+    if (run.dialogOutcome != 1) {
+        refocus();
+        return;
+    }
+    QString servtyp = m_dm->nets.isEmpty() ? QString() : m_dm->nets.text(QStringLiteral("servtyp"));
+    if (servtyp.isEmpty()) {
+        if (windows.choosefrm)
+            windows.choosefrm->exec();
+        servtyp = run.gmrs ? QStringLiteral("GMRS") : QStringLiteral("HAM");
+    }
+    m_workflow->startSession(run.selectedNet, run.selectedController, servtyp);
+    newbtn->setEnabled(false);
+    endbtn->setEnabled(true);
+    refocus();
+}
+
+void Tmainfrm::endbtnClick()
+{
+    m_workflow->endSession();
+    newbtn->setEnabled(true);
+    endbtn->setEnabled(false);
+    refocus();
+}
+
+void Tmainfrm::findbtnClick()
+{
+    if (!sessionRunning() && m_ctx.windows.histfrm)
+        m_ctx.windows.histfrm->exec();
+    refocus();
+}
+
+void Tmainfrm::histmnuClick()
+{
+    if (m_ctx.windows.histfrm)
+        m_ctx.windows.histfrm->show();
+    refocus();
+}
+
+void Tmainfrm::maintmnuClick()
+{
+    if (m_ctx.windows.netfrm)
+        m_ctx.windows.netfrm->show();
+}
+
+void Tmainfrm::sessmnuClick()
+{
+    if (m_ctx.windows.netfrm)
+        m_ctx.windows.netfrm->exec();
+    refocus();
+}
+
+void Tmainfrm::showscriptmnuClick()
+{
+    if (m_ctx.windows.scriptfrm)
+        m_ctx.windows.scriptfrm->show();
+}
+
+void Tmainfrm::fccbtnClick()
+{
+    // The licence search window comes with its own work; until then there is nothing to show.
+    refocus();
+}
+
+void Tmainfrm::MenuItem9Click()
+{
+    refocus();
+}
+
+// Check-in entry
+
+bool Tmainfrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == srcbox->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        m_ctx.run.found = false;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_ctx.run.found = true;
+            srcboxEnter();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Tmainfrm::srcboxEnter()
+{
+    if (!m_ctx.run.found) {
+        refocus();
+        return;
+    }
+    // Text that completed to a roster entry leaves that entry selected.
+    const QString text = srcbox->currentText();
+    const int index = text.isEmpty() ? -1 : srcbox->findText(text, Qt::MatchFixedString);
+    const QString item = index >= 0 ? srcbox->itemText(index) : QString();
+    const CheckinEntry::Outcome outcome = m_entry->addcheckin(item, text, datetxt->text());
+    switch (outcome.result) {
+    case CheckinEntry::Result::Duplicate:
+        m_ctx.prompter.warning(outcome.message);
+        break;
+    case CheckinEntry::Result::AddedNewUser:
+        srcbox->repaint();
+        m_ctx.prompter.message(outcome.message);
+        break;
+    case CheckinEntry::Result::NotFound:
+    case CheckinEntry::Result::NoSession:
+        m_ctx.prompter.message(outcome.message);
+        break;
+    case CheckinEntry::Result::Added:
+    case CheckinEntry::Result::Nothing:
+        break;
+    }
+    refocus();
+}
+
+void Tmainfrm::srcboxClick()
+{
+    // Picking an item from the list only fills the box; Enter checks it in.
+    refocus();
+}
+
+void Tmainfrm::chkgridKeyPress(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        m_dm->checkins.state() == data::TableCursor::State::Edit)
+        m_dm->checkins.post();
+    event->accept();
+    refocus();
+}
+
+void Tmainfrm::delchkmnuClick()
+{
+    data::TableCursor& checkins = m_dm->checkins;
+    if (checkins.isEmpty()) {
+        refocus();
+        return;
+    }
+    const QString call = checkins.text(QStringLiteral("callsign"));
+    if (m_ctx.prompter.warning(QStringLiteral("Delete ") + call + u'?') == WarningOk)
+        checkins.remove();
+    refocus();
+}
+
+} // namespace vandrel::gui

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/data/sessionview.h"
+#include "core/session/checkinentry.h"
+#include "core/session/sessionworkflow.h"
+#include "gui/app/context.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace vandrel::data {
+class Tdm;
+}
+
+namespace vandrel::gui {
+
+class DBEdit;
+class DBGrid;
+class DBText;
+class TJClock;
+
+// The main window: the session shown with its check-ins, the People tab, the menus, and the
+// windows reached from them. Owns the data module for the whole run.
+class Tmainfrm : public QMainWindow, public data::SessionView
+{
+    Q_OBJECT
+
+public:
+    // Runs the creation handler: the NEW reset and the data module with both databases.
+    // Throws when the databases cannot be prepared.
+    explicit Tmainfrm(Context& ctx);
+    ~Tmainfrm() override;
+
+    data::Tdm& dm() const { return *m_dm; }
+    SessionWorkflow& workflow() { return *m_workflow; }
+    CheckinEntry& checkinEntry() { return *m_entry; }
+    // True once the first show has run its start-up work.
+    bool formShown() const { return m_formShown; }
+
+    // SessionView
+    bool isShowing() const override;
+    bool sessionRunning() const override;
+    void setNewEnabled(bool on) override;
+    void setEndEnabled(bool on) override;
+    void setSaveEnabled(bool on) override;
+    void showCheckinCount(int count) override;
+    void setQuickSearchItems(const QStringList& items) override;
+
+    // Puts the focus into the Quick Search box with its text selected.
+    void refocus();
+
+    // Start-up work of the first show; returns false when the program must stop (exit code
+    // 5) because no settings were saved.
+    bool FormShow();
+    void FormActivate();
+    void savebtnClick();
+    void cleanmnuClick();
+    void pagesChange(int index);
+    void backbtnClick();
+    void netnametxtChange();
+    void cfgmnuClick();
+    void aboutmnuClick();
+    void newbtnClick();
+    void endbtnClick();
+    void findbtnClick();
+    void histmnuClick();
+    void maintmnuClick();
+    void sessmnuClick();
+    void showscriptmnuClick();
+    void fccbtnClick();
+    void MenuItem9Click();
+    // Check-in entry: Enter in the Quick Search box, keys typed in the check-in grid,
+    // deleting the selected check-in.
+    void srcboxEnter();
+    void srcboxClick();
+    void chkgridKeyPress(QKeyEvent* event);
+    void delchkmnuClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void buildCheckinTab(QWidget* tab);
+    void buildPeopleTab(QWidget* tab);
+    void buildMenus();
+    void fillPrinters();
+    void locateNet();
+    QAction* action(QMenu* menu, const char* name, const QString& text);
+
+    Context& m_ctx;
+    data::Tdm* m_dm = nullptr;
+    std::unique_ptr<SessionWorkflow> m_workflow;
+    std::unique_ptr<CheckinEntry> m_entry;
+    bool m_showStarted = false;
+    bool m_formShown = false;
+
+public:
+    // Controls, named as the operator's help and the tests know them.
+    QTabWidget* pages = nullptr;
+    QWidget* chktab = nullptr;
+    QWidget* peeptab = nullptr;
+    QComboBox* srcbox = nullptr;
+    DBEdit* datetxt = nullptr;
+    DBEdit* timetxt = nullptr;
+    DBEdit* netnametxt = nullptr;
+    DBEdit* controltxt = nullptr;
+    DBText* sesslbl = nullptr;
+    DBText* DBText1 = nullptr;
+    QLabel* chknum = nullptr;
+    DBGrid* chkgrid = nullptr;
+    DBGrid* membergrid = nullptr;
+    QToolButton* findbtn = nullptr;
+    QPushButton* newbtn = nullptr;
+    QPushButton* endbtn = nullptr;
+    QPushButton* savebtn = nullptr;
+    QPushButton* printbtn = nullptr;
+    QComboBox* prnbox = nullptr;
+    QPushButton* fccbtn = nullptr;
+    QPushButton* closebtn = nullptr;
+    QPushButton* backbtn = nullptr;
+    TJClock* JClock1 = nullptr;
+    QMenu* chkmnu = nullptr;
+    QMenu* peepsmnu = nullptr;
+};
+
+} // namespace vandrel::gui

@@ -1,0 +1,186 @@
+#include "gui/widgets/dbcontrols.h"
+
+#include "core/data/tablemodel.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace vandrel::gui {
+
+using data::TableCursor;
+
+DBEdit::DBEdit(TableCursor& cursor, QString field, QWidget* parent)
+    : QLineEdit(parent), m_cursor(cursor), m_field(std::move(field))
+{
+    const data::FieldDef& def = m_cursor.field(m_field);
+    if (def.length > 0)
+        setMaxLength(def.length);
+    connect(&m_cursor, &TableCursor::dataChanged, this, &DBEdit::showValue);
+    connect(&m_cursor, &TableCursor::stateChanged, this, &DBEdit::showValue);
+    connect(this, &QLineEdit::textEdited, this, &DBEdit::typed);
+    showValue();
+}
+
+void DBEdit::showValue()
+{
+    if (m_writing)
+        return;
+    const QString value = m_cursor.isActive() ? m_cursor.text(m_field) : QString();
+    if (value != text())
+        setText(value);
+}
+
+void DBEdit::typed(const QString& text)
+{
+    if (!m_cursor.isActive())
+        return;
+    m_writing = true;
+    try {
+        if (!m_cursor.isEditing())
+            m_cursor.edit();
+        m_cursor.setValue(m_field, text);
+    } catch (...) {
+        m_writing = false;
+        throw;
+    }
+    m_writing = false;
+}
+
+DBMemo::DBMemo(TableCursor& cursor, QString field, QWidget* parent)
+    : QPlainTextEdit(parent), m_cursor(cursor), m_field(std::move(field))
+{
+    setTabChangesFocus(true);
+    connect(&m_cursor, &TableCursor::dataChanged, this, &DBMemo::showValue);
+    connect(&m_cursor, &TableCursor::stateChanged, this, &DBMemo::showValue);
+    connect(this, &QPlainTextEdit::textChanged, this, &DBMemo::typed);
+    showValue();
+}
+
+void DBMemo::showValue()
+{
+    if (m_writing)
+        return;
+    const QString value = m_cursor.isActive() ? m_cursor.text(m_field) : QString();
+    if (value == toPlainText())
+        return;
+    m_showing = true;
+    setPlainText(value);
+    m_showing = false;
+}
+
+void DBMemo::typed()
+{
+    if (m_showing || !m_cursor.isActive() || toPlainText() == m_cursor.text(m_field))
+        return;
+    m_writing = true;
+    try {
+        if (!m_cursor.isEditing())
+            m_cursor.edit();
+        m_cursor.setValue(m_field, toPlainText());
+    } catch (...) {
+        m_writing = false;
+        throw;
+    }
+    m_writing = false;
+}
+
+DBText::DBText(TableCursor& cursor, QString field, QWidget* parent)
+    : QLabel(parent), m_cursor(cursor), m_field(std::move(field))
+{
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    connect(&m_cursor, &TableCursor::dataChanged, this, &DBText::showValue);
+    connect(&m_cursor, &TableCursor::stateChanged, this, &DBText::showValue);
+    showValue();
+}
+
+void DBText::showValue()
+{
+    setText(m_cursor.isActive() ? m_cursor.text(m_field) : QString());
+}
+
+DBGrid::DBGrid(TableCursor& cursor, const QList<data::GridColumn>& columns, QWidget* parent)
+    : QTableView(parent), m_cursor(cursor), m_model(new data::TableModel(&cursor, columns, this))
+{
+    setModel(m_model);
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        setColumnHidden(c, !m_model->isColumnVisible(c));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setShowGrid(true);
+    setAlternatingRowColors(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
+    setTabKeyNavigation(false);
+
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (m_following || !current.isValid() || !m_cursor.isActive())
+                    return;
+                if (current.row() != m_cursor.currentIndex())
+                    m_cursor.moveTo(current.row());
+            });
+    // Enter in a cell editor stores the row, as the operator expects of a finished entry.
+    connect(itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache && m_cursor.isEditing() &&
+                    m_cursor.isModified())
+                    m_cursor.post();
+            });
+    connect(&m_cursor, &TableCursor::currentChanged, this, &DBGrid::followCursor);
+    connect(&m_cursor, &TableCursor::rowsReset, this, &DBGrid::followCursor);
+    followCursor();
+}
+
+void DBGrid::followCursor()
+{
+    const int row = m_cursor.isActive() ? m_cursor.currentIndex() : -1;
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex now = currentIndex();
+    if (now.isValid() && now.row() == row)
+        return;
+    int column = now.isValid() ? now.column() : 0;
+    while (column < m_model->columnCount() && isColumnHidden(column))
+        ++column;
+    m_following = true;
+    setCurrentIndex(m_model->index(row, column < m_model->columnCount() ? column : 0));
+    m_following = false;
+}
+
+QString DBGrid::selectedCellText() const
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
+        return {};
+    return m_model->data(index, Qt::DisplayRole).toString();
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (!event->text().isEmpty()) {
+        event->ignore();
+        Q_EMIT keyTyped(event);
+        if (event->isAccepted())
+            return;
+        event->accept();
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DBGrid::focusOutEvent(QFocusEvent* event)
+{
+    // A new row nobody typed into is dropped when the operator leaves the grid; the cell
+    // editor taking the focus is not leaving it.
+    QWidget* next = QApplication::focusWidget();
+    const bool intoEditor = next && isAncestorOf(next);
+    if (!intoEditor && m_cursor.state() == TableCursor::State::Insert && !m_cursor.isModified())
+        m_cursor.cancel();
+    QTableView::focusOutEvent(event);
+}
+
+} // namespace vandrel::gui

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/data/tablecursor.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+namespace vandrel::data {
+class TableModel;
+struct GridColumn;
+} // namespace vandrel::data
+
+namespace vandrel::gui {
+
+// An edit showing one field of a cursor's current row. Typing into it puts the row into edit
+// mode and writes the text into the field at once, so a post from anywhere stores it.
+class DBEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    DBEdit(data::TableCursor& cursor, QString field, QWidget* parent = nullptr);
+
+private:
+    void showValue();
+    void typed(const QString& text);
+
+    data::TableCursor& m_cursor;
+    QString m_field;
+    bool m_writing = false;
+};
+
+// A label showing one field of a cursor's current row.
+class DBText : public QLabel
+{
+    Q_OBJECT
+
+public:
+    DBText(data::TableCursor& cursor, QString field, QWidget* parent = nullptr);
+
+private:
+    void showValue();
+
+    data::TableCursor& m_cursor;
+    QString m_field;
+};
+
+// A multi-line text showing one field (a memo) of a cursor's current row; typing edits the
+// row as DBEdit does.
+class DBMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    DBMemo(data::TableCursor& cursor, QString field, QWidget* parent = nullptr);
+
+private:
+    void showValue();
+    void typed();
+
+    data::TableCursor& m_cursor;
+    QString m_field;
+    bool m_writing = false;
+    bool m_showing = false;
+};
+
+// A grid over a cursor: its rows, the cursor's current row selected, check-box columns for
+// flags and hidden columns left out. Selecting a row moves the cursor; moving the cursor
+// selects the row.
+class DBGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    DBGrid(data::TableCursor& cursor, const QList<data::GridColumn>& columns,
+           QWidget* parent = nullptr);
+
+    data::TableModel* tableModel() const { return m_model; }
+    data::TableCursor& cursor() const { return m_cursor; }
+    // Text of the current row's cell in the selected column.
+    QString selectedCellText() const;
+
+Q_SIGNALS:
+    void keyTyped(QKeyEvent* event);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void followCursor();
+
+    data::TableCursor& m_cursor;
+    data::TableModel* m_model;
+    bool m_following = false;
+};
+
+} // namespace vandrel::gui

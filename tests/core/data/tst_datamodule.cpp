@@ -1,0 +1,501 @@
+// The data module on real database files: creating them from the templates, refusing broken
+// files, and the record rules that run on every post.
+#include "core/app/clock.h"
+#include "core/app/errors.h"
+#include "core/data/datamodule.h"
+#include "core/data/sessionview.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vandrel;
+using namespace vandrel::data;
+using State = TableCursor::State;
+
+namespace {
+
+// The main window as the rules see it: records what they set.
+class RecordingView final : public SessionView
+{
+public:
+    bool isShowing() const override { return showing; }
+    bool sessionRunning() const override { return running; }
+    void setNewEnabled(bool on) override { newEnabled = on; }
+    void setEndEnabled(bool on) override { endEnabled = on; }
+    void setSaveEnabled(bool on) override { saveEnabled = on; }
+    void showCheckinCount(int n) override { count = n; }
+    void setQuickSearchItems(const QStringList& list) override { items = list; }
+
+    bool showing = true;
+    bool running = false;
+    bool newEnabled = true, endEnabled = false, saveEnabled = false;
+    int count = -1;
+    QStringList items;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+const QDateTime kJuly3 = QDateTime(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
+
+void addSession(Tdm& dm, const QString& id, const QString& date, const QDateTime& mod)
+{
+    dm.sess.append();
+    dm.sess.setValue(QStringLiteral("session"), id);
+    dm.sess.setValue(QStringLiteral("date"), date);
+    dm.sess.setValue(QStringLiteral("netname"), QStringLiteral("Test Net"));
+    dm.sess.setValue(QStringLiteral("mod"), mod);
+    dm.sess.post();
+}
+
+void addCheckin(Tdm& dm, const QString& call, const QString& name)
+{
+    dm.checkins.append();
+    dm.checkins.setValue(QStringLiteral("callsign"), call);
+    dm.checkins.setValue(QStringLiteral("name"), name);
+    dm.checkins.setValue(QStringLiteral("date"), dm.sess.value(QStringLiteral("date")));
+    dm.checkins.post();
+}
+
+} // namespace
+
+class TestDataModule : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void templatesCopiedIntoEmptyDataDir();
+    void emptyNetDbReplacedEmptyFccDbKept();
+    void existingDatabasesNeverOverwritten();
+    void brokenNetDbIsReportedAndKept();
+    void missingTemplateIsReported();
+    void dataDirWithoutParentIsReported();
+    void sessionsNewestFirstAndNormalised();
+    void checkinsFollowSessionAndDate();
+    void checkinStampsAndNormalisation();
+    void tickedFlagStoredAtOnce();
+    void peopleRules_data();
+    void peopleRules();
+    void quickSearchListFollowsRoster();
+    void sessionButtonRules();
+    void licenceLookupUsesIndex();
+    void compressShrinksLicenceDb();
+};
+
+void TestDataModule::templatesCopiedIntoEmptyDataDir()
+{
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    Tdm dm(home.paths(), clock);
+    dm.preparedb();
+    const AppPaths p = home.paths();
+    QCOMPARE(readAll(p.file(QStringLiteral("net.db"))),
+             readAll(test::templateDir() + QStringLiteral("net.db1")));
+    QCOMPARE(readAll(p.file(QStringLiteral("fcc.db"))),
+             readAll(test::templateDir() + QStringLiteral("fcc.db1")));
+    QVERIFY(dm.members.isActive() && dm.nets.isActive() && dm.sess.isActive() &&
+            dm.checkins.isActive());
+    QVERIFY(dm.gen.isActive() && dm.hen.isActive());
+    QVERIFY(dm.licenceProblem().isEmpty());
+}
+
+void TestDataModule::emptyNetDbReplacedEmptyFccDbKept()
+{
+    test::TempHome home;
+    home.makeDataDir();
+    const AppPaths p = home.paths();
+    writeFile(p.file(QStringLiteral("net.db")), {});
+    writeFile(p.file(QStringLiteral("fcc.db")), {});
+    FixedClock clock(kJuly3);
+    Tdm dm(p, clock);
+    dm.preparedb();
+    QVERIFY(QFileInfo(p.file(QStringLiteral("net.db"))).size() > 0);
+    QCOMPARE(QFileInfo(p.file(QStringLiteral("fcc.db"))).size(), 0);
+    // The net tables work; the licence fault is kept for start-up to report.
+    QVERIFY(dm.sess.isActive());
+    QVERIFY(!dm.hen.isActive());
+    QVERIFY(dm.licenceProblem().contains(QStringLiteral("fcc.db")));
+}
+
+void TestDataModule::existingDatabasesNeverOverwritten()
+{
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    {
+        Tdm dm(home.paths(), clock);
+        dm.preparedb();
+        addSession(dm, QStringLiteral("ABC"), QStringLiteral("07/03/2026"), kJuly3);
+    }
+    Tdm dm(home.paths(), clock);
+    dm.preparedb();
+    QCOMPARE(dm.sess.rowCount(), 1);
+    QCOMPARE(dm.sess.text(QStringLiteral("session")), QStringLiteral("ABC"));
+}
+
+void TestDataModule::brokenNetDbIsReportedAndKept()
+{
+    test::TempHome home;
+    home.makeDataDir();
+    const QString net = home.paths().file(QStringLiteral("net.db"));
+    QByteArray junk(8192, '\0');
+    for (char& c : junk)
+        c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    writeFile(net, junk);
+    FixedClock clock(kJuly3);
+    Tdm dm(home.paths(), clock);
+    try {
+        dm.preparedb();
+        QFAIL("a file that is no database was opened");
+    } catch (const DbError& e) {
+        QVERIFY2(e.text().contains(net), qPrintable(e.text()));
+    }
+    QCOMPARE(readAll(net), junk);
+}
+
+void TestDataModule::missingTemplateIsReported()
+{
+    test::TempHome home;
+    AppPaths p = home.paths();
+    QTemporaryDir emptyProgramDir;
+    p.programDir = emptyProgramDir.path() + u'/';
+    FixedClock clock(kJuly3);
+    Tdm dm(p, clock);
+    try {
+        dm.preparedb();
+        QFAIL("started without templates");
+    } catch (const IoError& e) {
+        QVERIFY2(e.text().contains(p.programDir + QStringLiteral("net.db1")), qPrintable(e.text()));
+    }
+    QVERIFY(!QFileInfo::exists(p.file(QStringLiteral("net.db"))));
+}
+
+void TestDataModule::dataDirWithoutParentIsReported()
+{
+    test::TempHome home;
+    AppPaths p = home.paths();
+    p.dataDir = home.home() + QStringLiteral("/missing/Vandrel/");
+    FixedClock clock(kJuly3);
+    Tdm dm(p, clock);
+    QVERIFY_THROWS_EXCEPTION(IoError, dm.preparedb());
+}
+
+void TestDataModule::sessionsNewestFirstAndNormalised()
+{
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    Tdm dm(home.paths(), clock);
+    dm.preparedb();
+    addSession(dm, QStringLiteral("A1"), QStringLiteral("07/01/2026"), kJuly3.addDays(-2));
+    addSession(dm, QStringLiteral("A3"), QStringLiteral("07/03/2026"), kJuly3);
+    addSession(dm, QStringLiteral("A2"), QStringLiteral("07/02/2026"), kJuly3.addDays(-1));
+    // After every store the newest session is the current one.
+    QCOMPARE(dm.sess.text(QStringLiteral("session")), QStringLiteral("A3"));
+    QCOMPARE(dm.sess.valueAt(1, QStringLiteral("session")).toString(), QStringLiteral("A2"));
+    QCOMPARE(dm.sess.valueAt(2, QStringLiteral("session")).toString(), QStringLiteral("A1"));
+
+    dm.sess.edit();
+    dm.sess.setValue(QStringLiteral("control"), QStringLiteral("JOHN o'neil"));
+    dm.sess.setValue(QStringLiteral("netname"), QStringLiteral("ST. LOUIS traffic NET"));
+    dm.sess.post();
+    Connection check;
+    check.open(home.paths().file(QStringLiteral("net.db")));
+    QCOMPARE(check.scalar(QStringLiteral("SELECT control FROM sessions WHERE session='A3'")),
+             QVariant(QStringLiteral("John O'Neil")));
+    QCOMPARE(check.scalar(QStringLiteral("SELECT netname FROM sessions WHERE session='A3'")),
+             QVariant(QStringLiteral("St. Louis Traffic Net")));
+}
+
+void TestDataModule::checkinsFollowSessionAndDate()
+{
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    Tdm dm(home.paths(), clock);
+    dm.preparedb();
+    // Identifiers repeat across dates (12 January and 2 November 10:00 give the same one).
+    addSession(dm, QStringLiteral("AB0D10"), QStringLiteral("01/12/2026"), kJuly3.addDays(-1));
+    addCheckin(dm, QStringLiteral("K1AAA"), QStringLiteral("Ann"));
+    addSession(dm, QStringLiteral("AB0D10"), QStringLiteral("11/02/2026"), kJuly3);
+    addCheckin(dm, QStringLiteral("K1BBB"), QStringLiteral("Bob"));
+    addCheckin(dm, QStringLiteral("K1CCC"), QStringLiteral("Cy"));
+
+    QCOMPARE(dm.sess.text(QStringLiteral("date")), QStringLiteral("11/02/2026"));
+    QCOMPARE(dm.checkins.rowCount(), 2);
+    dm.sess.next();
+    QCOMPARE(dm.checkins.rowCount(), 1);
+    QCOMPARE(dm.checkins.text(QStringLiteral("callsign")), QStringLiteral("K1AAA"));
+    dm.sess.first();
+    QCOMPARE(dm.checkins.rowCount(), 2);
+}
+
+void TestDataModule::checkinStampsAndNormalisation()
+{
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    Tdm dm(home.paths(), clock);
+    dm.preparedb();
+    RecordingView view;
+    dm.setView(&view);
+    addSession(dm, QStringLiteral("45CE1A9"), QStringLiteral("07/03/2026"), kJuly3);
+    QCOMPARE(view.count, 0);
+
+    clock.advance(60'000);
+    dm.checkins.append();
+    dm.checkins.setValue(QStringLiteral("callsign"), QStringLiteral("k9xyz"));
+    dm.checkins.setValue(QStringLiteral("name"), QStringLiteral("jOHN smith"));
+    dm.checkins.setValue(QStringLiteral("location"), QStringLiteral("springfield"));
+    dm.checkins.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
+    dm.checkins.post();
+    QCOMPARE(dm.checkins.rowCount(), 1);
+    QCOMPARE(view.count, 1);
+    QCOMPARE(dm.checkins.text(QStringLiteral("callsign")), QStringLiteral("K9XYZ"));
+    QCOMPARE(dm.checkins.text(QStringLiteral("name")), QStringLiteral("John Smith"));
+    QCOMPARE(dm.checkins.text(QStringLiteral("location")), QStringLiteral("Springfield"));
+    QCOMPARE(dm.checkins.text(QStringLiteral("session")), QStringLiteral("45CE1A9"));
+    const QDateTime seq = dm.checkins.value(QStringLiteral("seq")).toDateTime();
+    QCOMPARE(seq, kJuly3.addSecs(60));
+
+    // An edit keeps the stamps of the first store.
+    clock.advance(600'000);
+    dm.checkins.edit();
+    dm.checkins.setValue(QStringLiteral("name"), QStringLiteral("jOHN SMITH jr"));
+    dm.checkins.post();
+    QCOMPARE(dm.checkins.text(QStringLiteral("name")), QStringLiteral("John Smith Jr"));
+    QCOMPARE(dm.checkins.value(QStringLiteral("seq")).toDateTime(), seq);
+    QCOMPARE(dm.checkins.text(QStringLiteral("session")), QStringLiteral("45CE1A9"));
+
+    // A check-in without a call sign is refused by the store, not normalised.
+    dm.checkins.append();
+    dm.checkins.setValue(QStringLiteral("name"), QStringLiteral("nobody"));
+    dm.checkins.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.checkins.post());
+    QCOMPARE(dm.checkins.text(QStringLiteral("name")), QStringLiteral("nobody"));
+    dm.checkins.cancel();
+    QCOMPARE(dm.checkins.rowCount(), 1);
+}
+
+void TestDataModule::tickedFlagStoredAtOnce()
+{
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    Tdm dm(home.paths(), clock);
+    dm.preparedb();
+    addSession(dm, QStringLiteral("S1"), QStringLiteral("07/03/2026"), kJuly3);
+    addCheckin(dm, QStringLiteral("K1AAA"), QStringLiteral("Ann"));
+
+    for (const char* flag : {"traffic", "chkonly"}) {
+        dm.checkins.edit();
+        dm.checkins.setValue(QString::fromLatin1(flag), true);
+        QCOMPARE(dm.checkins.state(), State::Browse);
+    }
+    Connection check;
+    check.open(home.paths().file(QStringLiteral("net.db")));
+    QCOMPARE(check.scalar(QStringLiteral("SELECT traffic + chkonly FROM checkin")).toInt(), 2);
+
+    // Typing a name is not stored until the row is posted.
+    dm.checkins.edit();
+    dm.checkins.setValue(QStringLiteral("name"), QStringLiteral("Annie"));
+    QCOMPARE(dm.checkins.state(), State::Edit);
+    QCOMPARE(check.scalar(QStringLiteral("SELECT name FROM checkin")).toString(),
+             QStringLiteral("Ann"));
+    dm.checkins.cancel();
+}
+
+void TestDataModule::peopleRules_data()
+{
+    QTest::addColumn<QString>("callsign");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("storedCall");
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<QString>("storedLocation");
+
+    QTest::newRow("normalised") << "k9xyz"
+                                << "mary-jo o'neil"
+                                << "springfield" << true << "K9XYZ"
+                                << "Mary-Jo O'Neil"
+                                << "Springfield";
+    QTest::newRow("quotes and sql") << "w1'; drop"
+                                    << "o'brien \"red\""
+                                    << "st. louis" << true << "W1'; DROP"
+                                    << "O'Brien \"Red\""
+                                    << "St. Louis";
+    QTest::newRow("non-ascii") << "ea1xyz"
+                               << "josé núñez"
+                               << "a coruña" << true << "EA1XYZ"
+                               << "José Núñez"
+                               << "A Coruña";
+    QTest::newRow("empty call") << ""
+                                << "someone"
+                                << "x" << false << ""
+                                << ""
+                                << "";
+    QTest::newRow("uninitialized") << "uninitialized"
+                                   << "x"
+                                   << "y" << false << ""
+                                   << ""
+                                   << "";
+}
+
+void TestDataModule::peopleRules()
+{
+    QFETCH(QString, callsign);
+    QFETCH(QString, name);
+    QFETCH(QString, location);
+    QFETCH(bool, stored);
+    QFETCH(QString, storedCall);
+    QFETCH(QString, storedName);
+    QFETCH(QString, storedLocation);
+
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    Tdm dm(home.paths(), clock);
+    dm.preparedb();
+    dm.members.append();
+    dm.members.setValue(QStringLiteral("callsign"), callsign);
+    dm.members.setValue(QStringLiteral("Name"), name);
+    dm.members.setValue(QStringLiteral("location"), location);
+    dm.members.post(); // a refused person is dropped silently
+    QCOMPARE(dm.members.state(), State::Browse);
+
+    Connection check;
+    check.open(home.paths().file(QStringLiteral("net.db")));
+    QCOMPARE(check.scalar(QStringLiteral("SELECT count(*) FROM members")).toInt(), stored ? 1 : 0);
+    QCOMPARE(dm.members.rowCount(), stored ? 1 : 0);
+    if (stored) {
+        Statement st(check, QStringLiteral("SELECT callsign, Name, location FROM members"));
+        QVERIFY(st.step());
+        QCOMPARE(st.text(0), storedCall);
+        QCOMPARE(st.text(1), storedName);
+        QCOMPARE(st.text(2), storedLocation);
+    }
+}
+
+void TestDataModule::quickSearchListFollowsRoster()
+{
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    Tdm dm(home.paths(), clock);
+    dm.preparedb();
+    RecordingView view;
+    dm.setView(&view);
+    for (const auto& [call, name] :
+         {std::pair{"w2b", "bob b"}, std::pair{"k9xyz", "john smith"}, std::pair{"n0c", "cy c"}}) {
+        dm.members.append();
+        dm.members.setValue(QStringLiteral("callsign"), QString::fromLatin1(call));
+        dm.members.setValue(QStringLiteral("Name"), QString::fromLatin1(name));
+        dm.members.post();
+    }
+    QCOMPARE(view.items, (QStringList{QStringLiteral("K9XYZ=John Smith"),
+                                      QStringLiteral("N0C=Cy C"), QStringLiteral("W2B=Bob B")}));
+    QCOMPARE(dm.members.currentIndex(), 0);
+
+    dm.members.locate({QStringLiteral("callsign")}, {QStringLiteral("n0c")}, true);
+    dm.members.remove();
+    QCOMPARE(view.items,
+             (QStringList{QStringLiteral("K9XYZ=John Smith"), QStringLiteral("W2B=Bob B")}));
+
+    // Ticking Current stores the person at once.
+    dm.members.edit();
+    dm.members.setValue(QStringLiteral("current"), true);
+    QCOMPARE(dm.members.state(), State::Browse);
+    Connection check;
+    check.open(home.paths().file(QStringLiteral("net.db")));
+    QCOMPARE(check.scalar(QStringLiteral("SELECT count(*) FROM members WHERE current")).toInt(), 1);
+}
+
+void TestDataModule::sessionButtonRules()
+{
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    Tdm dm(home.paths(), clock);
+    dm.preparedb();
+    RecordingView view;
+    dm.setView(&view);
+
+    dm.sess.append();
+    QCOMPARE(view.newEnabled, false);
+    QCOMPARE(view.endEnabled, true);
+    dm.sess.setValue(QStringLiteral("session"), QStringLiteral("S1"));
+    dm.sess.setValue(QStringLiteral("mod"), kJuly3);
+    dm.sess.post();
+    // Not running: the store leaves End disabled, New enabled.
+    QCOMPARE(view.newEnabled, true);
+    QCOMPARE(view.endEnabled, false);
+
+    view.running = true;
+    view.saveEnabled = false;
+    dm.sess.edit();
+    QCOMPARE(view.saveEnabled, true);
+    QCOMPARE(view.newEnabled, true);
+    QCOMPARE(view.endEnabled, true);
+
+    // A hidden main window is left alone.
+    dm.sess.cancel();
+    view.showing = false;
+    view.newEnabled = false;
+    dm.sess.append();
+    QCOMPARE(view.newEnabled, false);
+    QCOMPARE(view.endEnabled, true);
+    dm.sess.cancel();
+}
+
+void TestDataModule::licenceLookupUsesIndex()
+{
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    Tdm dm(home.paths(), clock);
+    dm.preparedb();
+    dm.feds.exec(QStringLiteral("INSERT INTO HEN (callsign, name, city, status) VALUES"
+                                " ('K9XYZ', 'SMITH, JOHN', 'SPRINGFIELD', 'C'),"
+                                " ('K9XYZ', 'SMITH, JOHN Q', 'SHELBYVILLE', 'A'),"
+                                " ('W1AW', 'ARRL', 'NEWINGTON', 'A');"
+                                "INSERT INTO GEN (callsign, name, city, status) VALUES ('WRAB123', "
+                                "'DOE, JANE', 'X', 'A');"));
+    QVERIFY(dm.hen.locateCallsign(QStringLiteral("k9xyz")));
+    QCOMPARE(dm.hen.value(QStringLiteral("city")), QStringLiteral("SHELBYVILLE"));
+    QVERIFY(!dm.hen.locateCallsign(QStringLiteral("WRAB123")));
+    QVERIFY(!dm.hen.hasCurrent());
+    QVERIFY(dm.gen.locateCallsign(QStringLiteral("wrab123")));
+    QVERIFY(!dm.hen.locateCallsign(QStringLiteral("K9XYZ' OR '1'='1")));
+
+    Statement plan(dm.feds, QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM HEN"
+                                           " WHERE callsign = ?1 COLLATE NOCASE"));
+    plan.bind(1, QStringLiteral("K9XYZ"));
+    QString detail;
+    while (plan.step())
+        detail += plan.text(plan.columnCount() - 1);
+    QVERIFY2(detail.contains(QStringLiteral("HEN_callsign")), qPrintable(detail));
+}
+
+void TestDataModule::compressShrinksLicenceDb()
+{
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    Tdm dm(home.paths(), clock);
+    dm.preparedb();
+    dm.feds.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+        " INSERT INTO HEN (callsign, name) SELECT 'K' || i, printf('%.100c', 'X') FROM n;"
+        "DELETE FROM HEN;"));
+    const QString fcc = home.paths().file(QStringLiteral("fcc.db"));
+    const qint64 before = QFileInfo(fcc).size();
+    dm.compress();
+    QVERIFY2(QFileInfo(fcc).size() < before / 4, "vacuum left the file at its size");
+}
+
+QTEST_GUILESS_MAIN(TestDataModule)
+#include "tst_datamodule.moc"

@@ -1,0 +1,239 @@
+// Running a net without windows: sessions started and ended, stations checked in from the
+// roster and from the licence data, on real database files.
+#include "core/app/clock.h"
+#include "core/app/runstate.h"
+#include "core/data/datamodule.h"
+#include "core/session/checkinentry.h"
+#include "core/session/sessionworkflow.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+using namespace vandrel;
+using Result = CheckinEntry::Result;
+
+namespace {
+
+const QDateTime kStart(QDate(2026, 7, 3), QTime(9, 5, 0, 0));
+
+struct Net
+{
+    test::TempHome home;
+    FixedClock clock{kStart};
+    RunState run;
+    data::Tdm dm{home.paths(), clock};
+    SessionWorkflow workflow{dm, run, clock};
+    CheckinEntry entry{dm, run, clock};
+
+    Net()
+    {
+        dm.preparedb();
+        addMember(QStringLiteral("K9XYZ"), QStringLiteral("John Smith"), QStringLiteral("Springfield"), true);
+        addMember(QStringLiteral("N0CALL"), QStringLiteral("Ann Other"), QStringLiteral("Ames"), false);
+        dm.feds.exec(QStringLiteral(
+            "INSERT INTO HEN (callsign, name, city, status) VALUES"
+            " ('W1NEW', 'DOE, JANE', 'NEWINGTON', 'A'),"
+            " ('K9XYZ', 'SMITH, JOHN Q', 'SHELBYVILLE', 'A'),"
+            " ('', 'CANCELLED LICENCE', 'NOWHERE', 'C'),"
+            " ('W2LONG', 'THE VERY LONG NAMED AMATEUR RADIO CLUB OF THE GREATER METROPOLITAN AREA', 'X', 'A');"
+            "INSERT INTO GEN (callsign, name, city, status) VALUES ('WRAB123', 'ROE, RICK', 'DAYTON', 'A');"));
+    }
+
+    void addMember(const QString& call, const QString& name, const QString& location, bool current)
+    {
+        dm.members.append();
+        dm.members.setValue(QStringLiteral("callsign"), call);
+        dm.members.setValue(QStringLiteral("Name"), name);
+        dm.members.setValue(QStringLiteral("location"), location);
+        dm.members.setValue(QStringLiteral("current"), current);
+        dm.members.post();
+    }
+
+    CheckinEntry::Outcome typed(const QString& text)
+    {
+        return entry.addcheckin({}, text, dm.sess.text(QStringLiteral("date")));
+    }
+
+    CheckinEntry::Outcome roster(const QString& item)
+    {
+        return entry.addcheckin(item, item, dm.sess.text(QStringLiteral("date")));
+    }
+
+    int stored(const QString& sql)
+    {
+        data::Connection c;
+        c.open(home.paths().file(QStringLiteral("net.db")));
+        return c.scalar(sql).toInt();
+    }
+};
+
+} // namespace
+
+class TestCheckinEntry : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startAndEndSession();
+    void sessionIdentifierNeverReusedOnOneDate();
+    void rosterCheckin();
+    void licenceCheckinAddsToRoster();
+    void typedTextNotFound_data();
+    void typedTextNotFound();
+    void serviceModeChoosesTable();
+    void longLicenceNameFitsTheRoster();
+    void noSessionToCheckInTo();
+};
+
+void TestCheckinEntry::startAndEndSession()
+{
+    Net net;
+    // An older session that must keep its end time empty.
+    net.workflow.startSession(QStringLiteral("Old Net"), QStringLiteral("Bob"), QStringLiteral("HAM"));
+    net.workflow.endSession();
+    net.dm.sess.first();
+    net.dm.sess.edit();
+    net.dm.sess.setValue(QStringLiteral("etime"), QString());
+    net.dm.sess.post();
+
+    net.clock.set(kStart.addDays(1));
+    const QString id = net.workflow.startSession(QStringLiteral("tuesday NIGHT net"),
+                                                 QStringLiteral("bob JONES"), QStringLiteral("GMRS"));
+    QVERIFY(net.workflow.running());
+    QCOMPARE(net.run.currentSessionId, id);
+    QVERIFY(net.run.gmrs && !net.run.ham);
+    QCOMPARE(net.dm.sess.text(QStringLiteral("session")), id);
+    QCOMPARE(net.dm.sess.text(QStringLiteral("date")), QStringLiteral("07/04/2026"));
+    QCOMPARE(net.dm.sess.text(QStringLiteral("stime")), QStringLiteral("9:05"));
+    QCOMPARE(net.dm.sess.text(QStringLiteral("netname")), QStringLiteral("Tuesday Night Net"));
+    QCOMPARE(net.dm.sess.text(QStringLiteral("control")), QStringLiteral("Bob Jones"));
+    QCOMPARE(net.dm.checkins.rowCount(), 0);
+
+    net.clock.set(kStart.addDays(1).addSecs(62 * 60));
+    net.workflow.endSession();
+    QVERIFY(!net.workflow.running());
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM sessions WHERE etime = '10:07' AND "
+                                       "netname = 'Tuesday Night Net'")),
+             1);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM sessions WHERE etime <> ''")), 1);
+}
+
+void TestCheckinEntry::sessionIdentifierNeverReusedOnOneDate()
+{
+    Net net;
+    // The clock stands still: the second session of the same moment must still differ.
+    const QString first = net.workflow.startSession(QStringLiteral("A"), {}, QStringLiteral("HAM"));
+    const QString second = net.workflow.startSession(QStringLiteral("B"), {}, QStringLiteral("HAM"));
+    QVERIFY(first != second);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(DISTINCT session) FROM sessions")), 2);
+
+    // 1:11 and 11:01 on one day give the same digits; the later session gets its own id.
+    net.clock.set(QDateTime(QDate(2026, 7, 3), QTime(1, 11, 0)));
+    const QString early = net.workflow.startSession(QStringLiteral("C"), {}, QStringLiteral("HAM"));
+    net.clock.set(QDateTime(QDate(2026, 7, 3), QTime(11, 1, 0)));
+    const QString late = net.workflow.startSession(QStringLiteral("D"), {}, QStringLiteral("HAM"));
+    QVERIFY(early != late);
+}
+
+void TestCheckinEntry::rosterCheckin()
+{
+    Net net;
+    net.workflow.startSession(QStringLiteral("Net"), QStringLiteral("Bob"), QStringLiteral("HAM"));
+    // Completed text keeps the typed letters' case.
+    QCOMPARE(net.roster(QStringLiteral("k9xYZ=John Smith")).result, Result::Added);
+    QCOMPARE(net.dm.checkins.rowCount(), 1);
+    QCOMPARE(net.dm.checkins.text(QStringLiteral("callsign")), QStringLiteral("K9XYZ"));
+    QCOMPARE(net.dm.checkins.text(QStringLiteral("location")), QStringLiteral("Springfield"));
+    QVERIFY(net.dm.checkins.flag(QStringLiteral("member")));
+
+    const CheckinEntry::Outcome again = net.roster(QStringLiteral("K9XYZ=John Smith"));
+    QCOMPARE(again.result, Result::Duplicate);
+    QCOMPARE(again.message, QStringLiteral("Duplicate entry ignored"));
+
+    QCOMPARE(net.roster(QStringLiteral("N0CALL=Ann Other")).result, Result::Added);
+    QVERIFY(!net.dm.checkins.flag(QStringLiteral("member")));
+    // A roster item whose person has gone stores nothing.
+    QCOMPARE(net.roster(QStringLiteral("W9GONE=Nobody")).result, Result::Nothing);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 2);
+}
+
+void TestCheckinEntry::licenceCheckinAddsToRoster()
+{
+    Net net;
+    net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
+    const CheckinEntry::Outcome added = net.typed(QStringLiteral(" w1new "));
+    QCOMPARE(added.result, Result::AddedNewUser);
+    QCOMPARE(added.message, QStringLiteral("Added new User Doe, Jane"));
+    QCOMPARE(net.dm.checkins.text(QStringLiteral("name")), QStringLiteral("Doe, Jane"));
+    QCOMPARE(net.dm.checkins.text(QStringLiteral("location")), QStringLiteral("Newington"));
+    QVERIFY(!net.dm.checkins.flag(QStringLiteral("member")));
+    QCOMPARE(net.run.lastCallsign, QStringLiteral("W1NEW"));
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members WHERE callsign = 'W1NEW' "
+                                       "AND Name = 'Doe, Jane' AND NOT current")),
+             1);
+
+    // Typed again it is checked in again, but the roster does not grow.
+    QCOMPARE(net.typed(QStringLiteral("W1NEW")).result, Result::Added);
+    QCOMPARE(net.dm.checkins.rowCount(), 2);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members WHERE callsign = 'W1NEW'")), 1);
+
+    // A licence name that differs from the roster's name adds a second roster entry.
+    QCOMPARE(net.typed(QStringLiteral("K9XYZ")).result, Result::AddedNewUser);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members WHERE callsign = 'K9XYZ'")), 2);
+}
+
+void TestCheckinEntry::typedTextNotFound_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown") << "k9zzz" << "K9ZZZ license not found.";
+    QTest::newRow("empty enter") << "" << " license not found.";
+    QTest::newRow("gmrs call in ham mode") << "wrab123" << "WRAB123 license not found.";
+    QTest::newRow("sql") << "W1NEW' OR '1'='1" << "W1NEW' OR '1'='1 license not found.";
+    QTest::newRow("wildcards") << "W1%" << "W1% license not found.";
+    QTest::newRow("too long") << "W1NEWW1NEWW1NEWW1NEW" << "W1NEWW1NEWW1NEWW1NEW license not found.";
+}
+
+void TestCheckinEntry::typedTextNotFound()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    Net net;
+    net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
+    const CheckinEntry::Outcome outcome = net.typed(typed);
+    QCOMPARE(outcome.result, Result::NotFound);
+    QCOMPARE(outcome.message, message);
+    QVERIFY(!net.run.found);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 0);
+}
+
+void TestCheckinEntry::serviceModeChoosesTable()
+{
+    Net net;
+    net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("GMRS"));
+    QCOMPARE(net.typed(QStringLiteral("WRAB123")).result, Result::AddedNewUser);
+    QCOMPARE(net.typed(QStringLiteral("W1NEW")).result, Result::NotFound);
+    net.run.gmrs = net.run.ham = false;
+    QCOMPARE(net.typed(QStringLiteral("WRAB123")).result, Result::NotFound);
+}
+
+void TestCheckinEntry::longLicenceNameFitsTheRoster()
+{
+    Net net;
+    net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
+    QCOMPARE(net.typed(QStringLiteral("W2LONG")).result, Result::AddedNewUser);
+    const QString name = net.dm.checkins.text(QStringLiteral("name"));
+    QVERIFY(name.size() <= 50);
+    QVERIFY(name.startsWith(QStringLiteral("The Very Long Named")));
+}
+
+void TestCheckinEntry::noSessionToCheckInTo()
+{
+    Net net;
+    QCOMPARE(net.typed(QStringLiteral("W1NEW")).result, Result::NoSession);
+    QCOMPARE(net.roster(QStringLiteral("K9XYZ=John Smith")).result, Result::NoSession);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 0);
+}
+
+QTEST_GUILESS_MAIN(TestCheckinEntry)
+#include "tst_checkinentry.moc"

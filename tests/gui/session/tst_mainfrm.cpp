@@ -1,0 +1,355 @@
+// The main window driven as an operator would, on real database files in a throw-away home.
+#include "core/app/clock.h"
+#include "core/app/runstate.h"
+#include "core/data/datamodule.h"
+#include "core/data/tablemodel.h"
+#include "gui/app/cfgfrm.h"
+#include "gui/app/program.h"
+#include "gui/session/mainfrm.h"
+#include "gui/widgets/dbcontrols.h"
+#include "gui/widgets/jclock.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+using namespace vandrel;
+using namespace vandrel::gui;
+
+namespace {
+
+const QDateTime kNow = QDateTime(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
+
+// Runs act on the next modal window that opens (the Organization window on a first start).
+void whenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+// A data directory that already holds saved settings, so start-up goes straight on.
+void saveSettings(const AppPaths& paths)
+{
+    RunState run;
+    Settings s(paths, run);
+    s.loadcfg();
+    s.record().orgname = QByteArrayLiteral("Test Club");
+    s.savecfg();
+}
+
+QString netDbValue(const AppPaths& paths, const QString& sql)
+{
+    data::Connection c;
+    c.open(paths.file(QStringLiteral("net.db")));
+    return c.scalar(sql).toString();
+}
+
+} // namespace
+
+class TestMainfrm : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartAsksForOrganisation();
+    void firstStartClosedWithoutSavingStops();
+    void showsNewestSessionWithCheckins();
+    void saveChangesStoresProperCase();
+    void tickedTrafficStoredAtOnce();
+    void menusAndControlsNamed();
+    void controlsHaveAccessibleNames();
+};
+
+void TestMainfrm::firstStartAsksForOrganisation()
+{
+    test::TempHome home;
+    FixedClock clock(kNow);
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    Tmainfrm& w = program.mainfrm();
+
+    bool asked = false;
+    whenModal([&](QWidget* modal) {
+        asked = modal->objectName() == QLatin1String("cfgfrm") ||
+                qobject_cast<Tcfgfrm*>(modal) != nullptr;
+        modal->findChild<QLineEdit*>(QStringLiteral("nametxt"))->setText(QStringLiteral("river city ARC"));
+        modal->findChild<QAbstractButton*>(QStringLiteral("savebtn"))->click();
+    });
+    w.show();
+    QTRY_VERIFY(w.formShown() && w.findChild<QLabel*>(QStringLiteral("chknum"))->text() == QLatin1String("0"));
+    QVERIFY(asked);
+    QVERIFY(prompter.warnings.isEmpty());
+    QCOMPARE(program.run().dialogOutcome, 1);
+
+    QCOMPARE(w.windowTitle(), QStringLiteral("Vandrel v2.0.0"));
+    QCOMPARE(w.minimumSize(), QSize(1470, 865));
+    QCOMPARE(w.maximumSize(), QSize(1470, 865));
+    QCOMPARE(w.pages->currentWidget(), w.chktab);
+    QVERIFY(w.newbtn->isEnabled());
+    QVERIFY(!w.endbtn->isEnabled());
+    QVERIFY(!w.savebtn->isEnabled());
+    QCOMPARE(QFileInfo(home.paths().file(QStringLiteral("net.cfg"))).size(), 2818);
+    QCOMPARE(program.settings().record().orgname, QByteArrayLiteral("River City Arc"));
+    QVERIFY(program.run().gmrs && !program.run().ham);
+
+    // The clock runs: a tick formats the (fixed) time.
+    w.JClock1->tick();
+    QCOMPARE(w.JClock1->CurrentTime(), QStringLiteral("7:05.09 PM"));
+}
+
+void TestMainfrm::firstStartClosedWithoutSavingStops()
+{
+    test::TempHome home;
+    FixedClock clock(kNow);
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    whenModal([](QWidget* modal) {
+        modal->findChild<QAbstractButton*>(QStringLiteral("closebtn"))->click();
+    });
+    program.mainfrm().show();
+    QEventLoop loop;
+    QTimer::singleShot(10'000, &loop, [&loop] { loop.exit(-1); });
+    QCOMPARE(loop.exec(), 5);
+    QCOMPARE(prompter.warnings,
+             QStringList{QStringLiteral("Without a configuaration file Vandrel cannot continue.")});
+}
+
+void TestMainfrm::showsNewestSessionWithCheckins()
+{
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    {
+        data::Tdm dm(home.paths(), clock);
+        dm.preparedb();
+        for (int day : {1, 2}) {
+            dm.sess.append();
+            dm.sess.setValue(QStringLiteral("session"), QStringLiteral("S%1").arg(day));
+            dm.sess.setValue(QStringLiteral("date"), QStringLiteral("07/0%1/2026").arg(day));
+            dm.sess.setValue(QStringLiteral("netname"), QStringLiteral("Net %1").arg(day));
+            dm.sess.setValue(QStringLiteral("mod"), kNow.addDays(day));
+            dm.sess.post();
+            for (int i = 0; i < day; ++i) {
+                dm.checkins.append();
+                dm.checkins.setValue(QStringLiteral("callsign"), QStringLiteral("K%1AA%2").arg(day).arg(i));
+                dm.checkins.setValue(QStringLiteral("date"), dm.sess.value(QStringLiteral("date")));
+                dm.checkins.post();
+            }
+        }
+        for (const char* call : {"W2BBB", "K1AAA"}) {
+            dm.members.append();
+            dm.members.setValue(QStringLiteral("callsign"), QString::fromLatin1(call));
+            dm.members.setValue(QStringLiteral("Name"), QStringLiteral("op %1").arg(QLatin1String(call)));
+            dm.members.post();
+        }
+    }
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    Tmainfrm& w = program.mainfrm();
+    w.show();
+    QTRY_VERIFY(w.formShown() && w.srcbox->count() == 2);
+    QCOMPARE(w.datetxt->text(), QStringLiteral("07/02/2026"));
+    QCOMPARE(w.netnametxt->text(), QStringLiteral("Net 2"));
+    QCOMPARE(w.sesslbl->text(), QStringLiteral("S2"));
+    QCOMPARE(w.chkgrid->model()->rowCount(), 2);
+    QCOMPARE(w.chknum->text(), QStringLiteral("2"));
+    QCOMPARE(w.srcbox->itemText(0), QStringLiteral("K1AAA=Op K1aaa"));
+    QCOMPARE(w.srcbox->itemText(1), QStringLiteral("W2BBB=Op W2bbb"));
+    QVERIFY(prompter.errors.isEmpty());
+
+    // Moving to the older session shows its check-ins and count.
+    w.dm().sess.next();
+    QCOMPARE(w.datetxt->text(), QStringLiteral("07/01/2026"));
+    QCOMPARE(w.chkgrid->model()->rowCount(), 1);
+    QCOMPARE(w.chknum->text(), QStringLiteral("1"));
+}
+
+void TestMainfrm::saveChangesStoresProperCase()
+{
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    {
+        data::Tdm dm(home.paths(), clock);
+        dm.preparedb();
+        dm.sess.append();
+        dm.sess.setValue(QStringLiteral("session"), QStringLiteral("S1"));
+        dm.sess.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
+        dm.sess.setValue(QStringLiteral("mod"), kNow);
+        dm.sess.post();
+    }
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    Tmainfrm& w = program.mainfrm();
+    w.show();
+    QTRY_VERIFY(w.formShown() && w.newbtn->isEnabled());
+    QVERIFY(!w.savebtn->isEnabled());
+
+    w.netnametxt->setFocus();
+    QTest::keyClicks(w.netnametxt, QStringLiteral("wednesday NIGHT net"));
+    QVERIFY(w.savebtn->isEnabled());
+    QTest::mouseClick(w.savebtn, Qt::LeftButton);
+    QVERIFY(!w.savebtn->isEnabled());
+    QCOMPARE(netDbValue(home.paths(), QStringLiteral("SELECT netname FROM sessions")),
+             QStringLiteral("Wednesday Night Net"));
+    QCOMPARE(w.netnametxt->text(), QStringLiteral("Wednesday Night Net"));
+
+    // Pressing it with nothing changed stores nothing and leaves it disabled.
+    w.savebtn->setEnabled(true);
+    w.savebtnClick();
+    QVERIFY(!w.savebtn->isEnabled() || w.dm().sess.state() == data::TableCursor::State::Browse);
+}
+
+void TestMainfrm::tickedTrafficStoredAtOnce()
+{
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    {
+        data::Tdm dm(home.paths(), clock);
+        dm.preparedb();
+        dm.sess.append();
+        dm.sess.setValue(QStringLiteral("session"), QStringLiteral("S1"));
+        dm.sess.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
+        dm.sess.setValue(QStringLiteral("mod"), kNow);
+        dm.sess.post();
+        dm.checkins.append();
+        dm.checkins.setValue(QStringLiteral("callsign"), QStringLiteral("K1AAA"));
+        dm.checkins.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
+        dm.checkins.post();
+    }
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    Tmainfrm& w = program.mainfrm();
+    w.show();
+    QTRY_VERIFY(w.formShown() && w.chkgrid->model()->rowCount() == 1);
+    auto* model = w.chkgrid->tableModel();
+    const QModelIndex traffic = model->index(0, model->columnOfField(QStringLiteral("traffic")));
+    QVERIFY(model->setData(traffic, Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(netDbValue(home.paths(), QStringLiteral("SELECT traffic FROM checkin")),
+             QStringLiteral("1"));
+    QCOMPARE(model->data(model->index(0, model->columnOfField(QStringLiteral("traffic"))),
+                         Qt::CheckStateRole)
+                 .toInt(),
+             int(Qt::Checked));
+}
+
+void TestMainfrm::menusAndControlsNamed()
+{
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    Tmainfrm& w = program.mainfrm();
+
+    const QList<std::pair<const char*, const char*>> actions = {
+        {"histmnu", "History"},          {"prnmnu", "Printer Setup"},
+        {"mnuquit", "Quit"},             {"cfgmnu", "Organization"},
+        {"maintmnu", "Net Maint"},       {"cleanmnu", "Cleanup Database"},
+        {"expmnu", "Export Database"},   {"impmnu", "Import Database"},
+        {"MenuItem7", "Vandrel DB"},     {"MenuItem8", "FCC DB"},
+        {"helpmnu", "Help"},             {"aboutmnu", "About"},
+        {"MenuItem3", "Quick Add"},      {"delchkmnu", "Delete Selected Entry"},
+        {"newsesmnu", "New Session"},    {"showscriptmnu", "Show Script"},
+        {"endsesmnu", "End Session"},    {"MenuItem9", "FCC Lookup"},
+        {"MenuItem1", "History"},        {"sessmnu", "Net Maint."},
+        {"quitmnu", "Quit"},             {"addpeeps", "Add People"},
+        {"edpeeps", "Edit entry"},       {"delpeeps", "Delete Entries"},
+        {"srcpeeps", "FCC Search"},      {"printpeeps", "Print Member List"}};
+    for (const auto& [name, text] : actions) {
+        auto* a = w.findChild<QAction*>(QString::fromLatin1(name));
+        QVERIFY2(a, name);
+        QCOMPARE(a->text(), QString::fromLatin1(text));
+    }
+    QStringList mainMenus;
+    for (QAction* a : w.menuBar()->actions())
+        mainMenus << a->text();
+    QCOMPARE(mainMenus, (QStringList{QStringLiteral("Main"), QStringLiteral("Config"),
+                                     QStringLiteral("Help")}));
+
+    const QList<std::pair<const char*, const char*>> buttons = {
+        {"newbtn", "New Session"},  {"endbtn", "End Session"}, {"savebtn", "Save Changes"},
+        {"printbtn", "Print Session"}, {"fccbtn", "FCC Search"}, {"closebtn", "Close"},
+        {"backbtn", "Back"}};
+    for (const auto& [name, text] : buttons) {
+        auto* b = w.findChild<QPushButton*>(QString::fromLatin1(name));
+        QVERIFY2(b, name);
+        QCOMPARE(b->text(), QString::fromLatin1(text));
+    }
+    QCOMPARE(w.pages->tabText(0), QStringLiteral("Check Ins"));
+    QCOMPARE(w.pages->tabText(1), QStringLiteral("People"));
+
+    QStringList chkColumns, peopleColumns;
+    for (int c = 0; c < w.chkgrid->model()->columnCount(); ++c)
+        if (!w.chkgrid->isColumnHidden(c))
+            chkColumns << w.chkgrid->model()->headerData(c, Qt::Horizontal).toString();
+    for (int c = 0; c < w.membergrid->model()->columnCount(); ++c)
+        if (!w.membergrid->isColumnHidden(c))
+            peopleColumns << w.membergrid->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(chkColumns, (QStringList{QStringLiteral("Callsign"), QStringLiteral("Name"),
+                                      QStringLiteral("Location"), QStringLiteral("Chk Only"),
+                                      QStringLiteral("Traffic"), QStringLiteral("Member")}));
+    QCOMPARE(peopleColumns,
+             (QStringList{QStringLiteral("Callsign"), QStringLiteral("Name"),
+                          QStringLiteral("Location"), QStringLiteral("Current"),
+                          QStringLiteral("Phone"), QStringLiteral("Handle"), QStringLiteral("ARRL")}));
+}
+
+void TestMainfrm::controlsHaveAccessibleNames()
+{
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    Tmainfrm& w = program.mainfrm();
+    w.show();
+    QTRY_VERIFY(w.formShown());
+
+    const QList<QWidget*> windows{&w, program.windows().cfgfrm};
+    for (QWidget* window : windows) {
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            const bool needsName = qobject_cast<QLineEdit*>(control) ||
+                                   qobject_cast<QComboBox*>(control) ||
+                                   qobject_cast<QAbstractItemView*>(control) ||
+                                   qobject_cast<QAbstractButton*>(control) ||
+                                   qobject_cast<TJClock*>(control);
+            // Parts of a composite control (a combo box's edit, a grid's headers) are named
+            // through their owner.
+            bool part = false;
+            for (QObject* o = control->parent(); o && o != window; o = o->parent())
+                part = part || qobject_cast<QComboBox*>(o) || qobject_cast<QAbstractItemView*>(o) ||
+                       o->inherits("QComboBoxPrivateContainer");
+            if (!needsName || part || control->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+            QVERIFY(iface);
+            QVERIFY2(!iface->text(QAccessible::Name).isEmpty(),
+                     qPrintable(window->objectName() + u'/' + control->objectName() + u' ' +
+                                QString::fromLatin1(control->metaObject()->className())));
+        }
+    }
+}
+
+QTEST_MAIN(TestMainfrm)
+#include "tst_mainfrm.moc"

@@ -2,7 +2,15 @@
 
 #include "gui/app/cfgfrm.h"
 #include "gui/app/pathfrm.h"
+#include "gui/people/addnetfrm.h"
+#include "gui/people/ednetfrm.h"
+#include "gui/people/netfrm.h"
 #include "gui/session/aboutfrm.h"
+#include "gui/session/choosefrm.h"
+#include "gui/session/edsesfrm.h"
+#include "gui/session/histfrm.h"
+#include "gui/session/netselfrm.h"
+#include "gui/session/scriptfrm.h"
 #include "gui/session/mainfrm.h"
 
 namespace vandrel::gui {
@@ -14,9 +22,18 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
       m_mainfrm(std::make_unique<Tmainfrm>(m_ctx))
 {
     Tmainfrm* owner = m_mainfrm.get();
+    data::Tdm& dm = m_mainfrm->dm();
+    m_windows.netfrm = new Tnetfrm(m_ctx, dm, owner);
+    m_windows.addnetfrm = new Taddnetfrm(m_ctx, dm, owner);
+    m_windows.ednetfrm = new Tednetfrm(m_ctx, dm, owner);
     m_windows.cfgfrm = new Tcfgfrm(m_settings, m_run, prompter, owner);
+    m_windows.scriptfrm = new Tscriptfrm(m_ctx, dm, owner);
+    m_windows.netselfrm = new Tnetselfrm(m_ctx, dm, owner);
     m_windows.pathfrm = new Tpathfrm(m_settings, prompter, owner);
+    m_windows.histfrm = new Thistfrm(m_ctx, dm, owner);
+    m_windows.edsesfrm = new Tedsesfrm(m_ctx, dm, owner);
     m_windows.aboutfrm = new Taboutfrm(owner);
+    m_windows.choosefrm = new Tchoosefrm(m_ctx, dm, owner);
 }
 
 Program::~Program() = default;

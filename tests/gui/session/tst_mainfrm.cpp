@@ -72,6 +72,7 @@ class TestMainfrm : public QObject
 private Q_SLOTS:
     void firstStartAsksForOrganisation();
     void firstStartClosedWithoutSavingStops();
+    void unmakeableDirectoryIsReportedAndAskedFor();
     void showsNewestSessionWithCheckins();
     void saveChangesStoresProperCase();
     void tickedTrafficStoredAtOnce();
@@ -131,6 +132,45 @@ void TestMainfrm::firstStartClosedWithoutSavingStops()
     QCOMPARE(loop.exec(), 5);
     QCOMPARE(prompter.warnings,
              QStringList{QStringLiteral("Without a configuaration file Vandrel cannot continue.")});
+    // exit() leaves every later event loop returning at once until the application loop runs
+    // again; let it run once so the following tests can open modal windows.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+void TestMainfrm::unmakeableDirectoryIsReportedAndAskedFor()
+{
+    test::TempHome home;
+    const AppPaths paths = home.paths();
+    saveSettings(paths);
+    // An export directory whose parent is missing, as a file from another machine may hold.
+    {
+        RunState run;
+        Settings s(paths, run);
+        s.loadcfg();
+        SettingsRecord rec = s.record();
+        rec.expdir = (home.home() + QStringLiteral("/no/such/export/")).toUtf8();
+        QFile f(paths.file(QStringLiteral("net.cfg")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(rec.pack());
+    }
+    FixedClock clock(kNow);
+    test::ScriptedPrompter prompter;
+    Program program(paths, {QStringLiteral("vandrel")}, clock, prompter);
+    bool asked = false;
+    whenModal([&](QWidget* modal) {
+        asked = qobject_cast<Tcfgfrm*>(modal) != nullptr;
+        modal->findChild<QLineEdit*>(QStringLiteral("exptxt"))
+            ->setText(home.home() + QStringLiteral("/export/"));
+        modal->findChild<QAbstractButton*>(QStringLiteral("savebtn"))->click();
+    });
+    program.mainfrm().show();
+    QTRY_VERIFY(program.mainfrm().formShown());
+    QVERIFY(asked);
+    QCOMPARE(prompter.errors.size(), 1);
+    QVERIFY2(prompter.errors.first().contains(QStringLiteral("/no/such/export")),
+             qPrintable(prompter.errors.first()));
+    QVERIFY(QFileInfo(home.home() + QStringLiteral("/export")).isDir());
 }
 
 void TestMainfrm::showsNewestSessionWithCheckins()

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace vandrel {
+class Prompter;
+}
+
+namespace vandrel::data {
+class Tdm;
+}
+
+namespace vandrel {
+
+// Deletes the current session with every check-in of it, after the Warning window's OK.
+// Nothing is asked and nothing changes when there is no session. Returns true when the
+// session was deleted. Either everything goes or nothing does: a failure midway is rolled
+// back, the session stays current and the error is thrown on.
+bool deleteSession(data::Tdm& dm, Prompter& prompter);
+
+} // namespace vandrel

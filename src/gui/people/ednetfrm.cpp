@@ -1,0 +1,116 @@
+#include "gui/people/ednetfrm.h"
+
+#include "core/data/datamodule.h"
+#include "core/session/netselection.h"
+#include "gui/app/context.h"
+#include "gui/people/addnetfrm.h"
+#include "gui/widgets/dbcontrols.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace vandrel::gui {
+
+using namespace netentry;
+
+Tednetfrm::Tednetfrm(Context& /*ctx*/, data::Tdm& dm, QWidget* parent)
+    : QDialog(parent), m_dm(dm), nettxt(new DBEdit(dm.nets, QStringLiteral("name"), this)),
+      contxt(new DBEdit(dm.nets, QStringLiteral("controller"), this)),
+      purtxt(new DBEdit(dm.nets, QStringLiteral("purp"), this)),
+      scedtxt(new DBEdit(dm.nets, QStringLiteral("Sced"), this)),
+      scrtxt(new DBMemo(dm.nets, QStringLiteral("script"), this)),
+      srvbox(serviceGroup(QStringLiteral("Service type"), "srvbox", srvgroup, this)),
+      savebtn(button(QStringLiteral("Save"), "savebtn", this)),
+      closebtn(button(QStringLiteral("Close"), "closebtn", this))
+{
+    setObjectName(QStringLiteral("ednetfrm"));
+    setWindowTitle(QStringLiteral("Edite Net Meeting"));
+
+    nettxt->setObjectName(QStringLiteral("nettxt"));
+    // The name is checked against its stored length only when the net is saved.
+    nettxt->setMaxLength(32767);
+    contxt->setObjectName(QStringLiteral("contxt"));
+    contxt->setMaxLength(60);
+    purtxt->setObjectName(QStringLiteral("purtxt"));
+    purtxt->setMaxLength(1000);
+    scedtxt->setObjectName(QStringLiteral("scedtxt"));
+    scedtxt->setMaxLength(255);
+    scrtxt->setObjectName(QStringLiteral("scrtxt"));
+    // Script lines are kept as written, so long ones scroll sideways rather than wrap.
+    scrtxt->setLineWrapMode(QPlainTextEdit::NoWrap);
+    scrtxt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scrtxt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    addRow(form, QStringLiteral("Net Name"), nettxt);
+    addRow(form, QStringLiteral("Net Control"), contxt);
+    addRow(form, QStringLiteral("Net Purpose"), purtxt);
+    addRow(form, QStringLiteral("Schedule"), scedtxt);
+    addRow(form, QStringLiteral("Script"), scrtxt);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(savebtn);
+    buttons->addWidget(closebtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form, 1);
+    layout->addWidget(srvbox);
+    layout->addLayout(buttons);
+    resize(640, 480);
+
+    connect(savebtn, &QPushButton::clicked, this, &Tednetfrm::savebtnClick);
+    connect(closebtn, &QPushButton::clicked, this, &Tednetfrm::closebtnClick);
+}
+
+int Tednetfrm::srvboxIndex() const
+{
+    return srvgroup->checkedId();
+}
+
+void Tednetfrm::showEvent(QShowEvent* event)
+{
+    // Coming back from being minimised is no new showing.
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void Tednetfrm::FormShow()
+{
+    m_dm.nets.edit();
+    nettxt->setFocus();
+    savebtn->setEnabled(true);
+    srvgroup->button(itemOfServiceType(m_dm.nets.text(QStringLiteral("servtyp"))))
+        ->setChecked(true);
+}
+
+void Tednetfrm::savebtnClick()
+{
+    data::TableCursor& nets = m_dm.nets;
+    properCaseInto(nets, QStringLiteral("controller"), contxt);
+    nets.setValue(QStringLiteral("servtyp"), serviceTypeOfItem(srvgroup->checkedId()));
+    nets.post();
+    savebtn->setEnabled(false);
+    done(QDialog::Accepted);
+}
+
+void Tednetfrm::closebtnClick()
+{
+    m_dm.nets.cancel();
+    done(QDialog::Rejected);
+}
+
+void Tednetfrm::reject()
+{
+    closebtnClick();
+}
+
+} // namespace vandrel::gui

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDialog>
+
+class QAction;
+class QGroupBox;
+class QMenu;
+class QPushButton;
+
+namespace vandrel::data {
+class Tdm;
+}
+
+namespace vandrel::gui {
+
+struct Context;
+class DBGrid;
+
+// The history of every net held: the sessions, newest first, with the check-ins of the one
+// selected. It shares the data module's cursors, so the session selected here is the one the
+// main window shows.
+class Thistfrm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    Thistfrm(Context& ctx, data::Tdm& dm, QWidget* parent = nullptr);
+
+    // Starts on the newest session.
+    void FormShow();
+    // Opens the session editor on the selected session.
+    void edmnuClick();
+    // Deletes the selected session with its check-ins once the operator confirms.
+    void delmnuClick();
+
+    // Controls, named as the operator's help and the tests know them.
+    QGroupBox* GroupBox1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    DBGrid* DBGrid1 = nullptr;
+    DBGrid* DBGrid2 = nullptr;
+    QPushButton* closebtn = nullptr;
+    QMenu* sesmnu = nullptr;
+    QAction* edmnu = nullptr;
+    QAction* delmnu = nullptr;
+    QAction* MenuItem1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Context& m_ctx;
+    data::Tdm& m_dm;
+};
+
+} // namespace vandrel::gui

@@ -1,0 +1,44 @@
+#include "gui/session/scriptfrm.h"
+
+#include "core/data/datamodule.h"
+#include "gui/app/context.h"
+#include "gui/widgets/dbcontrols.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vandrel::gui {
+
+Tscriptfrm::Tscriptfrm(Context& /*ctx*/, data::Tdm& dm, QWidget* parent)
+    : QDialog(parent), DBMemo1(new DBMemo(dm.nets, QStringLiteral("script"), this)),
+      closebtn(new QPushButton(QStringLiteral("Close"), this))
+{
+    setObjectName(QStringLiteral("scriptfrm"));
+    setWindowTitle(QStringLiteral("Net Script viewer"));
+
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setAccessibleName(QStringLiteral("Net script"));
+    DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    closebtn->setObjectName(QStringLiteral("closebtn"));
+    closebtn->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(closebtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(DBMemo1, 1);
+    layout->addLayout(buttons);
+    resize(560, 520);
+
+    connect(closebtn, &QPushButton::clicked, this, &Tscriptfrm::closebtnClick);
+}
+
+void Tscriptfrm::closebtnClick()
+{
+    done(QDialog::Rejected);
+}
+
+} // namespace vandrel::gui

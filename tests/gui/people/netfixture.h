@@ -1,0 +1,113 @@
+#pragma once
+
+// A real net database in a throw-away home with everything a net window is built with.
+#include "core/app/clock.h"
+#include "core/app/runstate.h"
+#include "core/app/settings.h"
+#include "core/data/datamodule.h"
+#include "core/data/sqlite.h"
+#include "gui/app/context.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QVariant>
+
+namespace vandrel::test {
+
+struct NetRow
+{
+    QString name;
+    QString sced;
+    QString purp;
+    QString controller;
+    QVariant servtyp; // null for a net stored without one
+    QString script;
+};
+
+class NetFixture
+{
+public:
+    NetFixture() { dm.preparedb(); }
+
+    TempHome home;
+    RunState run;
+    Settings settings{home.paths(), run};
+    gui::Windows windows;
+    FixedClock clock{QDateTime(QDate(2026, 7, 3), QTime(19, 5, 9, 45))};
+    ScriptedPrompter prompter;
+    gui::Context ctx{home.paths(), QStringList(), run, settings, clock, prompter, windows};
+    data::Tdm dm{home.paths(), clock};
+
+    // Stores a net as a finished add would have, leaving the cursor on it.
+    void addNet(const NetRow& net)
+    {
+        data::TableCursor& nets = dm.nets;
+        nets.append();
+        nets.setValue(QStringLiteral("name"), net.name);
+        nets.setValue(QStringLiteral("Sced"), net.sced);
+        nets.setValue(QStringLiteral("purp"), net.purp);
+        nets.setValue(QStringLiteral("controller"), net.controller);
+        nets.setValue(QStringLiteral("servtyp"), net.servtyp);
+        nets.setValue(QStringLiteral("script"), net.script);
+        nets.post();
+    }
+
+    // The nets as the file holds them, read through a connection of their own, by name:
+    // name, Sced, purp, controller, servtyp (a null one as "<null>"), script.
+    QList<QStringList> storedNets() const
+    {
+        data::Connection c;
+        c.open(home.paths().file(QStringLiteral("net.db")));
+        data::Statement st = c.prepare(QStringLiteral(
+            "SELECT name, Sced, purp, controller, servtyp, script FROM nets ORDER BY name"));
+        QList<QStringList> rows;
+        while (st.step()) {
+            QStringList row;
+            for (int i = 0; i < 6; ++i) {
+                const QVariant v = st.column(i);
+                row << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            }
+            rows << row;
+        }
+        return rows;
+    }
+
+    qint64 storedCount(const QString& table) const
+    {
+        data::Connection c;
+        c.open(home.paths().file(QStringLiteral("net.db")));
+        return c.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+    }
+};
+
+// Every control a screen reader would announce has a name: edits through their labels,
+// buttons through their captions, lists and texts without a label through their own.
+inline QStringList unnamedControls(QWidget* window)
+{
+    QStringList unnamed;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        const bool needsName =
+            qobject_cast<QLineEdit*>(control) || qobject_cast<QPlainTextEdit*>(control) ||
+            qobject_cast<QAbstractItemView*>(control) || qobject_cast<QAbstractButton*>(control);
+        // Parts of a grid (headers, corner button) are named through the grid.
+        bool part = false;
+        for (QObject* o = control->parent(); o && o != window; o = o->parent())
+            part = part || qobject_cast<QAbstractItemView*>(o);
+        if (!needsName || part || control->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+        if (!face || face->text(QAccessible::Name).isEmpty())
+            unnamed << window->objectName() + u'/' + control->objectName() + u' ' +
+                           QString::fromLatin1(control->metaObject()->className());
+    }
+    return unnamed;
+}
+
+} // namespace vandrel::test

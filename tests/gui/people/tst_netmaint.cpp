@@ -1,0 +1,650 @@
+// The net list, add and edit windows driven as an operator would, on a real net database.
+#include "core/app/errors.h"
+#include "core/data/tablemodel.h"
+#include "gui/people/addnetfrm.h"
+#include "gui/people/ednetfrm.h"
+#include "gui/people/netfrm.h"
+#include "gui/widgets/dbcontrols.h"
+#include "netfixture.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+using namespace vandrel;
+using namespace vandrel::gui;
+using State = data::TableCursor::State;
+
+namespace {
+
+// The three windows, known to each other as at start-up.
+struct Maint : test::NetFixture
+{
+    Tnetfrm netfrm{ctx, dm};
+    Taddnetfrm addnetfrm{ctx, dm};
+    Tednetfrm ednetfrm{ctx, dm};
+
+    Maint()
+    {
+        windows.netfrm = &netfrm;
+        windows.addnetfrm = &addnetfrm;
+        windows.ednetfrm = &ednetfrm;
+    }
+
+    // A box's text replaced as typed keys would replace it.
+    static void retype(QWidget* box, const QString& text)
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(box)) {
+            if (!line->text().isEmpty()) {
+                line->selectAll();
+                QTest::keyClick(line, Qt::Key_Backspace);
+            }
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(box)) {
+            memo->selectAll();
+            if (!memo->toPlainText().isEmpty())
+                QTest::keyClick(memo, Qt::Key_Backspace);
+        }
+        QTest::keyClicks(box, text);
+    }
+
+    // Fills the add window's boxes.
+    void typeNet(const QString& name, const QString& controller, const QString& purp,
+                 const QString& sced, const QString& script = {})
+    {
+        retype(addnetfrm.nettxt, name);
+        retype(addnetfrm.contxt, controller);
+        retype(addnetfrm.purtxt, purp);
+        retype(addnetfrm.scedtxt, sced);
+        if (!script.isEmpty())
+            retype(addnetfrm.scrtxt, script);
+    }
+
+    static void pick(QButtonGroup* group, int item)
+    {
+        if (item >= 0)
+            group->button(item)->click();
+    }
+};
+
+const test::NetRow kAlpha{u"Alpha Net"_s, u"Mondays 7pm"_s, u"Training"_s,
+                          u"Ann Lee"_s,   u"HAM"_s,         u"Welcome to the Alpha net."_s};
+const test::NetRow kBravo{u"Bravo Net"_s, u"Fridays 8pm"_s, u"Emergency drill"_s,
+                          u"Bob Jones"_s, u"GMRS"_s,        u"This is the Bravo net."_s};
+
+QStringList visibleColumns(const DBGrid* grid)
+{
+    QStringList titles;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            titles << grid->model()->headerData(c, Qt::Horizontal).toString();
+    return titles;
+}
+
+// A click delivered as the window system delivers it, so that a window blocked by a modal one
+// does not get it.
+void clickAsUser(QWidget* w)
+{
+    QWindow* window = w->window()->windowHandle();
+    QVERIFY(window);
+    QTest::mouseClick(window, Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+}
+
+void clickRow(DBGrid* grid, int row)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+} // namespace
+
+class TestNetMaint : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void boxesAreLabelledAndLimited_data();
+    void boxesAreLabelledAndLimited();
+    void windowsAndButtons();
+    void tabOrderFollowsLayout();
+
+    void addStoresNet_data();
+    void addStoresNet();
+    void addAnotherKeepsServiceType();
+    void addRequiredFieldMissing_data();
+    void addRequiredFieldMissing();
+    void addCloseDropsRow_data();
+    void addCloseDropsRow();
+
+    void editServiceType_data();
+    void editServiceType();
+    void editStoresNameAsTyped();
+    void editRequiredFieldEmptied();
+    void editCloseDropsChanges();
+    void editWorksOnRowPickedInList();
+
+    void listIsReadOnly();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void deleteOnEmptyList();
+    void listCloseDropsPending_data();
+    void listCloseDropsPending();
+    void modalListLetsEntryWindowWork();
+};
+
+void TestNetMaint::boxesAreLabelledAndLimited_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("limit"); // 0: a multi-line text
+
+    for (const QString& window : {u"addnetfrm"_s, u"ednetfrm"_s}) {
+        const QByteArray w = window.toLatin1();
+        QTest::addRow("%s nettxt", w.data()) << window << u"nettxt"_s << u"Net Name"_s << 32767;
+        QTest::addRow("%s contxt", w.data()) << window << u"contxt"_s << u"Net Control"_s << 60;
+        QTest::addRow("%s purtxt", w.data()) << window << u"purtxt"_s << u"Net Purpose"_s << 1000;
+        QTest::addRow("%s scedtxt", w.data()) << window << u"scedtxt"_s << u"Schedule"_s << 255;
+        QTest::addRow("%s scrtxt", w.data()) << window << u"scrtxt"_s << u"Script"_s << 0;
+    }
+}
+
+void TestNetMaint::boxesAreLabelledAndLimited()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, box);
+    QFETCH(QString, label);
+    QFETCH(int, limit);
+
+    Maint f;
+    QDialog* w = window == u"addnetfrm"_s ? static_cast<QDialog*>(&f.addnetfrm) : &f.ednetfrm;
+    auto* control = w->findChild<QWidget*>(box);
+    QVERIFY(control);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(face);
+    QCOMPARE(face->text(QAccessible::Name), label);
+    if (limit > 0) {
+        auto* line = qobject_cast<QLineEdit*>(control);
+        QVERIFY(line);
+        QCOMPARE(line->maxLength(), limit);
+    } else {
+        QVERIFY(qobject_cast<QPlainTextEdit*>(control));
+    }
+}
+
+void TestNetMaint::windowsAndButtons()
+{
+    Maint f;
+    const QList<std::pair<QDialog*, QString>> titles{{&f.netfrm, u"Net Maintenance"_s},
+                                                     {&f.addnetfrm, u"Add NET Meetings"_s},
+                                                     {&f.ednetfrm, u"Edite Net Meeting"_s}};
+    for (const auto& [window, title] : titles)
+        QCOMPARE(window->windowTitle(), title);
+
+    const QList<std::tuple<QDialog*, QString, QString>> buttons{
+        {&f.netfrm, u"addbtn"_s, u"Add a Net Meeting"_s},
+        {&f.netfrm, u"editbtn"_s, u"Edit a Net"_s},
+        {&f.netfrm, u"delbtn"_s, u"Delete a Net"_s},
+        {&f.netfrm, u"closebtn"_s, u"Close"_s},
+        {&f.addnetfrm, u"addbtn"_s, u"Add Another"_s},
+        {&f.addnetfrm, u"savebtn"_s, u"Save"_s},
+        {&f.addnetfrm, u"closebtn"_s, u"Close"_s},
+        {&f.ednetfrm, u"savebtn"_s, u"Save"_s},
+        {&f.ednetfrm, u"closebtn"_s, u"Close"_s}};
+    for (const auto& [window, name, caption] : buttons) {
+        auto* b = window->findChild<QPushButton*>(name);
+        QVERIFY2(b, qPrintable(window->objectName() + u'/' + name));
+        QCOMPARE(b->text(), caption);
+    }
+    QVERIFY(!f.addnetfrm.addbtn->isEnabled());
+
+    // Radio groups: titled, two items, none chosen in the add window before any showing.
+    QCOMPARE(f.addnetfrm.servbox->title(), u"Service Type"_s);
+    QCOMPARE(f.ednetfrm.srvbox->title(), u"Service type"_s);
+    for (QGroupBox* box : {f.addnetfrm.servbox, f.ednetfrm.srvbox}) {
+        QStringList items;
+        for (QRadioButton* r : box->findChildren<QRadioButton*>())
+            items << r->text();
+        QCOMPARE(items, (QStringList{u"GMRS"_s, u"HAM"_s}));
+    }
+    QCOMPARE(f.addnetfrm.servboxIndex(), -1);
+
+    QCOMPARE(visibleColumns(f.netfrm.DBGrid1),
+             (QStringList{u"Name"_s, u"Scedule"_s, u"Purpose"_s, u"Controller"_s}));
+    for (QWidget* window : std::initializer_list<QWidget*>{&f.netfrm, &f.addnetfrm, &f.ednetfrm})
+        QCOMPARE(test::unnamedControls(window), QStringList());
+}
+
+void TestNetMaint::tabOrderFollowsLayout()
+{
+    Maint f;
+    const auto order = [](QWidget* first, int count) {
+        QStringList names;
+        for (QWidget* w = first; names.size() < count; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty() &&
+                !w->objectName().startsWith(u"qt_"_s))
+                names << w->objectName();
+        }
+        return names;
+    };
+    QCOMPARE(order(f.addnetfrm.nettxt, 8),
+             (QStringList{u"nettxt"_s, u"contxt"_s, u"purtxt"_s, u"scedtxt"_s, u"scrtxt"_s,
+                          u"addbtn"_s, u"savebtn"_s, u"closebtn"_s}));
+    QCOMPARE(order(f.ednetfrm.nettxt, 7),
+             (QStringList{u"nettxt"_s, u"contxt"_s, u"purtxt"_s, u"scedtxt"_s, u"scrtxt"_s,
+                          u"savebtn"_s, u"closebtn"_s}));
+    QCOMPARE(order(f.netfrm.DBGrid1, 5),
+             (QStringList{u"DBGrid1"_s, u"addbtn"_s, u"editbtn"_s, u"delbtn"_s, u"closebtn"_s}));
+}
+
+void TestNetMaint::addStoresNet_data()
+{
+    QTest::addColumn<QStringList>("typed");  // name, controller, purpose, schedule, script
+    QTest::addColumn<int>("service");        // item chosen, -1 for none
+    QTest::addColumn<QStringList>("stored"); // name, Sced, purp, controller, servtyp, script
+
+    QTest::newRow("no service type chosen")
+        << QStringList{u"TUESDAY night net"_s, u"bob jones"_s, u"practice run"_s, u"tuesdays 7pm"_s,
+                       u"Good EVENING all"_s}
+        << -1 << QStringList{u"Tuesday Night Net"_s, u"Tuesdays 7pm"_s, u"practice run"_s,
+                             u"Bob Jones"_s,         u"HAM"_s,          u"Good EVENING all"_s};
+    QTest::newRow("GMRS chosen") << QStringList{u"river city gmrs net"_s, u"mary-jo o'neil"_s,
+                                                u"Weekly CHECK-in"_s, u"SUNDAYS 8:00 PM"_s,
+                                                QString()}
+                                 << 0
+                                 << QStringList{u"River City Gmrs Net"_s,
+                                                u"Sundays 8:00 Pm"_s,
+                                                u"Weekly CHECK-in"_s,
+                                                u"Mary-Jo O'Neil"_s,
+                                                u"GMRS"_s,
+                                                u"<null>"_s};
+    QTest::newRow("HAM chosen, no controller")
+        << QStringList{u"st. louis ARES"_s, QString(), u"ARES drill"_s, u"1st sat"_s, QString()}
+        << 1 << QStringList{u"St. Louis Ares"_s, u"1st Sat"_s, u"ARES drill"_s,
+                            u"<null>"_s,         u"HAM"_s,     u"<null>"_s};
+}
+
+void TestNetMaint::addStoresNet()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(int, service);
+    QFETCH(QStringList, stored);
+
+    Maint f;
+    f.addNet(kAlpha);
+    f.addnetfrm.show();
+    QCOMPARE(f.dm.nets.state(), State::Insert);
+    QVERIFY(f.addnetfrm.savebtn->isEnabled());
+    QVERIFY(!f.addnetfrm.addbtn->isEnabled());
+
+    f.typeNet(typed[0], typed[1], typed[2], typed[3], typed[4]);
+    Maint::pick(f.addnetfrm.servgroup, service);
+    QTest::mouseClick(f.addnetfrm.savebtn, Qt::LeftButton);
+
+    const QStringList alpha{
+        kAlpha.name,  kAlpha.sced, kAlpha.purp, kAlpha.controller, kAlpha.servtyp.toString(),
+        kAlpha.script};
+    QCOMPARE(f.storedNets(), (QList<QStringList>{alpha, stored}));
+    // The boxes show what was stored, the row is the list's current one, and the window
+    // is ready for another net.
+    QCOMPARE(f.addnetfrm.nettxt->text(), stored[0]);
+    QCOMPARE(f.addnetfrm.scedtxt->text(), stored[1]);
+    QCOMPARE(f.dm.nets.state(), State::Browse);
+    QCOMPARE(f.dm.nets.text(u"name"_s), stored[0]);
+    QCOMPARE(f.dm.nets.rowCount(), 2);
+    QVERIFY(f.addnetfrm.addbtn->isEnabled());
+    QVERIFY(!f.addnetfrm.savebtn->isEnabled());
+    QVERIFY(f.addnetfrm.isVisible());
+}
+
+void TestNetMaint::addAnotherKeepsServiceType()
+{
+    Maint f;
+    f.addnetfrm.show();
+    f.typeNet(u"first net"_s, u"ann lee"_s, u"Training"_s, u"mondays"_s);
+    Maint::pick(f.addnetfrm.servgroup, 0);
+    QTest::mouseClick(f.addnetfrm.savebtn, Qt::LeftButton);
+
+    QTest::mouseClick(f.addnetfrm.addbtn, Qt::LeftButton);
+    QCOMPARE(f.dm.nets.state(), State::Insert);
+    QCOMPARE(f.addnetfrm.nettxt->text(), QString());
+    QCOMPARE(f.addnetfrm.contxt->text(), QString());
+    QVERIFY(!f.addnetfrm.addbtn->isEnabled());
+    QVERIFY(f.addnetfrm.savebtn->isEnabled());
+    QCOMPARE(f.addnetfrm.servboxIndex(), 0);
+
+    f.typeNet(u"second net"_s, QString(), u"Social"_s, u"fridays"_s);
+    QTest::mouseClick(f.addnetfrm.savebtn, Qt::LeftButton);
+    const QList<QStringList> nets = f.storedNets();
+    QCOMPARE(nets.size(), 2);
+    QCOMPARE(nets[0][0], u"First Net"_s);
+    QCOMPARE(nets[0][4], u"GMRS"_s);
+    QCOMPARE(nets[1][0], u"Second Net"_s);
+    QCOMPARE(nets[1][4], u"GMRS"_s);
+
+    // A later showing starts a blank net with the choice still made.
+    f.addnetfrm.close();
+    f.addnetfrm.show();
+    QCOMPARE(f.dm.nets.state(), State::Insert);
+    QCOMPARE(f.addnetfrm.servboxIndex(), 0);
+}
+
+void TestNetMaint::addRequiredFieldMissing_data()
+{
+    QTest::addColumn<QStringList>("typed"); // name, controller, purpose, schedule
+    QTest::addColumn<QString>("fixBox");
+    QTest::addColumn<QString>("fixText");
+
+    QTest::newRow("no name") << QStringList{QString(), u"bob"_s, u"Drill"_s, u"mon"_s}
+                             << u"nettxt"_s << u"drill net"_s;
+    QTest::newRow("no schedule") << QStringList{u"drill net"_s, u"bob"_s, u"Drill"_s, QString()}
+                                 << u"scedtxt"_s << u"mon"_s;
+    QTest::newRow("no purpose") << QStringList{u"drill net"_s, u"bob"_s, QString(), u"mon"_s}
+                                << u"purtxt"_s << u"Drill"_s;
+    QTest::newRow("name longer than the table holds")
+        << QStringList{QString(101, u'n'), u"bob"_s, u"Drill"_s, u"mon"_s} << u"nettxt"_s
+        << u"drill net"_s;
+}
+
+void TestNetMaint::addRequiredFieldMissing()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, fixBox);
+    QFETCH(QString, fixText);
+
+    Maint f;
+    f.addnetfrm.show();
+    f.typeNet(typed[0], typed[1], typed[2], typed[3]);
+    QVERIFY_THROWS_EXCEPTION(DbError, f.addnetfrm.savebtnClick());
+
+    // Nothing stored, nothing lost: the net is still being added with all that was typed.
+    QCOMPARE(f.storedCount(u"nets"_s), 0);
+    QVERIFY(f.addnetfrm.isVisible());
+    QCOMPARE(f.dm.nets.state(), State::Insert);
+    QCOMPARE(f.addnetfrm.contxt->text(), u"Bob"_s);
+    QVERIFY(f.addnetfrm.savebtn->isEnabled());
+    QVERIFY(!f.addnetfrm.addbtn->isEnabled());
+
+    Maint::retype(f.addnetfrm.findChild<QWidget*>(fixBox), fixText);
+    f.addnetfrm.savebtnClick();
+    const QList<QStringList> nets = f.storedNets();
+    QCOMPARE(nets.size(), 1);
+    QCOMPARE(nets[0].mid(0, 4), (QStringList{u"Drill Net"_s, u"Mon"_s, u"Drill"_s, u"Bob"_s}));
+}
+
+void TestNetMaint::addCloseDropsRow_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Close") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void TestNetMaint::addCloseDropsRow()
+{
+    QFETCH(bool, escape);
+
+    Maint f;
+    f.addNet(kAlpha);
+    f.addnetfrm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.addnetfrm));
+    f.typeNet(u"half typed"_s, u"x"_s, QString(), QString());
+    if (escape)
+        QTest::keyClick(f.addnetfrm.nettxt, Qt::Key_Escape);
+    else
+        QTest::mouseClick(f.addnetfrm.closebtn, Qt::LeftButton);
+
+    QVERIFY(!f.addnetfrm.isVisible());
+    QCOMPARE(f.dm.nets.state(), State::Browse);
+    QCOMPARE(f.dm.nets.rowCount(), 1);
+    QCOMPARE(f.dm.nets.text(u"name"_s), kAlpha.name);
+    QCOMPARE(f.storedCount(u"nets"_s), 1);
+}
+
+void TestNetMaint::editServiceType_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("none") << QVariant() << 1 << u"HAM"_s;
+    QTest::newRow("empty") << QVariant(QString(u""_s)) << 1 << u"HAM"_s;
+    QTest::newRow("HAM") << QVariant(u"HAM"_s) << 1 << u"HAM"_s;
+    QTest::newRow("GMRS") << QVariant(u"GMRS"_s) << 0 << u"GMRS"_s;
+    QTest::newRow("gmrs lower case") << QVariant(u"gmrs"_s) << 1 << u"HAM"_s;
+}
+
+void TestNetMaint::editServiceType()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, shown);
+    QFETCH(QString, saved);
+
+    Maint f;
+    test::NetRow net = kAlpha;
+    net.servtyp = stored;
+    f.addNet(net);
+    // The other choice first, so that a showing that leaves the group alone is seen.
+    f.ednetfrm.srvgroup->button(1 - shown)->setChecked(true);
+
+    f.ednetfrm.show();
+    QCOMPARE(f.ednetfrm.srvboxIndex(), shown);
+    QCOMPARE(f.dm.nets.state(), State::Edit);
+    QVERIFY(f.ednetfrm.savebtn->isEnabled());
+    QTest::mouseClick(f.ednetfrm.savebtn, Qt::LeftButton);
+
+    QCOMPARE(f.storedNets().value(0).value(4), saved);
+    QVERIFY(!f.ednetfrm.isVisible());
+    QVERIFY(!f.ednetfrm.savebtn->isEnabled());
+    QCOMPARE(f.dm.nets.state(), State::Browse);
+}
+
+void TestNetMaint::editStoresNameAsTyped()
+{
+    Maint f;
+    f.addNet(kAlpha);
+    f.addNet(kBravo);
+    f.dm.nets.first();
+    f.ednetfrm.show();
+    QCOMPARE(f.ednetfrm.nettxt->text(), kAlpha.name);
+    Maint::retype(f.ednetfrm.nettxt, u"WEDNESDAY net"_s);
+    Maint::retype(f.ednetfrm.contxt, u"mary-jo o'neil"_s);
+    Maint::retype(f.ednetfrm.scedtxt, u"weds 6pm"_s);
+    Maint::retype(f.ednetfrm.purtxt, u"new PURPOSE"_s);
+    Maint::retype(f.ednetfrm.scrtxt, u"New SCRIPT"_s);
+    f.ednetfrm.srvgroup->button(0)->click();
+    QTest::mouseClick(f.ednetfrm.savebtn, Qt::LeftButton);
+
+    QCOMPARE(f.storedNets(),
+             (QList<QStringList>{{kBravo.name, kBravo.sced, kBravo.purp, kBravo.controller,
+                                  kBravo.servtyp.toString(), kBravo.script},
+                                 {u"WEDNESDAY net"_s, u"weds 6pm"_s, u"new PURPOSE"_s,
+                                  u"Mary-Jo O'Neil"_s, u"GMRS"_s, u"New SCRIPT"_s}}));
+    QCOMPARE(f.dm.nets.text(u"name"_s), u"WEDNESDAY net"_s);
+    QVERIFY(!f.ednetfrm.isVisible());
+}
+
+void TestNetMaint::editRequiredFieldEmptied()
+{
+    Maint f;
+    f.addNet(kAlpha);
+    f.ednetfrm.show();
+    Maint::retype(f.ednetfrm.purtxt, QString());
+    Maint::retype(f.ednetfrm.nettxt, u"Renamed"_s);
+    QVERIFY_THROWS_EXCEPTION(DbError, f.ednetfrm.savebtnClick());
+
+    QVERIFY(f.ednetfrm.isVisible());
+    QCOMPARE(f.dm.nets.state(), State::Edit);
+    QCOMPARE(f.ednetfrm.nettxt->text(), u"Renamed"_s);
+    QCOMPARE(f.storedNets().value(0).value(2), kAlpha.purp);
+    QCOMPARE(f.storedNets().value(0).value(0), kAlpha.name);
+}
+
+void TestNetMaint::editCloseDropsChanges()
+{
+    Maint f;
+    f.addNet(kAlpha);
+    f.ednetfrm.show();
+    Maint::retype(f.ednetfrm.nettxt, u"Renamed"_s);
+    Maint::retype(f.ednetfrm.scrtxt, u"Scratch"_s);
+    f.ednetfrm.srvgroup->button(0)->click();
+    QTest::mouseClick(f.ednetfrm.closebtn, Qt::LeftButton);
+
+    QVERIFY(!f.ednetfrm.isVisible());
+    QCOMPARE(f.dm.nets.state(), State::Browse);
+    QCOMPARE(f.dm.nets.text(u"name"_s), kAlpha.name);
+    QCOMPARE(f.dm.nets.text(u"script"_s), kAlpha.script);
+    QCOMPARE(f.storedNets().value(0),
+             (QStringList{kAlpha.name, kAlpha.sced, kAlpha.purp, kAlpha.controller,
+                          kAlpha.servtyp.toString(), kAlpha.script}));
+}
+
+void TestNetMaint::editWorksOnRowPickedInList()
+{
+    Maint f;
+    f.addNet(kAlpha);
+    f.addNet(kBravo);
+    f.dm.nets.first();
+    f.netfrm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.netfrm));
+    clickRow(f.netfrm.DBGrid1, 1);
+    QCOMPARE(f.dm.nets.currentIndex(), 1);
+
+    QTest::mouseClick(f.netfrm.editbtn, Qt::LeftButton);
+    QVERIFY(f.ednetfrm.isVisible());
+    QCOMPARE(f.ednetfrm.nettxt->text(), kBravo.name);
+    QCOMPARE(f.ednetfrm.srvboxIndex(), 0);
+    Maint::retype(f.ednetfrm.purtxt, u"Changed"_s);
+    QTest::mouseClick(f.ednetfrm.savebtn, Qt::LeftButton);
+    QCOMPARE(f.storedNets().value(1).value(2), u"Changed"_s);
+    QCOMPARE(f.storedNets().value(0).value(2), kAlpha.purp);
+    // The list shows the stored change.
+    QCOMPARE(f.netfrm.DBGrid1->model()->index(1, 2).data().toString(), u"Changed"_s);
+}
+
+void TestNetMaint::listIsReadOnly()
+{
+    Maint f;
+    f.addNet(kAlpha);
+    f.netfrm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.netfrm));
+    DBGrid* grid = f.netfrm.DBGrid1;
+    const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::keyClicks(grid, u"zz"_s);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QCOMPARE(f.dm.nets.state(), State::Browse);
+    QCOMPARE(f.dm.nets.text(u"name"_s), kAlpha.name);
+    // The script is a long text; it is there for the window to read, shown as text.
+    QCOMPARE(grid->model()->index(0, 3).data().toString(), kAlpha.script);
+}
+
+void TestNetMaint::deleteAsksFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("OK") << int(WarningOk) << QStringList{kAlpha.name};
+    QTest::newRow("Cancel") << int(WarningCancel) << QStringList{kAlpha.name, kBravo.name};
+}
+
+void TestNetMaint::deleteAsksFirst()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, left);
+
+    Maint f;
+    f.addNet(kAlpha);
+    f.addNet(kBravo);
+    // A session held for the net keeps its name whatever becomes of the net.
+    f.dm.ndb.exec(u"INSERT INTO sessions (session, netname) VALUES ('1ADB0', 'Bravo Net')"_s);
+    f.netfrm.show();
+    QCOMPARE(f.dm.nets.text(u"name"_s), kBravo.name);
+
+    f.prompter.answers << answer;
+    QTest::mouseClick(f.netfrm.delbtn, Qt::LeftButton);
+    QCOMPARE(f.prompter.warnings, QStringList{u"Delete Bravo Net?"_s});
+
+    QStringList names;
+    for (const QStringList& row : f.storedNets())
+        names << row[0];
+    QCOMPARE(names, left);
+    QCOMPARE(f.dm.nets.rowCount(), left.size());
+    QCOMPARE(f.storedCount(u"sessions"_s), 1);
+    QVERIFY(f.netfrm.isVisible());
+}
+
+void TestNetMaint::deleteOnEmptyList()
+{
+    Maint f;
+    f.netfrm.show();
+    f.netfrm.delbtnClick();
+    QVERIFY(f.prompter.warnings.isEmpty());
+    QVERIFY(f.prompter.errors.isEmpty());
+    QCOMPARE(f.dm.nets.state(), State::Browse);
+    QVERIFY(f.netfrm.isVisible());
+}
+
+void TestNetMaint::listCloseDropsPending_data()
+{
+    QTest::addColumn<bool>("adding");
+    QTest::newRow("net being added") << true;
+    QTest::newRow("net being edited") << false;
+}
+
+void TestNetMaint::listCloseDropsPending()
+{
+    QFETCH(bool, adding);
+
+    Maint f;
+    f.addNet(kAlpha);
+    f.netfrm.show();
+    if (adding) {
+        QTest::mouseClick(f.netfrm.addbtn, Qt::LeftButton);
+        QVERIFY(f.addnetfrm.isVisible());
+        QCOMPARE(f.dm.nets.state(), State::Insert);
+        f.typeNet(u"pending"_s, QString(), u"x"_s, u"y"_s);
+    } else {
+        QTest::mouseClick(f.netfrm.editbtn, Qt::LeftButton);
+        QVERIFY(f.ednetfrm.isVisible());
+        QCOMPARE(f.dm.nets.state(), State::Edit);
+        Maint::retype(f.ednetfrm.nettxt, u"pending"_s);
+    }
+    QTest::mouseClick(f.netfrm.closebtn, Qt::LeftButton);
+
+    QVERIFY(!f.netfrm.isVisible());
+    QCOMPARE(f.dm.nets.state(), State::Browse);
+    QCOMPARE(f.dm.nets.rowCount(), 1);
+    QCOMPARE(f.dm.nets.text(u"name"_s), kAlpha.name);
+    QCOMPARE(f.storedNets().value(0).value(0), kAlpha.name);
+    QCOMPARE(f.storedCount(u"nets"_s), 1);
+}
+
+void TestNetMaint::modalListLetsEntryWindowWork()
+{
+    // Opened from the check-in grid's pop-up the list is modal; the add window it opens must
+    // still take the operator's clicks.
+    Maint f;
+    f.netfrm.setWindowModality(Qt::ApplicationModal);
+    f.netfrm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.netfrm));
+    clickAsUser(f.netfrm.addbtn);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.addnetfrm));
+    f.typeNet(u"modal net"_s, QString(), u"Drill"_s, u"sat"_s);
+    clickAsUser(f.addnetfrm.savebtn);
+    QCOMPARE(f.storedNets().value(0).value(0), u"Modal Net"_s);
+
+    // The list takes clicks again once the add window is gone.
+    clickAsUser(f.addnetfrm.closebtn);
+    QVERIFY(!f.addnetfrm.isVisible());
+    clickAsUser(f.netfrm.closebtn);
+    QVERIFY(!f.netfrm.isVisible());
+}
+
+QTEST_MAIN(TestNetMaint)
+#include "tst_netmaint.moc"

@@ -1,0 +1,213 @@
+// The history window on a real net database: browsing past sessions moves what the main
+// window shows, and the pop-up menu edits and deletes.
+#include "core/data/tablemodel.h"
+#include "gui/session/edsesfrm.h"
+#include "gui/session/histfrm.h"
+#include "gui/session/mainfrm.h"
+#include "gui/widgets/dbcontrols.h"
+#include "historyfixture.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace vandrel;
+using namespace vandrel::gui;
+
+namespace {
+
+QStringList visibleTitles(const DBGrid* grid)
+{
+    QStringList titles;
+    const QAbstractItemModel* m = grid->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            titles << m->headerData(c, Qt::Horizontal).toString();
+    return titles;
+}
+
+void clickRow(DBGrid* grid, int row)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+} // namespace
+
+class TestHistfrm : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void showStartsOnNewestReadOnly();
+    void selectingOlderSessionMovesMainWindow();
+    void popupMenuEditsAndDeletes();
+    void emptyHistoryOpensNoEditor();
+    void controlsHaveAccessibleNames();
+};
+
+void TestHistfrm::showStartsOnNewestReadOnly()
+{
+    test::HistoryEnv env;
+    QVERIFY(env.dm.sess.moveTo(2));
+    Thistfrm w(env.ctx, env.dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QCOMPARE(w.windowTitle(), QStringLiteral("Net History"));
+    QCOMPARE(env.dm.sess.currentIndex(), 0);
+    QCOMPARE(w.DBGrid1->currentIndex().row(), 0);
+    QCOMPARE(w.DBGrid1->model()->rowCount(), 3);
+    QCOMPARE(w.DBGrid2->model()->rowCount(), test::pastAtRow(0).checkins);
+    QCOMPARE(visibleTitles(w.DBGrid1),
+             QStringList({QStringLiteral("Date"), QStringLiteral("Net name"),
+                          QStringLiteral("Net control"), QStringLiteral("Type"),
+                          QStringLiteral("Start"), QStringLiteral("End")}));
+    QCOMPARE(visibleTitles(w.DBGrid2),
+             QStringList({QStringLiteral("Callsign"), QStringLiteral("Name"),
+                          QStringLiteral("Location"), QStringLiteral("Chk Only"),
+                          QStringLiteral("Traffic"), QStringLiteral("Member")}));
+
+    // Nothing in either grid can be changed: no cell edits, no ticking.
+    for (DBGrid* grid : {w.DBGrid1, w.DBGrid2}) {
+        const QAbstractItemModel* m = grid->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c)
+                QVERIFY(
+                    !(m->flags(m->index(r, c)) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)));
+    }
+    const int traffic = 6; // after the hidden date and session
+    QCOMPARE(w.DBGrid2->model()->index(0, traffic).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    w.DBGrid2->setFocus();
+    w.DBGrid2->setCurrentIndex(w.DBGrid2->model()->index(0, 1));
+    QTest::keyClicks(w.DBGrid2, QStringLiteral("x"));
+    QTest::keyClick(w.DBGrid2, Qt::Key_F2);
+    QCOMPARE(env.dm.checkins.state(), data::TableCursor::State::Browse);
+}
+
+void TestHistfrm::selectingOlderSessionMovesMainWindow()
+{
+    test::HistoryEnv env(false);
+    // The main window opens its own data module on the same files.
+    Tmainfrm main(env.ctx);
+    test::addPastSessions(main.dm(), env.clock);
+    Thistfrm w(env.ctx, main.dm());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    for (int row : {2, 1, 0}) {
+        const test::PastSession& s = test::pastAtRow(row);
+        clickRow(w.DBGrid1, row);
+        QCOMPARE(main.dm().sess.currentIndex(), row);
+        QCOMPARE(main.datetxt->text(), QString::fromLatin1(s.date));
+        QCOMPARE(main.netnametxt->text(), QString::fromLatin1(s.netname));
+        QCOMPARE(main.controltxt->text(), QString::fromLatin1(s.control));
+        QCOMPARE(main.sesslbl->text(), QString::fromLatin1(s.id));
+        QCOMPARE(main.chkgrid->model()->rowCount(), s.checkins);
+        QCOMPARE(w.DBGrid2->model()->rowCount(), s.checkins);
+        QCOMPARE(w.DBGrid2->model()->index(0, 0).data().toString(), QString::fromLatin1(s.date));
+    }
+}
+
+void TestHistfrm::popupMenuEditsAndDeletes()
+{
+    test::HistoryEnv env;
+    Tedsesfrm editor(env.ctx, env.dm);
+    env.windows.edsesfrm = &editor;
+    Thistfrm w(env.ctx, env.dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QStringList items;
+    for (QAction* a : w.sesmnu->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(items, QStringList({QStringLiteral("Edit Session"), QStringLiteral("Delete Session"),
+                                 QStringLiteral("-"), QStringLiteral("Print")}));
+
+    // A right click on the sessions grid offers the menu.
+    const QPoint at = w.DBGrid1->visualRect(w.DBGrid1->model()->index(0, 1)).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at,
+                                w.DBGrid1->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(w.DBGrid1->viewport(), &menuEvent);
+    QTRY_VERIFY(w.sesmnu->isVisible());
+    w.sesmnu->hide();
+
+    // Edit Session: the editor, not modal, on the session selected.
+    clickRow(w.DBGrid1, 1);
+    w.edmnu->trigger();
+    QTRY_VERIFY(editor.isVisible());
+    QVERIFY(!editor.isModal());
+    QCOMPARE(editor.contxt->text(), QString::fromLatin1(test::pastAtRow(1).control));
+    QCOMPARE(editor.srvboxIndex(), 0); // GMRS
+    editor.closebtnClick();
+
+    // Delete Session: the session selected goes once the warning is answered OK.
+    w.delmnu->trigger();
+    QCOMPARE(env.prompter.warnings.size(), 1);
+    QCOMPARE(w.DBGrid1->model()->rowCount(), 2);
+    QCOMPARE(env.stored(test::pastAtRow(1).id, "session"), QString());
+    QCOMPARE(env.dm.sess.text(QStringLiteral("session")),
+             QString::fromLatin1(test::pastAtRow(2).id));
+    QCOMPARE(w.DBGrid2->model()->rowCount(), test::pastAtRow(2).checkins);
+
+    QTest::mouseClick(w.closebtn, Qt::LeftButton);
+    QVERIFY(!w.isVisible());
+}
+
+void TestHistfrm::emptyHistoryOpensNoEditor()
+{
+    test::HistoryEnv env(false);
+    Tedsesfrm editor(env.ctx, env.dm);
+    env.windows.edsesfrm = &editor;
+    Thistfrm w(env.ctx, env.dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    w.edmnu->trigger();
+    w.delmnu->trigger();
+    QVERIFY(!editor.isVisible());
+    QVERIFY(env.prompter.warnings.isEmpty());
+    QVERIFY(env.dm.sess.isEmpty());
+    QCOMPARE(env.dm.sess.state(), data::TableCursor::State::Browse);
+}
+
+void TestHistfrm::controlsHaveAccessibleNames()
+{
+    test::HistoryEnv env;
+    Tedsesfrm editor(env.ctx, env.dm);
+    Thistfrm hist(env.ctx, env.dm);
+    for (QWidget* window : {static_cast<QWidget*>(&editor), static_cast<QWidget*>(&hist)}) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            const bool needsName = qobject_cast<QLineEdit*>(control) ||
+                                   qobject_cast<QAbstractItemView*>(control) ||
+                                   qobject_cast<QAbstractButton*>(control);
+            bool part = false; // a grid's headers and editors are named through the grid
+            for (QObject* o = control->parent(); o && o != window; o = o->parent())
+                part = part || qobject_cast<QAbstractItemView*>(o);
+            if (!needsName || part || control->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+            QVERIFY(iface);
+            QVERIFY2(!iface->text(QAccessible::Name).isEmpty(),
+                     qPrintable(window->objectName() + u'/' + control->objectName()));
+        }
+    }
+    // Each box is named by the label beside it.
+    const QList<QPair<QLineEdit*, QString>> boxes{{editor.datetxt, QStringLiteral("Date")},
+                                                  {editor.sestxt, QStringLiteral("Session Name")},
+                                                  {editor.stxt, QStringLiteral("Start Time")},
+                                                  {editor.contxt, QStringLiteral("Net Control")},
+                                                  {editor.etxt, QStringLiteral("End Time")}};
+    for (const auto& [box, name] : boxes)
+        QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), name);
+}
+
+QTEST_MAIN(TestHistfrm)
+#include "tst_histfrm.moc"

@@ -83,15 +83,11 @@ const QString kCallsign = QStringLiteral("callsign");
 } // namespace
 
 Tdm::Tdm(AppPaths paths, const Clock& clock, QObject* parent)
-    : QObject(parent),
-      members(QStringLiteral("members"), memberFields(), {{kCallsign}}),
+    : QObject(parent), members(QStringLiteral("members"), memberFields(), {{kCallsign}}),
       nets(QStringLiteral("nets"), netFields(), {{QStringLiteral("name")}}),
       sess(QStringLiteral("sessions"), sessionFields(), {{QStringLiteral("mod"), true}}),
-      checkins(QStringLiteral("checkin"), checkinFields(), {}),
-      gen(QStringLiteral("GEN")),
-      hen(QStringLiteral("HEN")),
-      m_paths(std::move(paths)),
-      m_clock(clock)
+      checkins(QStringLiteral("checkin"), checkinFields(), {}), gen(QStringLiteral("GEN")),
+      hen(QStringLiteral("HEN")), m_paths(std::move(paths)), m_clock(clock)
 {
     for (TableCursor* c : {&members, &nets, &sess, &checkins})
         c->setConnection(&ndb);
@@ -110,9 +106,8 @@ void Tdm::preparedb()
         std::error_code ec;
         std::filesystem::create_directory(QFile::encodeName(m_paths.dataDir).toStdString(), ec);
         if (ec)
-            throw IoError(QStringLiteral("Unable to create the data directory ") +
-                          m_paths.dataDir + QStringLiteral(": ") +
-                          QString::fromLocal8Bit(ec.message().c_str()));
+            throw IoError(QStringLiteral("Unable to create the data directory ") + m_paths.dataDir +
+                          QStringLiteral(": ") + QString::fromLocal8Bit(ec.message().c_str()));
     }
 
     const QString net = m_paths.file(QStringLiteral("net.db"));
@@ -134,8 +129,7 @@ void Tdm::copyTemplate(const QString& name, const QString& target)
                       QStringLiteral(" is missing: Vandrel is not installed completely."));
     QFile::remove(target);
     if (!QFile::copy(source, target))
-        throw IoError(QStringLiteral("Unable to copy ") + source + QStringLiteral(" to ") +
-                      target);
+        throw IoError(QStringLiteral("Unable to copy ") + source + QStringLiteral(" to ") + target);
     QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                  QFile::ReadOther);
 }

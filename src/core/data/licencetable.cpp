@@ -8,15 +8,15 @@ namespace vandrel::data {
 const QStringList& LicenceTable::columns()
 {
     static const QStringList names{
-        QStringLiteral("dbtype"),  QStringLiteral("sysid"),  QStringLiteral("uls"),
-        QStringLiteral("ebf"),     QStringLiteral("callsign"), QStringLiteral("entity_type"),
-        QStringLiteral("licenseid"), QStringLiteral("name"), QStringLiteral("first"),
-        QStringLiteral("mi"),      QStringLiteral("last"),   QStringLiteral("suffix"),
-        QStringLiteral("phone"),   QStringLiteral("fax"),    QStringLiteral("email"),
-        QStringLiteral("address"), QStringLiteral("city"),   QStringLiteral("state"),
-        QStringLiteral("zip"),     QStringLiteral("po"),     QStringLiteral("attn"),
-        QStringLiteral("sgin"),    QStringLiteral("frn"),    QStringLiteral("status"),
-        QStringLiteral("code"),    QStringLiteral("issued"), QStringLiteral("expires")};
+        QStringLiteral("dbtype"),    QStringLiteral("sysid"),    QStringLiteral("uls"),
+        QStringLiteral("ebf"),       QStringLiteral("callsign"), QStringLiteral("entity_type"),
+        QStringLiteral("licenseid"), QStringLiteral("name"),     QStringLiteral("first"),
+        QStringLiteral("mi"),        QStringLiteral("last"),     QStringLiteral("suffix"),
+        QStringLiteral("phone"),     QStringLiteral("fax"),      QStringLiteral("email"),
+        QStringLiteral("address"),   QStringLiteral("city"),     QStringLiteral("state"),
+        QStringLiteral("zip"),       QStringLiteral("po"),       QStringLiteral("attn"),
+        QStringLiteral("sgin"),      QStringLiteral("frn"),      QStringLiteral("status"),
+        QStringLiteral("code"),      QStringLiteral("issued"),   QStringLiteral("expires")};
     return names;
 }
 

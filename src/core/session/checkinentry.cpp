@@ -28,8 +28,7 @@ QString fitField(const TableCursor& cursor, const QString& field, const QString&
 
 CheckinEntry::CheckinEntry(data::Tdm& dm, RunState& run, const Clock& clock)
     : m_dm(dm), m_run(run), m_clock(clock)
-{
-}
+{}
 
 bool CheckinEntry::findlicense(const QString& callsign)
 {
@@ -62,7 +61,8 @@ CheckinEntry::Outcome CheckinEntry::fromLicence()
     TableCursor& checkins = m_dm.checkins;
     const QString call = uppercase(licence.value(kCallsign));
     const QString name = fitField(checkins, kName, propercase(licence.value(kName)));
-    const QString city = fitField(checkins, kLocation, propercase(licence.value(QStringLiteral("city"))));
+    const QString city =
+        fitField(checkins, kLocation, propercase(licence.value(QStringLiteral("city"))));
 
     checkins.append();
     checkins.setValue(kCallsign, call);
@@ -109,7 +109,8 @@ CheckinEntry::Outcome CheckinEntry::fromRoster(const QString& item, const QStrin
     checkins.setValue(kName, name);
     checkins.setValue(kLocation, members.valueAt(row, kLocation));
     checkins.setValue(QStringLiteral("date"), dateText);
-    checkins.setValue(QStringLiteral("member"), members.valueAt(row, QStringLiteral("current")).toBool());
+    checkins.setValue(QStringLiteral("member"),
+                      members.valueAt(row, QStringLiteral("current")).toBool());
     checkins.setValue(QStringLiteral("session"), m_run.currentSessionId);
     checkins.setValue(QStringLiteral("seq"), m_clock.now());
     checkins.post();

@@ -19,13 +19,14 @@ namespace vandrel {
 class CheckinEntry
 {
 public:
-    enum class Result {
-        Added,       // checked in
+    enum class Result
+    {
+        Added,        // checked in
         AddedNewUser, // checked in from the licence data and added to the roster
-        NotFound,    // no licence with that call sign in the current service
-        Duplicate,   // that roster entry is already checked in to the shown session
-        NoSession,   // there is no session to check in to
-        Nothing      // the roster entry's person no longer exists
+        NotFound,     // no licence with that call sign in the current service
+        Duplicate,    // that roster entry is already checked in to the shown session
+        NoSession,    // there is no session to check in to
+        Nothing       // the roster entry's person no longer exists
     };
 
     struct Outcome

@@ -11,8 +11,7 @@ using data::TableCursor;
 
 SessionWorkflow::SessionWorkflow(data::Tdm& dm, RunState& run, const Clock& clock)
     : m_dm(dm), m_run(run), m_clock(clock)
-{
-}
+{}
 
 QString SessionWorkflow::dateText(const QDateTime& at)
 {
@@ -84,8 +83,7 @@ bool SessionWorkflow::saveChanges()
     TableCursor& sess = m_dm.sess;
     switch (sess.state()) {
     case TableCursor::State::Insert:
-        sess.setValue(QStringLiteral("control"),
-                      propercase(sess.text(QStringLiteral("control"))));
+        sess.setValue(QStringLiteral("control"), propercase(sess.text(QStringLiteral("control"))));
         sess.setValue(QStringLiteral("mod"), m_clock.now());
         sess.post();
         return true;

@@ -26,8 +26,7 @@ public:
 
     // Stores a new session for the net and makes it the shown and running one. servtyp is
     // "GMRS" or "HAM"; it also sets the service mode. Returns the session identifier.
-    QString startSession(const QString& netName, const QString& controller,
-                         const QString& servtyp);
+    QString startSession(const QString& netName, const QString& controller, const QString& servtyp);
     // Stamps the end time on the newest session (the one startSession stored) and stops.
     void endSession();
 

@@ -9,16 +9,16 @@
 #include "gui/session/choosefrm.h"
 #include "gui/session/edsesfrm.h"
 #include "gui/session/histfrm.h"
+#include "gui/session/mainfrm.h"
 #include "gui/session/netselfrm.h"
 #include "gui/session/scriptfrm.h"
-#include "gui/session/mainfrm.h"
 
 namespace vandrel::gui {
 
 Program::Program(const AppPaths& paths, const QStringList& arguments, const Clock& clock,
                  Prompter& prompter)
-    : m_settings(paths, m_run),
-      m_ctx{paths, arguments, m_run, m_settings, clock, prompter, m_windows},
+    : m_settings(paths, m_run), m_ctx{paths, arguments, m_run,    m_settings,
+                                      clock, prompter,  m_windows},
       m_mainfrm(std::make_unique<Tmainfrm>(m_ctx))
 {
     Tmainfrm* owner = m_mainfrm.get();

@@ -8,6 +8,7 @@
 #include "core/data/tablemodel.h"
 #include "gui/app/cfgfrm.h"
 #include "gui/session/aboutfrm.h"
+#include "gui/session/quicksearchbox.h"
 #include "gui/widgets/dbcontrols.h"
 #include "gui/widgets/jclock.h"
 
@@ -15,7 +16,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
-#include <QCompleter>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -205,22 +205,19 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
     JClock1->setFixedSize(153, 29);
     right->addWidget(JClock1, 0, Qt::AlignRight);
 
-    srcbox = new QComboBox(tab);
+    srcbox = new QuickSearchBox(tab);
     srcbox->setObjectName(QStringLiteral("srcbox"));
-    srcbox->setEditable(true);
-    srcbox->setInsertPolicy(QComboBox::NoInsert);
     srcbox->setMaxVisibleItems(21);
     srcbox->setToolTip(QStringLiteral("Quick Search"));
     srcbox->lineEdit()->setPlaceholderText(QStringLiteral("Quick Search"));
-    srcbox->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    srcbox->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     srcbox->setMinimumHeight(34);
     auto* srcLabel = label(tab, "Label1", QStringLiteral("Known Call Signs"), srcbox);
-    auto* help = label(tab, "Label5",
-                       QStringLiteral("Type a callsign or part of a callsign to match, or click the "
-                                      "down arrow beside the Quick Search box above to see the "
-                                      "list. Press the ENTER key to add that checkin to the list "
-                                      "on the left. Press F1 for help."));
+    auto* help =
+        label(tab, "Label5",
+              QStringLiteral("Type a callsign or part of a callsign to match, or click the "
+                             "down arrow beside the Quick Search box above to see the "
+                             "list. Press the ENTER key to add that checkin to the list "
+                             "on the left. Press F1 for help."));
     help->setWordWrap(true);
     right->addSpacing(12);
     right->addWidget(srcLabel);
@@ -260,7 +257,11 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
     outer->addLayout(left, 1);
     outer->addWidget(rightPane);
 
-    srcbox->lineEdit()->installEventFilter(this);
+    connect(srcbox, &QuickSearchBox::keyTyped, this, [this] { m_ctx.run.found = false; });
+    connect(srcbox, &QuickSearchBox::enterPressed, this, [this] {
+        m_ctx.run.found = true;
+        srcboxEnter();
+    });
     connect(srcbox, &QComboBox::activated, this, &Tmainfrm::srcboxClick);
     connect(chkgrid, &DBGrid::keyTyped, this, &Tmainfrm::chkgridKeyPress);
     connect(newbtn, &QPushButton::clicked, this, &Tmainfrm::newbtnClick);
@@ -272,9 +273,8 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
     connect(netnametxt, &QLineEdit::textChanged, this, &Tmainfrm::netnametxtChange);
 
     // Tab order follows the layout: the session boxes, the grid, then the right-hand column.
-    QWidget* order[] = {datetxt, timetxt, netnametxt, controltxt, findbtn, chkgrid,
-                        srcbox,  newbtn,  endbtn,     savebtn,    printbtn, prnbox,
-                        fccbtn,  closebtn};
+    QWidget* order[] = {datetxt, timetxt, netnametxt, controltxt, findbtn, chkgrid, srcbox,
+                        newbtn,  endbtn,  savebtn,    printbtn,   prnbox,  fccbtn,  closebtn};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -427,11 +427,7 @@ void Tmainfrm::showCheckinCount(int count)
 
 void Tmainfrm::setQuickSearchItems(const QStringList& items)
 {
-    srcbox->clear();
-    srcbox->clearEditText();
-    srcbox->addItems(items);
-    if (!items.isEmpty())
-        srcbox->setCurrentIndex(0);
+    srcbox->setItems(items);
 }
 
 void Tmainfrm::refocus()
@@ -681,31 +677,14 @@ void Tmainfrm::MenuItem9Click()
 
 // Check-in entry
 
-bool Tmainfrm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == srcbox->lineEdit() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        m_ctx.run.found = false;
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            m_ctx.run.found = true;
-            srcboxEnter();
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void Tmainfrm::srcboxEnter()
 {
     if (!m_ctx.run.found) {
         refocus();
         return;
     }
-    // Text that completed to a roster entry leaves that entry selected.
-    const QString text = srcbox->currentText();
-    const int index = text.isEmpty() ? -1 : srcbox->findText(text, Qt::MatchFixedString);
-    const QString item = index >= 0 ? srcbox->itemText(index) : QString();
-    const CheckinEntry::Outcome outcome = m_entry->addcheckin(item, text, datetxt->text());
+    const CheckinEntry::Outcome outcome =
+        m_entry->addcheckin(srcbox->selectedItem(), srcbox->currentText(), datetxt->text());
     switch (outcome.result) {
     case CheckinEntry::Result::Duplicate:
         m_ctx.prompter.warning(outcome.message);
@@ -737,6 +716,14 @@ void Tmainfrm::chkgridKeyPress(QKeyEvent* event)
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
         m_dm->checkins.state() == data::TableCursor::State::Edit)
         m_dm->checkins.post();
+    // The space bar ticks a flag, so that "Chk Only", "Traffic" and "Member" can be set
+    // without a mouse; the tick is stored at once.
+    const QModelIndex cell = chkgrid->currentIndex();
+    data::TableModel* model = chkgrid->tableModel();
+    if (key == Qt::Key_Space && cell.isValid() && model->columns().at(cell.column()).checkBox) {
+        const bool ticked = model->data(cell, Qt::CheckStateRole).toInt() == Qt::Checked;
+        model->setData(cell, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
     event->accept();
     refocus();
 }

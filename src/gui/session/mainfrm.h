@@ -25,6 +25,7 @@ namespace vandrel::gui {
 class DBEdit;
 class DBGrid;
 class DBText;
+class QuickSearchBox;
 class TJClock;
 
 // The main window: the session shown with its check-ins, the People tab, the menus, and the
@@ -85,7 +86,6 @@ public:
     void delchkmnuClick();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -112,7 +112,7 @@ public:
     QTabWidget* pages = nullptr;
     QWidget* chktab = nullptr;
     QWidget* peeptab = nullptr;
-    QComboBox* srcbox = nullptr;
+    QuickSearchBox* srcbox = nullptr;
     DBEdit* datetxt = nullptr;
     DBEdit* timetxt = nullptr;
     DBEdit* netnametxt = nullptr;

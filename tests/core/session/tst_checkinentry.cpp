@@ -28,15 +28,18 @@ struct Net
     Net()
     {
         dm.preparedb();
-        addMember(QStringLiteral("K9XYZ"), QStringLiteral("John Smith"), QStringLiteral("Springfield"), true);
-        addMember(QStringLiteral("N0CALL"), QStringLiteral("Ann Other"), QStringLiteral("Ames"), false);
-        dm.feds.exec(QStringLiteral(
-            "INSERT INTO HEN (callsign, name, city, status) VALUES"
-            " ('W1NEW', 'DOE, JANE', 'NEWINGTON', 'A'),"
-            " ('K9XYZ', 'SMITH, JOHN Q', 'SHELBYVILLE', 'A'),"
-            " ('', 'CANCELLED LICENCE', 'NOWHERE', 'C'),"
-            " ('W2LONG', 'THE VERY LONG NAMED AMATEUR RADIO CLUB OF THE GREATER METROPOLITAN AREA', 'X', 'A');"
-            "INSERT INTO GEN (callsign, name, city, status) VALUES ('WRAB123', 'ROE, RICK', 'DAYTON', 'A');"));
+        addMember(QStringLiteral("K9XYZ"), QStringLiteral("John Smith"),
+                  QStringLiteral("Springfield"), true);
+        addMember(QStringLiteral("N0CALL"), QStringLiteral("Ann Other"), QStringLiteral("Ames"),
+                  false);
+        dm.feds.exec(QStringLiteral("INSERT INTO HEN (callsign, name, city, status) VALUES"
+                                    " ('W1NEW', 'DOE, JANE', 'NEWINGTON', 'A'),"
+                                    " ('K9XYZ', 'SMITH, JOHN Q', 'SHELBYVILLE', 'A'),"
+                                    " ('', 'CANCELLED LICENCE', 'NOWHERE', 'C'),"
+                                    " ('W2LONG', 'THE VERY LONG NAMED AMATEUR RADIO CLUB OF THE "
+                                    "GREATER METROPOLITAN AREA', 'X', 'A');"
+                                    "INSERT INTO GEN (callsign, name, city, status) VALUES "
+                                    "('WRAB123', 'ROE, RICK', 'DAYTON', 'A');"));
     }
 
     void addMember(const QString& call, const QString& name, const QString& location, bool current)
@@ -89,7 +92,8 @@ void TestCheckinEntry::startAndEndSession()
 {
     Net net;
     // An older session that must keep its end time empty.
-    net.workflow.startSession(QStringLiteral("Old Net"), QStringLiteral("Bob"), QStringLiteral("HAM"));
+    net.workflow.startSession(QStringLiteral("Old Net"), QStringLiteral("Bob"),
+                              QStringLiteral("HAM"));
     net.workflow.endSession();
     net.dm.sess.first();
     net.dm.sess.edit();
@@ -97,8 +101,8 @@ void TestCheckinEntry::startAndEndSession()
     net.dm.sess.post();
 
     net.clock.set(kStart.addDays(1));
-    const QString id = net.workflow.startSession(QStringLiteral("tuesday NIGHT net"),
-                                                 QStringLiteral("bob JONES"), QStringLiteral("GMRS"));
+    const QString id = net.workflow.startSession(
+        QStringLiteral("tuesday NIGHT net"), QStringLiteral("bob JONES"), QStringLiteral("GMRS"));
     QVERIFY(net.workflow.running());
     QCOMPARE(net.run.currentSessionId, id);
     QVERIFY(net.run.gmrs && !net.run.ham);
@@ -123,7 +127,8 @@ void TestCheckinEntry::sessionIdentifierNeverReusedOnOneDate()
     Net net;
     // The clock stands still: the second session of the same moment must still differ.
     const QString first = net.workflow.startSession(QStringLiteral("A"), {}, QStringLiteral("HAM"));
-    const QString second = net.workflow.startSession(QStringLiteral("B"), {}, QStringLiteral("HAM"));
+    const QString second =
+        net.workflow.startSession(QStringLiteral("B"), {}, QStringLiteral("HAM"));
     QVERIFY(first != second);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(DISTINCT session) FROM sessions")), 2);
 
@@ -175,23 +180,31 @@ void TestCheckinEntry::licenceCheckinAddsToRoster()
     // Typed again it is checked in again, but the roster does not grow.
     QCOMPARE(net.typed(QStringLiteral("W1NEW")).result, Result::Added);
     QCOMPARE(net.dm.checkins.rowCount(), 2);
-    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members WHERE callsign = 'W1NEW'")), 1);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members WHERE callsign = 'W1NEW'")),
+             1);
 
     // A licence name that differs from the roster's name adds a second roster entry.
     QCOMPARE(net.typed(QStringLiteral("K9XYZ")).result, Result::AddedNewUser);
-    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members WHERE callsign = 'K9XYZ'")), 2);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members WHERE callsign = 'K9XYZ'")),
+             2);
 }
 
 void TestCheckinEntry::typedTextNotFound_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown") << "k9zzz" << "K9ZZZ license not found.";
-    QTest::newRow("empty enter") << "" << " license not found.";
-    QTest::newRow("gmrs call in ham mode") << "wrab123" << "WRAB123 license not found.";
-    QTest::newRow("sql") << "W1NEW' OR '1'='1" << "W1NEW' OR '1'='1 license not found.";
-    QTest::newRow("wildcards") << "W1%" << "W1% license not found.";
-    QTest::newRow("too long") << "W1NEWW1NEWW1NEWW1NEW" << "W1NEWW1NEWW1NEWW1NEW license not found.";
+    QTest::newRow("unknown") << "k9zzz"
+                             << "K9ZZZ license not found.";
+    QTest::newRow("empty enter") << ""
+                                 << " license not found.";
+    QTest::newRow("gmrs call in ham mode") << "wrab123"
+                                           << "WRAB123 license not found.";
+    QTest::newRow("sql") << "W1NEW' OR '1'='1"
+                         << "W1NEW' OR '1'='1 license not found.";
+    QTest::newRow("wildcards") << "W1%"
+                               << "W1% license not found.";
+    QTest::newRow("too long") << "W1NEWW1NEWW1NEWW1NEW"
+                              << "W1NEWW1NEWW1NEWW1NEW license not found.";
 }
 
 void TestCheckinEntry::typedTextNotFound()

@@ -6,6 +6,7 @@
 #include "gui/app/cfgfrm.h"
 #include "gui/app/program.h"
 #include "gui/session/mainfrm.h"
+#include "gui/session/quicksearchbox.h"
 #include "gui/widgets/dbcontrols.h"
 #include "gui/widgets/jclock.h"
 #include "testsupport.h"
@@ -92,11 +93,13 @@ void TestMainfrm::firstStartAsksForOrganisation()
     whenModal([&](QWidget* modal) {
         asked = modal->objectName() == QLatin1String("cfgfrm") ||
                 qobject_cast<Tcfgfrm*>(modal) != nullptr;
-        modal->findChild<QLineEdit*>(QStringLiteral("nametxt"))->setText(QStringLiteral("river city ARC"));
+        modal->findChild<QLineEdit*>(QStringLiteral("nametxt"))
+            ->setText(QStringLiteral("river city ARC"));
         modal->findChild<QAbstractButton*>(QStringLiteral("savebtn"))->click();
     });
     w.show();
-    QTRY_VERIFY(w.formShown() && w.findChild<QLabel*>(QStringLiteral("chknum"))->text() == QLatin1String("0"));
+    QTRY_VERIFY(w.formShown() &&
+                w.findChild<QLabel*>(QStringLiteral("chknum"))->text() == QLatin1String("0"));
     QVERIFY(asked);
     QVERIFY(prompter.warnings.isEmpty());
     QCOMPARE(program.run().dialogOutcome, 1);
@@ -190,7 +193,8 @@ void TestMainfrm::showsNewestSessionWithCheckins()
             dm.sess.post();
             for (int i = 0; i < day; ++i) {
                 dm.checkins.append();
-                dm.checkins.setValue(QStringLiteral("callsign"), QStringLiteral("K%1AA%2").arg(day).arg(i));
+                dm.checkins.setValue(QStringLiteral("callsign"),
+                                     QStringLiteral("K%1AA%2").arg(day).arg(i));
                 dm.checkins.setValue(QStringLiteral("date"), dm.sess.value(QStringLiteral("date")));
                 dm.checkins.post();
             }
@@ -198,7 +202,8 @@ void TestMainfrm::showsNewestSessionWithCheckins()
         for (const char* call : {"W2BBB", "K1AAA"}) {
             dm.members.append();
             dm.members.setValue(QStringLiteral("callsign"), QString::fromLatin1(call));
-            dm.members.setValue(QStringLiteral("Name"), QStringLiteral("op %1").arg(QLatin1String(call)));
+            dm.members.setValue(QStringLiteral("Name"),
+                                QStringLiteral("op %1").arg(QLatin1String(call)));
             dm.members.post();
         }
     }
@@ -287,8 +292,9 @@ void TestMainfrm::tickedTrafficStoredAtOnce()
     QVERIFY(model->setData(traffic, Qt::Checked, Qt::CheckStateRole));
     QCOMPARE(netDbValue(home.paths(), QStringLiteral("SELECT traffic FROM checkin")),
              QStringLiteral("1"));
-    QCOMPARE(model->data(model->index(0, model->columnOfField(QStringLiteral("traffic"))),
-                         Qt::CheckStateRole)
+    QCOMPARE(model
+                 ->data(model->index(0, model->columnOfField(QStringLiteral("traffic"))),
+                        Qt::CheckStateRole)
                  .toInt(),
              int(Qt::Checked));
 }
@@ -303,19 +309,19 @@ void TestMainfrm::menusAndControlsNamed()
     Tmainfrm& w = program.mainfrm();
 
     const QList<std::pair<const char*, const char*>> actions = {
-        {"histmnu", "History"},          {"prnmnu", "Printer Setup"},
-        {"mnuquit", "Quit"},             {"cfgmnu", "Organization"},
-        {"maintmnu", "Net Maint"},       {"cleanmnu", "Cleanup Database"},
-        {"expmnu", "Export Database"},   {"impmnu", "Import Database"},
-        {"MenuItem7", "Vandrel DB"},     {"MenuItem8", "FCC DB"},
-        {"helpmnu", "Help"},             {"aboutmnu", "About"},
-        {"MenuItem3", "Quick Add"},      {"delchkmnu", "Delete Selected Entry"},
-        {"newsesmnu", "New Session"},    {"showscriptmnu", "Show Script"},
-        {"endsesmnu", "End Session"},    {"MenuItem9", "FCC Lookup"},
-        {"MenuItem1", "History"},        {"sessmnu", "Net Maint."},
-        {"quitmnu", "Quit"},             {"addpeeps", "Add People"},
-        {"edpeeps", "Edit entry"},       {"delpeeps", "Delete Entries"},
-        {"srcpeeps", "FCC Search"},      {"printpeeps", "Print Member List"}};
+        {"histmnu", "History"},        {"prnmnu", "Printer Setup"},
+        {"mnuquit", "Quit"},           {"cfgmnu", "Organization"},
+        {"maintmnu", "Net Maint"},     {"cleanmnu", "Cleanup Database"},
+        {"expmnu", "Export Database"}, {"impmnu", "Import Database"},
+        {"MenuItem7", "Vandrel DB"},   {"MenuItem8", "FCC DB"},
+        {"helpmnu", "Help"},           {"aboutmnu", "About"},
+        {"MenuItem3", "Quick Add"},    {"delchkmnu", "Delete Selected Entry"},
+        {"newsesmnu", "New Session"},  {"showscriptmnu", "Show Script"},
+        {"endsesmnu", "End Session"},  {"MenuItem9", "FCC Lookup"},
+        {"MenuItem1", "History"},      {"sessmnu", "Net Maint."},
+        {"quitmnu", "Quit"},           {"addpeeps", "Add People"},
+        {"edpeeps", "Edit entry"},     {"delpeeps", "Delete Entries"},
+        {"srcpeeps", "FCC Search"},    {"printpeeps", "Print Member List"}};
     for (const auto& [name, text] : actions) {
         auto* a = w.findChild<QAction*>(QString::fromLatin1(name));
         QVERIFY2(a, name);
@@ -328,8 +334,9 @@ void TestMainfrm::menusAndControlsNamed()
                                      QStringLiteral("Help")}));
 
     const QList<std::pair<const char*, const char*>> buttons = {
-        {"newbtn", "New Session"},  {"endbtn", "End Session"}, {"savebtn", "Save Changes"},
-        {"printbtn", "Print Session"}, {"fccbtn", "FCC Search"}, {"closebtn", "Close"},
+        {"newbtn", "New Session"},   {"endbtn", "End Session"},
+        {"savebtn", "Save Changes"}, {"printbtn", "Print Session"},
+        {"fccbtn", "FCC Search"},    {"closebtn", "Close"},
         {"backbtn", "Back"}};
     for (const auto& [name, text] : buttons) {
         auto* b = w.findChild<QPushButton*>(QString::fromLatin1(name));
@@ -349,10 +356,10 @@ void TestMainfrm::menusAndControlsNamed()
     QCOMPARE(chkColumns, (QStringList{QStringLiteral("Callsign"), QStringLiteral("Name"),
                                       QStringLiteral("Location"), QStringLiteral("Chk Only"),
                                       QStringLiteral("Traffic"), QStringLiteral("Member")}));
-    QCOMPARE(peopleColumns,
-             (QStringList{QStringLiteral("Callsign"), QStringLiteral("Name"),
-                          QStringLiteral("Location"), QStringLiteral("Current"),
-                          QStringLiteral("Phone"), QStringLiteral("Handle"), QStringLiteral("ARRL")}));
+    QCOMPARE(peopleColumns, (QStringList{QStringLiteral("Callsign"), QStringLiteral("Name"),
+                                         QStringLiteral("Location"), QStringLiteral("Current"),
+                                         QStringLiteral("Phone"), QStringLiteral("Handle"),
+                                         QStringLiteral("ARRL")}));
 }
 
 void TestMainfrm::controlsHaveAccessibleNames()
@@ -369,11 +376,10 @@ void TestMainfrm::controlsHaveAccessibleNames()
     const QList<QWidget*> windows{&w, program.windows().cfgfrm};
     for (QWidget* window : windows) {
         for (QWidget* control : window->findChildren<QWidget*>()) {
-            const bool needsName = qobject_cast<QLineEdit*>(control) ||
-                                   qobject_cast<QComboBox*>(control) ||
-                                   qobject_cast<QAbstractItemView*>(control) ||
-                                   qobject_cast<QAbstractButton*>(control) ||
-                                   qobject_cast<TJClock*>(control);
+            const bool needsName =
+                qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control) ||
+                qobject_cast<QAbstractItemView*>(control) ||
+                qobject_cast<QAbstractButton*>(control) || qobject_cast<TJClock*>(control);
             // Parts of a composite control (a combo box's edit, a grid's headers) are named
             // through their owner.
             bool part = false;

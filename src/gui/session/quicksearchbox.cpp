@@ -1,0 +1,74 @@
+#include "gui/session/quicksearchbox.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace vandrel::gui {
+
+QuickSearchBox::QuickSearchBox(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    // Completion is done here, to the first item in list order, as the operator expects.
+    setCompleter(nullptr);
+    lineEdit()->installEventFilter(this);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &QuickSearchBox::complete);
+}
+
+void QuickSearchBox::setItems(const QStringList& items)
+{
+    m_items = items;
+    m_typed.clear();
+    clear();
+    clearEditText();
+    addItems(items);
+    if (!items.isEmpty())
+        setCurrentIndex(0);
+}
+
+QString QuickSearchBox::selectedItem() const
+{
+    const QString text = currentText();
+    if (text.isEmpty())
+        return {};
+    for (const QString& item : m_items)
+        if (item.compare(text, Qt::CaseInsensitive) == 0)
+            return item;
+    return {};
+}
+
+void QuickSearchBox::complete(const QString& text)
+{
+    // Only text that grew is completed; deleting must be able to shorten it.
+    const bool grew = text.size() > m_typed.size() && text.startsWith(m_typed, Qt::CaseInsensitive);
+    m_typed = text;
+    if (!grew || text.isEmpty())
+        return;
+    for (int i = 0; i < m_items.size(); ++i) {
+        const QString& item = m_items.at(i);
+        if (item.startsWith(text, Qt::CaseInsensitive)) {
+            const QSignalBlocker block(lineEdit());
+            setCurrentIndex(i);
+            lineEdit()->setText(item);
+            lineEdit()->setSelection(int(text.size()), int(item.size() - text.size()));
+            return;
+        }
+    }
+}
+
+bool QuickSearchBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Q_EMIT enterPressed();
+            return true;
+        }
+        Q_EMIT keyTyped();
+    }
+    if (watched == lineEdit() && event->type() == QEvent::FocusIn)
+        m_typed = lineEdit()->hasSelectedText() ? QString() : lineEdit()->text();
+    return QComboBox::eventFilter(watched, event);
+}
+
+} // namespace vandrel::gui

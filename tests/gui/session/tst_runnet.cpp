@@ -1,0 +1,296 @@
+// A whole net run through the windows as an operator runs it: a net added, a session started
+// for it, stations checked in from the roster and from the licence data, flags ticked, a
+// check-in deleted, the session ended, the history looked through; all on real files.
+#include "core/app/clock.h"
+#include "core/data/datamodule.h"
+#include "core/data/tablemodel.h"
+#include "gui/app/program.h"
+#include "gui/session/mainfrm.h"
+#include "gui/session/quicksearchbox.h"
+#include "gui/widgets/dbcontrols.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+using namespace vandrel;
+using namespace vandrel::gui;
+
+namespace {
+
+const QDateTime kEvening(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
+
+// Runs act on the next modal window that opens.
+void whenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+template <typename T> T* child(QWidget* window, const char* name)
+{
+    T* found = window->findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s in %s", name, qPrintable(window->objectName()));
+    return found;
+}
+
+QRadioButton* radio(QWidget* group, const QString& text)
+{
+    for (QRadioButton* r : group->findChildren<QRadioButton*>())
+        if (r->text() == text)
+            return r;
+    qFatal("no radio button %s", qPrintable(text));
+}
+
+struct Fixture
+{
+    test::TempHome home;
+    FixedClock clock{kEvening};
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<Program> program;
+
+    Fixture()
+    {
+        const AppPaths paths = home.paths();
+        {
+            RunState run;
+            Settings s(paths, run);
+            s.loadcfg();
+            s.record().defmode = 1;
+            s.savecfg();
+        }
+        {
+            data::Tdm dm(paths, clock);
+            dm.preparedb();
+            dm.members.append();
+            dm.members.setValue(QStringLiteral("callsign"), QStringLiteral("K9XYZ"));
+            dm.members.setValue(QStringLiteral("Name"), QStringLiteral("John Smith"));
+            dm.members.setValue(QStringLiteral("location"), QStringLiteral("Springfield"));
+            dm.members.setValue(QStringLiteral("current"), true);
+            dm.members.post();
+            // An older session, which End Session must leave alone.
+            dm.sess.append();
+            dm.sess.setValue(QStringLiteral("session"), QStringLiteral("OLD1"));
+            dm.sess.setValue(QStringLiteral("date"), QStringLiteral("06/26/2026"));
+            dm.sess.setValue(QStringLiteral("netname"), QStringLiteral("Last Week Net"));
+            dm.sess.setValue(QStringLiteral("stime"), QStringLiteral("19:00"));
+            dm.sess.setValue(QStringLiteral("mod"), kEvening.addDays(-7));
+            dm.sess.post();
+            dm.checkins.append();
+            dm.checkins.setValue(QStringLiteral("callsign"), QStringLiteral("N0OLD"));
+            dm.checkins.setValue(QStringLiteral("date"), QStringLiteral("06/26/2026"));
+            dm.checkins.post();
+            dm.feds.exec(QStringLiteral("INSERT INTO HEN (callsign, name, city, status) VALUES"
+                                        " ('W1NEW', 'DOE, JANE', 'NEWINGTON', 'A');"
+                                        "INSERT INTO GEN (callsign, name, city, status) VALUES"
+                                        " ('WRAB123', 'ROE, RICK', 'DAYTON', 'A');"));
+        }
+        program = std::make_unique<Program>(paths, QStringList{QStringLiteral("vandrel")}, clock,
+                                            prompter);
+    }
+
+    Tmainfrm& w() const { return program->mainfrm(); }
+
+    QString db(const QString& sql) const
+    {
+        data::Connection c;
+        c.open(home.paths().file(QStringLiteral("net.db")));
+        return c.scalar(sql).toString();
+    }
+
+    void enter(const QString& typed) const
+    {
+        QLineEdit* edit = w().srcbox->lineEdit();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+};
+
+} // namespace
+
+class TestRunNet : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void wholeNet();
+};
+
+void TestRunNet::wholeNet()
+{
+    Fixture f;
+    Tmainfrm& w = f.w();
+    w.show();
+    QTRY_VERIFY(w.formShown());
+    QCOMPARE(w.netnametxt->text(), QStringLiteral("Last Week Net"));
+
+    // A net added through Net Maintenance, and one left without a service type.
+    QDialog* add = f.program->windows().addnetfrm;
+    add->show();
+    QTest::keyClicks(child<QLineEdit>(add, "nettxt"), QStringLiteral("TUESDAY night net"));
+    QTest::keyClicks(child<QLineEdit>(add, "contxt"), QStringLiteral("bob jones"));
+    QTest::keyClicks(child<QLineEdit>(add, "scedtxt"), QStringLiteral("tuesdays 7pm"));
+    QTest::keyClicks(child<QLineEdit>(add, "purtxt"), QStringLiteral("practice run"));
+    child<QAbstractButton>(add, "savebtn")->click();
+    child<QAbstractButton>(add, "closebtn")->click();
+    QCOMPARE(f.db(QStringLiteral("SELECT name || '|' || controller || '|' || servtyp FROM nets")),
+             QStringLiteral("Tuesday Night Net|Bob Jones|HAM"));
+    w.dm().nets.append();
+    w.dm().nets.setValue(QStringLiteral("name"), QStringLiteral("Anything Goes Net"));
+    w.dm().nets.setValue(QStringLiteral("Sced"), QStringLiteral("Daily"));
+    w.dm().nets.setValue(QStringLiteral("purp"), QStringLiteral("Chat"));
+    w.dm().nets.setValue(QStringLiteral("controller"), QStringLiteral("Ann Able"));
+    w.dm().nets.post();
+
+    // New Session: the net without a service type asks GMRS or HAM.
+    bool chooserAsked = false;
+    whenModal([&](QWidget* selector) {
+        QCOMPARE(selector->objectName(), QStringLiteral("netselfrm"));
+        auto* grid = child<DBGrid>(selector, "DBGrid1");
+        const int row = grid->cursor().find({QStringLiteral("name")},
+                                            {QStringLiteral("Anything Goes Net")}, false);
+        grid->selectRow(row);
+        whenModal([&](QWidget* chooser) {
+            chooserAsked = chooser->objectName() == QLatin1String("choosefrm");
+            radio(child<QWidget>(chooser, "grp"), QStringLiteral("HAM"))->click();
+            child<QAbstractButton>(chooser, "BCButton1")->click();
+        });
+        child<QAbstractButton>(selector, "selbtn")->click();
+    });
+    QTest::mouseClick(w.newbtn, Qt::LeftButton);
+    QVERIFY(chooserAsked);
+    QVERIFY(!w.newbtn->isEnabled());
+    QVERIFY(w.endbtn->isEnabled());
+    QCOMPARE(w.netnametxt->text(), QStringLiteral("Anything Goes Net"));
+    QCOMPARE(w.controltxt->text(), QStringLiteral("Ann Able"));
+    QCOMPARE(w.datetxt->text(), QStringLiteral("07/03/2026"));
+    QCOMPARE(w.DBText1->text(), QStringLiteral("HAM"));
+    QCOMPARE(w.chknum->text(), QStringLiteral("0"));
+    QCOMPARE(w.focusWidget(), w.srcbox);
+
+    // The start of a roster call sign and Enter checks the person in with the roster's flag.
+    f.enter(QStringLiteral("k9x"));
+    QCOMPARE(w.chkgrid->model()->rowCount(), 1);
+    QCOMPARE(w.chknum->text(), QStringLiteral("1"));
+    QCOMPARE(f.db(QStringLiteral("SELECT callsign || '|' || name || '|' || member FROM checkin "
+                                 "WHERE date = '07/03/2026'")),
+             QStringLiteral("K9XYZ|John Smith|1"));
+    f.enter(QStringLiteral("k9x"));
+    QCOMPARE(f.prompter.warnings, QStringList{QStringLiteral("Duplicate entry ignored")});
+    QCOMPARE(w.chkgrid->model()->rowCount(), 1);
+
+    // An unknown call sign found in the amateur licences joins the net and the roster.
+    f.enter(QStringLiteral("w1new"));
+    QCOMPARE(f.prompter.messages.last(), QStringLiteral("Added new User Doe, Jane"));
+    QCOMPARE(w.chknum->text(), QStringLiteral("2"));
+    QCOMPARE(f.db(QStringLiteral("SELECT name || '|' || location || '|' || member FROM checkin "
+                                 "WHERE callsign = 'W1NEW'")),
+             QStringLiteral("Doe, Jane|Newington|0"));
+    QVERIFY(w.srcbox->findText(QStringLiteral("W1NEW=Doe, Jane")) >= 0);
+
+    // One found only among GMRS licences is not found in a HAM session.
+    f.enter(QStringLiteral("wrab123"));
+    QCOMPARE(f.prompter.messages.last(), QStringLiteral("WRAB123 license not found."));
+    QCOMPARE(w.chknum->text(), QStringLiteral("2"));
+
+    // Ticking Traffic with the space bar stores it at once.
+    data::TableModel* model = w.chkgrid->tableModel();
+    w.chkgrid->setFocus();
+    w.chkgrid->setCurrentIndex(model->index(0, model->columnOfField(QStringLiteral("traffic"))));
+    QTest::keyClick(w.chkgrid, Qt::Key_Space);
+    QCOMPARE(f.db(QStringLiteral("SELECT traffic FROM checkin WHERE callsign = 'K9XYZ'")),
+             QStringLiteral("1"));
+    QCOMPARE(w.focusWidget(), w.srcbox);
+
+    // Deleting: Cancel keeps the row, OK removes it.
+    auto* del = w.findChild<QAction*>(QStringLiteral("delchkmnu"));
+    w.dm().checkins.last();
+    f.prompter.answers = {WarningCancel};
+    del->trigger();
+    QCOMPARE(f.prompter.warnings.last(), QStringLiteral("Delete W1NEW?"));
+    QCOMPARE(f.db(QStringLiteral("SELECT count(*) FROM checkin WHERE callsign = 'W1NEW'")),
+             QStringLiteral("1"));
+    f.prompter.answers = {WarningOk};
+    del->trigger();
+    QCOMPARE(f.db(QStringLiteral("SELECT count(*) FROM checkin WHERE callsign = 'W1NEW'")),
+             QStringLiteral("0"));
+    QCOMPARE(w.chknum->text(), QStringLiteral("1"));
+
+    // End Session stamps this session, not the older one.
+    f.clock.set(kEvening.addSecs(62 * 60));
+    QTest::mouseClick(w.endbtn, Qt::LeftButton);
+    QVERIFY(w.newbtn->isEnabled());
+    QVERIFY(!w.endbtn->isEnabled());
+    QCOMPARE(f.db(QStringLiteral("SELECT etime FROM sessions WHERE netname = 'Anything Goes Net'")),
+             QStringLiteral("20:07"));
+    QCOMPARE(f.db(QStringLiteral("SELECT ifnull(etime, '') FROM sessions WHERE session = 'OLD1'")),
+             QString());
+
+    // The history: choosing the older session moves the check-in tab to it.
+    auto* hist = f.program->windows().histfrm;
+    hist->show();
+    auto* sessions = child<DBGrid>(hist, "DBGrid1");
+    sessions->selectRow(1);
+    QCOMPARE(w.netnametxt->text(), QStringLiteral("Last Week Net"));
+    QCOMPARE(w.datetxt->text(), QStringLiteral("06/26/2026"));
+    QCOMPARE(w.chkgrid->model()->rowCount(), 1);
+    QCOMPARE(w.chknum->text(), QStringLiteral("1"));
+
+    // Edited there: the net control is proper-cased.
+    auto* edit = f.program->windows().edsesfrm;
+    hist->findChild<QAction*>(QStringLiteral("edmnu"))->trigger();
+    QTRY_VERIFY(edit->isVisible());
+    auto* contxt = child<QLineEdit>(edit, "contxt");
+    contxt->selectAll();
+    QTest::keyClicks(contxt, QStringLiteral("JOHN q. PUBLIC"));
+    child<QAbstractButton>(edit, "savebtn")->click();
+    QCOMPARE(f.db(QStringLiteral("SELECT control FROM sessions WHERE session = 'OLD1'")),
+             QStringLiteral("John Q. Public"));
+
+    // And deleted with its check-ins.
+    w.dm().sess.locate({QStringLiteral("session")}, {QStringLiteral("OLD1")}, false);
+    f.prompter.answers = {WarningOk};
+    hist->findChild<QAction*>(QStringLiteral("delmnu"))->trigger();
+    QCOMPARE(f.db(QStringLiteral("SELECT count(*) FROM sessions WHERE session = 'OLD1'")),
+             QStringLiteral("0"));
+    QCOMPARE(f.db(QStringLiteral("SELECT count(*) FROM checkin WHERE session = 'OLD1'")),
+             QStringLiteral("0"));
+    hist->close();
+
+    // Closing the window while a session runs stores its end time first.
+    whenModal([&](QWidget* selector) {
+        auto* grid = child<DBGrid>(selector, "DBGrid1");
+        grid->selectRow(grid->cursor().find({QStringLiteral("name")},
+                                            {QStringLiteral("Tuesday Night Net")}, false));
+        child<QAbstractButton>(selector, "selbtn")->click();
+    });
+    f.clock.set(kEvening.addDays(4));
+    QTest::mouseClick(w.newbtn, Qt::LeftButton);
+    QVERIFY(w.sessionRunning());
+    f.clock.set(kEvening.addDays(4).addSecs(30 * 60));
+    w.close();
+    QCOMPARE(f.db(QStringLiteral("SELECT etime FROM sessions WHERE date = '07/07/2026'")),
+             QStringLiteral("19:35"));
+}
+
+QTEST_MAIN(TestRunNet)
+#include "tst_runnet.moc"

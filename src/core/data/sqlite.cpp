@@ -298,6 +298,25 @@ QDateTime dateTimeFromText(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
+    // The form this program writes, read from its fixed positions: opening a table converts
+    // every stamp, and the general parser costs tens of microseconds each.
+    if (t.size() == 23 && t[4] == u'-' && t[7] == u'-' && t[10] == u' ' && t[13] == u':' &&
+        t[16] == u':' && t[19] == u'.') {
+        bool ok = true;
+        const auto number = [&](int from, int width) {
+            int value = 0;
+            for (int i = from; i < from + width; ++i) {
+                const QChar c = t[i];
+                ok = ok && c >= u'0' && c <= u'9';
+                value = value * 10 + (c.unicode() - u'0');
+            }
+            return value;
+        };
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+        if (ok && date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
     // The stored form first; then the shorter forms other tools (the sqlite3 shell's
     // datetime(), an ISO writer) leave behind.
     for (const QString& format :

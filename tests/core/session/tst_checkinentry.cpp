@@ -7,6 +7,7 @@
 #include "core/session/sessionworkflow.h"
 #include "testsupport.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using namespace vandrel;
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void serviceModeChoosesTable();
     void longLicenceNameFitsTheRoster();
     void noSessionToCheckInTo();
+    void checkinSurvivesKilledProcess();
 };
 
 void TestCheckinEntry::startAndEndSession()
@@ -246,6 +248,32 @@ void TestCheckinEntry::noSessionToCheckInTo()
     QCOMPARE(net.typed(QStringLiteral("W1NEW")).result, Result::NoSession);
     QCOMPARE(net.roster(QStringLiteral("K9XYZ=John Smith")).result, Result::NoSession);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 0);
+}
+
+void TestCheckinEntry::checkinSurvivesKilledProcess()
+{
+    test::TempHome home;
+    const AppPaths paths = home.paths();
+    {
+        FixedClock clock(kStart);
+        data::Tdm dm(paths, clock);
+        dm.preparedb();
+        dm.members.append();
+        dm.members.setValue(QStringLiteral("callsign"), QStringLiteral("K9XYZ"));
+        dm.members.setValue(QStringLiteral("Name"), QStringLiteral("John Smith"));
+        dm.members.post();
+    }
+    QProcess child;
+    child.start(QStringLiteral(VANDREL_CHECKINKILL), {paths.programDir, paths.dataDir});
+    QVERIFY(child.waitForFinished(30'000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit); // killed, not a clean exit
+    data::Connection c;
+    c.open(paths.file(QStringLiteral("net.db")));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM checkin c JOIN sessions s"
+                                     " ON c.session = s.session AND c.date = s.date"
+                                     " WHERE c.callsign = 'K9XYZ' AND s.netname = 'Kill Net'"))
+                 .toInt(),
+             1);
 }
 
 QTEST_GUILESS_MAIN(TestCheckinEntry)

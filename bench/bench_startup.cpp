@@ -1,0 +1,400 @@
+// Start-up time of the program, from creating it to the main window's first show being done,
+// on a big installation and on an empty one. Prints min/median/max of each and whether the
+// start-up targets are met.
+
+#include "benchdata.h"
+#include "core/app/clock.h"
+#include "core/app/errors.h"
+#include "core/app/prompter.h"
+#include "core/app/settings.h"
+#include "core/data/datamodule.h"
+#include "core/data/tablemodel.h"
+#include "gui/app/program.h"
+#include "gui/session/mainfrm.h"
+#include "gui/widgets/dbcontrols.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+#include <QTimer>
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+using namespace vandrel;
+
+namespace {
+
+constexpr double TargetSeconds = 0.5;
+constexpr double TargetRatio = 1.10;
+
+// Start-up says nothing to the user on a healthy installation; anything it says is kept so
+// that a run that needed an answer is reported instead of timed.
+class QuietPrompter final : public Prompter
+{
+public:
+    void message(const QString& text) override { said << text; }
+    int warning(const QString& text) override
+    {
+        said << text;
+        return WarningOk;
+    }
+    void error(const QString& text) override { said << text; }
+
+    QStringList said;
+};
+
+struct Installation
+{
+    QString label;
+    QString home;
+    AppPaths paths;
+};
+
+struct Stats
+{
+    double min = 0, median = 0, max = 0;
+    int count = 0;
+};
+
+Stats stats(std::vector<double> s)
+{
+    Stats r;
+    if (s.empty())
+        return r;
+    std::sort(s.begin(), s.end());
+    const std::size_t n = s.size();
+    r.min = s.front();
+    r.max = s.back();
+    r.median = n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+    r.count = static_cast<int>(n);
+    return r;
+}
+
+double seconds(const QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+// CPU time of the process: on a busy machine wall-clock times swing with the load, while this
+// counts only the work start-up itself does.
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+struct Sample
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
+// Drops what the last run left to be deleted, so that it is not charged to the next one.
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// A start that opens a modal window (the Organization window when the settings cannot be used)
+// would wait for an operator forever: such a window is closed and the start reported as failed.
+class ModalGuard
+{
+public:
+    ModalGuard()
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                m_opened << (w->objectName().isEmpty() ? w->windowTitle() : w->objectName());
+                w->close();
+            }
+        });
+        m_timer.start();
+    }
+    const QStringList& opened() const { return m_opened; }
+
+private:
+    QTimer m_timer;
+    QStringList m_opened;
+};
+
+void waitForFormShow(gui::Tmainfrm& mainfrm, const QuietPrompter& prompter, const ModalGuard& guard)
+{
+    const QDeadlineTimer deadline(60'000);
+    for (;;) {
+        if (!guard.opened().isEmpty())
+            throw Error(QStringLiteral("start-up opened the window ") +
+                        guard.opened().join(QStringLiteral(", ")) +
+                        (prompter.said.isEmpty() ? QString()
+                                                 : QStringLiteral(" after reporting: ") +
+                                                       prompter.said.join(QStringLiteral(" | "))));
+        if (!prompter.said.isEmpty())
+            throw Error(QStringLiteral("start-up asked or reported: ") +
+                        prompter.said.join(QStringLiteral(" | ")));
+        if (mainfrm.formShown())
+            return;
+        if (deadline.hasExpired())
+            throw Error(QStringLiteral("start-up did not finish within a minute"));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+// One start of the program on the installation: a fresh Program, shown, until its first show
+// has done its work.
+Sample startOnce(const Installation& inst, const Clock& clock)
+{
+    qputenv("HOME", QFile::encodeName(inst.home));
+    QuietPrompter prompter;
+    const ModalGuard guard;
+    Sample took;
+    {
+        const double cpu0 = cpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        gui::Program program(inst.paths, {QStringLiteral("vandrel")}, clock, prompter);
+        program.mainfrm().show();
+        waitForFormShow(program.mainfrm(), prompter, guard);
+        took = {seconds(t), cpuSeconds() - cpu0};
+    }
+    settle();
+    return took;
+}
+
+// Where the time of a start goes, step by step: the program as a whole, then the data
+// module's steps one by one on a data module of its own, then the Quick Search fill and the
+// People grid on a started program.
+class Breakdown
+{
+public:
+    struct Step
+    {
+        QString name;
+        std::vector<double> wall, cpu;
+    };
+
+    void add(const QString& name, Sample s)
+    {
+        auto it = std::find_if(m_steps.begin(), m_steps.end(),
+                               [&](const Step& e) { return e.name == name; });
+        if (it == m_steps.end())
+            it = m_steps.insert(m_steps.end(), Step{name, {}, {}});
+        it->wall.push_back(s.wall);
+        it->cpu.push_back(s.cpu);
+    }
+    const std::vector<Step>& steps() const { return m_steps; }
+
+private:
+    std::vector<Step> m_steps;
+};
+
+template <typename F> void timed(Breakdown& b, const QString& step, F&& f)
+{
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    try {
+        f();
+    } catch (const Error& e) {
+        throw Error(step.trimmed() + QStringLiteral(": ") + e.text());
+    }
+    b.add(step, {seconds(t), cpuSeconds() - cpu0});
+}
+
+void breakdownOnce(const Installation& inst, const Clock& clock, Breakdown& b)
+{
+    qputenv("HOME", QFile::encodeName(inst.home));
+    {
+        QuietPrompter prompter;
+        const ModalGuard guard;
+        std::unique_ptr<gui::Program> program;
+        timed(b, QStringLiteral("Program constructed (databases, windows)"), [&] {
+            program = std::make_unique<gui::Program>(inst.paths, QStringList{}, clock, prompter);
+        });
+        timed(b, QStringLiteral("show() until FormShow done"), [&] {
+            program->mainfrm().show();
+            waitForFormShow(program->mainfrm(), prompter, guard);
+        });
+        data::Tdm& dm = program->mainfrm().dm();
+        QStringList items;
+        timed(b, QStringLiteral("  Quick Search items from members"),
+              [&] { items = dm.quickSearchItems(); });
+        timed(b, QStringLiteral("  Quick Search box filled"),
+              [&] { program->mainfrm().setQuickSearchItems(items); });
+        timed(b, QStringLiteral("  People grid over members built"), [&] {
+            gui::DBGrid grid(dm.members,
+                             {{QStringLiteral("Callsign"), QStringLiteral("callsign")},
+                              {QStringLiteral("Name"), QStringLiteral("Name")},
+                              {QStringLiteral("Location"), QStringLiteral("location")},
+                              {QStringLiteral("Current"), QStringLiteral("current"), true},
+                              {QStringLiteral("Phone"), QStringLiteral("phone")},
+                              {QStringLiteral("Handle"), QStringLiteral("handle")},
+                              {QStringLiteral("ARRL"), QStringLiteral("arrl"), true},
+                              {QStringLiteral("mod"), QStringLiteral("mod"), false, false}});
+        });
+    }
+    settle();
+    {
+        data::Tdm dm(inst.paths, clock);
+        timed(b, QStringLiteral("data module preparedb (whole)"), [&] { dm.preparedb(); });
+        dm.closedb();
+        timed(b, QStringLiteral("  net.db opened"), [&] {
+            dm.ndb.openExisting(inst.paths.file(QStringLiteral("net.db")),
+                                QStringLiteral("members"));
+        });
+        timed(b, QStringLiteral("  sess opened (all sessions read, sorted)"),
+              [&] { dm.sess.open(); });
+        timed(b, QStringLiteral("  checkins opened (current session)"),
+              [&] { dm.checkins.open(); });
+        timed(b, QStringLiteral("  members opened (all read, sorted)"), [&] { dm.members.open(); });
+        timed(b, QStringLiteral("  nets opened"), [&] { dm.nets.open(); });
+        timed(b, QStringLiteral("  fcc.db opened, pragmas, GEN and HEN checked"),
+              [&] { dm.normalpragmas(); });
+    }
+    settle();
+}
+
+QString fmt(double s)
+{
+    return QString::number(s, 'f', 3) + QStringLiteral(" s");
+}
+
+QString line(const QString& label, const Stats& st)
+{
+    return QStringLiteral("%1 min %2  median %3  max %4  (%5 runs)")
+        .arg(label, -7)
+        .arg(fmt(st.min), fmt(st.median), fmt(st.max))
+        .arg(st.count);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Times the program's start-up on a big and on an empty installation."));
+    parser.addHelpOption();
+    const QCommandLineOption runsOpt(QStringLiteral("runs"),
+                                     QStringLiteral("Starts per installation, the first of which "
+                                                    "is a discarded warm-up (default 15)."),
+                                     QStringLiteral("n"), QStringLiteral("15"));
+    const QCommandLineOption dataOpt(
+        QStringLiteral("data"),
+        QStringLiteral("Folder of the generated installations (default /tmp/vandrel-bench-data)."),
+        QStringLiteral("dir"), QStringLiteral("/tmp/vandrel-bench-data"));
+    const QCommandLineOption templatesOpt(
+        QStringLiteral("templates"),
+        QStringLiteral("Folder of net.db1 and fcc.db1 (default: this program's folder)."),
+        QStringLiteral("dir"));
+    const QCommandLineOption regenerateOpt(QStringLiteral("regenerate"),
+                                           QStringLiteral("Generate the big installation again."));
+    const QCommandLineOption breakdownOpt(
+        QStringLiteral("breakdown"),
+        QStringLiteral("Also time the steps of start-up one by one (medians)."));
+    parser.addOptions({runsOpt, dataOpt, templatesOpt, regenerateOpt, breakdownOpt});
+    parser.process(app);
+
+    bool okRuns = false;
+    const int runs = parser.value(runsOpt).toInt(&okRuns);
+    if (!okRuns || runs < 2) {
+        out << "--runs needs a number of at least 2" << Qt::endl;
+        return 1;
+    }
+    const QString root = parser.value(dataOpt);
+    QString templates = parser.isSet(templatesOpt) ? parser.value(templatesOpt)
+                                                   : QCoreApplication::applicationDirPath();
+    if (!templates.endsWith(u'/'))
+        templates += u'/';
+
+    try {
+        if (!QDir().mkpath(root))
+            throw IoError(QStringLiteral("Unable to create ") + root);
+        const QString bigHome =
+            bench::ensureBigInstallation(root, templates, parser.isSet(regenerateOpt), out);
+        const QString emptyHome = bench::makeEmptyInstallation(root, templates);
+        const std::vector<Installation> insts{
+            {QStringLiteral("big"), bigHome, AppPaths::compute(templates, bigHome)},
+            {QStringLiteral("empty"), emptyHome, AppPaths::compute(templates, emptyHome)}};
+
+        SystemClock clock;
+        std::vector<std::vector<double>> wall(insts.size()), cpu(insts.size());
+        out << "Starting each installation " << runs << " times on the "
+            << QGuiApplication::platformName() << " platform..." << Qt::endl;
+        for (int r = 0; r < runs; ++r) {
+            // Alternating the order spreads any drift of the machine over both.
+            for (std::size_t k = 0; k < insts.size(); ++k) {
+                const std::size_t i = r % 2 ? insts.size() - 1 - k : k;
+                const Sample s = startOnce(insts[i], clock);
+                if (r > 0) { // the first start fills caches and copies templates
+                    wall[i].push_back(s.wall);
+                    cpu[i].push_back(s.cpu);
+                }
+            }
+        }
+        const Stats big = stats(wall[0]);
+        const Stats empty = stats(wall[1]);
+        const double ratio = big.median / empty.median;
+        const bool fastEnough = big.median <= TargetSeconds && empty.median <= TargetSeconds;
+        const bool closeEnough = ratio <= TargetRatio;
+
+        out << line(insts[0].label, big) << Qt::endl;
+        out << line(insts[1].label, empty) << Qt::endl;
+        out << "ratio of medians big/empty: " << QString::number(ratio, 'f', 3) << Qt::endl;
+        out << "target median <= " << TargetSeconds << " s: " << (fastEnough ? "met" : "NOT met")
+            << Qt::endl;
+        out << "target big within " << qRound((TargetRatio - 1) * 100)
+            << "% of empty: " << (closeEnough ? "met" : "NOT met") << Qt::endl;
+        const Stats bigCpu = stats(cpu[0]);
+        const Stats emptyCpu = stats(cpu[1]);
+        out << "CPU time, for comparison on a loaded machine:" << Qt::endl;
+        out << line(insts[0].label, bigCpu) << Qt::endl;
+        out << line(insts[1].label, emptyCpu) << Qt::endl;
+        out << "ratio of CPU medians big/empty: "
+            << QString::number(bigCpu.median / emptyCpu.median, 'f', 3) << Qt::endl;
+
+        if (parser.isSet(breakdownOpt)) {
+            std::vector<Breakdown> parts(insts.size());
+            for (int r = 0; r < runs; ++r)
+                for (std::size_t i = 0; i < insts.size(); ++i) {
+                    Breakdown scratch;
+                    breakdownOnce(insts[i], clock, r > 0 ? parts[i] : scratch);
+                }
+            out << Qt::endl
+                << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(QStringLiteral("step (medians)"), -50)
+                       .arg(QStringLiteral("big"), 9)
+                       .arg(QStringLiteral("big CPU"), 9)
+                       .arg(QStringLiteral("empty"), 9)
+                       .arg(QStringLiteral("empty CPU"), 9)
+                << Qt::endl;
+            for (std::size_t k = 0; k < parts[0].steps().size(); ++k) {
+                const Breakdown::Step& b = parts[0].steps()[k];
+                const Breakdown::Step& e = parts[1].steps()[k];
+                out << QStringLiteral("%1 %2 %3 %4 %5")
+                           .arg(b.name, -50)
+                           .arg(fmt(stats(b.wall).median), 9)
+                           .arg(fmt(stats(b.cpu).median), 9)
+                           .arg(fmt(stats(e.wall).median), 9)
+                           .arg(fmt(stats(e.cpu).median), 9)
+                    << Qt::endl;
+            }
+        }
+        return fastEnough && closeEnough ? 0 : 3;
+    } catch (const Error& e) {
+        out << "bench_startup: " << e.text() << Qt::endl;
+        return 1;
+    }
+}

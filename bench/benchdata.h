@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QTextStream;
+
+namespace vandrel::bench {
+
+// How much a long-running club installation holds.
+struct Volume
+{
+    int members = 5000;
+    int sessions = 10000;
+    int checkinsPerSession = 20;
+    int amateurLicences = 1'500'000; // HEN
+    int gmrsLicences = 500'000;      // GEN
+};
+
+// Installations live below a root folder as home folders: <home>/.config/Vandrel/ is the data
+// directory the program computes from HOME.
+QString dataDirOf(const QString& home);
+
+// The home folder of a big installation under root, generated from the templates in
+// templateDir when it is missing, was made by another generator version or from older
+// templates, or when regenerate is set; otherwise the cached one. Progress goes to log.
+// Throws vandrel::Error when generation fails.
+QString ensureBigInstallation(const QString& root, const QString& templateDir, bool regenerate,
+                              QTextStream& log, const Volume& volume = {});
+
+// A fresh home folder under root whose data directory holds only a saved net.cfg, as after an
+// operator's first run on an empty installation without the databases made yet.
+QString makeEmptyInstallation(const QString& root, const QString& templateDir);
+
+} // namespace vandrel::bench

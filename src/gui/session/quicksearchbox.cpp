@@ -56,16 +56,32 @@ void QuickSearchBox::complete(const QString& text)
     }
 }
 
+bool QuickSearchBox::takeKey(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        Q_EMIT enterPressed();
+        return true;
+    }
+    Q_EMIT keyTyped();
+    return false;
+}
+
+void QuickSearchBox::keyPressEvent(QKeyEvent* event)
+{
+    // With the focus on the box, keys reach its edit only through here.
+    if (takeKey(event))
+        event->accept();
+    else
+        QComboBox::keyPressEvent(event);
+}
+
 bool QuickSearchBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Q_EMIT enterPressed();
-            return true;
-        }
-        Q_EMIT keyTyped();
-    }
+    // Keys sent to the edit itself (accessibility tools, tests) pass here instead.
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress &&
+        takeKey(static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == lineEdit() && event->type() == QEvent::FocusIn)
         m_typed = lineEdit()->hasSelectedText() ? QString() : lineEdit()->text();
     return QComboBox::eventFilter(watched, event);

@@ -24,8 +24,11 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Reports the key; true when it was Enter, which the box then swallows.
+    bool takeKey(QKeyEvent* event);
     void complete(const QString& text);
 
     QStringList m_items;

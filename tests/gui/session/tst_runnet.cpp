@@ -117,11 +117,11 @@ struct Fixture
         return c.scalar(sql).toString();
     }
 
+    // Keys go to the box, which holds the focus, as a keyboard delivers them.
     void enter(const QString& typed) const
     {
-        QLineEdit* edit = w().srcbox->lineEdit();
-        QTest::keyClicks(edit, typed);
-        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(w().srcbox, typed);
+        QTest::keyClick(w().srcbox, Qt::Key_Return);
     }
 };
 

@@ -142,6 +142,9 @@ void Tdm::copyfcctemplate()
 void Tdm::opendb()
 {
     ndb.openExisting(m_paths.file(QStringLiteral("net.db")), QStringLiteral("members"));
+    // Each check-in is its own commit: a write-ahead log keeps that commit short while every
+    // committed row still survives a killed process or a power cut (full sync).
+    ndb.exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
     for (TableCursor* c : {&sess, &checkins, &members, &nets})
         c->open();
     // A broken licence database must not keep the operator from running a net: the net
@@ -280,7 +283,6 @@ bool Tdm::checkinsBeforePost()
 
 void Tdm::checkinsAfterPost()
 {
-    checkins.refresh();
     checkins.last();
     showCheckinCount();
 }
@@ -315,9 +317,8 @@ bool Tdm::membersBeforePost()
 
 void Tdm::membersAfterPost()
 {
-    if (m_view)
-        m_view->setQuickSearchItems({});
-    members.refresh();
+    // The stored row already stands in its sorted place; re-reading the whole roster on every
+    // new person would cost more than the check-in it follows.
     const QStringList items = quickSearchItems();
     members.first();
     if (m_view)

@@ -74,8 +74,10 @@ TableCursor::TableCursor(QString table, QList<FieldDef> fields, QList<SortKey> o
     : QObject(parent), m_table(std::move(table)), m_fields(std::move(fields)),
       m_order(std::move(order))
 {
+    // An unknown sort field is a programming fault: fail at once. The indices are worked out
+    // here because sorting compares rows many thousands of times.
     for (const SortKey& key : std::as_const(m_order))
-        indexOf(key.field); // an unknown sort field is a programming fault: fail at once
+        m_orderIndex.append(indexOf(key.field));
 }
 
 TableCursor::~TableCursor() = default;
@@ -247,8 +249,9 @@ void TableCursor::readRows()
 
 bool TableCursor::lessThan(const Row& a, const Row& b) const
 {
-    for (const SortKey& key : m_order) {
-        const int i = indexOf(key.field);
+    for (qsizetype k = 0; k < m_order.size(); ++k) {
+        const SortKey& key = m_order.at(k);
+        const int i = m_orderIndex.at(k);
         int c = compareValues(m_fields.at(i).type, a.values.at(i), b.values.at(i));
         if (key.descending)
             c = -c;

@@ -170,6 +170,7 @@ private:
     QString m_table;
     QList<FieldDef> m_fields;
     QList<SortKey> m_order;
+    QList<int> m_orderIndex; // field index of each sort key
     Connection* m_conn = nullptr;
     TableCursor* m_master = nullptr;
     QStringList m_linkFields;

@@ -18,7 +18,6 @@ QuickSearchBox::QuickSearchBox(QWidget* parent) : QComboBox(parent)
 void QuickSearchBox::setItems(const QStringList& items)
 {
     m_items = items;
-    m_typed.clear();
     clear();
     clearEditText();
     addItems(items);
@@ -39,10 +38,8 @@ QString QuickSearchBox::selectedItem() const
 
 void QuickSearchBox::complete(const QString& text)
 {
-    // Only text that grew is completed; deleting must be able to shorten it.
-    const bool grew = text.size() > m_typed.size() && text.startsWith(m_typed, Qt::CaseInsensitive);
-    m_typed = text;
-    if (!grew || text.isEmpty())
+    // Deleting must be able to shorten the text, so only a key that adds text completes.
+    if (m_lastKeyDeletes || text.isEmpty())
         return;
     for (int i = 0; i < m_items.size(); ++i) {
         const QString& item = m_items.at(i);
@@ -63,6 +60,7 @@ bool QuickSearchBox::takeKey(QKeyEvent* event)
         Q_EMIT enterPressed();
         return true;
     }
+    m_lastKeyDeletes = key == Qt::Key_Backspace || key == Qt::Key_Delete;
     Q_EMIT keyTyped();
     return false;
 }
@@ -82,8 +80,6 @@ bool QuickSearchBox::eventFilter(QObject* watched, QEvent* event)
     if (watched == lineEdit() && event->type() == QEvent::KeyPress &&
         takeKey(static_cast<QKeyEvent*>(event)))
         return true;
-    if (watched == lineEdit() && event->type() == QEvent::FocusIn)
-        m_typed = lineEdit()->hasSelectedText() ? QString() : lineEdit()->text();
     return QComboBox::eventFilter(watched, event);
 }
 

@@ -32,7 +32,7 @@ private:
     void complete(const QString& text);
 
     QStringList m_items;
-    QString m_typed; // the text as the operator typed it, before completion
+    bool m_lastKeyDeletes = false;
 };
 
 } // namespace vandrel::gui

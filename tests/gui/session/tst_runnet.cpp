@@ -207,6 +207,14 @@ void TestRunNet::wholeNet()
              QStringLiteral("Doe, Jane|Newington|0"));
     QVERIFY(w.srcbox->findText(QStringLiteral("W1NEW=Doe, Jane")) >= 0);
 
+    // After an Enter the very first key completes again, and deleting shortens the text.
+    QTest::keyClick(w.srcbox, Qt::Key_K);
+    QCOMPARE(w.srcbox->currentText(), QStringLiteral("K9XYZ=John Smith"));
+    QCOMPARE(w.srcbox->lineEdit()->selectedText(), QStringLiteral("9XYZ=John Smith"));
+    QTest::keyClick(w.srcbox, Qt::Key_Backspace);
+    QCOMPARE(w.srcbox->currentText(), QStringLiteral("K"));
+    w.refocus();
+
     // One found only among GMRS licences is not found in a HAM session.
     f.enter(QStringLiteral("wrab123"));
     QCOMPARE(f.prompter.messages.last(), QStringLiteral("WRAB123 license not found."));

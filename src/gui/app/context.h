@@ -34,6 +34,9 @@ struct Windows
     QDialog* scriptfrm = nullptr;
     QDialog* histfrm = nullptr;
     QDialog* edsesfrm = nullptr;
+    QDialog* addpeepfrm = nullptr;
+    QDialog* edpeepfrm = nullptr;
+    QDialog* quickfrm = nullptr;
 };
 
 // What the application hands to its windows.

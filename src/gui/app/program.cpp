@@ -3,8 +3,11 @@
 #include "gui/app/cfgfrm.h"
 #include "gui/app/pathfrm.h"
 #include "gui/people/addnetfrm.h"
+#include "gui/people/addpeepfrm.h"
 #include "gui/people/ednetfrm.h"
+#include "gui/people/edpeepfrm.h"
 #include "gui/people/netfrm.h"
+#include "gui/people/quickfrm.h"
 #include "gui/session/aboutfrm.h"
 #include "gui/session/choosefrm.h"
 #include "gui/session/edsesfrm.h"
@@ -27,6 +30,8 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     m_windows.addnetfrm = new Taddnetfrm(m_ctx, dm, owner);
     m_windows.ednetfrm = new Tednetfrm(m_ctx, dm, owner);
     m_windows.cfgfrm = new Tcfgfrm(m_settings, m_run, prompter, owner);
+    m_windows.addpeepfrm = new Taddpeepfrm(m_ctx, dm, owner);
+    m_windows.edpeepfrm = new Tedpeepfrm(m_ctx, dm, owner);
     m_windows.scriptfrm = new Tscriptfrm(m_ctx, dm, owner);
     m_windows.netselfrm = new Tnetselfrm(m_ctx, dm, owner);
     m_windows.pathfrm = new Tpathfrm(m_settings, prompter, owner);
@@ -34,6 +39,7 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     m_windows.edsesfrm = new Tedsesfrm(m_ctx, dm, owner);
     m_windows.aboutfrm = new Taboutfrm(owner);
     m_windows.choosefrm = new Tchoosefrm(m_ctx, dm, owner);
+    m_windows.quickfrm = new Tquickfrm(m_ctx, dm, owner);
 }
 
 Program::~Program() = default;

@@ -128,6 +128,8 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
     DBText1->setObjectName(QStringLiteral("DBText1"));
     chknum = new QLabel(QStringLiteral("0"), tab);
     chknum->setObjectName(QStringLiteral("chknum"));
+    // A fixed width keeps a new count from laying the whole tab out again on every check-in.
+    chknum->setFixedWidth(chknum->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
     findbtn = new QToolButton(tab);
     findbtn->setObjectName(QStringLiteral("findbtn"));
     findbtn->setToolTip(QStringLiteral("Find Net Type"));
@@ -307,6 +309,7 @@ void Tmainfrm::buildPeopleTab(QWidget* tab)
     layout->addWidget(membergrid, 1);
     layout->addLayout(row);
     connect(backbtn, &QPushButton::clicked, this, &Tmainfrm::backbtnClick);
+    connect(membergrid, &DBGrid::keyTyped, this, &Tmainfrm::membergridKeyPress);
 }
 
 QAction* Tmainfrm::action(QMenu* menu, const char* name, const QString& text)
@@ -355,7 +358,8 @@ void Tmainfrm::buildMenus()
 
     chkmnu = new QMenu(this);
     chkmnu->setObjectName(QStringLiteral("chkmnu"));
-    action(chkmnu, "MenuItem3", QStringLiteral("Quick Add"));
+    QAction* quickAdd = action(chkmnu, "MenuItem3", QStringLiteral("Quick Add"));
+    connect(quickAdd, &QAction::triggered, this, &Tmainfrm::MenuItem3Click);
     QAction* delchkmnu = action(chkmnu, "delchkmnu", QStringLiteral("Delete Selected Entry"));
     chkmnu->addSeparator();
     QAction* newsesmnu = action(chkmnu, "newsesmnu", QStringLiteral("New Session"));
@@ -381,11 +385,15 @@ void Tmainfrm::buildMenus()
 
     peepsmnu = new QMenu(this);
     peepsmnu->setObjectName(QStringLiteral("peepsmnu"));
-    action(peepsmnu, "addpeeps", QStringLiteral("Add People"));
-    action(peepsmnu, "edpeeps", QStringLiteral("Edit entry"));
-    action(peepsmnu, "delpeeps", QStringLiteral("Delete Entries"));
+    connect(action(peepsmnu, "addpeeps", QStringLiteral("Add People")), &QAction::triggered, this,
+            &Tmainfrm::addpeepsClick);
+    connect(action(peepsmnu, "edpeeps", QStringLiteral("Edit entry")), &QAction::triggered, this,
+            &Tmainfrm::edpeepsClick);
+    connect(action(peepsmnu, "delpeeps", QStringLiteral("Delete Entries")), &QAction::triggered,
+            this, &Tmainfrm::delpeepsClick);
     peepsmnu->addSeparator();
-    action(peepsmnu, "srcpeeps", QStringLiteral("FCC Search"));
+    connect(action(peepsmnu, "srcpeeps", QStringLiteral("FCC Search")), &QAction::triggered, this,
+            &Tmainfrm::srcpeepsClick);
     peepsmnu->addSeparator();
     action(peepsmnu, "printpeeps", QStringLiteral("Print Member List"));
     connect(membergrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -690,7 +698,7 @@ void Tmainfrm::srcboxEnter()
         m_ctx.prompter.warning(outcome.message);
         break;
     case CheckinEntry::Result::AddedNewUser:
-        srcbox->repaint();
+        srcbox->update();
         m_ctx.prompter.message(outcome.message);
         break;
     case CheckinEntry::Result::NotFound:
@@ -738,6 +746,65 @@ void Tmainfrm::delchkmnuClick()
     const QString call = checkins.text(QStringLiteral("callsign"));
     if (m_ctx.prompter.warning(QStringLiteral("Delete ") + call + u'?') == WarningOk)
         checkins.remove();
+    refocus();
+}
+
+// People
+
+void Tmainfrm::addpeepsClick()
+{
+    if (m_ctx.windows.addpeepfrm)
+        m_ctx.windows.addpeepfrm->exec();
+    refocusPeople();
+}
+
+void Tmainfrm::edpeepsClick()
+{
+    QDialog* window = m_ctx.windows.edpeepfrm;
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void Tmainfrm::delpeepsClick()
+{
+    data::TableCursor& members = m_dm->members;
+    if (members.isEmpty())
+        return;
+    const QString call = members.text(QStringLiteral("callsign"));
+    if (m_ctx.prompter.warning(QStringLiteral("Delete ") + call + u'?') == WarningOk)
+        members.remove();
+}
+
+void Tmainfrm::srcpeepsClick()
+{
+    // The licence search window comes with its own work; until then the item only refocuses.
+    refocusPeople();
+}
+
+void Tmainfrm::membergridKeyPress(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        m_dm->members.state() == data::TableCursor::State::Edit)
+        m_dm->members.post();
+    // The key itself goes on to the grid, so that typing edits the cell in place.
+    refocusPeople();
+}
+
+void Tmainfrm::refocusPeople()
+{
+    // The Quick Search box is hidden while the People tab is shown; it takes the focus when
+    // the Check Ins tab comes back (pagesChange), and the People grid keeps it meanwhile.
+    if (pages->currentWidget() == chktab)
+        refocus();
+}
+
+void Tmainfrm::MenuItem3Click()
+{
+    if (m_ctx.windows.quickfrm)
+        m_ctx.windows.quickfrm->exec();
     refocus();
 }
 

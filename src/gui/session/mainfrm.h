@@ -84,6 +84,14 @@ public:
     void srcboxClick();
     void chkgridKeyPress(QKeyEvent* event);
     void delchkmnuClick();
+    // The People tab: adding, editing and deleting people, and the keys typed in its grid.
+    void addpeepsClick();
+    void edpeepsClick();
+    void delpeepsClick();
+    void srcpeepsClick();
+    void membergridKeyPress(QKeyEvent* event);
+    // Several check-ins typed into one grid.
+    void MenuItem3Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -98,6 +106,7 @@ private:
     void buildMenus();
     void fillPrinters();
     void locateNet();
+    void refocusPeople();
     QAction* action(QMenu* menu, const char* name, const QString& text);
 
     Context& m_ctx;

@@ -1,0 +1,107 @@
+#include "core/people/personentry.h"
+
+#include "core/app/runstate.h"
+#include "core/data/datamodule.h"
+#include "core/session/checkinentry.h"
+#include "core/text/texthelpers.h"
+
+namespace vandrel {
+
+using data::LicenceTable;
+using data::TableCursor;
+
+namespace {
+
+const QString kCallsign = QStringLiteral("callsign");
+const QString kName = QStringLiteral("Name");
+const QString kLocation = QStringLiteral("location");
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Licence names and cities run longer than the roster's fields: a long entity name is
+// shortened rather than refusing the licensee.
+QString fitField(const TableCursor& cursor, const QString& field, const QString& text)
+{
+    const int length = cursor.field(field).length;
+    return length > 0 && text.size() > length ? text.left(length).trimmed() : text;
+}
+
+} // namespace
+
+QString guessService(const QString& callsign)
+{
+    const bool digit = (callsign.size() > 1 && isAsciiDigit(callsign.at(1))) ||
+                       (callsign.size() > 2 && isAsciiDigit(callsign.at(2)));
+    return digit ? QStringLiteral("HAM") : QStringLiteral("GMRS");
+}
+
+PersonEntry::PersonEntry(data::Tdm& dm, RunState& run, const Clock& clock)
+    : m_dm(dm), m_run(run), m_clock(clock)
+{}
+
+void PersonEntry::start()
+{
+    m_dm.members.insert();
+    m_run.found = false;
+}
+
+PersonEntry::Lookup PersonEntry::lookup(const QString& typed)
+{
+    CheckinEntry entry(m_dm, m_run, m_clock);
+    m_run.found = entry.findlicense(typed.trimmed());
+    if (!m_run.found)
+        return {false, QStringLiteral("No FCC license found for ") + typed};
+
+    const LicenceTable& licence = m_run.gmrs ? m_dm.gen : m_dm.hen;
+    TableCursor& members = m_dm.members;
+    const QString call = licence.value(QStringLiteral("callsign"));
+    const QString name = fitField(members, kName, licence.value(QStringLiteral("name")));
+    // A second look-up after the first one stored its licensee adds another person.
+    if (!members.isEditing())
+        members.insert();
+    members.setValue(kCallsign, call);
+    members.setValue(kName, name);
+    members.setValue(kLocation,
+                     fitField(members, kLocation, licence.value(QStringLiteral("city"))));
+    members.setValue(QStringLiteral("phone"), fitField(members, QStringLiteral("phone"),
+                                                       licence.value(QStringLiteral("phone"))));
+    members.setValue(QStringLiteral("arrl"), false);
+    members.setValue(QStringLiteral("current"), false);
+    members.post();
+    showStored(uppercase(call), propercase(name));
+    return {true, {}};
+}
+
+void PersonEntry::save()
+{
+    TableCursor& members = m_dm.members;
+    if (!members.isEditing())
+        return;
+    const QString call = members.text(kCallsign);
+    const QString name = members.text(kName);
+    members.post();
+    showStored(uppercase(call), propercase(name));
+}
+
+void PersonEntry::another()
+{
+    m_dm.members.insert();
+}
+
+void PersonEntry::close()
+{
+    m_dm.members.cancel();
+}
+
+void PersonEntry::showStored(const QString& callsign, const QString& name)
+{
+    TableCursor& members = m_dm.members;
+    if (members.isEditing() || callsign.isEmpty())
+        return;
+    members.locate({kCallsign, kName}, {callsign, name}, true);
+}
+
+} // namespace vandrel

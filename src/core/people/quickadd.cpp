@@ -1,0 +1,91 @@
+#include "core/people/quickadd.h"
+
+#include "core/app/clock.h"
+#include "core/app/runstate.h"
+#include "core/data/datamodule.h"
+#include "core/text/texthelpers.h"
+
+namespace vandrel {
+
+using data::TableCursor;
+
+namespace {
+
+const QString kCallsign = QStringLiteral("callsign");
+const QString kName = QStringLiteral("name");
+const QString kLocation = QStringLiteral("location");
+
+// A cell holding only spaces is as empty as one never typed into.
+QString callOf(const QuickAdd::Row& row)
+{
+    return uppercase(row.callsign.trimmed());
+}
+
+} // namespace
+
+QuickAdd::QuickAdd(data::Tdm& dm, RunState& run, const Clock& clock)
+    : m_dm(dm), m_run(run), m_clock(clock)
+{}
+
+QString QuickAdd::problem(const QList<Row>& rows) const
+{
+    const TableCursor& checkins = m_dm.checkins;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row& row = rows.at(i);
+        if (callOf(row).isEmpty())
+            continue;
+        const QList<std::pair<QString, QString>> cells{{kCallsign, callOf(row)},
+                                                       {kName, propercase(row.name)},
+                                                       {kLocation, propercase(row.location)}};
+        for (const auto& [field, text] : cells) {
+            const data::FieldDef& def = checkins.field(field);
+            if (def.length > 0 && text.toUcs4().size() > def.length)
+                return QStringLiteral("Row ") + QString::number(i + 1) + QStringLiteral(": ") +
+                       def.caption + QStringLiteral(" \"") + text +
+                       QStringLiteral("\" is longer than ") + QString::number(def.length) +
+                       QStringLiteral(" characters. Nothing was added.");
+        }
+    }
+    return {};
+}
+
+QuickAdd::Outcome QuickAdd::addAll(const QList<Row>& rows)
+{
+    bool any = false;
+    for (const Row& row : rows)
+        any = any || !callOf(row).isEmpty();
+    if (!any)
+        return {};
+    if (!m_dm.sess.isActive() || m_dm.sess.isEmpty())
+        return {0, QStringLiteral("There is no session to check in to. Press New Session first.")};
+    if (const QString why = problem(rows); !why.isEmpty())
+        return {0, why};
+
+    TableCursor& checkins = m_dm.checkins;
+    Outcome outcome;
+    for (const Row& row : rows) {
+        const QString call = callOf(row);
+        if (call.isEmpty())
+            continue;
+        const QString name = propercase(row.name);
+        const QString location = propercase(row.location);
+        const bool member = row.member == QLatin1String("1");
+        checkins.append();
+        checkins.setValue(kCallsign, call);
+        checkins.setValue(kName, name);
+        checkins.setValue(kLocation, location);
+        checkins.setValue(QStringLiteral("member"), member);
+        checkins.setValue(QStringLiteral("date"), m_dm.sess.value(QStringLiteral("date")));
+        checkins.setValue(QStringLiteral("session"), m_run.currentSessionId);
+        checkins.setValue(QStringLiteral("seq"), m_clock.now());
+        m_run.lastCallsign = call;
+        m_run.lastName = name;
+        m_run.lastLocation = location;
+        m_run.lastMember = member;
+        checkins.post();
+        ++outcome.stored;
+    }
+    return outcome;
+}
+
+} // namespace vandrel

@@ -1,0 +1,222 @@
+#include "gui/people/addpeepfrm.h"
+
+#include "core/app/prompter.h"
+#include "core/data/datamodule.h"
+#include "gui/app/context.h"
+#include "gui/people/addnetfrm.h"
+#include "gui/widgets/dbcontrols.h"
+
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vandrel::gui {
+
+DBCheckBox::DBCheckBox(data::TableCursor& cursor, QString field, const QString& caption,
+                       QWidget* parent)
+    : QCheckBox(caption, parent), m_cursor(cursor), m_field(std::move(field))
+{
+    connect(&m_cursor, &data::TableCursor::dataChanged, this, &DBCheckBox::showValue);
+    connect(&m_cursor, &data::TableCursor::stateChanged, this, &DBCheckBox::showValue);
+    // Only the operator's click writes the flag; showing a row does not.
+    connect(this, &QCheckBox::pressed, this, [this] {
+        m_keyValues.clear();
+        for (const QString& key : std::as_const(m_keyFields))
+            m_keyValues << (m_cursor.isActive() ? m_cursor.value(key) : QVariant());
+    });
+    connect(this, &QCheckBox::clicked, this, &DBCheckBox::ticked);
+    showValue();
+}
+
+void DBCheckBox::showValue()
+{
+    const bool on = m_cursor.isActive() && m_cursor.flag(m_field);
+    if (isChecked() != on)
+        setChecked(on);
+}
+
+void DBCheckBox::ticked(bool on)
+{
+    if (!m_cursor.isActive())
+        return;
+    if (!m_cursor.isEditing())
+        m_cursor.edit();
+    m_cursor.setValue(m_field, on);
+    if (!m_cursor.isEditing() && !m_keyFields.isEmpty() && m_keyValues.size() == m_keyFields.size())
+        m_cursor.locate(m_keyFields, m_keyValues, true);
+}
+
+} // namespace vandrel::gui
+
+namespace vandrel::gui::peopleentry {
+
+void addPersonRows(QFormLayout* form, DBEdit* const (&edits)[5], QWidget* extra)
+{
+    static const char* const captions[] = {"Callsign", "Name", "Location", "Phone", "Handle"};
+    for (int i = 0; i < 5; ++i) {
+        auto* label = new QLabel(QLatin1String(captions[i]), form->parentWidget());
+        label->setBuddy(edits[i]);
+        if (i == 0 && extra) {
+            auto* row = new QHBoxLayout;
+            row->addWidget(edits[i], 1);
+            row->addWidget(extra);
+            form->addRow(label, row);
+        } else {
+            form->addRow(label, edits[i]);
+        }
+    }
+}
+
+} // namespace vandrel::gui::peopleentry
+
+namespace vandrel::gui {
+
+using netentry::button;
+using netentry::serviceGroup;
+
+Taddpeepfrm::Taddpeepfrm(Context& ctx, data::Tdm& dm, QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), m_entry(dm, ctx.run, ctx.clock),
+      calltxt(new DBEdit(dm.members, QStringLiteral("callsign"), this)),
+      nametxt(new DBEdit(dm.members, QStringLiteral("Name"), this)),
+      loctxt(new DBEdit(dm.members, QStringLiteral("location"), this)),
+      phonetxt(new DBEdit(dm.members, QStringLiteral("phone"), this)),
+      handletxt(new DBEdit(dm.members, QStringLiteral("handle"), this)),
+      membox(new DBCheckBox(dm.members, QStringLiteral("current"), QStringLiteral("Member"), this)),
+      arrlbox(new DBCheckBox(dm.members, QStringLiteral("arrl"), QStringLiteral("ARRL"), this)),
+      srvbox(serviceGroup(QStringLiteral("Radio service"), "srvbox", srvgroup, this)),
+      srchbtn(new QToolButton(this)), savebtn(button(QStringLiteral("Save"), "savebtn", this)),
+      addbtn(button(QStringLiteral("Add Another"), "addbtn", this)),
+      closebtn(button(QStringLiteral("Close"), "closebtn", this))
+{
+    setObjectName(QStringLiteral("addpeepfrm"));
+    setWindowTitle(QStringLiteral("Add People"));
+
+    calltxt->setObjectName(QStringLiteral("calltxt"));
+    nametxt->setObjectName(QStringLiteral("nametxt"));
+    loctxt->setObjectName(QStringLiteral("loctxt"));
+    phonetxt->setObjectName(QStringLiteral("phonetxt"));
+    handletxt->setObjectName(QStringLiteral("handletxt"));
+    membox->setObjectName(QStringLiteral("membox"));
+    arrlbox->setObjectName(QStringLiteral("arrlbox"));
+    srchbtn->setObjectName(QStringLiteral("srchbtn"));
+    srchbtn->setText(QStringLiteral("…"));
+    srchbtn->setToolTip(QStringLiteral("Look up the call sign in the FCC licence data"));
+    srchbtn->setAccessibleName(QStringLiteral("Look up licence"));
+    srchbtn->setFocusPolicy(Qt::StrongFocus);
+    srvgroup->button(0)->setChecked(true);
+    for (DBCheckBox* box : {membox, arrlbox})
+        box->setKeyFields({QStringLiteral("callsign"), QStringLiteral("Name")});
+
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    peopleentry::addPersonRows(form, {calltxt, nametxt, loctxt, phonetxt, handletxt}, srchbtn);
+    auto* flags = new QHBoxLayout;
+    flags->addWidget(membox);
+    flags->addWidget(arrlbox);
+    flags->addStretch();
+    form->addRow(flags);
+
+    addbtn->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(savebtn);
+    buttons->addWidget(addbtn);
+    buttons->addWidget(closebtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(srvbox);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    resize(520, 340);
+
+    QWidget* order[] = {calltxt, srchbtn,  nametxt,
+                        loctxt,  phonetxt, handletxt,
+                        membox,  arrlbox,  srvgroup->button(0),
+                        savebtn, addbtn,   closebtn};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    calltxt->installEventFilter(this);
+    connect(srchbtn, &QToolButton::clicked, this, &Taddpeepfrm::srchbtnClick);
+    connect(savebtn, &QPushButton::clicked, this, &Taddpeepfrm::savebtnClick);
+    connect(addbtn, &QPushButton::clicked, this, &Taddpeepfrm::addbtnClick);
+    connect(closebtn, &QPushButton::clicked, this, &Taddpeepfrm::closebtnClick);
+}
+
+int Taddpeepfrm::srvboxIndex() const
+{
+    return srvgroup->checkedId();
+}
+
+void Taddpeepfrm::showEvent(QShowEvent* event)
+{
+    // Coming back from being minimised is no new showing.
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+bool Taddpeepfrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == calltxt && event->type() == QEvent::FocusOut)
+        calltxtExit();
+    return QDialog::eventFilter(watched, event);
+}
+
+void Taddpeepfrm::FormShow()
+{
+    m_entry.start();
+    calltxt->setFocus();
+    addbtn->setEnabled(false);
+    savebtn->setEnabled(true);
+}
+
+void Taddpeepfrm::calltxtExit()
+{
+    const bool ham = guessService(calltxt->text()) == QLatin1String("HAM");
+    srvgroup->button(ham ? 1 : 0)->setChecked(true);
+}
+
+void Taddpeepfrm::srchbtnClick()
+{
+    const QString typed = calltxt->text();
+    const PersonEntry::Lookup outcome = m_entry.lookup(typed);
+    if (!outcome.found)
+        m_ctx.prompter.message(outcome.message);
+}
+
+void Taddpeepfrm::savebtnClick()
+{
+    m_entry.save();
+    addbtn->setEnabled(true);
+    savebtn->setEnabled(false);
+}
+
+void Taddpeepfrm::addbtnClick()
+{
+    m_entry.another();
+    addbtn->setEnabled(false);
+    savebtn->setEnabled(true);
+    calltxt->setFocus();
+}
+
+void Taddpeepfrm::closebtnClick()
+{
+    m_entry.close();
+    done(QDialog::Rejected);
+}
+
+void Taddpeepfrm::reject()
+{
+    closebtnClick();
+}
+
+} // namespace vandrel::gui

@@ -1,0 +1,325 @@
+// Adding people by hand and from the licence data, and checking in several stations at once,
+// on real database files.
+#include "core/app/clock.h"
+#include "core/app/runstate.h"
+#include "core/data/datamodule.h"
+#include "core/people/personentry.h"
+#include "core/people/quickadd.h"
+#include "core/session/sessionworkflow.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+using namespace vandrel;
+
+namespace {
+
+const QDateTime kEvening(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
+
+struct Roster
+{
+    test::TempHome home;
+    FixedClock clock{kEvening};
+    RunState run;
+    data::Tdm dm{home.paths(), clock};
+    PersonEntry entry{dm, run, clock};
+    QuickAdd quick{dm, run, clock};
+
+    Roster()
+    {
+        dm.preparedb();
+        run.ham = true;
+        dm.feds.exec(QStringLiteral("INSERT INTO HEN (callsign, name, city, phone, status) VALUES"
+                                    " ('W1NEW', 'DOE, JANE', 'NEWINGTON', '8605551212', 'A');"
+                                    "INSERT INTO GEN (callsign, name, city, phone, status) VALUES"
+                                    " ('WRAB123', 'ROE, RICK', 'DAYTON', '9375550000', 'A');"));
+    }
+
+    void type(const QString& field, const QString& text)
+    {
+        if (!dm.members.isEditing())
+            dm.members.edit();
+        dm.members.setValue(field, text);
+    }
+
+    // The roster as the file holds it, one "callsign|Name|location|phone|current|arrl" a row.
+    QStringList stored() const
+    {
+        data::Connection c;
+        c.open(home.paths().file(QStringLiteral("net.db")));
+        data::Statement st = c.prepare(QStringLiteral(
+            "SELECT callsign, Name, location, phone, current, arrl FROM members ORDER BY rowid"));
+        QStringList rows;
+        while (st.step()) {
+            QStringList row;
+            for (int i = 0; i < 6; ++i)
+                row << st.column(i).toString();
+            rows << row.join(u'|');
+        }
+        return rows;
+    }
+
+    QStringList storedCheckins() const
+    {
+        data::Connection c;
+        c.open(home.paths().file(QStringLiteral("net.db")));
+        data::Statement st = c.prepare(QStringLiteral(
+            "SELECT callsign, name, location, member, session, date FROM checkin ORDER BY rowid"));
+        QStringList rows;
+        while (st.step()) {
+            QStringList row;
+            for (int i = 0; i < 6; ++i)
+                row << st.column(i).toString();
+            rows << row.join(u'|');
+        }
+        return rows;
+    }
+};
+
+QuickAdd::Row row(const char* call, const char* name = "", const char* location = "",
+                  const char* member = "")
+{
+    return {QString::fromUtf8(call), QString::fromUtf8(name), QString::fromUtf8(location),
+            QString::fromLatin1(member)};
+}
+
+} // namespace
+
+class TestPeople : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void serviceGuess_data();
+    void serviceGuess();
+    void lookupStoresLicenseeOnce();
+    void lookupFollowsServiceMode();
+    void lookupNotFound_data();
+    void lookupNotFound();
+    void anotherAfterLookupKeepsFlagAndTypedPerson();
+    void handTypedNamesAsTheRulesMakeThem();
+    void closeDropsPendingPerson();
+    void quickAddStoresRowsInOrder();
+    void quickAddWithoutCallsignsStoresNothing();
+    void quickAddRefusesTooLongBeforeStoring_data();
+    void quickAddRefusesTooLongBeforeStoring();
+    void quickAddWithoutSession();
+};
+
+void TestPeople::serviceGuess_data()
+{
+    QTest::addColumn<QString>("callsign");
+    QTest::addColumn<QString>("service");
+    QTest::newRow("digit third") << "KD2ABC"
+                                 << "HAM";
+    QTest::newRow("digit second") << "K1"
+                                  << "HAM";
+    QTest::newRow("gmrs") << "WRAB123"
+                          << "GMRS";
+    QTest::newRow("single letter") << "K"
+                                   << "GMRS";
+    QTest::newRow("empty") << ""
+                           << "GMRS";
+    QTest::newRow("digit only fourth") << "KDA2BC"
+                                       << "GMRS";
+    QTest::newRow("lower case") << "n0call"
+                                << "HAM";
+    QTest::newRow("non-ascii digit") << QStringLiteral("K\u0663A") << "GMRS";
+}
+
+void TestPeople::serviceGuess()
+{
+    QFETCH(QString, callsign);
+    QFETCH(QString, service);
+    QCOMPARE(guessService(callsign), service);
+}
+
+void TestPeople::lookupStoresLicenseeOnce()
+{
+    Roster r;
+    r.entry.start();
+    QVERIFY(r.dm.members.state() == data::TableCursor::State::Insert);
+    r.type(QStringLiteral("handle"), QStringLiteral("Janie"));
+    const PersonEntry::Lookup found = r.entry.lookup(QStringLiteral("w1new"));
+    QVERIFY(found.found);
+    QVERIFY(found.message.isEmpty());
+    QVERIFY(r.run.found);
+    QCOMPARE(r.stored(), QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0")});
+    // The roster shows the person just stored, and Save stores nothing a second time.
+    QCOMPARE(r.dm.members.text(QStringLiteral("callsign")), QStringLiteral("W1NEW"));
+    r.entry.save();
+    QCOMPARE(r.stored().size(), 1);
+    // A second look-up adds a second person rather than overwriting the first.
+    r.entry.lookup(QStringLiteral("W1NEW"));
+    QCOMPARE(r.stored().size(), 2);
+}
+
+void TestPeople::lookupFollowsServiceMode()
+{
+    Roster r;
+    r.run.ham = false;
+    r.run.gmrs = true;
+    r.entry.start();
+    QVERIFY(!r.entry.lookup(QStringLiteral("W1NEW")).found);
+    QVERIFY(r.entry.lookup(QStringLiteral("wrab123")).found);
+    QCOMPARE(r.stored(), QStringList{QStringLiteral("WRAB123|Roe, Rick|Dayton|9375550000|0|0")});
+    r.run.gmrs = false;
+    r.entry.another();
+    QVERIFY(!r.entry.lookup(QStringLiteral("WRAB123")).found);
+    QVERIFY(!r.run.found);
+}
+
+void TestPeople::lookupNotFound_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("unknown") << "k9zzz";
+    QTest::newRow("empty") << "";
+    QTest::newRow("spaces kept in message") << " w1new x";
+}
+
+void TestPeople::lookupNotFound()
+{
+    QFETCH(QString, typed);
+    Roster r;
+    r.entry.start();
+    r.type(QStringLiteral("callsign"), typed);
+    const PersonEntry::Lookup outcome = r.entry.lookup(typed);
+    QVERIFY(!outcome.found);
+    QCOMPARE(outcome.message, QStringLiteral("No FCC license found for ") + typed);
+    // The new person stays open for typing.
+    QVERIFY(r.dm.members.state() == data::TableCursor::State::Insert);
+    QVERIFY(r.stored().isEmpty());
+}
+
+void TestPeople::anotherAfterLookupKeepsFlagAndTypedPerson()
+{
+    Roster r;
+    r.entry.start();
+    QVERIFY(r.entry.lookup(QStringLiteral("W1NEW")).found);
+    r.entry.save();
+    r.entry.another();
+    QVERIFY(r.run.found); // only a new showing clears it
+    r.type(QStringLiteral("callsign"), QStringLiteral("k9abc"));
+    r.type(QStringLiteral("Name"), QStringLiteral("bob o'brien"));
+    // The person typed after the look-up is stored by Save, not lost at Close.
+    r.entry.save();
+    r.entry.close();
+    QCOMPARE(r.stored(), (QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0"),
+                                      QStringLiteral("K9ABC|Bob O'Brien||||")}));
+}
+
+void TestPeople::handTypedNamesAsTheRulesMakeThem()
+{
+    Roster r;
+    r.entry.start();
+    r.type(QStringLiteral("callsign"), QStringLiteral("kd2abc"));
+    r.type(QStringLiteral("Name"), QStringLiteral("MARY-JO \"MJ\" o'neil"));
+    r.type(QStringLiteral("location"), QStringLiteral("SÃO paulo"));
+    r.entry.save();
+    // Proper case works on ASCII letters only: a non-ASCII capital stays as typed.
+    QCOMPARE(r.stored(), QStringList{QStringLiteral("KD2ABC|Mary-Jo \"Mj\" O'Neil|SÃo Paulo|||")});
+    QCOMPARE(r.dm.members.text(QStringLiteral("callsign")), QStringLiteral("KD2ABC"));
+    // Starting another person with nothing typed drops it.
+    r.entry.another();
+    r.entry.another();
+    r.entry.close();
+    QCOMPARE(r.stored().size(), 1);
+}
+
+void TestPeople::closeDropsPendingPerson()
+{
+    Roster r;
+    r.entry.start();
+    r.type(QStringLiteral("callsign"), QStringLiteral("N0GONE"));
+    r.entry.close();
+    QVERIFY(r.stored().isEmpty());
+    QVERIFY(!r.dm.members.isEditing());
+    // A person typed and then left through "Add Another" is stored first.
+    r.entry.start();
+    r.type(QStringLiteral("callsign"), QStringLiteral("N0KEPT"));
+    r.entry.another();
+    r.entry.close();
+    QCOMPARE(r.stored(), QStringList{QStringLiteral("N0KEPT|||||")});
+}
+
+void TestPeople::quickAddStoresRowsInOrder()
+{
+    Roster r;
+    SessionWorkflow workflow(r.dm, r.run, r.clock);
+    const QString id =
+        workflow.startSession(QStringLiteral("Net"), QStringLiteral("Bob"), QStringLiteral("HAM"));
+    const QuickAdd::Outcome outcome =
+        r.quick.addAll({row("w1xyz", "ann smith", "newtown"), row(""),
+                        row("k2xyz", "o'neil-ray jr", "east end", "1")});
+    QCOMPARE(outcome.stored, 2);
+    QVERIFY(outcome.message.isEmpty());
+    const QString tail = u'|' + id + QStringLiteral("|07/03/2026");
+    QCOMPARE(r.storedCheckins(),
+             (QStringList{QStringLiteral("W1XYZ|Ann Smith|Newtown|0") + tail,
+                          QStringLiteral("K2XYZ|O'Neil-Ray Jr|East End|1") + tail}));
+    QCOMPARE(r.run.lastCallsign, QStringLiteral("K2XYZ"));
+    QCOMPARE(r.run.lastName, QStringLiteral("O'Neil-Ray Jr"));
+    QCOMPARE(r.run.lastLocation, QStringLiteral("East End"));
+    QVERIFY(r.run.lastMember);
+    QCOMPARE(r.dm.checkins.rowCount(), 2);
+    // No roster rows and no duplicate check: the same station again is checked in again.
+    QCOMPARE(r.quick.addAll({row("W1XYZ", "Ann Smith")}).stored, 1);
+    QVERIFY(r.stored().isEmpty());
+}
+
+void TestPeople::quickAddWithoutCallsignsStoresNothing()
+{
+    Roster r;
+    SessionWorkflow workflow(r.dm, r.run, r.clock);
+    workflow.startSession(QStringLiteral("Net"), QStringLiteral("Bob"), QStringLiteral("HAM"));
+    r.run.lastCallsign = QStringLiteral("K9XYZ");
+    const QuickAdd::Outcome outcome =
+        r.quick.addAll({row(""), row("   ", "name only", "somewhere", "1"), row("")});
+    QCOMPARE(outcome.stored, 0);
+    QVERIFY(outcome.message.isEmpty());
+    QVERIFY(r.storedCheckins().isEmpty());
+    QCOMPARE(r.run.lastCallsign, QStringLiteral("K9XYZ"));
+}
+
+void TestPeople::quickAddRefusesTooLongBeforeStoring_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("call sign of 16") << "abcdefghij123456"
+                                     << "x"
+                                     << "Row 2: Callsign \"ABCDEFGHIJ123456\" is longer than 15 "
+                                        "characters. Nothing was added.";
+    QTest::newRow("name of 51") << "k1abc" << QString(51, u'a')
+                                << QStringLiteral("Row 2: Name \"A") + QString(50, u'a') +
+                                       QStringLiteral("\" is longer than 50 characters. Nothing "
+                                                      "was added.");
+}
+
+void TestPeople::quickAddRefusesTooLongBeforeStoring()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    Roster r;
+    SessionWorkflow workflow(r.dm, r.run, r.clock);
+    workflow.startSession(QStringLiteral("Net"), QStringLiteral("Bob"), QStringLiteral("HAM"));
+    const QuickAdd::Outcome outcome = r.quick.addAll(
+        {row("w1xyz", "ann"), {call, name, QString(), QString()}, row("k2xyz", "bob")});
+    QCOMPARE(outcome.stored, 0);
+    QCOMPARE(outcome.message, message);
+    QVERIFY(r.storedCheckins().isEmpty());
+}
+
+void TestPeople::quickAddWithoutSession()
+{
+    Roster r;
+    const QuickAdd::Outcome outcome = r.quick.addAll({row("w1xyz", "ann")});
+    QCOMPARE(outcome.stored, 0);
+    QCOMPARE(outcome.message,
+             QStringLiteral("There is no session to check in to. Press New Session first."));
+    QVERIFY(r.storedCheckins().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestPeople)
+#include "tst_people.moc"

@@ -1,0 +1,466 @@
+// The People windows as the operator uses them, on real files: adding people by hand and by
+// licence look-up, editing and deleting them from the People tab, and Quick Add.
+#include "core/app/clock.h"
+#include "core/data/datamodule.h"
+#include "gui/app/program.h"
+#include "gui/people/addpeepfrm.h"
+#include "gui/people/quickfrm.h"
+#include "gui/session/mainfrm.h"
+#include "gui/session/quicksearchbox.h"
+#include "gui/widgets/dbcontrols.h"
+#include "netfixture.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+using namespace vandrel;
+using namespace vandrel::gui;
+
+namespace {
+
+const QDateTime kEvening(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
+
+// Runs act on the next modal window that opens.
+void whenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+template <typename T> T* child(QWidget* window, const char* name)
+{
+    T* found = window->findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s in %s", name, qPrintable(window->objectName()));
+    return found;
+}
+
+void click(QWidget* window, const char* name)
+{
+    child<QAbstractButton>(window, name)->click();
+}
+
+void triggerAction(QMenu* menu, const char* name)
+{
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String(name)) {
+            a->trigger();
+            return;
+        }
+    qFatal("no menu item %s", name);
+}
+
+// Types into whatever has the focus, as a keyboard does: a tab moves to the next cell.
+void typeKeys(const QString& text)
+{
+    for (QChar c : text) {
+        QWidget* target = QApplication::focusWidget();
+        QVERIFY(target);
+        if (c == u'\t')
+            QTest::keyClick(target, Qt::Key_Tab);
+        else
+            QTest::keyClick(target, c.toLatin1());
+    }
+}
+
+struct Fixture
+{
+    test::TempHome home;
+    FixedClock clock{kEvening};
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<Program> program;
+
+    explicit Fixture(const QStringList& people = {})
+    {
+        const AppPaths paths = home.paths();
+        {
+            RunState run;
+            Settings s(paths, run);
+            s.loadcfg();
+            s.record().defmode = 1; // HAM
+            s.savecfg();
+        }
+        {
+            data::Tdm dm(paths, clock);
+            dm.preparedb();
+            for (const QString& person : people) {
+                const QStringList f = person.split(u'|');
+                dm.members.append();
+                dm.members.setValue(QStringLiteral("callsign"), f.at(0));
+                dm.members.setValue(QStringLiteral("Name"), f.at(1));
+                dm.members.setValue(QStringLiteral("location"), f.at(2));
+                dm.members.setValue(QStringLiteral("current"), f.at(3) == QLatin1String("1"));
+                dm.members.post();
+            }
+            dm.feds.exec(
+                QStringLiteral("INSERT INTO HEN (callsign, name, city, phone, status) VALUES"
+                               " ('W1NEW', 'DOE, JANE', 'NEWINGTON', '8605551212', 'A');"));
+        }
+        program = std::make_unique<Program>(paths, QStringList{QStringLiteral("vandrel")}, clock,
+                                            prompter);
+        w().show();
+        QTRY_VERIFY(w().formShown());
+    }
+
+    Tmainfrm& w() const { return program->mainfrm(); }
+    Windows& windows() const { return program->windows(); }
+
+    QStringList rows(const QString& sql) const
+    {
+        data::Connection c;
+        c.open(home.paths().file(QStringLiteral("net.db")));
+        data::Statement st = c.prepare(sql);
+        QStringList out;
+        while (st.step())
+            out << st.column(0).toString();
+        return out;
+    }
+    QStringList people() const
+    {
+        return rows(QStringLiteral("SELECT callsign || '|' || ifnull(Name, '') || '|' || "
+                                   "ifnull(location, '') || '|' || ifnull(phone, '') || '|' || "
+                                   "ifnull(current, '') || '|' || ifnull(arrl, '') "
+                                   "FROM members ORDER BY rowid"));
+    }
+
+    void grab(QWidget* widget, const QString& name) const
+    {
+        const QString dir = qEnvironmentVariable("VANDREL_SHOTS");
+        if (!dir.isEmpty())
+            QVERIFY(widget->grab().save(QDir(dir).filePath(name)));
+    }
+};
+
+} // namespace
+
+class TestPeopleWindows : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addByLookupAndByHand();
+    void lookupNotFoundAndServiceGuess();
+    void callsignLongerThanTheFieldIsRefused();
+    void anotherAfterLookupStoresTypedPerson();
+    void deleteEntries_data();
+    void deleteEntries();
+    void editOnEmptyRosterStoresNewPerson();
+    void editKeepsItsPersonAcrossTicks();
+    void membergridEnterStoresInPlaceEdit();
+    void quickAddThreeRows();
+    void quickAddEmptyRowsStaysOpen();
+    void quickAddGridKeys();
+    void screenReaderNames();
+};
+
+void TestPeopleWindows::addByLookupAndByHand()
+{
+    Fixture f;
+    auto* add = static_cast<Taddpeepfrm*>(f.windows().addpeepfrm);
+    whenModal([&](QWidget* window) {
+        QCOMPARE(window, add);
+        QCOMPARE(add->windowTitle(), QStringLiteral("Add People"));
+        QVERIFY(add->savebtn->isEnabled());
+        QVERIFY(!add->addbtn->isEnabled());
+        QTest::keyClicks(add->calltxt, QStringLiteral("w1new"));
+        click(add, "srchbtn");
+        QCOMPARE(add->nametxt->text(), QStringLiteral("Doe, Jane"));
+        QCOMPARE(add->loctxt->text(), QStringLiteral("Newington"));
+        QCOMPARE(add->phonetxt->text(), QStringLiteral("8605551212"));
+        QVERIFY(!add->membox->isChecked() && !add->arrlbox->isChecked());
+        click(add, "savebtn");
+        QVERIFY(add->addbtn->isEnabled());
+        QVERIFY(!add->savebtn->isEnabled());
+        click(add, "addbtn");
+        QTest::keyClicks(add->calltxt, QStringLiteral("kd2abc"));
+        QTest::keyClicks(add->nametxt, QStringLiteral("mary-jo o'neil"));
+        QTest::keyClicks(add->loctxt, QStringLiteral("ST. LOUIS"));
+        add->membox->click();
+        click(add, "savebtn");
+        click(add, "closebtn");
+    });
+    triggerAction(f.w().peepsmnu, "addpeeps");
+    QVERIFY(!add->isVisible());
+    QCOMPARE(f.people(), (QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0"),
+                                      QStringLiteral("KD2ABC|Mary-Jo O'Neil|St. Louis||1|")}));
+    QVERIFY(f.prompter.messages.isEmpty());
+    QCOMPARE(f.w().srcbox->count(), 2);
+}
+
+void TestPeopleWindows::lookupNotFoundAndServiceGuess()
+{
+    Fixture f;
+    auto* add = static_cast<Taddpeepfrm*>(f.windows().addpeepfrm);
+    add->setWindowModality(Qt::NonModal);
+    add->show();
+    add->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), add);
+    add->calltxt->setFocus();
+    QTest::keyClicks(add->calltxt, QStringLiteral("KD2ab c"));
+    // Leaving the box shows the guess; the look-up reports the text as typed.
+    add->nametxt->setFocus();
+    QTRY_COMPARE(add->srvboxIndex(), 1);
+    click(add, "srchbtn");
+    QCOMPARE(f.prompter.messages, QStringList{QStringLiteral("No FCC license found for KD2ab c")});
+    QVERIFY(!f.program->run().found);
+    add->calltxt->setFocus();
+    QTest::keyClick(add->calltxt, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(add->calltxt, QStringLiteral("WRAB123"));
+    add->nametxt->setFocus();
+    QTRY_COMPARE(add->srvboxIndex(), 0);
+    click(add, "closebtn");
+    QVERIFY(f.people().isEmpty());
+}
+
+void TestPeopleWindows::callsignLongerThanTheFieldIsRefused()
+{
+    Fixture f({QStringLiteral("ABCDEFGHIJKLMNO|Someone Else||0")});
+    for (QDialog* window : {f.windows().addpeepfrm, f.windows().edpeepfrm}) {
+        auto* call = child<QLineEdit>(window, "calltxt");
+        QCOMPARE(call->maxLength(), 15);
+    }
+    auto* add = static_cast<Taddpeepfrm*>(f.windows().addpeepfrm);
+    add->setWindowModality(Qt::NonModal);
+    add->show();
+    QTest::keyClicks(add->calltxt, QStringLiteral("abcdefghijklmnop"));
+    QCOMPARE(add->calltxt->text(), QStringLiteral("abcdefghijklmno"));
+    QTest::keyClicks(add->nametxt, QStringLiteral("new person"));
+    click(add, "savebtn");
+    click(add, "closebtn");
+    // The sixteenth letter never reached the row; nothing else was changed.
+    QCOMPARE(f.people(), (QStringList{QStringLiteral("ABCDEFGHIJKLMNO|Someone Else|||0|"),
+                                      QStringLiteral("ABCDEFGHIJKLMNO|New Person||||")}));
+}
+
+void TestPeopleWindows::anotherAfterLookupStoresTypedPerson()
+{
+    Fixture f;
+    auto* add = static_cast<Taddpeepfrm*>(f.windows().addpeepfrm);
+    add->setWindowModality(Qt::NonModal);
+    add->show();
+    QTest::keyClicks(add->calltxt, QStringLiteral("W1NEW"));
+    click(add, "srchbtn");
+    click(add, "savebtn");
+    click(add, "addbtn");
+    QVERIFY(f.program->run().found);
+    QTest::keyClicks(add->calltxt, QStringLiteral("n0hand"));
+    QTest::keyClicks(add->nametxt, QStringLiteral("typed by hand"));
+    click(add, "savebtn");
+    click(add, "closebtn");
+    QCOMPARE(f.people(), (QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0"),
+                                      QStringLiteral("N0HAND|Typed By Hand||||")}));
+    // A new showing forgets the look-up.
+    add->show();
+    QVERIFY(!f.program->run().found);
+    click(add, "closebtn");
+}
+
+void TestPeopleWindows::deleteEntries_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("cancel") << int(WarningCancel)
+                            << QStringList{QStringLiteral("K9XYZ"), QStringLiteral("N0ONE")};
+    QTest::newRow("ok") << int(WarningOk) << QStringList{QStringLiteral("N0ONE")};
+}
+
+void TestPeopleWindows::deleteEntries()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, left);
+    Fixture f({QStringLiteral("K9XYZ|John Smith|Springfield|1"),
+               QStringLiteral("N0ONE|Ann Other|Ames|0")});
+    f.w().pages->setCurrentWidget(f.w().peeptab);
+    f.w().dm().members.first();
+    f.prompter.answers = {answer};
+    triggerAction(f.w().peepsmnu, "delpeeps");
+    QCOMPARE(f.prompter.warnings, QStringList{QStringLiteral("Delete K9XYZ?")});
+    QCOMPARE(f.rows(QStringLiteral("SELECT callsign FROM members ORDER BY callsign")), left);
+    QCOMPARE(f.w().srcbox->count(), left.size());
+}
+
+void TestPeopleWindows::editOnEmptyRosterStoresNewPerson()
+{
+    Fixture f;
+    f.w().pages->setCurrentWidget(f.w().peeptab);
+    triggerAction(f.w().peepsmnu, "delpeeps");
+    QVERIFY(f.prompter.warnings.isEmpty());
+    triggerAction(f.w().peepsmnu, "edpeeps");
+    QDialog* ed = f.windows().edpeepfrm;
+    QVERIFY(ed->isVisible());
+    QVERIFY(!ed->isModal());
+    QCOMPARE(ed->windowTitle(), QStringLiteral("Edit People"));
+    QTest::keyClicks(child<QLineEdit>(ed, "calltxt"), QStringLiteral("k9xyz"));
+    QTest::keyClicks(child<QLineEdit>(ed, "loctxt"), QStringLiteral("springfield"));
+    click(ed, "savebtn");
+    QVERIFY(!ed->isVisible());
+    QCOMPARE(f.people(), QStringList{QStringLiteral("K9XYZ||Springfield|||")});
+    QVERIFY(f.w().srcbox->itemText(0).startsWith(QLatin1String("K9XYZ=")));
+}
+
+void TestPeopleWindows::editKeepsItsPersonAcrossTicks()
+{
+    Fixture f({QStringLiteral("AA1AA|First Person||0"), QStringLiteral("K9XYZ|John Smith||0")});
+    data::TableCursor& members = f.w().dm().members;
+    members.last();
+    f.w().edpeepsClick();
+    QDialog* ed = f.windows().edpeepfrm;
+    // The tick is stored at once; the window stays on John Smith, so what is typed next goes
+    // to him and not to the first person of the roster.
+    QTest::mouseClick(child<QAbstractButton>(ed, "DBCheckBox1"), Qt::LeftButton);
+    QCOMPARE(child<QLineEdit>(ed, "calltxt")->text(), QStringLiteral("K9XYZ"));
+    QTest::keyClicks(child<QLineEdit>(ed, "nametxt"), QStringLiteral(" jr"));
+    click(ed, "savebtn");
+    QCOMPARE(f.people(), (QStringList{QStringLiteral("AA1AA|First Person|||0|"),
+                                      QStringLiteral("K9XYZ|John Smith Jr|||1|")}));
+    // Close drops what was typed.
+    f.w().edpeepsClick();
+    QTest::keyClicks(child<QLineEdit>(ed, "nametxt"), QStringLiteral("xx"));
+    click(ed, "closebtn");
+    QCOMPARE(f.people().size(), 2);
+    QVERIFY(!f.people().join(u' ').contains(QLatin1String("xx")));
+}
+
+void TestPeopleWindows::membergridEnterStoresInPlaceEdit()
+{
+    Fixture f({QStringLiteral("K9XYZ|John Smith|Springfield|0")});
+    Tmainfrm& w = f.w();
+    w.pages->setCurrentWidget(w.peeptab);
+    w.membergrid->setFocus();
+    data::TableCursor& members = w.dm().members;
+    members.edit();
+    members.setValue(QStringLiteral("location"), QStringLiteral("shelbyville"));
+    QTest::keyClick(w.membergrid, Qt::Key_Return);
+    QVERIFY(!members.isEditing());
+    QCOMPARE(f.people(), QStringList{QStringLiteral("K9XYZ|John Smith|Shelbyville||0|")});
+    // Back to the Check Ins tab: the Quick Search box is ready for typing.
+    w.backbtn->click();
+    QCOMPARE(w.pages->currentWidget(), w.chktab);
+    QCOMPARE(QApplication::focusWidget(), w.srcbox);
+}
+
+void TestPeopleWindows::quickAddThreeRows()
+{
+    Fixture f;
+    Tmainfrm& w = f.w();
+    const QString id = w.workflow().startSession(QStringLiteral("Net"), QStringLiteral("Bob"),
+                                                 QStringLiteral("HAM"));
+    auto* quick = static_cast<Tquickfrm*>(f.windows().quickfrm);
+    whenModal([&](QWidget* window) {
+        QCOMPARE(window, quick);
+        QTableWidget* grid = quick->addgrid;
+        QCOMPARE(grid->rowCount(), 1);
+        grid->setFocus();
+        typeKeys(QStringLiteral("w1xyz\tann smith\tnewtown"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(grid->rowCount(), 2);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(grid->rowCount(), 3);
+        QCOMPARE(grid->currentRow(), 2);
+        QCOMPARE(grid->currentColumn(), 0);
+        typeKeys(QStringLiteral("k2xyz\to'neil-ray jr\teast end"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        grid->item(2, 3)->setCheckState(Qt::Checked);
+        f.grab(quick, QStringLiteral("quickadd.png"));
+        click(quick, "addbtn");
+    });
+    triggerAction(w.chkmnu, "MenuItem3");
+    QVERIFY(!quick->isVisible());
+    QCOMPARE(f.rows(QStringLiteral("SELECT callsign || '|' || name || '|' || location || '|' || "
+                                   "member || '|' || session FROM checkin ORDER BY rowid")),
+             (QStringList{QStringLiteral("W1XYZ|Ann Smith|Newtown|0|") + id,
+                          QStringLiteral("K2XYZ|O'Neil-Ray Jr|East End|1|") + id}));
+    QCOMPARE(quick->addgrid->rowCount(), 1);
+    QVERIFY(quick->addgrid->item(0, 0)->text().isEmpty());
+    QCOMPARE(w.chknum->text(), QStringLiteral("2"));
+    QCOMPARE(f.program->run().lastCallsign, QStringLiteral("K2XYZ"));
+    QVERIFY(f.people().isEmpty());
+    QCOMPARE(w.focusWidget(), w.srcbox);
+}
+
+void TestPeopleWindows::quickAddEmptyRowsStaysOpen()
+{
+    Fixture f;
+    f.w().workflow().startSession(QStringLiteral("Net"), QStringLiteral("Bob"),
+                                  QStringLiteral("HAM"));
+    auto* quick = static_cast<Tquickfrm*>(f.windows().quickfrm);
+    bool stayedOpen = false;
+    whenModal([&](QWidget*) {
+        QTest::keyClick(quick->addgrid, Qt::Key_Return);
+        quick->addgrid->item(1, 1)->setText(QStringLiteral("name without call"));
+        click(quick, "addbtn");
+        stayedOpen = quick->isVisible();
+        click(quick, "Closebtn");
+    });
+    triggerAction(f.w().chkmnu, "MenuItem3");
+    QVERIFY(stayedOpen);
+    QVERIFY(f.prompter.messages.isEmpty());
+    QVERIFY(f.rows(QStringLiteral("SELECT callsign FROM checkin")).isEmpty());
+    // Close keeps the rows for the next showing.
+    QCOMPARE(quick->addgrid->rowCount(), 2);
+    QCOMPARE(quick->addgrid->item(1, 1)->text(), QStringLiteral("name without call"));
+}
+
+void TestPeopleWindows::quickAddGridKeys()
+{
+    Fixture f;
+    auto* quick = static_cast<Tquickfrm*>(f.windows().quickfrm);
+    QTableWidget* grid = quick->addgrid;
+    quick->setWindowModality(Qt::NonModal);
+    quick->show();
+    quick->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), quick);
+    grid->setFocus();
+    grid->setCurrentCell(0, 1);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(grid->currentRow(), 1);
+    QCOMPARE(grid->currentColumn(), 1);
+    grid->item(0, 0)->setText(QStringLiteral("W2BBB"));
+    grid->item(1, 0)->setText(QStringLiteral("K1AAA"));
+    grid->horizontalHeader()->sectionClicked(0);
+    QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("K1AAA"));
+    // A tick reads "1", no tick "0".
+    grid->item(1, 3)->setCheckState(Qt::Checked);
+    const QList<QuickAdd::Row> rows = quick->rows();
+    QCOMPARE(rows.at(0).member, QStringLiteral("0"));
+    QCOMPARE(rows.at(1).member, QStringLiteral("1"));
+    QCOMPARE(rows.at(1).callsign, QStringLiteral("W2BBB"));
+    quick->reject();
+}
+
+void TestPeopleWindows::screenReaderNames()
+{
+    Fixture f({QStringLiteral("K9XYZ|John Smith|Springfield|1"),
+               QStringLiteral("N0ONE|Ann Other|Ames|0"),
+               QStringLiteral("KD2ABC|Mary-Jo O'Neil|St. Louis|1")});
+    for (QDialog* window : {f.windows().addpeepfrm, f.windows().edpeepfrm, f.windows().quickfrm})
+        QCOMPARE(test::unnamedControls(window), QStringList());
+    f.w().pages->setCurrentWidget(f.w().peeptab);
+    f.grab(&f.w(), QStringLiteral("people.png"));
+}
+
+QTEST_MAIN(TestPeopleWindows)
+#include "tst_peoplewindows.moc"

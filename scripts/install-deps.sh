@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs everything that building, running and testing Vandrel needs on Debian 12.
+# Re-runs are quick: when every package is already installed, apt is not touched.
+set -euo pipefail
+
+packages=(
+    # build
+    g++ pkg-config cmake ninja-build qt6-base-dev libsqlite3-dev libzip-dev sqlite3
+    # run: libqt6gui6 carries the xcb and offscreen platform plugins; a font so text shows
+    libqt6gui6 fontconfig fonts-dejavu-core
+    # windows without a screen, and screenshots of them
+    xvfb xauth imagemagick
+    # fuzzers and sanitizer runtimes for clang
+    clang libclang-rt-14-dev
+    # printing tests: a private CUPS server with the generic PDF queue, and PDF text reading
+    cups cups-bsd cups-filters poppler-utils
+    # download tests: a throw-away CA and a local HTTPS server
+    openssl ca-certificates python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    if [[ "$status" != "install ok installed" ]]; then
+        missing+=("$p")
+    fi
+done
+
+if ((${#missing[@]} == 0)); then
+    echo "install-deps: all ${#packages[@]} packages present"
+    exit 0
+fi
+
+sudo=()
+if ((EUID != 0)); then
+    if command -v sudo >/dev/null; then
+        sudo=(sudo)
+    else
+        echo "install-deps: missing packages: ${missing[*]}" >&2
+        echo "install-deps: run this script as root, or install them with apt-get" >&2
+        exit 1
+    fi
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+# apt's chatter goes to a log that is shown only when something fails.
+log=$(mktemp "${TMPDIR:-/tmp}/vandrel-apt.XXXXXX")
+trap 'rm -f "$log"' EXIT
+# Another apt run (an unattended upgrade, say) may hold the lock for a while: wait for it.
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
+if ! { "${apt[@]}" update && "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; } \
+    </dev/null >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "install-deps: apt-get failed" >&2
+    exit 1
+fi
+echo "install-deps: done"

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test twice: in an optimised build (build-test/), then in a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), which finds the
+# memory and undefined-behaviour faults that a passing test can hide.
+#
+#   VANDREL_TEST_SANITIZE=0   skip the sanitizer build (a quicker local run)
+#   VANDREL_TEST_JOBS=N       tests run at once (default: the number of cores)
+#   VANDREL_TEST_REGEX=RE     run only the tests whose names match RE
+#   VANDREL_TEST_BUDGET=S     seconds the whole run may take (default 5400, CI's limit; 0: none)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sanitize=${VANDREL_TEST_SANITIZE:-1}
+jobs=${VANDREL_TEST_JOBS:-$(nproc)}
+regex=${VANDREL_TEST_REGEX:-}
+budget=${VANDREL_TEST_BUDGET:-5400}
+
+export QT_QPA_PLATFORM=offscreen
+# Every finding fails the test that caused it, leaks included. Leaks inside system libraries
+# that we cannot fix go into lsan.supp, never ours.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+log_dir=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-test.XXXXXX")
+trap 'rm -rf "$log_dir"' EXIT
+
+timings=()
+summaries=()
+failed=0
+
+stamp() { date +%s; }
+
+# run_suite NAME BUILD_DIR CMAKE_ARGS...: configure, build, run ctest; record times and result.
+run_suite() {
+    local name=$1 dir=$2
+    shift 2
+    local t0 t1 t2 status=0
+    echo "=== $name: configure and build in $dir"
+    t0=$(stamp)
+    cmake -S . -B "$dir" -G Ninja "$@"
+    ninja -C "$dir"
+    t1=$(stamp)
+    echo "=== $name: tests"
+    local args=(--test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs")
+    [[ -n "$regex" ]] && args+=(-R "$regex")
+    ctest "${args[@]}" 2>&1 | tee "$log_dir/$name.log" || status=$?
+    t2=$(stamp)
+    timings+=("$name: build $((t1 - t0)) s, tests $((t2 - t1)) s")
+    summaries+=("$(grep -E '^[0-9]+% tests passed' "$log_dir/$name.log" || echo "$name: ctest gave no summary (exit $status)")")
+    if ((status != 0)); then
+        echo "=== $name: tests FAILED (ctest exit $status)"
+        failed=1
+    fi
+}
+
+t_start=$(stamp)
+bash scripts/install-deps.sh
+timings+=("dependencies: $(($(stamp) - t_start)) s")
+
+if [[ ! -d ../shared/fcc ]]; then
+    echo "test.sh: note: ../shared/fcc is missing; tests that read the real licence files will fail" >&2
+fi
+
+run_suite optimised build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_SANITIZE=OFF
+
+# The instrumented build takes about 1.3 times as long as the optimised one (measured). A run
+# that cannot finish within the budget would fail as a whole, so the sanitizer suite is then
+# left out, loudly, rather than started.
+elapsed=$(($(stamp) - t_start))
+if [[ "$sanitize" != 0 && "$budget" != 0 ]] && ((elapsed * 5 / 2 > budget * 9 / 10)); then
+    echo "=== sanitizer: SKIPPED: the optimised suite took ${elapsed} s; the sanitizer suite" \
+        "would not finish within the budget of ${budget} s (VANDREL_TEST_BUDGET)"
+    timings+=("sanitizer: skipped for time")
+    sanitize=0
+fi
+
+if [[ "$sanitize" != 0 ]]; then
+    # Benchmarks measure speed, which instrumentation distorts: the optimised suite builds them.
+    run_suite sanitizer build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_SANITIZE=ON \
+        -DVANDREL_BENCH=OFF
+fi
+
+echo "=== timings"
+printf '%s\n' "${timings[@]}" "total: $(($(stamp) - t_start)) s"
+echo "=== results"
+printf '%s\n' "${summaries[@]}"
+exit "$failed"

@@ -174,11 +174,16 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
 
 void DBGrid::focusOutEvent(QFocusEvent* event)
 {
-    // A new row nobody typed into is dropped when the operator leaves the grid; the cell
-    // editor taking the focus is not leaving it.
+    // A new row nobody typed into is dropped when the operator moves on from the grid to
+    // another control of its window. A window opening over it (the add window that has just
+    // inserted the row) or the grid's own cell editor taking the focus is not leaving it.
     QWidget* next = QApplication::focusWidget();
     const bool intoEditor = next && isAncestorOf(next);
-    if (!intoEditor && m_cursor.state() == TableCursor::State::Insert && !m_cursor.isModified())
+    const bool sameWindow = next && next->window() == window();
+    const bool moved =
+        event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    if (moved && sameWindow && !intoEditor && m_cursor.state() == TableCursor::State::Insert &&
+        !m_cursor.isModified())
         m_cursor.cancel();
     QTableView::focusOutEvent(event);
 }

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void showsNewestSessionWithCheckins();
     void saveChangesStoresProperCase();
     void tickedTrafficStoredAtOnce();
+    void addPeopleFromTheGridStartsABlankPerson();
     void menusAndControlsNamed();
     void controlsHaveAccessibleNames();
 };
@@ -297,6 +298,50 @@ void TestMainfrm::tickedTrafficStoredAtOnce()
                         Qt::CheckStateRole)
                  .toInt(),
              int(Qt::Checked));
+}
+
+void TestMainfrm::addPeopleFromTheGridStartsABlankPerson()
+{
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    {
+        data::Tdm dm(home.paths(), clock);
+        dm.preparedb();
+        for (const char* call : {"K1AAA", "W2BBB"}) {
+            dm.members.append();
+            dm.members.setValue(QStringLiteral("callsign"), QString::fromLatin1(call));
+            dm.members.setValue(QStringLiteral("Name"), QStringLiteral("Someone"));
+            dm.members.post();
+        }
+    }
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    Tmainfrm& w = program.mainfrm();
+    w.show();
+    QTRY_VERIFY(w.formShown());
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.pages->setCurrentWidget(w.peeptab);
+    w.membergrid->setFocus();
+    w.membergrid->selectRow(1);
+    QTRY_VERIFY(w.membergrid->hasFocus());
+
+    // The add window opening takes the focus from the grid: the blank row it inserted must
+    // stay, or the window would show (and let the operator overwrite) another person.
+    data::TableCursor::State state = data::TableCursor::State::Browse;
+    QString shownCall = QStringLiteral("unset");
+    whenModal([&](QWidget* modal) {
+        QTRY_VERIFY(!w.membergrid->hasFocus());
+        state = w.dm().members.state();
+        shownCall = modal->findChild<QLineEdit*>(QStringLiteral("calltxt"))->text();
+        modal->findChild<QAbstractButton*>(QStringLiteral("closebtn"))->click();
+    });
+    w.findChild<QAction*>(QStringLiteral("addpeeps"))->trigger();
+    QCOMPARE(state, data::TableCursor::State::Insert);
+    QCOMPARE(shownCall, QString());
+    QCOMPARE(netDbValue(home.paths(), QStringLiteral("SELECT group_concat(callsign) FROM members")),
+             QStringLiteral("K1AAA,W2BBB"));
 }
 
 void TestMainfrm::menusAndControlsNamed()

@@ -5,6 +5,7 @@
 #include "core/data/tablemodel.h"
 #include "gui/app/cfgfrm.h"
 #include "gui/app/program.h"
+#include "gui/guitest.h"
 #include "gui/session/mainfrm.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/dbcontrols.h"
@@ -27,25 +28,12 @@
 
 using namespace vandrel;
 using namespace vandrel::gui;
+using test::child;
+using test::whenModal;
 
 namespace {
 
 const QDateTime kNow = QDateTime(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
-
-// Runs act on the next modal window that opens (the Organization window on a first start).
-void whenModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
 
 // A data directory that already holds saved settings, so start-up goes straight on.
 void saveSettings(const AppPaths& paths)

@@ -5,6 +5,7 @@
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
 #include "gui/app/program.h"
+#include "gui/guitest.h"
 #include "gui/session/mainfrm.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/dbcontrols.h"
@@ -25,33 +26,12 @@
 
 using namespace vandrel;
 using namespace vandrel::gui;
+using test::child;
+using test::whenModal;
 
 namespace {
 
 const QDateTime kEvening(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
-
-// Runs act on the next modal window that opens.
-void whenModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
-
-template <typename T> T* child(QWidget* window, const char* name)
-{
-    T* found = window->findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s in %s", name, qPrintable(window->objectName()));
-    return found;
-}
 
 QRadioButton* radio(QWidget* group, const QString& text)
 {

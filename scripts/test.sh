@@ -62,9 +62,11 @@ if [[ ! -d ../shared/fcc ]]; then
     echo "test.sh: note: ../shared/fcc is missing; tests that read the real licence files will fail" >&2
 fi
 
-run_suite optimised build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_SANITIZE=OFF
+# No debug information here: it costs a sixth of the build time, and the sanitizer suite, which
+# keeps it, gives the stack traces.
+run_suite optimised build-test -DCMAKE_BUILD_TYPE=Release -DVANDREL_SANITIZE=OFF
 
-# The instrumented build takes about 1.3 times as long as the optimised one (measured). A run
+# The instrumented build takes 1.3 to 1.5 times as long as the optimised one (measured). A run
 # that cannot finish within the budget would fail as a whole, so the sanitizer suite is then
 # left out, loudly, rather than started.
 elapsed=$(($(stamp) - t_start))

@@ -470,6 +470,12 @@ QVariant TableCursor::valueAt(int row, const QString& name) const
     return m_rows[row].values.at(i);
 }
 
+QString TableCursor::fitted(const QString& field, const QString& text) const
+{
+    const int length = this->field(field).length;
+    return length > 0 && text.size() > length ? text.left(length).trimmed() : text;
+}
+
 void TableCursor::edit()
 {
     requireActive();

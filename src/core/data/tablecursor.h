@@ -102,6 +102,9 @@ public:
     QString text(const QString& field) const { return value(field).toString(); }
     bool flag(const QString& field) const { return value(field).toBool(); }
     QVariant valueAt(int row, const QString& field) const;
+    // Text shortened to the field's length (trailing blanks dropped), for values copied from
+    // elsewhere that may run longer, such as licence names; other text is returned as it is.
+    QString fitted(const QString& field, const QString& text) const;
 
     // Puts the current row into edit mode (nothing happens when already editing; an empty
     // cursor inserts instead, as a data-aware control expects).

@@ -21,14 +21,6 @@ bool isAsciiDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// Licence names and cities run longer than the roster's fields: a long entity name is
-// shortened rather than refusing the licensee.
-QString fitField(const TableCursor& cursor, const QString& field, const QString& text)
-{
-    const int length = cursor.field(field).length;
-    return length > 0 && text.size() > length ? text.left(length).trimmed() : text;
-}
-
 } // namespace
 
 QString guessService(const QString& callsign)
@@ -58,16 +50,16 @@ PersonEntry::Lookup PersonEntry::lookup(const QString& typed)
     const LicenceTable& licence = m_run.gmrs ? m_dm.gen : m_dm.hen;
     TableCursor& members = m_dm.members;
     const QString call = licence.value(QStringLiteral("callsign"));
-    const QString name = fitField(members, kName, licence.value(QStringLiteral("name")));
+    const QString name = members.fitted(kName, licence.value(QStringLiteral("name")));
     // A second look-up after the first one stored its licensee adds another person.
     if (!members.isEditing())
         members.insert();
     members.setValue(kCallsign, call);
     members.setValue(kName, name);
-    members.setValue(kLocation,
-                     fitField(members, kLocation, licence.value(QStringLiteral("city"))));
-    members.setValue(QStringLiteral("phone"), fitField(members, QStringLiteral("phone"),
-                                                       licence.value(QStringLiteral("phone"))));
+    members.setValue(kLocation, members.fitted(kLocation, licence.value(QStringLiteral("city"))));
+    members.setValue(
+        QStringLiteral("phone"),
+        members.fitted(QStringLiteral("phone"), licence.value(QStringLiteral("phone"))));
     members.setValue(QStringLiteral("arrl"), false);
     members.setValue(QStringLiteral("current"), false);
     members.post();

@@ -3,6 +3,7 @@
 #include "core/app/clock.h"
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
+#include "core/session/checkinentry.h"
 #include "core/text/texthelpers.h"
 
 namespace vandrel {
@@ -61,7 +62,6 @@ QuickAdd::Outcome QuickAdd::addAll(const QList<Row>& rows)
     if (const QString why = problem(rows); !why.isEmpty())
         return {0, why};
 
-    TableCursor& checkins = m_dm.checkins;
     Outcome outcome;
     for (const Row& row : rows) {
         const QString call = callOf(row);
@@ -70,19 +70,12 @@ QuickAdd::Outcome QuickAdd::addAll(const QList<Row>& rows)
         const QString name = propercase(row.name);
         const QString location = propercase(row.location);
         const bool member = row.member == QLatin1String("1");
-        checkins.append();
-        checkins.setValue(kCallsign, call);
-        checkins.setValue(kName, name);
-        checkins.setValue(kLocation, location);
-        checkins.setValue(QStringLiteral("member"), member);
-        checkins.setValue(QStringLiteral("date"), m_dm.sess.value(QStringLiteral("date")));
-        checkins.setValue(QStringLiteral("session"), m_run.currentSessionId);
-        checkins.setValue(QStringLiteral("seq"), m_clock.now());
         m_run.lastCallsign = call;
         m_run.lastName = name;
         m_run.lastLocation = location;
         m_run.lastMember = member;
-        checkins.post();
+        storeCheckin(m_dm, m_run, m_clock,
+                     {call, name, location, member, m_dm.sess.value(QStringLiteral("date"))});
         ++outcome.stored;
     }
     return outcome;

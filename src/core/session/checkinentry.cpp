@@ -16,15 +16,22 @@ const QString kCallsign = QStringLiteral("callsign");
 const QString kName = QStringLiteral("name");
 const QString kLocation = QStringLiteral("location");
 
-// Licence names run to 200 characters, the roster's to 50: a long entity name is shortened
-// rather than refusing the station in the middle of a net.
-QString fitField(const TableCursor& cursor, const QString& field, const QString& text)
-{
-    const int length = cursor.field(field).length;
-    return length > 0 && text.size() > length ? text.left(length).trimmed() : text;
-}
-
 } // namespace
+
+void storeCheckin(data::Tdm& dm, const RunState& run, const Clock& clock,
+                  const CheckinValues& values)
+{
+    TableCursor& checkins = dm.checkins;
+    checkins.append();
+    checkins.setValue(kCallsign, values.callsign);
+    checkins.setValue(kName, values.name);
+    checkins.setValue(kLocation, values.location);
+    checkins.setValue(QStringLiteral("member"), values.member);
+    checkins.setValue(QStringLiteral("date"), values.date);
+    checkins.setValue(QStringLiteral("session"), run.currentSessionId);
+    checkins.setValue(QStringLiteral("seq"), clock.now());
+    checkins.post();
+}
 
 CheckinEntry::CheckinEntry(data::Tdm& dm, RunState& run, const Clock& clock)
     : m_dm(dm), m_run(run), m_clock(clock)
@@ -60,23 +67,16 @@ CheckinEntry::Outcome CheckinEntry::fromLicence()
     const LicenceTable& licence = m_run.gmrs ? m_dm.gen : m_dm.hen;
     TableCursor& checkins = m_dm.checkins;
     const QString call = uppercase(licence.value(kCallsign));
-    const QString name = fitField(checkins, kName, propercase(licence.value(kName)));
+    const QString name = checkins.fitted(kName, propercase(licence.value(kName)));
     const QString city =
-        fitField(checkins, kLocation, propercase(licence.value(QStringLiteral("city"))));
+        checkins.fitted(kLocation, propercase(licence.value(QStringLiteral("city"))));
 
-    checkins.append();
-    checkins.setValue(kCallsign, call);
-    checkins.setValue(kName, name);
-    checkins.setValue(kLocation, city);
-    checkins.setValue(QStringLiteral("member"), false);
-    checkins.setValue(QStringLiteral("date"), m_dm.sess.value(QStringLiteral("date")));
-    checkins.setValue(QStringLiteral("session"), m_run.currentSessionId);
-    checkins.setValue(QStringLiteral("seq"), m_clock.now());
     m_run.lastCallsign = call;
     m_run.lastName = name;
     m_run.lastLocation = city;
     m_run.lastMember = false;
-    checkins.post();
+    storeCheckin(m_dm, m_run, m_clock,
+                 {call, name, city, false, m_dm.sess.value(QStringLiteral("date"))});
 
     TableCursor& members = m_dm.members;
     if (members.find({kCallsign, QStringLiteral("Name")}, {call, name}, true) >= 0)
@@ -104,16 +104,9 @@ CheckinEntry::Outcome CheckinEntry::fromRoster(const QString& item, const QStrin
     const int row = members.find({kCallsign, QStringLiteral("Name")}, {call, name}, true);
     if (row < 0)
         return {Result::Nothing, {}};
-    checkins.append();
-    checkins.setValue(kCallsign, call);
-    checkins.setValue(kName, name);
-    checkins.setValue(kLocation, members.valueAt(row, kLocation));
-    checkins.setValue(QStringLiteral("date"), dateText);
-    checkins.setValue(QStringLiteral("member"),
-                      members.valueAt(row, QStringLiteral("current")).toBool());
-    checkins.setValue(QStringLiteral("session"), m_run.currentSessionId);
-    checkins.setValue(QStringLiteral("seq"), m_clock.now());
-    checkins.post();
+    storeCheckin(m_dm, m_run, m_clock,
+                 {call, name, members.valueAt(row, kLocation).toString(),
+                  members.valueAt(row, QStringLiteral("current")).toBool(), dateText});
     return {Result::Added, {}};
 }
 

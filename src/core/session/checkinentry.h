@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 namespace vandrel {
 class Clock;
@@ -12,6 +13,20 @@ class Tdm;
 }
 
 namespace vandrel {
+
+// One station's check-in as the entry paths gather it.
+struct CheckinValues
+{
+    QString callsign;
+    QString name;
+    QString location;
+    bool member = false;
+    QVariant date; // the session's date
+};
+
+// Appends and stores one check-in of the current session, stamped with its arrival time.
+void storeCheckin(data::Tdm& dm, const RunState& run, const Clock& clock,
+                  const CheckinValues& values);
 
 // Checking a station in from the Quick Search box: a roster entry is checked in from the
 // roster; typed text that matches none is looked up in the licence data of the current

@@ -59,6 +59,21 @@ void properCaseInto(data::TableCursor& cursor, const QString& field, const QLine
         cursor.setValue(field, text);
 }
 
+void setUpNetBoxes(QLineEdit* nettxt, QLineEdit* contxt, QLineEdit* purtxt, QLineEdit* scedtxt,
+                   QWidget* scrtxt)
+{
+    nettxt->setObjectName(QStringLiteral("nettxt"));
+    // The name is checked against its stored length only when the net is saved.
+    nettxt->setMaxLength(32767);
+    contxt->setObjectName(QStringLiteral("contxt"));
+    contxt->setMaxLength(60);
+    purtxt->setObjectName(QStringLiteral("purtxt"));
+    purtxt->setMaxLength(1000);
+    scedtxt->setObjectName(QStringLiteral("scedtxt"));
+    scedtxt->setMaxLength(255);
+    scrtxt->setObjectName(QStringLiteral("scrtxt"));
+}
+
 } // namespace vandrel::gui::netentry
 
 namespace vandrel::gui {
@@ -79,16 +94,7 @@ Taddnetfrm::Taddnetfrm(Context& /*ctx*/, data::Tdm& dm, QWidget* parent)
     setObjectName(QStringLiteral("addnetfrm"));
     setWindowTitle(QStringLiteral("Add NET Meetings"));
 
-    nettxt->setObjectName(QStringLiteral("nettxt"));
-    // The name is checked against its stored length only when the net is saved.
-    nettxt->setMaxLength(32767);
-    contxt->setObjectName(QStringLiteral("contxt"));
-    contxt->setMaxLength(60);
-    purtxt->setObjectName(QStringLiteral("purtxt"));
-    purtxt->setMaxLength(1000);
-    scedtxt->setObjectName(QStringLiteral("scedtxt"));
-    scedtxt->setMaxLength(255);
-    scrtxt->setObjectName(QStringLiteral("scrtxt"));
+    setUpNetBoxes(nettxt, contxt, purtxt, scedtxt, scrtxt);
 
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);

@@ -82,6 +82,10 @@ QGroupBox* serviceGroup(const QString& caption, const char* name, QButtonGroup*&
 
 QPushButton* button(const QString& caption, const char* name, QWidget* parent);
 
+// Names the five net boxes and sets the lengths they take.
+void setUpNetBoxes(QLineEdit* nettxt, QLineEdit* contxt, QLineEdit* purtxt, QLineEdit* scedtxt,
+                   QWidget* scrtxt);
+
 // Writes the box's text in proper case into the field of the row being edited; the box
 // shows the new text through its binding.
 void properCaseInto(data::TableCursor& cursor, const QString& field, const QLineEdit* box);

@@ -32,16 +32,7 @@ Tednetfrm::Tednetfrm(Context& /*ctx*/, data::Tdm& dm, QWidget* parent)
     setObjectName(QStringLiteral("ednetfrm"));
     setWindowTitle(QStringLiteral("Edite Net Meeting"));
 
-    nettxt->setObjectName(QStringLiteral("nettxt"));
-    // The name is checked against its stored length only when the net is saved.
-    nettxt->setMaxLength(32767);
-    contxt->setObjectName(QStringLiteral("contxt"));
-    contxt->setMaxLength(60);
-    purtxt->setObjectName(QStringLiteral("purtxt"));
-    purtxt->setMaxLength(1000);
-    scedtxt->setObjectName(QStringLiteral("scedtxt"));
-    scedtxt->setMaxLength(255);
-    scrtxt->setObjectName(QStringLiteral("scrtxt"));
+    setUpNetBoxes(nettxt, contxt, purtxt, scedtxt, scrtxt);
     // Script lines are kept as written, so long ones scroll sideways rather than wrap.
     scrtxt->setLineWrapMode(QPlainTextEdit::NoWrap);
     scrtxt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -17,6 +17,8 @@ namespace vandrel::gui {
 class Tcfgfrm;
 class Tpathfrm;
 class Taboutfrm;
+class Tfccfrm;
+class Tmyhttp;
 
 // The windows created at start after the main window, so that each can show the others.
 // A window not built yet is null and its menu item does nothing.
@@ -37,6 +39,14 @@ struct Windows
     QDialog* addpeepfrm = nullptr;
     QDialog* edpeepfrm = nullptr;
     QDialog* quickfrm = nullptr;
+    // Licence data: the licence window (download and import), the state choices and the
+    // search window, which callers hand a text to search for.
+    Tfccfrm* fccfrm = nullptr;
+    QDialog* statefrm = nullptr;
+    Tmyhttp* myhttp = nullptr;
+    // Moving net data between installations.
+    QDialog* exportfrm = nullptr;
+    QDialog* impdb = nullptr;
 };
 
 // What the application hands to its windows.

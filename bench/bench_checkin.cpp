@@ -28,6 +28,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMap>
+#include <QPaintEvent>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -119,6 +121,52 @@ private:
     QElapsedTimer m_t;
     std::vector<Mark> m_marks;
     bool m_on = false;
+};
+
+// Which widgets paint while an Enter is handled, and how much of them: a window that paints
+// far more than the new row and the count shows that something lays it out again.
+class PaintLog : public QObject
+{
+public:
+    void setOn(bool on) { m_on = on; }
+    void print(QTextStream& out, int enters) const
+    {
+        out << Qt::endl << "Painted per Enter (widget: paints, pixels):" << Qt::endl;
+        for (auto it = m_painted.cbegin(); it != m_painted.cend(); ++it)
+            out << QStringLiteral("  %1 %2 %3")
+                       .arg(it.key(), -52)
+                       .arg(double(it->first) / enters, 6, 'f', 1)
+                       .arg(double(it->second) / enters, 10, 'f', 0)
+                << Qt::endl;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_on && event->type() == QEvent::LayoutRequest && watched->isWidgetType()) {
+            QString name = watched->objectName();
+            for (QObject* p = watched->parent(); name.isEmpty() && p; p = p->parent())
+                name = p->objectName() + QStringLiteral("/");
+            ++m_painted[QStringLiteral("(layout request) ") +
+                        QString::fromLatin1(watched->metaObject()->className()) + u' ' + name]
+                  .first;
+        }
+        if (m_on && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const QRect r = static_cast<QPaintEvent*>(event)->rect();
+            QString name = watched->objectName();
+            if (name.isEmpty() && watched->parent())
+                name = watched->parent()->objectName() + QStringLiteral("/");
+            auto& slot =
+                m_painted[QString::fromLatin1(watched->metaObject()->className()) + u' ' + name];
+            ++slot.first;
+            slot.second += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+
+private:
+    bool m_on = false;
+    QMap<QString, std::pair<int, qint64>> m_painted;
 };
 
 // The time of each step, from the mark before it, over many Enters; steps keep the order in
@@ -245,6 +293,7 @@ struct Bench
     QTextStream& out;
     Probe* probe = nullptr;
     StepTimes* steps = nullptr;
+    PaintLog* paints = nullptr;
 
     QWidget* edit() const { return mainfrm.srcbox->lineEdit(); }
     data::TableModel* grid() const { return mainfrm.chkgrid->tableModel(); }
@@ -264,10 +313,14 @@ struct Bench
             const Stopwatch sw;
             if (probe)
                 probe->start();
+            if (paints && into)
+                paints->setOn(true);
             sendKey(edit(), Qt::Key_Return, QStringLiteral("\r"));
             if (probe)
                 probe->mark(QStringLiteral("rest of Enter (message, repaint, refocus)"));
             QCoreApplication::processEvents();
+            if (paints)
+                paints->setOn(false);
             if (probe) {
                 probe->mark(QStringLiteral("events processed (grid painted)"));
                 probe->stop();
@@ -434,23 +487,34 @@ void printBreakdown(Bench& bench, const std::vector<Target>& roster, const QStri
     StepTimes rosterSteps, licenceSteps;
     Samples rosterWhole, licenceWhole;
     bench.steps = &rosterSteps;
+    PaintLog rosterPaints;
+    qApp->installEventFilter(&rosterPaints);
+    bench.paints = &rosterPaints;
     for (int k = total; k < 2 * total; ++k)
         bench.enter(roster[k].typed, roster[k].call, QString(),
                     k < total + WarmUps ? nullptr : &rosterWhole);
+    qApp->removeEventFilter(&rosterPaints);
     bench.steps = &licenceSteps;
+    PaintLog licencePaints;
+    qApp->installEventFilter(&licencePaints);
+    bench.paints = &licencePaints;
     for (int k = total; k < 2 * total; ++k)
         bench.enter(licences[k], licences[k], QStringLiteral("Added new User "),
                     k < total + WarmUps ? nullptr : &licenceWhole);
+    qApp->removeEventFilter(&licencePaints);
+    bench.paints = nullptr;
     bench.probe = nullptr;
     bench.steps = nullptr;
     printSteps(out,
                QStringLiteral("Enter, roster entry, by step (whole: median ") +
                    ms(median(rosterWhole.wall)) + QStringLiteral("):"),
                rosterSteps);
+    rosterPaints.print(out, total - WarmUps);
     printSteps(out,
                QStringLiteral("Enter, licence found in HEN, by step (whole: median ") +
                    ms(median(licenceWhole.wall)) + QStringLiteral("):"),
                licenceSteps);
+    licencePaints.print(out, total - WarmUps);
 
     const int runs = total - WarmUps;
     out << Qt::endl << "Pieces, each alone (medians):" << Qt::endl;
@@ -477,16 +541,18 @@ void printBreakdown(Bench& bench, const std::vector<Target>& roster, const QStri
           medianMs(runs, [&] { Q_EMIT dm.checkins.rowsReset(); }));
     piece(QStringLiteral("roster re-read (members.refresh)"),
           medianMs(runs, [&] { dm.members.refresh(); }));
-    QStringList items;
     piece(QStringLiteral("Quick Search items made (quickSearchItems)"),
-          medianMs(runs, [&] { items = dm.quickSearchItems(); }));
-    piece(QStringLiteral("Quick Search box emptied and filled (setItems)"),
-          medianMs(runs, [&] { mainfrm.srcbox->setItems(items); }));
-    piece(QStringLiteral("Quick Search box emptied (setItems({}))"), medianMs(runs, [&] {
-              mainfrm.srcbox->setItems({});
+          medianMs(runs, [&] { dm.quickSearchItems(); }));
+    piece(QStringLiteral("Quick Search list restarted after a roster change (restart)"),
+          medianMs(runs, [&] {
+              mainfrm.srcbox->restart();
               QCoreApplication::processEvents();
           }));
-    mainfrm.srcbox->setItems(items);
+    piece(QStringLiteral("Quick Search texts made again (first key after a new person)"),
+          medianMs(runs, [&] {
+              Q_EMIT mainfrm.srcbox->model()->layoutChanged();
+              mainfrm.srcbox->prepare();
+          }));
     piece(QStringLiteral("Quick Search box repainted"),
           medianMs(runs, [&] { mainfrm.srcbox->repaint(); }));
     piece(QStringLiteral("HEN look-up of a call sign (locateCallsign)"),

@@ -11,6 +11,7 @@
 #include "core/data/tablemodel.h"
 #include "gui/app/program.h"
 #include "gui/session/mainfrm.h"
+#include "gui/session/quicksearchbox.h"
 #include "gui/widgets/dbcontrols.h"
 
 #include <QApplication>
@@ -94,6 +95,7 @@ struct Sample
 {
     double wall = 0;
     double cpu = 0;
+    double readyWall = 0; // until the Quick Search list holds the whole roster
 };
 
 // Drops what the last run left to be deleted, so that it is not charged to the next one.
@@ -162,7 +164,11 @@ Sample startOnce(const Installation& inst, const Clock& clock)
         gui::Program program(inst.paths, {QStringLiteral("vandrel")}, clock, prompter);
         program.mainfrm().show();
         waitForFormShow(program.mainfrm(), prompter, guard);
-        took = {seconds(t), cpuSeconds() - cpu0};
+        took = {seconds(t), cpuSeconds() - cpu0, 0};
+        // The window reads the rest of the roster for the Quick Search list right after its
+        // first show; the first key typed waits for it, so it is timed too.
+        program.mainfrm().srcbox->prepare();
+        took.readyWall = seconds(t);
     }
     settle();
     return took;
@@ -223,11 +229,10 @@ void breakdownOnce(const Installation& inst, const Clock& clock, Breakdown& b)
             waitForFormShow(program->mainfrm(), prompter, guard);
         });
         data::Tdm& dm = program->mainfrm().dm();
-        QStringList items;
-        timed(b, QStringLiteral("  Quick Search items from members"),
-              [&] { items = dm.quickSearchItems(); });
-        timed(b, QStringLiteral("  Quick Search box filled"),
-              [&] { program->mainfrm().setQuickSearchItems(items); });
+        timed(b, QStringLiteral("  Quick Search list restarted"),
+              [&] { program->mainfrm().restartQuickSearch(); });
+        timed(b, QStringLiteral("  Quick Search list read whole (before the 1st key)"),
+              [&] { program->mainfrm().srcbox->prepare(); });
         timed(b, QStringLiteral("  People grid over members built"), [&] {
             gui::DBGrid grid(dm.members,
                              {{QStringLiteral("Callsign"), QStringLiteral("callsign")},
@@ -330,7 +335,7 @@ int main(int argc, char** argv)
             {QStringLiteral("empty"), emptyHome, AppPaths::compute(templates, emptyHome)}};
 
         SystemClock clock;
-        std::vector<std::vector<double>> wall(insts.size()), cpu(insts.size());
+        std::vector<std::vector<double>> wall(insts.size()), cpu(insts.size()), ready(insts.size());
         out << "Starting each installation " << runs << " times on the "
             << QGuiApplication::platformName() << " platform..." << Qt::endl;
         for (int r = 0; r < runs; ++r) {
@@ -341,6 +346,7 @@ int main(int argc, char** argv)
                 if (r > 0) { // the first start fills caches and copies templates
                     wall[i].push_back(s.wall);
                     cpu[i].push_back(s.cpu);
+                    ready[i].push_back(s.readyWall);
                 }
             }
         }
@@ -364,6 +370,11 @@ int main(int argc, char** argv)
         out << line(insts[1].label, emptyCpu) << Qt::endl;
         out << "ratio of CPU medians big/empty: "
             << QString::number(bigCpu.median / emptyCpu.median, 'f', 3) << Qt::endl;
+        out << "Until the Quick Search list holds the whole roster (read right after the "
+               "first show, before the first key):"
+            << Qt::endl;
+        out << line(insts[0].label, stats(ready[0])) << Qt::endl;
+        out << line(insts[1].label, stats(ready[1])) << Qt::endl;
 
         if (parser.isSet(breakdownOpt)) {
             std::vector<Breakdown> parts(insts.size());

@@ -2,6 +2,7 @@
 
 #include "core/app/clock.h"
 #include "core/app/errors.h"
+#include "core/data/recordrules.h"
 #include "core/data/sessionview.h"
 #include "core/text/texthelpers.h"
 
@@ -79,6 +80,7 @@ QList<FieldDef> checkinFields()
 }
 
 const QString kCallsign = QStringLiteral("callsign");
+constexpr int kFirstRows = 100; // a screenful of a grid and more
 
 } // namespace
 
@@ -93,6 +95,10 @@ Tdm::Tdm(AppPaths paths, const Clock& clock, QObject* parent)
         c->setConnection(&ndb);
     gen.setConnection(&feds);
     hen.setConnection(&feds);
+    // Years of sessions and a big roster: start-up shows only the newest session and the
+    // first people, and the rest is read when a window scrolls to it or asks for it.
+    sess.setFetchSize(kFirstRows);
+    members.setFetchSize(kFirstRows);
     checkins.setMaster(&sess, {QStringLiteral("session"), QStringLiteral("date")});
     connectRules();
 }
@@ -252,8 +258,11 @@ bool Tdm::sessBeforePost()
 {
     // The net control and net name boxes show this row, so normalising the row's own values
     // is what the operator sees stored.
-    sess.setValue(QStringLiteral("control"), propercase(sess.text(QStringLiteral("control"))));
-    sess.setValue(QStringLiteral("netname"), propercase(sess.text(QStringLiteral("netname"))));
+    QString control = sess.text(QStringLiteral("control"));
+    QString netname = sess.text(QStringLiteral("netname"));
+    normaliseSession(control, netname);
+    sess.setValue(QStringLiteral("control"), control);
+    sess.setValue(QStringLiteral("netname"), netname);
     return true;
 }
 
@@ -305,31 +314,31 @@ void Tdm::chksrcDataChange()
 
 bool Tdm::membersBeforePost()
 {
-    const QString call = members.text(kCallsign);
-    if (call.isEmpty() || call.contains(QLatin1String("uninitialized")))
+    QString call = members.text(kCallsign);
+    QString name = members.text(QStringLiteral("Name"));
+    QString location = members.text(QStringLiteral("location"));
+    if (!normaliseMember(call, name, location))
         return false;
-    members.setValue(kCallsign, uppercase(call));
-    members.setValue(QStringLiteral("Name"), propercase(members.text(QStringLiteral("Name"))));
-    members.setValue(QStringLiteral("location"),
-                     propercase(members.text(QStringLiteral("location"))));
+    members.setValue(kCallsign, call);
+    members.setValue(QStringLiteral("Name"), name);
+    members.setValue(QStringLiteral("location"), location);
     return true;
 }
 
 void Tdm::membersAfterPost()
 {
-    // The stored row already stands in its sorted place; re-reading the whole roster on every
-    // new person would cost more than the check-in it follows.
-    const QStringList items = quickSearchItems();
+    // The stored row already stands in its sorted place, and the Quick Search list shows the
+    // roster as it stands: neither is read or made again for one new person.
     members.first();
     if (m_view)
-        m_view->setQuickSearchItems(items);
+        m_view->restartQuickSearch([this] { return quickSearchItems(); });
 }
 
 void Tdm::membersAfterDelete()
 {
     members.first();
     if (m_view)
-        m_view->setQuickSearchItems(quickSearchItems());
+        m_view->restartQuickSearch([this] { return quickSearchItems(); });
 }
 
 void Tdm::membersFieldChange(const QString& field)

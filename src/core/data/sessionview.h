@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 namespace vandrel::data {
 
@@ -19,6 +20,13 @@ public:
     virtual void showCheckinCount(int count) = 0;
     // Replaces the Quick Search items (text and items cleared first) and selects the first.
     virtual void setQuickSearchItems(const QStringList& items) = 0;
+    // The roster was stored or deleted: the Quick Search list is made again from items()
+    // (the roster in its order), its text cleared and its first item selected. A view whose
+    // list follows the roster cursor by itself needs no list made, and does without.
+    virtual void restartQuickSearch(const std::function<QStringList()>& items)
+    {
+        setQuickSearchItems(items());
+    }
 };
 
 } // namespace vandrel::data

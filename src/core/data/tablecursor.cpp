@@ -209,16 +209,9 @@ QVariant TableCursor::normalised(const FieldDef& def, const QVariant& value) con
     return value;
 }
 
-void TableCursor::readRows()
+std::vector<TableCursor::Row> TableCursor::selectRows(const QVariantList& key, int limit,
+                                                      bool* more) const
 {
-    m_rows.clear();
-    QVariantList key;
-    if (m_master) {
-        key = masterKey();
-        m_shownKey = key;
-        if (key.isEmpty())
-            return;
-    }
     if (!m_conn || !m_conn->isOpen())
         throw DbError(m_table + QStringLiteral(": the database is not open"));
 
@@ -229,7 +222,18 @@ void TableCursor::readRows()
     for (int i = 0; i < key.size(); ++i)
         sql += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
                quoted(m_linkFields.at(i)) + QStringLiteral(" = ?");
-    sql += QStringLiteral(" ORDER BY rowid");
+    if (limit > 0) {
+        // The first rows of the presentation order; SQLite's order (nulls first, texts by
+        // their bytes, stamps as their text) picks them as lessThan() does.
+        sql += QStringLiteral(" ORDER BY ");
+        for (qsizetype k = 0; k < m_order.size(); ++k)
+            sql += quoted(m_fields.at(m_orderIndex.at(k)).name) +
+                   (m_order.at(k).descending ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
+        // One more row than asked tells whether there are others.
+        sql += QStringLiteral("rowid LIMIT ") + QString::number(limit + 1);
+    } else {
+        sql += QStringLiteral(" ORDER BY rowid");
+    }
 
     Statement st = m_conn->prepare(sql);
     st.bindAll(key);
@@ -242,9 +246,105 @@ void TableCursor::readRows()
             row.values << normalised(m_fields.at(i), st.column(i + 1));
         rows.push_back(std::move(row));
     }
+    if (more)
+        *more = limit > 0 && static_cast<int>(rows.size()) > limit;
+    if (limit > 0 && static_cast<int>(rows.size()) > limit)
+        rows.pop_back();
     std::stable_sort(rows.begin(), rows.end(),
                      [this](const Row& a, const Row& b) { return lessThan(a, b); });
-    m_rows = std::move(rows);
+    return rows;
+}
+
+void TableCursor::readRows()
+{
+    m_rows.clear();
+    m_more = false;
+    QVariantList key;
+    if (m_master) {
+        key = masterKey();
+        m_shownKey = key;
+        if (key.isEmpty())
+            return;
+    }
+    bool more = false;
+    m_rows = selectRows(key, m_fetchSize, &more);
+    m_more = more;
+}
+
+void TableCursor::ensureAll() const
+{
+    // Answering about all rows is part of reading them: the rest comes in first.
+    if (m_more)
+        const_cast<TableCursor*>(this)->fetchMore();
+}
+
+void TableCursor::fetchMore()
+{
+    if (!m_more)
+        return;
+    m_more = false;
+    std::vector<Row> all;
+    try {
+        all = selectRows(m_master ? m_shownKey : QVariantList(), 0, nullptr);
+    } catch (...) {
+        m_more = true;
+        throw;
+    }
+
+    // A row being edited keeps its edit buffer; a new row not stored yet keeps its place.
+    const bool pendingNew = m_state == State::Insert && m_rows[m_current].rowid == 0;
+    const qint64 currentRowid = m_current >= 0 ? m_rows[m_current].rowid : 0;
+    std::vector<qint64> have;
+    have.reserve(m_rows.size());
+    for (int i = 0; i < fetchedCount(); ++i)
+        if (!(pendingNew && i == m_current))
+            have.push_back(m_rows[i].rowid);
+    bool samePrefix = have.size() <= all.size();
+    for (std::size_t i = 0; samePrefix && i < have.size(); ++i)
+        samePrefix = have[i] == all[i].rowid;
+
+    if (samePrefix) {
+        // The usual case: the rows read stay as they are and the others follow them.
+        const int first = fetchedCount();
+        for (std::size_t i = have.size(); i < all.size(); ++i)
+            m_rows.push_back(std::move(all[i]));
+        if (fetchedCount() > first)
+            Q_EMIT rowsFetched(first, fetchedCount() - 1);
+        return;
+    }
+
+    // The table changed under the rows read (another cursor wrote to it): show it afresh.
+    int current = -1;
+    if (currentRowid != 0)
+        for (std::size_t i = 0; i < all.size() && current < 0; ++i)
+            if (all[i].rowid == currentRowid)
+                current = static_cast<int>(i);
+    if (isEditing()) {
+        if (current >= 0) {
+            all[current] = std::move(m_rows[m_current]);
+        } else { // new, or gone from the table meanwhile: the typed values stay
+            current = std::min(m_current, static_cast<int>(all.size()));
+            all.insert(all.begin() + current, std::move(m_rows[m_current]));
+        }
+    }
+    m_rows = std::move(all);
+    m_current = current >= 0 ? current : (m_rows.empty() ? -1 : 0);
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_current);
+    Q_EMIT dataChanged();
+}
+
+int TableCursor::rowCount() const
+{
+    ensureAll();
+    return fetchedCount();
+}
+
+bool TableCursor::isEmpty() const
+{
+    if (m_rows.empty())
+        ensureAll();
+    return m_rows.empty();
 }
 
 bool TableCursor::lessThan(const Row& a, const Row& b) const
@@ -264,7 +364,7 @@ bool TableCursor::lessThan(const Row& a, const Row& b) const
 int TableCursor::sortedPosition(const Row& row, int skip) const
 {
     int pos = 0;
-    for (int i = 0; i < rowCount(); ++i)
+    for (int i = 0; i < fetchedCount(); ++i)
         if (i != skip && lessThan(m_rows[i], row))
             ++pos;
     return pos;
@@ -272,7 +372,7 @@ int TableCursor::sortedPosition(const Row& row, int skip) const
 
 int TableCursor::indexOfRowid(qint64 rowid) const
 {
-    for (int i = 0; i < rowCount(); ++i)
+    for (int i = 0; i < fetchedCount(); ++i)
         if (m_rows[i].rowid == rowid)
             return i;
     return -1;
@@ -311,6 +411,7 @@ void TableCursor::close()
     if (!isActive())
         return;
     m_rows.clear();
+    m_more = false;
     m_current = -1;
     m_state = State::Inactive;
     m_modified = false;
@@ -360,7 +461,7 @@ bool TableCursor::first()
 {
     requireActive();
     checkBrowseMode();
-    if (m_rows.empty())
+    if (isEmpty())
         return false;
     setCurrent(0);
     return true;
@@ -370,7 +471,7 @@ bool TableCursor::last()
 {
     requireActive();
     checkBrowseMode();
-    if (m_rows.empty())
+    if (isEmpty())
         return false;
     setCurrent(rowCount() - 1);
     return true;
@@ -380,7 +481,7 @@ bool TableCursor::next()
 {
     requireActive();
     checkBrowseMode();
-    if (m_current + 1 >= rowCount())
+    if (m_current + 1 >= fetchedCount() && m_current + 1 >= rowCount())
         return false;
     setCurrent(m_current + 1);
     return true;
@@ -399,7 +500,7 @@ bool TableCursor::prior()
 bool TableCursor::moveTo(int index)
 {
     requireActive();
-    if (index < 0 || index >= rowCount())
+    if (index < 0 || (index >= fetchedCount() && index >= rowCount()))
         return false;
     if (index == m_current)
         return true;
@@ -419,6 +520,7 @@ int TableCursor::find(const QStringList& fields, const QVariantList& values,
 {
     if (fields.size() != values.size())
         throw Error(m_table + QStringLiteral(": locate needs one value per field"));
+    ensureAll();
     QList<int> columns;
     QVariantList wanted;
     for (int i = 0; i < fields.size(); ++i) {
@@ -457,7 +559,7 @@ bool TableCursor::locate(const QStringList& fields, const QVariantList& values,
 QVariant TableCursor::value(const QString& name) const
 {
     const int i = indexOf(name);
-    if (m_current < 0 || m_current >= rowCount())
+    if (m_current < 0 || m_current >= fetchedCount())
         return {};
     return m_rows[m_current].values.at(i);
 }
@@ -465,7 +567,7 @@ QVariant TableCursor::value(const QString& name) const
 QVariant TableCursor::valueAt(int row, const QString& name) const
 {
     const int i = indexOf(name);
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || (row >= fetchedCount() && row >= rowCount()))
         return {};
     return m_rows[row].values.at(i);
 }
@@ -481,7 +583,7 @@ void TableCursor::edit()
     requireActive();
     if (isEditing())
         return;
-    if (m_rows.empty()) {
+    if (isEmpty()) {
         append();
         return;
     }
@@ -621,8 +723,14 @@ void TableCursor::post()
     }
     m_posting = false;
 
-    const int from = m_current;
-    const int to = sortedPosition(m_rows[from], from);
+    int from = m_current;
+    int to = sortedPosition(m_rows[from], from);
+    if (m_more && to >= fetchedCount() - 1) {
+        // After every row read so far: its place may lie among those not read yet.
+        fetchMore();
+        from = m_current;
+        to = sortedPosition(m_rows[from], from);
+    }
     if (to != from) {
         Row row = std::move(m_rows[from]);
         m_rows.erase(m_rows.begin() + from);
@@ -657,7 +765,7 @@ void TableCursor::cancel()
     }
     const int pos = m_current;
     m_rows.erase(m_rows.begin() + pos);
-    m_current = m_rows.empty() ? -1 : std::min(pos, rowCount() - 1);
+    m_current = m_rows.empty() ? -1 : std::min(pos, fetchedCount() - 1);
     m_state = State::Browse;
     Q_EMIT rowRemoved(pos);
     Q_EMIT currentChanged(m_current);
@@ -672,7 +780,7 @@ void TableCursor::remove()
         cancel();
         return;
     }
-    if (m_rows.empty())
+    if (isEmpty())
         throw DbError(m_table + QStringLiteral(": there is no row to delete"));
     if (!m_conn || !m_conn->isOpen())
         throw DbError(m_table + QStringLiteral(": the database is not open"));
@@ -689,7 +797,7 @@ void TableCursor::remove()
     m_modified = false;
     m_backup = {};
     m_rows.erase(m_rows.begin() + pos);
-    m_current = m_rows.empty() ? -1 : std::min(pos, rowCount() - 1);
+    m_current = m_rows.empty() ? -1 : std::min(pos, fetchedCount() - 1);
     Q_EMIT rowRemoved(pos);
     Q_EMIT currentChanged(m_current);
     if (wasEditing)

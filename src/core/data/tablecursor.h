@@ -37,8 +37,9 @@ struct SortKey
 
 // The rows of one table in their presentation order, a current row, a state and hooks:
 // what the windows bind to. Rows are read whole when the cursor opens or refreshes (a
-// detail cursor reads only the rows of its master's current row); writes go straight to
-// the database one row at a time and are committed when post() returns.
+// detail cursor reads only the rows of its master's current row), or, with a fetch size,
+// only the first rows, the rest when something needs them; writes go straight to the
+// database one row at a time and are committed when post() returns.
 class TableCursor : public QObject
 {
     Q_OBJECT
@@ -76,12 +77,26 @@ public:
     // Re-reads the rows, keeping the current row when it is still there.
     void refresh();
 
+    // With a fetch size, opening and re-reading read only that many rows from the top of the
+    // presentation order, so that a big table shown at its first rows opens at once. The rest
+    // is read by fetchMore(), or as soon as anything asks about rows not read yet: rowCount(),
+    // find(), locate(), last(), valueAt() past them, appending. 0 (the default) reads all.
+    void setFetchSize(int rows) { m_fetchSize = rows > 0 ? rows : 0; }
+    int fetchSize() const { return m_fetchSize; }
+    bool canFetchMore() const { return m_more; }
+    // Reads the rows not read yet; announced by rowsFetched, or by rowsReset when the table
+    // changed under the rows already read.
+    void fetchMore();
+    // The rows read so far, without reading more (what a grid shows until it scrolls on).
+    int fetchedCount() const { return static_cast<int>(m_rows.size()); }
+
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
     bool isModified() const { return m_modified; }
 
-    int rowCount() const { return static_cast<int>(m_rows.size()); }
-    bool isEmpty() const { return m_rows.empty(); }
+    // All rows of the cursor (reading the rest first when only some were read).
+    int rowCount() const;
+    bool isEmpty() const;
     int currentIndex() const { return m_current; } // -1 when there are no rows
 
     // Navigation stores a pending change first (posting it when modified, cancelling it
@@ -138,6 +153,7 @@ Q_SIGNALS:
 
     // Finer notifications for item models.
     void rowsReset();
+    void rowsFetched(int first, int last); // rows read later, added after the others
     void rowInserted(int row);
     void rowRemoved(int row);
     void rowMoved(int from, int to);
@@ -155,6 +171,11 @@ private:
     void requireEditing(const char* operation) const;
     int indexOf(const QString& field) const; // throws Error when unknown
     void readRows();
+    // The rows of the table (of the master's current row for a detail) in presentation order;
+    // at most limit rows when limit > 0, *more then saying whether there are others.
+    std::vector<Row> selectRows(const QVariantList& key, int limit, bool* more) const;
+    // Reads the rest before a question about all rows is answered.
+    void ensureAll() const;
     // Reads the rows again and makes the row with that rowid current (the first when gone).
     void reread(qint64 keepRowid);
     int indexOfRowid(qint64 rowid) const;
@@ -180,6 +201,8 @@ private:
     QVariantList m_shownKey;
 
     std::vector<Row> m_rows;
+    int m_fetchSize = 0;
+    bool m_more = false; // rows past m_rows are still to be read
     int m_current = -1;
     State m_state = State::Inactive;
     bool m_modified = false;

@@ -18,8 +18,10 @@ TableModel::TableModel(TableCursor* cursor, QList<GridColumn> columns, QObject* 
                         QStringLiteral("' not found"));
         m_fieldIndex << f;
     }
-    m_count = m_cursor->rowCount();
+    // The rows read so far: a grid must not make its cursor read a big table whole.
+    m_count = m_cursor->fetchedCount();
     connect(m_cursor, &TableCursor::rowsReset, this, &TableModel::onReset);
+    connect(m_cursor, &TableCursor::rowsFetched, this, &TableModel::onFetched);
     connect(m_cursor, &TableCursor::rowInserted, this, &TableModel::onInserted);
     connect(m_cursor, &TableCursor::rowRemoved, this, &TableModel::onRemoved);
     connect(m_cursor, &TableCursor::rowMoved, this, &TableModel::onMoved);
@@ -62,7 +64,7 @@ int TableModel::cursorRow(int row) const
     case Pending::None:
         return row;
     case Pending::Reset:
-        return row < m_cursor->rowCount() ? row : -1;
+        return row < m_cursor->fetchedCount() ? row : -1;
     case Pending::Inserted:
         return row < m_pending.a ? row : row + 1;
     case Pending::Removed:
@@ -160,8 +162,28 @@ void TableModel::onReset()
     m_pending = {Pending::Reset, 0, 0};
     beginResetModel();
     m_pending = {};
-    m_count = m_cursor->rowCount();
+    m_count = m_cursor->fetchedCount();
     endResetModel();
+}
+
+bool TableModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_cursor && m_cursor->canFetchMore();
+}
+
+void TableModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        m_cursor->fetchMore(); // announced through rowsFetched
+}
+
+void TableModel::onFetched(int first, int last)
+{
+    // The new rows come after all the others, so the rows shown keep their numbers and no
+    // mapping is needed while Qt is told.
+    beginInsertRows({}, first, last);
+    m_count = m_cursor->fetchedCount();
+    endInsertRows();
 }
 
 void TableModel::onInserted(int row)
@@ -169,7 +191,7 @@ void TableModel::onInserted(int row)
     m_pending = {Pending::Inserted, row, 0};
     beginInsertRows({}, row, row);
     m_pending = {};
-    m_count = m_cursor->rowCount();
+    m_count = m_cursor->fetchedCount();
     endInsertRows();
 }
 
@@ -178,7 +200,7 @@ void TableModel::onRemoved(int row)
     m_pending = {Pending::Removed, row, 0};
     beginRemoveRows({}, row, row);
     m_pending = {};
-    m_count = m_cursor->rowCount();
+    m_count = m_cursor->fetchedCount();
     endRemoveRows();
 }
 

@@ -42,6 +42,10 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // A cursor that reads its rows in blocks shows the first ones; a view asks for the rest
+    // when it scrolls to them.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
 private:
     // The cursor reports a change after making it, while a model must announce it before.
@@ -63,6 +67,7 @@ private:
     int cursorRow(int row) const;
 
     void onReset();
+    void onFetched(int first, int last);
     void onInserted(int row);
     void onRemoved(int row);
     void onMoved(int from, int to);

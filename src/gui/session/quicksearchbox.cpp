@@ -1,36 +1,133 @@
 #include "gui/session/quicksearchbox.h"
 
+#include "core/data/tablecursor.h"
+#include "core/data/tablemodel.h"
+
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 namespace vandrel::gui {
 
+namespace {
+
+// The roster's call sign and name columns shown as one item, call sign "=" name: the
+// name-value pair that check-in entry splits again at the first "=".
+class RosterItems final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    // The combo box asks about the invalid index too; the roster table answers only for rows.
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        if (index.column() == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+            return itemText(index.row());
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    // Searching (the box's findText) looks at the items, not at the call signs alone.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override
+    {
+        return QAbstractItemModel::match(start, role, value, hits, flags); // NOLINT
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? QIdentityProxyModel::flags(index) : Qt::NoItemFlags;
+    }
+
+    QString itemText(int row) const
+    {
+        const QAbstractItemModel* source = sourceModel();
+        return source->index(row, 0).data().toString() + u'=' +
+               source->index(row, 1).data().toString();
+    }
+};
+
+} // namespace
+
 QuickSearchBox::QuickSearchBox(QWidget* parent) : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // Sizing the box to its items would read every item of a big roster at the first show;
+    // the box's width comes from its column anyway.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(20);
     // Completion is done here, to the first item in list order, as the operator expects.
     setCompleter(nullptr);
     lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, &QuickSearchBox::complete);
 }
 
-void QuickSearchBox::setItems(const QStringList& items)
+void QuickSearchBox::setRoster(data::TableCursor& members)
 {
-    m_items = items;
-    clear();
-    clearEditText();
-    addItems(items);
-    if (!items.isEmpty())
-        setCurrentIndex(0);
+    auto* table = new data::TableModel(&members,
+                                       {{QStringLiteral("Callsign"), QStringLiteral("callsign")},
+                                        {QStringLiteral("Name"), QStringLiteral("Name")}},
+                                       this);
+    auto* items = new RosterItems(this);
+    items->setSourceModel(table);
+    setModel(items);
+    // The texts are kept for completion, and made again only after the roster changed.
+    const auto stale = [this] {
+        m_itemsValid = false;
+    };
+    connect(items, &QAbstractItemModel::modelReset, this, stale);
+    connect(items, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(items, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(items, &QAbstractItemModel::rowsMoved, this, stale);
+    connect(items, &QAbstractItemModel::dataChanged, this, stale);
+    connect(items, &QAbstractItemModel::layoutChanged, this, stale);
+    m_itemsValid = false;
 }
 
-QString QuickSearchBox::selectedItem() const
+void QuickSearchBox::restart()
+{
+    clearEditText();
+    setCurrentIndex(count() > 0 ? 0 : -1);
+}
+
+void QuickSearchBox::prepare()
+{
+    allItems();
+}
+
+QStringList QuickSearchBox::items()
+{
+    return allItems();
+}
+
+const QStringList& QuickSearchBox::allItems()
+{
+    if (m_itemsValid)
+        return m_items;
+    QAbstractItemModel* list = model();
+    while (list->canFetchMore({}))
+        list->fetchMore({});
+    m_items.clear();
+    const int rows = list->rowCount();
+    m_items.reserve(rows);
+    if (auto* roster = dynamic_cast<RosterItems*>(list))
+        for (int i = 0; i < rows; ++i)
+            m_items << roster->itemText(i);
+    else
+        for (int i = 0; i < rows; ++i)
+            m_items << list->index(i, modelColumn()).data().toString();
+    m_itemsValid = true;
+    return m_items;
+}
+
+QString QuickSearchBox::selectedItem()
 {
     const QString text = currentText();
     if (text.isEmpty())
         return {};
-    for (const QString& item : m_items)
+    for (const QString& item : allItems())
         if (item.compare(text, Qt::CaseInsensitive) == 0)
             return item;
     return {};
@@ -41,8 +138,9 @@ void QuickSearchBox::complete(const QString& text)
     // Deleting must be able to shorten the text, so only a key that adds text completes.
     if (m_lastKeyDeletes || text.isEmpty())
         return;
-    for (int i = 0; i < m_items.size(); ++i) {
-        const QString& item = m_items.at(i);
+    const QStringList& items = allItems();
+    for (int i = 0; i < items.size(); ++i) {
+        const QString& item = items.at(i);
         if (item.startsWith(text, Qt::CaseInsensitive)) {
             const QSignalBlocker block(lineEdit());
             setCurrentIndex(i);

@@ -1,12 +1,21 @@
 #pragma once
 
 #include <QComboBox>
+#include <QStringList>
+
+namespace vandrel::data {
+class TableCursor;
+}
 
 namespace vandrel::gui {
 
 // The Quick Search box: an editable list of roster items ("CALL=Name"). Typing completes the
 // text to the first item that starts with it, ignoring case, and selects the completed part,
 // so that the next key typed replaces it; Enter is reported instead of being handled.
+//
+// The list is a view of the roster cursor in its order, so that it follows every person
+// stored or deleted by itself; a big roster is read only as far as the list is shown, and
+// whole when the operator first types.
 class QuickSearchBox : public QComboBox
 {
     Q_OBJECT
@@ -14,9 +23,16 @@ class QuickSearchBox : public QComboBox
 public:
     explicit QuickSearchBox(QWidget* parent = nullptr);
 
-    void setItems(const QStringList& items);
+    // Shows the rows of the roster cursor, one item of call sign "=" Name each.
+    void setRoster(data::TableCursor& members);
+    // Clears the text and selects the first item, as after the roster was made again.
+    void restart();
+    // Reads the whole roster now (the first key typed then completes without waiting).
+    void prepare();
+    // The items in list order (the whole roster).
+    QStringList items();
     // The roster item the text completed to (or was typed as in full), empty when none.
-    QString selectedItem() const;
+    QString selectedItem();
 
 Q_SIGNALS:
     void enterPressed();
@@ -30,8 +46,10 @@ private:
     // Reports the key; true when it was Enter, which the box then swallows.
     bool takeKey(QKeyEvent* event);
     void complete(const QString& text);
+    const QStringList& allItems();
 
-    QStringList m_items;
+    QStringList m_items; // the texts of every item while m_itemsValid
+    bool m_itemsValid = false;
     bool m_lastKeyDeletes = false;
 };
 

@@ -40,6 +40,8 @@ struct RunState
     enum class UpdateKind { Full, Weekly };
     UpdateKind updateKind = UpdateKind::Full;
     QStringList states;
+    // Set when the state choices window was cancelled: the download step stops there.
+    bool stateCancelled = false;
 
     // Identifier made by the last New Session.
     QString currentSessionId;

@@ -5,7 +5,11 @@
 namespace vandrel::licence {
 
 // The two licence services: each has its own table in fcc.db and its own download directory.
-enum class Service { Gmrs, Ham };
+enum class Service
+{
+    Gmrs,
+    Ham
+};
 
 // Table of the service in fcc.db.
 inline QString tableName(Service service)

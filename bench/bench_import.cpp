@@ -1,0 +1,199 @@
+// Times the licence import against the sqlite3 shell's own bulk import of the same entity file,
+// on a national-size amateur file set, and reports the peak memory of the import.
+//
+//   bench_import [--lines 1500000] [--data /tmp/vandrel-bench-data] [--templates DIR]
+
+#include "core/app/clock.h"
+#include "core/app/errors.h"
+#include "core/data/datamodule.h"
+#include "core/licence/licenceimport.h"
+#include "licencefiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace vandrel;
+
+namespace {
+
+QTextStream out(stdout);
+
+// Peak resident memory of this process in MB since the last reset.
+double peakRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// CPU seconds (user and system) of this process or of its finished children: less swayed
+// than wall time when other programs load the machine.
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Starts the peak over from the current size (Linux 4.0 and later).
+void resetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+struct Timing
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing shellImport(const QString& enFile, const QString& work)
+{
+    const QString db = work + QStringLiteral("/shell.db");
+    QFile::remove(db);
+    QString columns;
+    for (int i = 1; i <= 30; ++i)
+        columns += (i > 1 ? QStringLiteral(", c") : QStringLiteral("c")) + QString::number(i);
+    const QString script = QStringLiteral("PRAGMA journal_mode = off;\nPRAGMA synchronous = off;\n"
+                                          "CREATE TABLE en (%1);\n.mode ascii\n"
+                                          ".separator \"|\" \"\\n\"\n.import %2 en\n")
+                               .arg(columns, enFile);
+    QProcess shell;
+    const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer t;
+    t.start();
+    shell.start(QStringLiteral("sqlite3"), {db});
+    if (!shell.waitForStarted())
+        throw Error(QStringLiteral("the sqlite3 shell is not installed"));
+    shell.write(script.toUtf8());
+    shell.closeWriteChannel();
+    shell.waitForFinished(-1);
+    const Timing s{double(t.nsecsElapsed()) / 1e9, cpuSeconds(RUSAGE_CHILDREN) - cpu0};
+    if (shell.exitCode() != 0)
+        throw Error(QStringLiteral("sqlite3: ") +
+                    QString::fromLocal8Bit(shell.readAllStandardError()));
+    QFile::remove(db);
+    return s;
+}
+
+struct Run
+{
+    licence::ImportResult result;
+    double seconds = 0;
+    double cpu = 0;
+    double peakMb = 0;
+};
+
+Run importRun(const QString& templates, const QString& files, const QStringList& states)
+{
+    QTemporaryDir home;
+    const AppPaths paths = AppPaths::compute(templates, home.path());
+    QDir().mkpath(paths.dataDir);
+    SystemClock clock;
+    data::Tdm dm(paths, clock);
+    dm.preparedb();
+    resetPeakRss();
+    licence::LicenceImport importer(dm);
+    int calls = 0;
+    importer.setProgress([&calls](qint64, qint64) { ++calls; });
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer t;
+    t.start();
+    Run run;
+    run.result = importer.run(files, {licence::Service::Ham, RunState::UpdateKind::Full, states});
+    run.seconds = double(t.nsecsElapsed()) / 1e9;
+    run.cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    run.peakMb = peakRssMb();
+    if (!run.result.filesFound)
+        throw Error(files + QStringLiteral(": the files were not found"));
+    // Ready for look-ups: the call-sign index is there and used.
+    QString plan;
+    data::Statement explain(dm.feds, QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM HEN WHERE "
+                                                    "callsign = 'K1ABC' COLLATE NOCASE"));
+    while (explain.step())
+        plan += explain.text(3) + u' ';
+    if (!plan.contains(QStringLiteral("INDEX")))
+        throw Error(QStringLiteral("no call-sign index after the import: ") + plan);
+    out << "    " << run.result.processed << " of " << run.result.total << " records, "
+        << dm.hen.count() << " rows, " << calls << " progress calls" << Qt::endl;
+    return run;
+} // namespace
+
+void figure(const char* what, double value, const char* unit, double target)
+{
+    out << QString::asprintf("%-48s %9.2f %s   target %.2f %s   ratio %.2f\n", what, value, unit,
+                             target, unit, value / target);
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qint64 lines = 1'500'000;
+    QString data = QStringLiteral("/tmp/vandrel-bench-data");
+    QString templates = QCoreApplication::applicationDirPath() + u'/';
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QStringLiteral("--lines"))
+            lines = args[i + 1].toLongLong();
+        else if (args[i] == QStringLiteral("--data"))
+            data = args[i + 1];
+        else if (args[i] == QStringLiteral("--templates"))
+            templates = args[i + 1] + u'/';
+    }
+    try {
+        QElapsedTimer t;
+        t.start();
+        const QString files = bench::ensureLicenceFiles(data, lines);
+        out << "licence files: " << files << " (" << t.elapsed() / 1000.0 << " s to find or make)"
+            << Qt::endl;
+        QTemporaryDir work;
+
+        // Warm the page cache for both sides alike.
+        for (const char* name : {"EN.dat", "HD.dat"}) {
+            QFile f(files + QString::fromLatin1(name));
+            if (f.open(QIODevice::ReadOnly))
+                while (!f.read(1 << 22).isEmpty()) {
+                }
+        }
+
+        out << "sqlite3 shell .import of EN.dat" << Qt::endl;
+        const Timing shell = shellImport(files + QStringLiteral("EN.dat"), work.path());
+        out << "full import into HEN" << Qt::endl;
+        const Run full = importRun(templates, files, {});
+        out << "state import (TX, OK) into HEN" << Qt::endl;
+        const Run state = importRun(templates, files, {QStringLiteral("TX"), QStringLiteral("OK")});
+
+        out << Qt::endl;
+        out << QString::asprintf("%-48s %9.2f s\n", "(a) sqlite3 shell .import, EN only",
+                                 shell.wall);
+        out << QString::asprintf("%-48s %9.2f s\n", "(a) the same, CPU time", shell.cpu);
+        figure("(b) full import incl. call-sign index", full.seconds, "s", shell.wall);
+        figure("(b) the same, CPU time against (a)'s", full.cpu, "s", shell.cpu);
+        figure("peak resident memory of the full import", full.peakMb, "MB", 400);
+        figure("state import (2 states)", state.seconds, "s", 0.5 * full.seconds);
+        out << QString::asprintf("%-48s %9.0f rows/s\n", "full import rate",
+                                 double(full.result.processed) / full.seconds);
+        return 0;
+    } catch (const Error& e) {
+        std::fprintf(stderr, "bench_import: %s\n", qPrintable(e.text()));
+        return 1;
+    }
+}

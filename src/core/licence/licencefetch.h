@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/app/runstate.h"
+#include "core/licence/service.h"
+#include "core/net/download.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+namespace vandrel::licence {
+
+// Address of the FCC licence-data service, https:// and the host chosen when building.
+QUrl serviceBaseUrl();
+
+// The archives of one update, in the order they are fetched: the six daily archives Monday to
+// Saturday for Weekly, the complete archive for Full. `dir` is the service directory.
+QList<net::DownloadItem> archivesToFetch(Service service, RunState::UpdateKind kind,
+                                         const QUrl& base, const QString& dir);
+
+// Extracts what archivesToFetch fetched into `dir`. Weekly: each day's archive in turn, its
+// EN.dat and HD.dat renamed to the day's names, then every day file present joined in day
+// order into EN.dat and HD.dat. Full: the complete archive. deleteArchives is asked after
+// each extraction whether that archive goes. The first archive that cannot be extracted
+// ends the work with IoError; what was done before stays.
+void unpackArchives(Service service, RunState::UpdateKind kind, const QString& dir,
+                    const std::function<bool()>& deleteArchives);
+
+} // namespace vandrel::licence

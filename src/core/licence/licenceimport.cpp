@@ -1,0 +1,368 @@
+#include "core/licence/licenceimport.h"
+
+#include "core/app/errors.h"
+#include "core/data/datamodule.h"
+#include "core/data/licencetable.h"
+#include "core/licence/licencefile.h"
+#include "core/text/texthelpers.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace vandrel::licence {
+
+namespace {
+
+// Entity fields 1-23 fill the first 23 columns; header fields 6-9 the last four.
+constexpr int EnFields = 23;
+constexpr int HdFields = 9;
+constexpr int HdFirstUsed = 6;
+constexpr int StateField = 18;
+
+// Throttles the progress callback to one call per interval; cheap enough to ask per record.
+class Ticker
+{
+public:
+    Ticker(const ImportProgress& progress, int intervalMs, qint64 total)
+        : m_progress(progress), m_intervalMs(intervalMs), m_total(total)
+    {
+        m_clock.start();
+    }
+
+    void now(qint64 done)
+    {
+        m_done = done;
+        if (m_progress)
+            m_progress(done, m_total);
+        m_last = m_clock.elapsed();
+    }
+    void maybe(qint64 done)
+    {
+        m_done = done;
+        if (m_progress && m_clock.elapsed() - m_last >= m_intervalMs)
+            now(done);
+    }
+    // While SQLite works on its own: the count stays, the window still repaints.
+    void keepAlive() { maybe(m_done); }
+
+private:
+    const ImportProgress& m_progress;
+    int m_intervalMs;
+    qint64 m_total;
+    qint64 m_done = 0;
+    qint64 m_last = 0;
+    QElapsedTimer m_clock;
+};
+
+extern "C" int keepAliveHandler(void* ticker)
+{
+    // Nothing may unwind through SQLite's C frames.
+    try {
+        static_cast<Ticker*>(ticker)->keepAlive();
+    } catch (...) {
+    }
+    return 0;
+}
+
+// Lets the window repaint during long statements (emptying a table, making an index).
+class KeepAlive
+{
+public:
+    KeepAlive(sqlite3* db, Ticker& ticker) : m_db(db)
+    {
+        sqlite3_progress_handler(db, 50000, keepAliveHandler, &ticker);
+    }
+    ~KeepAlive() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
+
+private:
+    sqlite3* m_db;
+};
+
+class Insert
+{
+public:
+    Insert(data::Connection& feds, const QString& table) : m_feds(feds)
+    {
+        QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                      data::LicenceTable::columns().join(QStringLiteral(", ")) +
+                      QStringLiteral(") VALUES (");
+        for (int i = 1; i <= 27; ++i)
+            sql += (i > 1 ? QStringLiteral(", ?") : QStringLiteral("?")) + QString::number(i);
+        sql += u')';
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v3(feds.handle(), utf8.constData(), int(utf8.size()),
+                               SQLITE_PREPARE_PERSISTENT, &m_st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_st);
+            m_st = nullptr;
+            feds.fail(sql);
+        }
+    }
+    ~Insert() { sqlite3_finalize(m_st); }
+    Insert(const Insert&) = delete;
+    Insert& operator=(const Insert&) = delete;
+
+    // The bytes must stay where they are until step() returns.
+    void bind(int index, std::string_view text)
+    {
+        sqlite3_bind_text(m_st, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    }
+
+    // False when the row breaks a rule of the table (it is passed over); other failures
+    // (locked, disk full, I/O) end the run with SQLite's text.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_st);
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(m_st);
+            return true;
+        }
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_feds.handle()));
+        sqlite3_reset(m_st);
+        switch (rc & 0xff) {
+        case SQLITE_CONSTRAINT:
+        case SQLITE_TOOBIG:
+        case SQLITE_MISMATCH:
+            return false;
+        default:
+            throw DbError(m_feds.path() + QStringLiteral(": ") + message);
+        }
+    }
+
+private:
+    data::Connection& m_feds;
+    sqlite3_stmt* m_st = nullptr;
+};
+
+struct SavedIndex
+{
+    QString name;
+    QString sql;
+};
+
+QList<SavedIndex> indexesOf(data::Connection& feds, const QString& table)
+{
+    QList<SavedIndex> out;
+    // Only plain indexes made by CREATE INDEX: a unique one must reject rows while they go
+    // in, and those of constraints cannot be dropped.
+    data::Statement st(feds, QStringLiteral("SELECT i.name, m.sql FROM pragma_index_list(?1) i "
+                                            "JOIN sqlite_master m ON m.name = i.name WHERE "
+                                            "i.\"unique\" = 0 AND i.origin = 'c' AND m.sql IS "
+                                            "NOT NULL ORDER BY i.name"));
+    st.bind(1, table);
+    while (st.step())
+        out.append({st.text(0), st.text(1)});
+    return out;
+}
+
+QString quoted(const QString& name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+// Makes again the indexes of the list that the database no longer has.
+void restoreIndexes(data::Connection& feds, const QList<SavedIndex>& indexes)
+{
+    for (const SavedIndex& index : indexes) {
+        const bool present =
+            feds.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND "
+                                       "name = ?1"),
+                        {index.name})
+                .isValid();
+        if (!present)
+            feds.exec(index.sql);
+    }
+}
+
+// Without a journal a commit that fails half-way leaves a broken file. Claiming the disk
+// space the transaction needs before a single page is written turns a full disk (or a file
+// size limit) into an error while the file is still whole.
+void reserveSpace(data::Connection& feds)
+{
+    const qint64 pageSize = feds.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    const qint64 pages = feds.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+    // With a chunk size set, SQLite allocates the blocks for real instead of a sparse hole.
+    int chunk = 1 << 20;
+    sqlite3_file_control(feds.handle(), "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
+    sqlite3_int64 size = pageSize * pages;
+    const int rc = sqlite3_file_control(feds.handle(), "main", SQLITE_FCNTL_SIZE_HINT, &size);
+    if (rc != SQLITE_OK)
+        throw DbError(feds.path() + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+// Upper-case state codes as the bytes an EN line holds.
+std::vector<std::string> stateBytes(const QStringList& states)
+{
+    std::vector<std::string> out;
+    for (const QString& s : states)
+        out.push_back(s.toStdString());
+    return out;
+}
+
+} // namespace
+
+QString noImportFilesMessage()
+{
+    return QStringLiteral(
+        "No import files found. Make sure the Skip Download option is NOT checked.");
+}
+
+ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ImportResult result;
+
+    // Both files are opened and read through before the database is touched: a file that
+    // cannot be read stops the run here with nothing changed.
+    LicenceFile en(dir + QStringLiteral("EN.dat"));
+    LicenceFile hd(dir + QStringLiteral("HD.dat"));
+    qint64 n = 0;
+    try {
+        if (!en.open() || !hd.open())
+            return result;
+        n = std::min(en.countLines(), hd.countLines());
+    } catch (const IoError&) {
+        return result;
+    }
+    result.filesFound = true;
+
+    Ticker ticker(m_progress, m_intervalMs, n);
+    data::Connection& feds = m_dm.feds;
+    const QString path = m_dm.paths().file(QStringLiteral("fcc.db"));
+    const QString table = tableName(options.service);
+    QList<SavedIndex> dropped;
+    try {
+        m_dm.closefeds();
+        feds.openExisting(path, table);
+        // Auto-commit off: the deletion belongs to a transaction of its own, committed
+        // before the first insert. SQLite refuses to change the sync level inside a
+        // transaction (and ignores a journal change there), so the bulk settings follow its
+        // end and come before the transaction of the inserts.
+        feds.exec(QStringLiteral("begin transaction;"));
+        {
+            KeepAlive alive(feds.handle(), ticker);
+            if (options.kind == RunState::UpdateKind::Full)
+                feds.exec(QStringLiteral("delete from ") + table + u';');
+            feds.exec(QStringLiteral("end transaction;"));
+        }
+        feds.exec(QStringLiteral("PRAGMA journal_mode = off"));
+        feds.exec(QStringLiteral("PRAGMA synchronous = 0"));
+        feds.exec(QStringLiteral("PRAGMA cache_size = 100000000"));
+        feds.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE;"));
+        feds.exec(QStringLiteral("PRAGMA temp_store = MEMORY;"));
+        ticker.now(0);
+        feds.exec(QStringLiteral("begin transaction;"));
+
+        // Making an index over sorted keys once is far cheaper than keeping it up to date
+        // row by row; a small weekly addition to a big table keeps its indexes.
+        const qint64 existing =
+            feds.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+        if (n > existing) {
+            dropped = indexesOf(feds, table);
+            for (const SavedIndex& index : dropped)
+                feds.exec(QStringLiteral("DROP INDEX ") + quoted(index.name));
+        }
+
+        const std::vector<std::string> states = stateBytes(options.states);
+        {
+            Insert insert(feds, table);
+            std::string_view enLine, hdLine;
+            std::string_view enf[EnFields], hdf[HdFields];
+            std::string scratch;
+            qint64 i = 0;
+            for (; i < n; ++i) {
+                if ((i & 1023) == 0)
+                    ticker.maybe(i);
+                if (!en.next(enLine) || !hd.next(hdLine))
+                    break; // a file shorter than counted: the pairs read are all there is
+                splitFields(enLine, enf, EnFields);
+                if (!states.empty()) {
+                    const std::string_view state = enf[StateField - 1];
+                    if (std::find(states.begin(), states.end(), state) == states.end())
+                        continue;
+                }
+                ++result.processed;
+                splitFields(hdLine, hdf, HdFields);
+                const bool ascii = isAscii(enLine) && isAscii(hdLine);
+                if (!ascii) {
+                    // Converted fields go to scratch, which never grows while they are bound.
+                    scratch.clear();
+                    scratch.reserve(3 * (enLine.size() + hdLine.size()) + 1);
+                }
+                const auto bind = [&](int index, std::string_view field) {
+                    if (ascii || isUtf8(field)) {
+                        insert.bind(index, field);
+                    } else {
+                        const std::size_t from = scratch.size();
+                        appendAsUtf8(field, scratch);
+                        insert.bind(index, std::string_view(scratch).substr(from));
+                    }
+                };
+                for (int k = 0; k < EnFields; ++k)
+                    bind(k + 1, enf[k]);
+                for (int k = 0; k < 4; ++k)
+                    bind(EnFields + 1 + k, hdf[HdFirstUsed - 1 + k]);
+                insert.step();
+            }
+            result.total = i;
+            ticker.now(i);
+        }
+        {
+            KeepAlive alive(feds.handle(), ticker);
+            restoreIndexes(feds, dropped);
+            reserveSpace(feds);
+            feds.exec(QStringLiteral("commit;"));
+        }
+        result.elapsedNs = clock.nsecsElapsed();
+    } catch (...) {
+        // Closing drops whatever the transaction holds; the connection comes back in its
+        // normal state with its indexes, and the first failure is the one reported.
+        try {
+            m_dm.closefeds();
+            m_dm.normalpragmas();
+            restoreIndexes(feds, dropped);
+        } catch (const Error&) {
+        }
+        throw;
+    }
+    m_dm.closefeds();
+    m_dm.normalpragmas();
+    return result;
+}
+
+QString elapsedText(qint64 nanoseconds)
+{
+    const qint64 hundredths = std::max<qint64>(nanoseconds, 0) / 10'000'000;
+    return QString::number(hundredths / 100) + u'.' +
+           QStringLiteral("%1").arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString importMessage(const ImportResult& result)
+{
+    return QStringLiteral("Processed  ") + inttotext(result.processed) +
+           QStringLiteral(" records, out of ") + inttotext(result.total) +
+           QStringLiteral(" total, in about ") + elapsedText(result.elapsedNs) +
+           QStringLiteral(" seconds.");
+}
+
+void cleardownloads(const QString& dir)
+{
+    const QDir folder(dir);
+    // Hidden files are listed too, so that the name test below is what keeps them.
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!name.startsWith(u'.'))
+            QFile::remove(folder.filePath(name));
+    }
+}
+
+} // namespace vandrel::licence

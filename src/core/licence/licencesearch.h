@@ -1,0 +1,127 @@
+#pragma once
+
+#include "core/licence/service.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace vandrel::data {
+class Connection;
+class LicenceTable;
+class Tdm;
+} // namespace vandrel::data
+
+namespace vandrel::licence {
+
+// What the search window's "Details" group shows of one licence.
+struct LicenceDetails
+{
+    QString callsign;
+    QString name;   // proper case
+    QString status; // "Active" or "Expired"
+    QString phone;
+    QString expires;
+    QString type;
+    QString address; // proper case
+    QString city;    // proper case
+    QString state;   // upper case
+    QString use;     // "GMRS" for a GMRS licence, "HAM" for an amateur one
+    QString frn;
+    QString issued;
+
+    // The current row of the table (empty texts when it has none).
+    static LicenceDetails of(const data::LicenceTable& table, Service service);
+};
+
+// The rows a name query found, in the table's stored order. Only their row ids are held; the
+// fields a results grid shows are read when asked for, so that a query matching a whole
+// national table stays cheap.
+class NameMatches
+{
+public:
+    struct Row
+    {
+        QString name; // as stored
+        QString frn;
+        QString callsign;
+        QString licenseid;
+    };
+
+    NameMatches(data::Connection& conn, Service service, std::vector<std::int64_t> rowids);
+    ~NameMatches();
+    NameMatches(NameMatches&&) noexcept;
+    NameMatches& operator=(NameMatches&&) = delete;
+    NameMatches(const NameMatches&) = delete;
+    NameMatches& operator=(const NameMatches&) = delete;
+
+    Service service() const { return m_service; }
+    int count() const { return static_cast<int>(m_rowids.size()); }
+    const std::vector<std::int64_t>& rowids() const { return m_rowids; }
+    // The row at index (0 is the first match). Throws DbError.
+    Row row(int index) const;
+
+private:
+    data::Connection* m_conn;
+    Service m_service;
+    std::vector<std::int64_t> m_rowids;
+    mutable std::unordered_map<int, Row> m_rows;
+};
+
+// Looks licences up by part of the licensee's name or by call sign.
+//
+// The name query matches the upper-cased name (ASCII letters only, as SQLite's upper() does)
+// against "*" + text + "*" with SQLite's GLOB rules. A national table has well over a million
+// rows, far too many to read from disk for every search, so the names of each table are held in
+// memory from its first search on (about 30 bytes a row). The copy is made again when the table
+// may have changed: when the connection was closed and opened again, or when any row of the
+// database was written since, through this connection or another.
+class LicenceSearch
+{
+public:
+    explicit LicenceSearch(data::Tdm& dm);
+    ~LicenceSearch();
+    LicenceSearch(const LicenceSearch&) = delete;
+    LicenceSearch& operator=(const LicenceSearch&) = delete;
+
+    // The rows of the service's table whose upper-cased name matches "*" + text + "*" (GLOB),
+    // in stored order. The text is used as given: the caller upper-cases it. Throws DbError.
+    NameMatches findNames(Service service, const QString& text);
+
+    // The rows the same query finds through SQLite itself, reading the table from disk.
+    static NameMatches findNamesBySql(data::Connection& conn, Service service, const QString& text);
+
+    // Drops the names held in memory; the next search reads them again.
+    void invalidate();
+    // Bytes held by the in-memory names.
+    std::size_t cacheBytes() const;
+
+    struct Outcome
+    {
+        bool found = false;
+        LicenceDetails details; // when found
+        QString message;        // when not: "Callsign X NOT found."
+    };
+    // Chooses one of two or more name matches: returns the index picked, or -1 when none was
+    // picked (the last match is taken then).
+    using Picker = std::function<int(const NameMatches&)>;
+
+    // One search with the typed text in the given service mode: the name matches first; with
+    // none, the text as a call sign (a GMRS search falls back to the amateur table, an amateur
+    // search never looks at the GMRS table). Throws DbError.
+    Outcome search(Service mode, const QString& typed, const Picker& pick);
+
+private:
+    class NameCache;
+    data::LicenceTable& table(Service service);
+    NameCache& cache(Service service);
+
+    data::Tdm& m_dm;
+    std::unique_ptr<NameCache> m_gen;
+    std::unique_ptr<NameCache> m_hen;
+};
+
+} // namespace vandrel::licence

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/app/runstate.h"
+#include "core/licence/service.h"
+
+#include <QDialog>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace vandrel::data {
+class Tdm;
+}
+
+namespace vandrel::gui {
+
+struct Context;
+class Tbusyfrm;
+
+// "FCC Database Import": chooses the service, the update kind and the area, fetches the FCC
+// archives (unless "Skip download" is on) and imports EN.dat and HD.dat of the service
+// directory into GEN or HEN. Not modal; every window it opens is.
+class Tfccfrm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    Tfccfrm(Context& ctx, data::Tdm& dm, QWidget* parent = nullptr);
+
+    // Shows the row count of the licence table of the service mode and selects its service.
+    void FormShow();
+    void closebtnClick();
+    // The download step, then the import with the service shown, the remembered update
+    // kind and state list, and "Delete files after import".
+    void dlbtnClick();
+
+    // Download directory, states, and the archives of the service unless the download is
+    // skipped; sets the run's update kind when it fetches.
+    void downloadlicenses();
+    // Imports the service directory behind the busy window, says how it went, clears the
+    // directory when asked and closes this window. Files that cannot be read are reported
+    // and the window stays open.
+    void importlicenses(licence::Service service, RunState::UpdateKind kind,
+                        const QStringList& states, bool deleteAfter);
+
+    licence::Service service() const;
+    RunState::UpdateKind updateKind() const;
+    bool stateArea() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void fetchLicences(licence::Service service, RunState::UpdateKind kind, const QString& dir);
+
+    Context& m_ctx;
+    data::Tdm& m_dm;
+
+public:
+    QButtonGroup* servgroup = nullptr; // 0 = GMRS, 1 = HAM
+    QButtonGroup* dlgroup = nullptr;   // 0 = Weekly, 1 = Full
+    QButtonGroup* areagroup = nullptr; // 0 = National, 1 = State
+    QGroupBox* servbox;
+    QGroupBox* dlbox;
+    QGroupBox* areagrp;
+    QCheckBox* skip;
+    QCheckBox* del;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* ens;
+    QPushButton* dlbtn;
+    QPushButton* closebtn;
+    Tbusyfrm* busyfrm;
+};
+
+} // namespace vandrel::gui

@@ -1,0 +1,700 @@
+#include "core/app/clock.h"
+#include "core/app/errors.h"
+#include "core/data/datamodule.h"
+#include "core/licence/licenceimport.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+using vandrel::DbError;
+using vandrel::FixedClock;
+using vandrel::RunState;
+using vandrel::data::Tdm;
+using vandrel::licence::ImportOptions;
+using vandrel::licence::ImportResult;
+using vandrel::licence::LicenceImport;
+using vandrel::licence::Service;
+using Kind = vandrel::RunState::UpdateKind;
+
+namespace {
+
+// One entity line in the FCC layout of 30 fields.
+QByteArray enLine(const QByteArray& call, const QByteArray& name, const QByteArray& city,
+                  const QByteArray& state, const QByteArray& sysid = "100")
+{
+    QList<QByteArray> f(30);
+    f[0] = "EN";
+    f[1] = sysid;
+    f[4] = call;
+    f[5] = "L";
+    f[6] = "L0" + sysid;
+    f[7] = name;
+    f[8] = "FIRST";
+    f[9] = "Q";
+    f[10] = "LAST";
+    f[15] = "1 MAIN ST";
+    f[16] = city;
+    f[17] = state;
+    f[18] = "12345";
+    f[21] = "000";
+    f[22] = "0012345678";
+    f[23] = "I";
+    return f.join('|');
+}
+
+// One header line in the FCC layout of 59 fields.
+QByteArray hdLine(const QByteArray& call, const QByteArray& status = "A",
+                  const QByteArray& issued = "09/26/2025", const QByteArray& expires = "08/15/2034")
+{
+    QList<QByteArray> f(59);
+    f[0] = "HD";
+    f[1] = "100";
+    f[4] = call;
+    f[5] = status;
+    f[6] = "HA";
+    f[7] = issued;
+    f[8] = expires;
+    return f.join('|');
+}
+
+struct Fixture
+{
+    vandrel::test::TempHome home;
+    FixedClock clock{QDateTime(QDate(2025, 9, 30), QTime(19, 0))};
+    Tdm dm{home.paths(), clock};
+    QString dldir;
+
+    Fixture()
+    {
+        dm.preparedb();
+        dldir = home.home() + u"/dl/"_s;
+        QDir().mkpath(dir(Service::Ham));
+        QDir().mkpath(dir(Service::Gmrs));
+    }
+
+    QString dir(Service s) const { return vandrel::licence::serviceDir(dldir, s); }
+
+    void write(Service s, const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(dir(s) + name);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    void writeLines(Service s, const QList<QByteArray>& en, const QList<QByteArray>& hd,
+                    const QByteArray& eol = "\r\n") const
+    {
+        write(s, u"EN.dat"_s, en.isEmpty() ? QByteArray() : en.join(eol) + eol);
+        write(s, u"HD.dat"_s, hd.isEmpty() ? QByteArray() : hd.join(eol) + eol);
+    }
+
+    ImportResult run(Service s, Kind kind, const QStringList& states = {})
+    {
+        LicenceImport importer(dm);
+        return importer.run(dir(s), ImportOptions{s, kind, states});
+    }
+
+    qint64 count(const QString& table)
+    {
+        return dm.feds.scalar(u"SELECT count(*) FROM "_s + table).toLongLong();
+    }
+    QStringList column(const QString& table, const QString& col)
+    {
+        QStringList out;
+        vandrel::data::Statement st(dm.feds, u"SELECT "_s + col + u" FROM "_s + table +
+                                                 u" ORDER BY rowid"_s);
+        while (st.step())
+            out << st.text(0);
+        return out;
+    }
+    // The whole stored row of the first licence with that call sign, column by column.
+    QStringList row(const QString& table, const QString& call)
+    {
+        vandrel::data::Statement st(dm.feds, u"SELECT * FROM "_s + table +
+                                                 u" WHERE callsign = ?1 ORDER BY rowid"_s);
+        st.bind(1, call);
+        QStringList out;
+        if (st.step()) {
+            for (int i = 0; i < st.columnCount(); ++i) {
+                const QVariant v = st.column(i);
+                out << (v.isNull() ? u"<null>"_s : v.toString());
+            }
+        }
+        return out;
+    }
+    void addRows(const QString& table, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            dm.feds.exec(u"INSERT INTO "_s + table + u" (callsign, name) VALUES ('OLD"_s +
+                         QString::number(i) + u"', 'OLD ROW')"_s);
+    }
+    QString pragma(const QString& name) { return dm.feds.scalar(u"PRAGMA "_s + name).toString(); }
+    // The licence connection as the rest of the program expects it between imports.
+    void verifyNormal()
+    {
+        QVERIFY(dm.feds.isOpen());
+        QVERIFY(dm.gen.isActive());
+        QVERIFY(dm.hen.isActive());
+        QCOMPARE(pragma(u"journal_mode"_s), u"delete"_s);
+        QCOMPARE(pragma(u"synchronous"_s), u"2"_s);
+        QCOMPARE(pragma(u"cache_size"_s), u"10000"_s);
+        QCOMPARE(pragma(u"locking_mode"_s), u"normal"_s);
+        QCOMPARE(pragma(u"temp_store"_s), u"0"_s);
+        QVERIFY(sqlite3_get_autocommit(dm.feds.handle()));
+        for (const QString& index : {u"GEN_callsign"_s, u"HEN_callsign"_s})
+            QVERIFY2(
+                dm.feds.scalar(u"SELECT 1 FROM sqlite_master WHERE name = ?1"_s, {index}).isValid(),
+                qPrintable(index));
+        // No lock is left behind: another program can write the file.
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(dm.feds.path()).constData(), &other), SQLITE_OK);
+        char* err = nullptr;
+        const int rc = sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, &err);
+        sqlite3_free(err);
+        sqlite3_close(other);
+        QCOMPARE(rc, SQLITE_OK);
+    }
+};
+
+QList<QByteArray> calls(int n, const QByteArray& prefix = "K1A")
+{
+    QList<QByteArray> out;
+    for (int i = 0; i < n; ++i)
+        out << prefix + QByteArray::number(i);
+    return out;
+}
+
+QList<QByteArray> enOf(const QList<QByteArray>& cs, const QByteArray& state = "TX")
+{
+    QList<QByteArray> out;
+    for (const QByteArray& c : cs)
+        out << enLine(c, "NAME " + c, "CITY", state);
+    return out;
+}
+
+QList<QByteArray> hdOf(const QList<QByteArray>& cs)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& c : cs)
+        out << hdLine(c);
+    return out;
+}
+
+} // namespace
+
+class TestLicenceImport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pairing_data();
+    void pairing();
+    void rowLayout();
+    void stateFilter();
+    void kinds_data();
+    void kinds();
+    void missingFiles_data();
+    void missingFiles();
+    void badInput_data();
+    void badInput();
+    void uniqueIndexRejectsRows();
+    void progress();
+    void elapsedText_data();
+    void elapsedText();
+    void message();
+    void cleardownloads();
+    void diskFull();
+    void lockedDatabase();
+    void realDailyFiles();
+    void anonymisedSamples_data();
+    void anonymisedSamples();
+};
+
+void TestLicenceImport::pairing_data()
+{
+    QTest::addColumn<int>("enCount");
+    QTest::addColumn<int>("hdCount");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("EN longer") << 10 << 8 << 8;
+    QTest::newRow("HD longer") << 8 << 10 << 8;
+    QTest::newRow("same length") << 5 << 5 << 5;
+    QTest::newRow("both empty") << 0 << 0 << 0;
+    QTest::newRow("HD empty") << 4 << 0 << 0;
+}
+
+void TestLicenceImport::pairing()
+{
+    QFETCH(int, enCount);
+    QFETCH(int, hdCount);
+    QFETCH(int, rows);
+    Fixture f;
+    f.addRows(u"HEN"_s, 3);
+    f.writeLines(Service::Ham, enOf(calls(enCount)), hdOf(calls(hdCount, "HDONLY")));
+    const ImportResult r = f.run(Service::Ham, Kind::Full);
+    QVERIFY(r.filesFound);
+    QCOMPARE(r.total, rows);
+    QCOMPARE(r.processed, rows);
+    // The old rows are gone (Full) and the rows pair line i with line i.
+    QCOMPARE(f.count(u"HEN"_s), rows);
+    const QStringList stored = f.column(u"HEN"_s, u"callsign"_s);
+    for (int i = 0; i < rows; ++i)
+        QCOMPARE(stored[i], u"K1A"_s + QString::number(i));
+    f.verifyNormal();
+}
+
+void TestLicenceImport::rowLayout()
+{
+    Fixture f;
+    // A full-width line, one cut after 12 fields and one after the frn field without a line
+    // break of its own.
+    QList<QByteArray> fullEn(30), fullHd(59);
+    for (int i = 0; i < 30; ++i)
+        fullEn[i] = "e" + QByteArray::number(i + 1);
+    for (int i = 0; i < 59; ++i)
+        fullHd[i] = "h" + QByteArray::number(i + 1);
+    const QByteArray shortEn = "EN|2|uls|ebf|W1SHORT|L|L2|O'NEIL, JOHN|JOHN|J|O'NEIL|JR";
+    f.write(Service::Ham, u"EN.dat"_s,
+            fullEn.join('|') + "\r\n" + shortEn + "\r\n" +
+                "EN|3|||W1END|L|L3|N|F|M|L|S|P|F|E|A|C|ST|Z|P|A|SG|FRN");
+    f.write(Service::Ham, u"HD.dat"_s,
+            fullHd.join('|') + "\r\n" + "HD|2|||W1SHORT|E\r\n" +
+                "HD|3|||W1END|A|HA|01/02/2020|01/02/2030");
+    const ImportResult r = f.run(Service::Ham, Kind::Full);
+    QCOMPARE(r.total, 3);
+
+    QStringList expected;
+    for (int i = 1; i <= 23; ++i)
+        expected << u"e"_s + QString::number(i);
+    expected << u"h6"_s << u"h7"_s << u"h8"_s << u"h9"_s;
+    QCOMPARE(f.row(u"HEN"_s, u"e5"_s), expected);
+
+    // Positions a short line does not reach are empty text, never NULL.
+    QCOMPARE(f.row(u"HEN"_s, u"W1SHORT"_s),
+             (QStringList{u"EN"_s,      u"2"_s, u"uls"_s,    u"ebf"_s,
+                          u"W1SHORT"_s, u"L"_s, u"L2"_s,     u"O'NEIL, JOHN"_s,
+                          u"JOHN"_s,    u"J"_s, u"O'NEIL"_s, u"JR"_s,
+                          {},           {},     {},          {},
+                          {},           {},     {},          {},
+                          {},           {},     {},          u"E"_s,
+                          {},           {},     {}}));
+    // The line break never ends up in the last field, nor does a missing one lose it.
+    const QStringList end = f.row(u"HEN"_s, u"W1END"_s);
+    QCOMPARE(end.value(22), u"FRN"_s);
+    QCOMPARE(end.value(26), u"01/02/2030"_s);
+}
+
+void TestLicenceImport::stateFilter()
+{
+    Fixture f;
+    const QList<QByteArray> states{"TX", "OK", "tx", "NM", "TX ", "", "OK"};
+    QList<QByteArray> en, hd;
+    for (int i = 0; i < states.size(); ++i) {
+        en << enLine("S" + QByteArray::number(i), "N", "C", states[i]);
+        hd << hdLine("S" + QByteArray::number(i));
+    }
+    hd << hdLine("EXTRA");
+    f.writeLines(Service::Ham, en, hd);
+    const ImportResult r = f.run(Service::Ham, Kind::Full, {u"TX"_s, u"OK"_s});
+    QCOMPARE(r.total, 7);
+    QCOMPARE(r.processed, 3);
+    QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), (QStringList{u"S0"_s, u"S1"_s, u"S6"_s}));
+    // The filter pairs by position too: the header fields come from the same line number.
+    QCOMPARE(f.column(u"HEN"_s, u"status"_s), (QStringList{u"A"_s, u"A"_s, u"A"_s}));
+}
+
+void TestLicenceImport::kinds_data()
+{
+    QTest::addColumn<Service>("service");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("genAfter");
+    QTest::addColumn<int>("henAfter");
+    // Both tables start with 4 rows; the files hold 3 licences, one of them already stored.
+    QTest::newRow("HAM full replaces HEN only") << Service::Ham << Kind::Full << 4 << 3;
+    QTest::newRow("HAM weekly appends") << Service::Ham << Kind::Weekly << 4 << 7;
+    QTest::newRow("GMRS full replaces GEN only") << Service::Gmrs << Kind::Full << 3 << 4;
+    QTest::newRow("GMRS weekly appends") << Service::Gmrs << Kind::Weekly << 7 << 4;
+}
+
+void TestLicenceImport::kinds()
+{
+    QFETCH(Service, service);
+    QFETCH(Kind, kind);
+    QFETCH(int, genAfter);
+    QFETCH(int, henAfter);
+    Fixture f;
+    f.addRows(u"GEN"_s, 4);
+    f.addRows(u"HEN"_s, 4);
+    const QList<QByteArray> cs{"OLD0", "NEW1", "NEW2"};
+    f.writeLines(service, enOf(cs), hdOf(cs));
+    const ImportResult r = f.run(service, kind);
+    QCOMPARE(r.processed, 3);
+    QCOMPARE(f.count(u"GEN"_s), genAfter);
+    QCOMPARE(f.count(u"HEN"_s), henAfter);
+    // A weekly run stores a licence that is already there a second time.
+    const QString table = service == Service::Gmrs ? u"GEN"_s : u"HEN"_s;
+    QCOMPARE(f.column(table, u"callsign"_s).count(u"OLD0"_s), kind == Kind::Weekly ? 2 : 1);
+    f.verifyNormal();
+}
+
+void TestLicenceImport::missingFiles_data()
+{
+    QTest::addColumn<bool>("en");
+    QTest::addColumn<bool>("hd");
+    QTest::addColumn<bool>("enIsFolder");
+    QTest::newRow("both missing") << false << false << false;
+    QTest::newRow("EN missing") << false << true << false;
+    QTest::newRow("HD missing") << true << false << false;
+    QTest::newRow("EN is a folder") << false << true << true;
+}
+
+void TestLicenceImport::missingFiles()
+{
+    QFETCH(bool, en);
+    QFETCH(bool, hd);
+    QFETCH(bool, enIsFolder);
+    Fixture f;
+    f.addRows(u"HEN"_s, 2);
+    const QList<QByteArray> cs{"K1AA"};
+    if (en)
+        f.write(Service::Ham, u"EN.dat"_s, enOf(cs).join("\r\n"));
+    if (hd)
+        f.write(Service::Ham, u"HD.dat"_s, hdOf(cs).join("\r\n"));
+    if (enIsFolder)
+        QVERIFY(QDir().mkpath(f.dir(Service::Ham) + u"EN.dat"_s));
+    const ImportResult r = f.run(Service::Ham, Kind::Full);
+    QVERIFY(!r.filesFound);
+    QCOMPARE(f.count(u"HEN"_s), 2);
+    f.verifyNormal();
+}
+
+void TestLicenceImport::badInput_data()
+{
+    QTest::addColumn<QByteArray>("en");
+    QTest::addColumn<QByteArray>("hd");
+    QTest::addColumn<QStringList>("callsigns");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("expires");
+    const QByteArray a = enLine("K1A", "ABLE", "C", "TX");
+    const QByteArray b = enLine("K1B", "BAKER", "C", "TX");
+    const QByteArray ha = hdLine("K1A", "A", "01/01/2020", "01/01/2030");
+    const QByteArray hb = hdLine("K1B", "A", "02/02/2020", "02/02/2030");
+
+    QTest::newRow("LF line ends") << a + "\n" + b + "\n"
+                                  << ha + "\n" + hb + "\n"
+                                  << QStringList{u"K1A"_s, u"K1B"_s}
+                                  << QStringList{u"ABLE"_s, u"BAKER"_s}
+                                  << QStringList{u"01/01/2030"_s, u"02/02/2030"_s};
+    QTest::newRow("CR-only line ends")
+        << a + "\r" + b + "\r" << ha + "\r" + hb << QStringList{u"K1A"_s, u"K1B"_s}
+        << QStringList{u"ABLE"_s, u"BAKER"_s} << QStringList{u"01/01/2030"_s, u"02/02/2030"_s};
+    QTest::newRow("last lines without break")
+        << a + "\r\n" + b << ha + "\n" + hb << QStringList{u"K1A"_s, u"K1B"_s}
+        << QStringList{u"ABLE"_s, u"BAKER"_s} << QStringList{u"01/01/2030"_s, u"02/02/2030"_s};
+    QTest::newRow("empty line is a record of empty fields")
+        << a + "\r\n\r\n" + b + "\r\n"
+        << ha + "\r\n" + hb + "\r\n" + hb + "\r\n"
+        << QStringList{u"K1A"_s, QString(), u"K1B"_s}
+        << QStringList{u"ABLE"_s, QString(), u"BAKER"_s}
+        << QStringList{u"01/01/2030"_s, u"02/02/2030"_s, u"02/02/2030"_s};
+    QTest::newRow("stray bar in a name shifts the fields after it")
+        << QByteArray("EN|1|||WQ1|L|L1|Cooper ||, Raymond P|Raymond|P|Cooper|||||1 A "
+                      "ST|CITY|TX|1|||000|1|I||||||\r\n")
+        << ha + "\r\n"
+        << QStringList{u"WQ1"_s} << QStringList{u"Cooper "_s} << QStringList{u"01/01/2030"_s};
+    QTest::newRow("bytes that are not UTF-8 read as Windows-1252")
+        << enLine("K1C", "JOS\xC9 O\x92NEIL", "C", "TX") + "\r\n"
+        << ha + "\r\n"
+        << QStringList{u"K1C"_s} << QStringList{u"JOS\u00C9 O\u2019NEIL"_s}
+        << QStringList{u"01/01/2030"_s};
+    QTest::newRow("UTF-8 kept as it is")
+        << enLine("K1D", "MU\xC3\x91OZ", "C", "TX") + "\r\n"
+        << ha + "\r\n"
+        << QStringList{u"K1D"_s} << QStringList{u"MU\u00D1OZ"_s} << QStringList{u"01/01/2030"_s};
+    QTest::newRow("NUL byte inside a field")
+        << enLine("K1E", QByteArray("AB\0CD", 5), "C", "TX") + "\r\n" + b + "\r\n"
+        << ha + "\r\n" + hb + "\r\n"
+        << QStringList{u"K1E"_s, u"K1B"_s} << QStringList{u"AB\0CD"_s, u"BAKER"_s}
+        << QStringList{u"01/01/2030"_s, u"02/02/2030"_s};
+    QTest::newRow("megabyte line")
+        << enLine("K1F", QByteArray(1 << 20, 'M'), "C", "TX") + "\r\n" + b << ha + "\r\n" + hb
+        << QStringList{u"K1F"_s, u"K1B"_s} << QStringList{QString(1 << 20, u'M'), u"BAKER"_s}
+        << QStringList{u"01/01/2030"_s, u"02/02/2030"_s};
+    QTest::newRow("HD shorter than EN")
+        << a + "\r\n" + b + "\r\n" + a << ha + "\r\n"
+        << QStringList{u"K1A"_s} << QStringList{u"ABLE"_s} << QStringList{u"01/01/2030"_s};
+}
+
+void TestLicenceImport::badInput()
+{
+    QFETCH(QByteArray, en);
+    QFETCH(QByteArray, hd);
+    QFETCH(QStringList, callsigns);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, expires);
+    Fixture f;
+    f.write(Service::Ham, u"EN.dat"_s, en);
+    f.write(Service::Ham, u"HD.dat"_s, hd);
+    const ImportResult r = f.run(Service::Ham, Kind::Full);
+    QCOMPARE(r.total, callsigns.size());
+    QCOMPARE(r.processed, callsigns.size());
+    QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), callsigns);
+    QCOMPARE(f.column(u"HEN"_s, u"name"_s), names);
+    QCOMPARE(f.column(u"HEN"_s, u"expires"_s), expires);
+    QCOMPARE(f.dm.feds
+                 .scalar(u"SELECT count(*) FROM HEN WHERE callsign IS NULL OR name IS NULL "
+                         "OR expires IS NULL"_s)
+                 .toInt(),
+             0);
+}
+
+void TestLicenceImport::uniqueIndexRejectsRows()
+{
+    // A row the table refuses is passed over and still counted.
+    Fixture f;
+    f.dm.feds.exec(u"CREATE UNIQUE INDEX HEN_unique ON HEN (callsign)"_s);
+    const QList<QByteArray> cs{"K1A", "K1B", "K1A", "K1C"};
+    f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
+    const ImportResult r = f.run(Service::Ham, Kind::Full);
+    QCOMPARE(r.processed, 4);
+    QCOMPARE(r.total, 4);
+    QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), (QStringList{u"K1A"_s, u"K1B"_s, u"K1C"_s}));
+    QVERIFY(f.dm.feds.scalar(u"SELECT 1 FROM sqlite_master WHERE name = 'HEN_unique'"_s).isValid());
+}
+
+void TestLicenceImport::progress()
+{
+    Fixture f;
+    const QList<QByteArray> cs = calls(5000);
+    f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
+    QList<QPair<qint64, qint64>> calls;
+    LicenceImport importer(f.dm);
+    importer.setProgress([&](qint64 done, qint64 total) { calls.append({done, total}); }, 0);
+    const ImportResult r = importer.run(f.dir(Service::Ham), {Service::Ham, Kind::Full, {}});
+    QCOMPARE(r.total, 5000);
+    QVERIFY(calls.size() >= 3);
+    QCOMPARE(calls.first().first, 0);
+    QCOMPARE(calls.last().first, 5000);
+    for (int i = 0; i < calls.size(); ++i) {
+        QCOMPARE(calls[i].second, 5000);
+        if (i > 0)
+            QVERIFY(calls[i].first >= calls[i - 1].first);
+    }
+}
+
+void TestLicenceImport::elapsedText_data()
+{
+    QTest::addColumn<qint64>("ns");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("cut, not rounded") << qint64(754'312'500'000) << u"754.31"_s;
+    QTest::newRow("always two decimals") << qint64(2'500'000'000) << u"2.50"_s;
+    QTest::newRow("just under the next hundredth") << qint64(289'999'999) << u"0.28"_s;
+    QTest::newRow("exactly a hundredth") << qint64(290'000'000) << u"0.29"_s;
+    QTest::newRow("under a hundredth") << qint64(9'999'999) << u"0.00"_s;
+    QTest::newRow("zero") << qint64(0) << u"0.00"_s;
+    QTest::newRow("nine nines") << qint64(59'999'999'999) << u"59.99"_s;
+    QTest::newRow("whole seconds") << qint64(3'600'000'000'000) << u"3600.00"_s;
+}
+
+void TestLicenceImport::elapsedText()
+{
+    QFETCH(qint64, ns);
+    QFETCH(QString, text);
+    QCOMPARE(vandrel::licence::elapsedText(ns), text);
+}
+
+void TestLicenceImport::message()
+{
+    ImportResult r;
+    r.filesFound = true;
+    r.processed = 8;
+    r.total = 1500000;
+    r.elapsedNs = 754'312'500'000;
+    QCOMPARE(vandrel::licence::importMessage(r),
+             u"Processed  8 records, out of 1500000 total, in about 754.31 seconds."_s);
+}
+
+void TestLicenceImport::cleardownloads()
+{
+    Fixture f;
+    const QString ham = f.dir(Service::Ham);
+    for (const QString& name : {u"EN.dat"_s, u"HD.dat"_s, u"mon_fcc.zip"_s, u"counts"_s, u".keep"_s,
+                                u"sub/inner.dat"_s}) {
+        QDir().mkpath(QFileInfo(ham + name).path());
+        QFile file(ham + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    f.write(Service::Gmrs, u"EN.dat"_s, "x");
+    vandrel::licence::cleardownloads(ham);
+    QCOMPARE(QDir(ham).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{u".keep"_s, u"sub"_s}));
+    QVERIFY(QFile::exists(ham + u"sub/inner.dat"_s));
+    QVERIFY(QFile::exists(f.dir(Service::Gmrs) + u"EN.dat"_s));
+}
+
+void TestLicenceImport::diskFull()
+{
+    // A file-size limit just above the database makes SQLite's writes fail as on a full disk.
+    Fixture f;
+    const QList<QByteArray> cs = calls(30000);
+    f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
+    const qint64 size = QFileInfo(f.dm.feds.path()).size();
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = old;
+    tight.rlim_cur = rlim_t(size + 64 * 1024);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    QString error;
+    try {
+        f.run(Service::Ham, Kind::Weekly);
+    } catch (const DbError& e) {
+        error = e.text();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    // Past the limit write() fails with EFBIG, which SQLite reports as an I/O error.
+    QVERIFY2(error.contains(u"disk I/O error"_s) || error.contains(u"disk is full"_s),
+             qPrintable(error));
+    QVERIFY(error.startsWith(f.dm.feds.path()));
+    f.verifyNormal();
+    // Nothing of the failed run was kept, and the table still answers look-ups.
+    QCOMPARE(f.count(u"HEN"_s), 0);
+    QVERIFY(!f.dm.hen.locateCallsign(u"K1A1"_s));
+}
+
+void TestLicenceImport::lockedDatabase()
+{
+    Fixture f;
+    f.addRows(u"HEN"_s, 2);
+    const QList<QByteArray> cs{"K1A"};
+    f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
+    // Another program holds the write lock: reading works, writing waits and then fails.
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(f.dm.feds.path()).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QString error;
+    try {
+        f.run(Service::Ham, Kind::Full);
+    } catch (const DbError& e) {
+        error = e.text();
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QVERIFY2(error.contains(u"database is locked"_s), qPrintable(error));
+    f.verifyNormal();
+    QCOMPARE(f.count(u"HEN"_s), 2);
+    // Once the other program lets go, the same import goes through.
+    QCOMPARE(f.run(Service::Ham, Kind::Full).processed, 1);
+}
+
+void TestLicenceImport::realDailyFiles()
+{
+    const QString shared = vandrel::test::sharedDir();
+    if (shared.isEmpty())
+        QSKIP("The real FCC files (shared/fcc) are not here; set VANDREL_SHARED_DIR to use them.");
+    Fixture f;
+    const QString ham = f.dir(Service::Ham);
+    QProcess unzip;
+    unzip.start(u"unzip"_s, {u"-o"_s, u"-q"_s, shared + u"fcc/daily-amateur-2025-09/l_am_tue.zip"_s,
+                             u"EN.dat"_s, u"HD.dat"_s, u"-d"_s, ham});
+    if (!unzip.waitForStarted())
+        QSKIP("unzip is not installed");
+    QVERIFY(unzip.waitForFinished());
+    QCOMPARE(unzip.exitCode(), 0);
+
+    // The expected rows, read from the files independently of the importer.
+    const auto linesOf = [&](const QString& name) {
+        QFile file(ham + name);
+        if (!file.open(QIODevice::ReadOnly))
+            return QList<QByteArray>();
+        QList<QByteArray> lines = file.readAll().split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        for (QByteArray& l : lines)
+            l.chop(l.endsWith('\r') ? 1 : 0);
+        return lines;
+    };
+    const QList<QByteArray> en = linesOf(u"EN.dat"_s);
+    const QList<QByteArray> hd = linesOf(u"HD.dat"_s);
+    QVERIFY(en.size() > 500);
+    QCOMPARE(en.size(), hd.size());
+
+    const ImportResult r = f.run(Service::Ham, Kind::Full);
+    QCOMPARE(r.total, en.size());
+    QCOMPARE(r.processed, en.size());
+
+    vandrel::data::Statement st(f.dm.feds, u"SELECT callsign, name, city, state, status, code, "
+                                           "issued, expires FROM HEN ORDER BY rowid"_s);
+    int i = 0;
+    bool sawApostrophe = false;
+    while (st.step()) {
+        QVERIFY(i < en.size());
+        const QList<QByteArray> e = en[i].split('|');
+        const QList<QByteArray> h = hd[i].split('|');
+        QCOMPARE(e.size(), 30);
+        QCOMPARE(h.size(), 59);
+        const QStringList want{QString::fromUtf8(e[4]),  QString::fromUtf8(e[7]),
+                               QString::fromUtf8(e[16]), QString::fromUtf8(e[17]),
+                               QString::fromUtf8(h[5]),  QString::fromUtf8(h[6]),
+                               QString::fromUtf8(h[7]),  QString::fromUtf8(h[8])};
+        QStringList got;
+        for (int c = 0; c < 8; ++c)
+            got << st.text(c);
+        QCOMPARE(got, want);
+        sawApostrophe = sawApostrophe || got[1].contains(u'\'');
+        ++i;
+    }
+    QCOMPARE(i, en.size());
+    QVERIFY(sawApostrophe);
+    // A record known to be in that day's file, with its apostrophe.
+    QVERIFY(f.dm.hen.locateCallsign(u"n2mx"_s));
+    QCOMPARE(f.dm.hen.value(u"name"_s), u"O'Dell, Michael"_s);
+    QCOMPARE(f.dm.hen.value(u"city"_s), u"Ogdensburg"_s);
+    QCOMPARE(f.dm.hen.value(u"state"_s), u"NY"_s);
+}
+
+void TestLicenceImport::anonymisedSamples_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<Service>("service");
+    QTest::newRow("amateur") << u"l_amat"_s << Service::Ham;
+    QTest::newRow("GMRS") << u"l_gmrs"_s << Service::Gmrs;
+}
+
+void TestLicenceImport::anonymisedSamples()
+{
+    QFETCH(QString, folder);
+    QFETCH(Service, service);
+    const QString shared = vandrel::test::sharedDir();
+    if (shared.isEmpty())
+        QSKIP("The real FCC files (shared/fcc) are not here; set VANDREL_SHARED_DIR to use them.");
+    Fixture f;
+    const QString from = shared + u"fcc/anonymised-sample/"_s + folder + u'/';
+    for (const QString& name : {u"EN.dat"_s, u"HD.dat"_s}) {
+        QFile in(from + name);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        f.write(service, name, in.readAll());
+    }
+    const ImportResult r = f.run(service, Kind::Full);
+    QVERIFY(r.total >= 30);
+    const QString table = service == Service::Gmrs ? u"GEN"_s : u"HEN"_s;
+    QCOMPARE(f.count(table), r.total);
+    // Every stored state is a two-letter code and every expiry date has the file's form.
+    QCOMPARE(f.dm.feds
+                 .scalar(u"SELECT count(*) FROM "_s + table +
+                         u" WHERE length(state) <> 2 OR (expires <> '' AND expires NOT "
+                         "GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]')"_s)
+                 .toInt(),
+             0);
+}
+
+QTEST_GUILESS_MAIN(TestLicenceImport)
+#include "tst_licenceimport.moc"

@@ -1,0 +1,420 @@
+#include "core/app/clock.h"
+#include "core/app/runstate.h"
+#include "core/app/settings.h"
+#include "core/data/datamodule.h"
+#include "core/licence/licenceimport.h"
+#include "gui/app/context.h"
+#include "gui/app/pathfrm.h"
+#include "gui/guitest.h"
+#include "gui/licence/busyfrm.h"
+#include "gui/licence/fccfrm.h"
+#include "gui/licence/statefrm.h"
+#include "testsupport.h"
+
+#include <QAccessible>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using vandrel::FixedClock;
+using vandrel::RunState;
+using vandrel::Settings;
+using vandrel::SettingsRecord;
+using vandrel::data::Tdm;
+using vandrel::gui::Context;
+using vandrel::gui::Tfccfrm;
+using vandrel::gui::Tpathfrm;
+using vandrel::gui::Tstatefrm;
+using vandrel::gui::Windows;
+using vandrel::licence::Service;
+using vandrel::test::child;
+using vandrel::test::ScriptedPrompter;
+using vandrel::test::TempHome;
+
+namespace {
+
+QByteArray enLine(const QByteArray& call, const QByteArray& state)
+{
+    QList<QByteArray> f(30);
+    f[0] = "EN";
+    f[4] = call;
+    f[7] = "O'NEIL, " + call;
+    f[16] = "CITY";
+    f[17] = state;
+    return f.join('|');
+}
+
+QByteArray hdLine(const QByteArray& call)
+{
+    QList<QByteArray> f(59);
+    f[0] = "HD";
+    f[4] = call;
+    f[5] = "A";
+    f[6] = "HA";
+    f[7] = "01/02/2020";
+    f[8] = "01/02/2030";
+    return f.join('|');
+}
+
+// Runs act on the next modal window of that name, from inside its event loop.
+void whenModal(const QString& name, std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, act = std::move(act)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == name && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+void pressOk(QWidget* window)
+{
+    QTest::mouseClick(child<QPushButton>(window, "okbtn"), Qt::LeftButton);
+}
+
+struct Fixture
+{
+    TempHome home;
+    RunState run;
+    Settings settings{home.paths(), run};
+    FixedClock clock{QDateTime(QDate(2025, 9, 30), QTime(19, 0))};
+    ScriptedPrompter prompter;
+    Windows windows;
+    Context ctx{home.paths(), {}, run, settings, clock, prompter, windows};
+    Tdm dm{home.paths(), clock};
+    Tpathfrm pathfrm{settings, prompter};
+    Tstatefrm statefrm{ctx, dm};
+    Tfccfrm form{ctx, dm};
+
+    Fixture()
+    {
+        home.makeDataDir();
+        settings.loadcfg();
+        settings.record().dldir = SettingsRecord::fit(home.home() + u"/dl/"_s);
+        settings.savecfg();
+        QDir().mkpath(dir(Service::Ham));
+        QDir().mkpath(dir(Service::Gmrs));
+        dm.preparedb();
+        windows.pathfrm = &pathfrm;
+        windows.statefrm = &statefrm;
+    }
+
+    QString dir(Service s) const
+    {
+        return vandrel::licence::serviceDir(home.home() + u"/dl/"_s, s);
+    }
+    void writeFiles(Service s, const QList<QByteArray>& states)
+    {
+        QList<QByteArray> en, hd;
+        for (int i = 0; i < states.size(); ++i) {
+            const QByteArray call = "W" + QByteArray::number(i) + "X";
+            en << enLine(call, states[i]);
+            hd << hdLine(call);
+        }
+        for (const auto& [name, lines] : {std::pair{u"EN.dat"_s, en}, std::pair{u"HD.dat"_s, hd}}) {
+            QFile f(dir(s) + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(lines.join("\r\n") + "\r\n");
+        }
+    }
+    qint64 rows(const QString& table)
+    {
+        return dm.feds.scalar(u"SELECT count(*) FROM "_s + table).toLongLong();
+    }
+    void choose(const char* group, int id)
+    {
+        auto* g = form.findChild<QGroupBox*>(QString::fromLatin1(group));
+        QVERIFY(g);
+        g->findChildren<QRadioButton*>().at(id)->setChecked(true);
+    }
+    void setChecked(const char* name, bool on) { child<QCheckBox>(&form, name)->setChecked(on); }
+    void clickDownload() { QTest::mouseClick(child<QPushButton>(&form, "dlbtn"), Qt::LeftButton); }
+};
+
+const QRegularExpression
+    Done(uR"(^Processed  (\d+) records, out of (\d+) total, in about \d+\.\d\d seconds\.$)"_s);
+
+} // namespace
+
+class TestFccfrm : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void controls();
+    void formShow_data();
+    void formShow();
+    void skipDownloadImports_data();
+    void skipDownloadImports();
+    void missingFilesKeepWindowOpen();
+    void stateChoices_data();
+    void stateChoices();
+    void stateAreaLimitsImport();
+    void stateCancelImportsEverything();
+    void busyWindowDuringImport();
+};
+
+void TestFccfrm::controls()
+{
+    Fixture f;
+    QCOMPARE(f.form.windowTitle(), u"FCC Database Import"_s);
+    QVERIFY(!f.form.isModal());
+    QCOMPARE(child<QPushButton>(&f.form, "dlbtn")->text(), u"Download and update"_s);
+    QCOMPARE(child<QPushButton>(&f.form, "closebtn")->text(), u"Close"_s);
+    QCOMPARE(child<QCheckBox>(&f.form, "skip")->isChecked(), false);
+    QCOMPARE(child<QCheckBox>(&f.form, "del")->isChecked(), true);
+    QCOMPARE(f.form.updateKind(), RunState::UpdateKind::Full);
+    QVERIFY(f.form.stateArea());
+    QCOMPARE(f.form.service(), Service::Gmrs);
+    auto* ens = child<QLabel>(&f.form, "ens");
+    QCOMPARE(QAccessible::queryAccessibleInterface(ens)->text(QAccessible::Name), u"Records"_s);
+
+    QCOMPARE(f.statefrm.windowTitle(), u"State choices"_s);
+    const char* boxes[] = {"st1", "st2", "st3", "st4"};
+    for (int i = 0; i < 4; ++i) {
+        auto* box = child<QLineEdit>(&f.statefrm, boxes[i]);
+        QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name),
+                 u"Choice #"_s + QString::number(i + 1));
+    }
+    QCOMPARE(child<QPushButton>(&f.statefrm, "cancelbtn")->text(), u"Cancel"_s);
+
+    auto* busy = f.form.findChild<vandrel::gui::Tbusyfrm*>();
+    QVERIFY(busy);
+    QCOMPARE(busy->windowTitle(), u"System Busy"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(busy->pbImport)->text(QAccessible::Name),
+             u"Records imported"_s);
+}
+
+void TestFccfrm::formShow_data()
+{
+    QTest::addColumn<bool>("gmrs");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<Service>("selected");
+    QTest::newRow("GMRS mode counts GEN") << true << u"2"_s << Service::Gmrs;
+    QTest::newRow("HAM mode counts HEN") << false << u"3"_s << Service::Ham;
+}
+
+void TestFccfrm::formShow()
+{
+    QFETCH(bool, gmrs);
+    QFETCH(QString, count);
+    QFETCH(Service, selected);
+    Fixture f;
+    for (int i = 0; i < 2; ++i)
+        f.dm.feds.exec(u"INSERT INTO GEN (callsign) VALUES ('G')"_s);
+    for (int i = 0; i < 3; ++i)
+        f.dm.feds.exec(u"INSERT INTO HEN (callsign) VALUES ('H')"_s);
+    f.run.gmrs = gmrs;
+    f.run.ham = !gmrs;
+    f.choose("servbox", gmrs ? 1 : 0);
+    f.form.show();
+    QCOMPARE(child<QLabel>(&f.form, "ens")->text(), count);
+    QCOMPARE(f.form.service(), selected);
+}
+
+void TestFccfrm::skipDownloadImports_data()
+{
+    QTest::addColumn<Service>("service");
+    QTest::addColumn<bool>("deleteAfter");
+    QTest::newRow("HAM, files deleted") << Service::Ham << true;
+    QTest::newRow("GMRS, files kept") << Service::Gmrs << false;
+}
+
+void TestFccfrm::skipDownloadImports()
+{
+    QFETCH(Service, service);
+    QFETCH(bool, deleteAfter);
+    Fixture f;
+    f.writeFiles(service, {"TX", "OK", "NM"});
+    f.writeFiles(service == Service::Ham ? Service::Gmrs : Service::Ham, {"TX"});
+    f.form.show();
+    f.choose("servbox", service == Service::Gmrs ? 0 : 1);
+    f.choose("areagrp", 0);
+    f.setChecked("skip", true);
+    f.setChecked("del", deleteAfter);
+    bool pathShown = false;
+    whenModal(u"pathfrm"_s, [&](QWidget* w) {
+        pathShown = true;
+        pressOk(w);
+    });
+    f.clickDownload();
+
+    QVERIFY(pathShown);
+    QCOMPARE(f.prompter.messages.size(), 1);
+    const QRegularExpressionMatch m = Done.match(f.prompter.messages.first());
+    QVERIFY2(m.hasMatch(), qPrintable(f.prompter.messages.first()));
+    QCOMPARE(m.captured(1), u"3"_s);
+    QCOMPARE(m.captured(2), u"3"_s);
+    const QString table = service == Service::Gmrs ? u"GEN"_s : u"HEN"_s;
+    const QString other = service == Service::Gmrs ? u"HEN"_s : u"GEN"_s;
+    QCOMPARE(f.rows(table), 3);
+    QCOMPARE(f.rows(other), 0);
+    QVERIFY(f.dm.hen.isActive() && f.dm.gen.isActive());
+    // A completed run closes the window; the files go only when asked, and only its own.
+    QVERIFY(!f.form.isVisible());
+    QCOMPARE(QFile::exists(f.dir(service) + u"EN.dat"_s), !deleteAfter);
+    QVERIFY(
+        QFile::exists(f.dir(service == Service::Ham ? Service::Gmrs : Service::Ham) + u"EN.dat"_s));
+    QVERIFY(f.prompter.errors.isEmpty());
+}
+
+void TestFccfrm::missingFilesKeepWindowOpen()
+{
+    Fixture f;
+    f.dm.feds.exec(u"INSERT INTO HEN (callsign) VALUES ('KEEP')"_s);
+    f.form.show();
+    f.choose("servbox", 1);
+    f.choose("areagrp", 0);
+    f.setChecked("skip", true);
+    whenModal(u"pathfrm"_s, pressOk);
+    f.clickDownload();
+    QCOMPARE(f.prompter.messages,
+             QStringList{
+                 u"No import files found. Make sure the Skip Download option is NOT checked."_s});
+    QVERIFY(f.form.isVisible());
+    QCOMPARE(f.rows(u"HEN"_s), 1);
+    QVERIFY(!f.form.busyfrm->isVisible());
+}
+
+void TestFccfrm::stateChoices_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QStringList>("states");
+    QTest::newRow("short, long and empty boxes")
+        << QStringList{u"ny"_s, u"NJ"_s, u"Penn"_s, QString()} << QStringList{u"NY"_s, u"NJ"_s};
+    QTest::newRow("all four") << QStringList{u"tx"_s, u"ok"_s, u"Nm"_s, u"ca"_s}
+                              << QStringList{u"TX"_s, u"OK"_s, u"NM"_s, u"CA"_s};
+    QTest::newRow("one letter passed over")
+        << QStringList{u"t"_s, QString(), QString(), u"az"_s} << QStringList{u"AZ"_s};
+    QTest::newRow("nothing typed")
+        << QStringList{QString(), QString(), QString(), QString()} << QStringList{};
+}
+
+void TestFccfrm::stateChoices()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, states);
+    Fixture f;
+    f.run.states = {u"OLD"_s};
+    f.run.stateCancelled = true;
+    f.statefrm.show();
+    // Showing empties the list and clears the flag.
+    QVERIFY(f.run.states.isEmpty());
+    QVERIFY(!f.run.stateCancelled);
+    const char* boxes[] = {"st1", "st2", "st3", "st4"};
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClicks(child<QLineEdit>(&f.statefrm, boxes[i]), typed[i]);
+    // Enter in any box acts as OK.
+    QTest::keyClick(child<QLineEdit>(&f.statefrm, "st3"), Qt::Key_Return);
+    QCOMPARE(f.run.states, states);
+    QVERIFY(!f.run.stateCancelled);
+    QVERIFY(!f.statefrm.isVisible());
+
+    // Cancel sets the flag and empties everything.
+    f.statefrm.show();
+    QTest::keyClicks(child<QLineEdit>(&f.statefrm, "st1"), u"tx"_s);
+    QTest::mouseClick(child<QPushButton>(&f.statefrm, "cancelbtn"), Qt::LeftButton);
+    QVERIFY(f.run.stateCancelled);
+    QVERIFY(f.run.states.isEmpty());
+    QVERIFY(child<QLineEdit>(&f.statefrm, "st1")->text().isEmpty());
+}
+
+void TestFccfrm::stateAreaLimitsImport()
+{
+    Fixture f;
+    f.writeFiles(Service::Ham, {"TX", "tx", "OK", "NM", "TX"});
+    f.form.show();
+    f.choose("servbox", 1);
+    f.setChecked("skip", true);
+    whenModal(u"pathfrm"_s, [](QWidget* w) {
+        whenModal(u"statefrm"_s, [](QWidget* s) {
+            QTest::keyClicks(child<QLineEdit>(s, "st1"), u"tx"_s);
+            QTest::keyClicks(child<QLineEdit>(s, "st2"), u"ok"_s);
+            pressOk(s);
+        });
+        pressOk(w);
+    });
+    f.clickDownload();
+    QCOMPARE(f.run.states, (QStringList{u"TX"_s, u"OK"_s}));
+    QCOMPARE(f.prompter.messages.size(), 1);
+    const QRegularExpressionMatch m = Done.match(f.prompter.messages.first());
+    QVERIFY2(m.hasMatch(), qPrintable(f.prompter.messages.first()));
+    QCOMPARE(m.captured(1), u"3"_s);
+    QCOMPARE(m.captured(2), u"5"_s);
+    QCOMPARE(f.dm.feds.scalar(u"SELECT group_concat(state, ',') FROM HEN"_s).toString(),
+             u"TX,OK,TX"_s);
+}
+
+void TestFccfrm::stateCancelImportsEverything()
+{
+    // A cancelled state choice skips the download, yet the import still runs, unfiltered.
+    Fixture f;
+    f.writeFiles(Service::Ham, {"TX", "OK"});
+    f.form.show();
+    f.choose("servbox", 1);
+    whenModal(u"pathfrm"_s, [](QWidget* w) {
+        whenModal(u"statefrm"_s, [](QWidget* s) {
+            QTest::mouseClick(child<QPushButton>(s, "cancelbtn"), Qt::LeftButton);
+        });
+        pressOk(w);
+    });
+    f.clickDownload();
+    QVERIFY(f.run.stateCancelled);
+    QCOMPARE(f.rows(u"HEN"_s), 2);
+    QCOMPARE(f.prompter.messages.size(), 1);
+    QVERIFY(Done.match(f.prompter.messages.first()).hasMatch());
+}
+
+void TestFccfrm::busyWindowDuringImport()
+{
+    Fixture f;
+    QList<QByteArray> states(2000, "TX");
+    f.writeFiles(Service::Ham, states);
+    f.form.show();
+    f.choose("servbox", 1);
+    f.choose("areagrp", 0);
+    f.setChecked("skip", true);
+    auto* busy = f.form.busyfrm;
+    auto* skip = child<QCheckBox>(&f.form, "skip");
+    bool visibleDuring = false;
+    int maximumDuring = 0;
+    QObject::connect(busy->pbImport, &QProgressBar::valueChanged, busy, [&](int) {
+        if (visibleDuring)
+            return;
+        visibleDuring = busy->isVisible();
+        maximumDuring = busy->pbImport->maximum();
+        // Input meant for another window goes nowhere while the import runs.
+        QTest::mouseClick(skip, Qt::LeftButton);
+        QTest::keyClick(skip, Qt::Key_Space);
+    });
+    whenModal(u"pathfrm"_s, pressOk);
+    f.clickDownload();
+    QVERIFY(visibleDuring);
+    QCOMPARE(maximumDuring, 2000);
+    QCOMPARE(busy->pbImport->value(), 2000);
+    QVERIFY(skip->isChecked());
+    QVERIFY(!busy->isVisible());
+    QCOMPARE(f.rows(u"HEN"_s), 2000);
+    // Input works again afterwards.
+    f.form.show();
+    QTest::mouseClick(skip, Qt::LeftButton);
+    QVERIFY(!skip->isChecked());
+}
+
+QTEST_MAIN(TestFccfrm)
+#include "tst_fccfrm.moc"

@@ -4,6 +4,7 @@
 #include "core/data/tablemodel.h"
 #include "core/session/sessionhistory.h"
 #include "gui/app/context.h"
+#include "gui/reports/printing.h"
 #include "gui/widgets/dbcontrols.h"
 
 #include <QGroupBox>
@@ -99,10 +100,10 @@ Thistfrm::Thistfrm(Context& ctx, data::Tdm& dm, QWidget* parent)
     delmnu = sesmnu->addAction(QStringLiteral("Delete Session"));
     delmnu->setObjectName(QStringLiteral("delmnu"));
     sesmnu->addSeparator();
-    // Printing the session's check-in report comes with the reports; until then it does
-    // nothing.
     MenuItem1 = sesmnu->addAction(QStringLiteral("Print"));
     MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
+    pdfmnu = sesmnu->addAction(QStringLiteral("Save as PDF"));
+    pdfmnu->setObjectName(QStringLiteral("pdfmnu"));
 
     setTabOrder(DBGrid1, DBGrid2);
     setTabOrder(DBGrid2, closebtn);
@@ -111,6 +112,8 @@ Thistfrm::Thistfrm(Context& ctx, data::Tdm& dm, QWidget* parent)
             [this](const QPoint& pos) { sesmnu->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
     connect(edmnu, &QAction::triggered, this, &Thistfrm::edmnuClick);
     connect(delmnu, &QAction::triggered, this, &Thistfrm::delmnuClick);
+    connect(MenuItem1, &QAction::triggered, this, &Thistfrm::MenuItem1Click);
+    connect(pdfmnu, &QAction::triggered, this, &Thistfrm::pdfmnuClick);
     connect(closebtn, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -142,6 +145,18 @@ void Thistfrm::edmnuClick()
 void Thistfrm::delmnuClick()
 {
     deleteSession(m_dm, m_ctx.prompter);
+}
+
+void Thistfrm::MenuItem1Click()
+{
+    if (m_printing)
+        m_printing->printSession();
+}
+
+void Thistfrm::pdfmnuClick()
+{
+    if (m_printing)
+        m_printing->saveSessionPdf(this);
 }
 
 } // namespace vandrel::gui

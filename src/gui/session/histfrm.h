@@ -15,6 +15,7 @@ namespace vandrel::gui {
 
 struct Context;
 class DBGrid;
+class Printing;
 
 // The history of every net held: the sessions, newest first, with the check-ins of the one
 // selected. It shares the data module's cursors, so the session selected here is the one the
@@ -32,6 +33,11 @@ public:
     void edmnuClick();
     // Deletes the selected session with its check-ins once the operator confirms.
     void delmnuClick();
+    // The check-in report of the selected session, printed or saved as PDF.
+    void MenuItem1Click();
+    void pdfmnuClick();
+    // Where the reports go; without it the report items do nothing.
+    void setPrinting(Printing* printing) { m_printing = printing; }
 
     // Controls, named as the operator's help and the tests know them.
     QGroupBox* GroupBox1 = nullptr;
@@ -43,6 +49,7 @@ public:
     QAction* edmnu = nullptr;
     QAction* delmnu = nullptr;
     QAction* MenuItem1 = nullptr;
+    QAction* pdfmnu = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -50,6 +57,7 @@ protected:
 private:
     Context& m_ctx;
     data::Tdm& m_dm;
+    Printing* m_printing = nullptr;
 };
 
 } // namespace vandrel::gui

@@ -127,7 +127,8 @@ void TestHistfrm::popupMenuEditsAndDeletes()
     for (QAction* a : w.sesmnu->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(items, QStringList({QStringLiteral("Edit Session"), QStringLiteral("Delete Session"),
-                                 QStringLiteral("-"), QStringLiteral("Print")}));
+                                 QStringLiteral("-"), QStringLiteral("Print"),
+                                 QStringLiteral("Save as PDF")}));
 
     // A right click on the sessions grid offers the menu.
     const QPoint at = w.DBGrid1->visualRect(w.DBGrid1->model()->index(0, 1)).center();

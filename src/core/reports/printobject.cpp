@@ -1,0 +1,226 @@
+#include "core/reports/printobject.h"
+
+#include "core/app/errors.h"
+
+#include <QFontMetrics>
+#include <QPagedPaintDevice>
+#include <cmath>
+
+namespace vandrel {
+
+namespace {
+
+// Nothing is ever drawn closer to the canvas edge than this.
+constexpr double kMinOffsetInches = 0.375;
+
+// Nearest whole pixel, halves to even.
+int roundPixels(double value)
+{
+    return static_cast<int>(std::nearbyint(value));
+}
+
+} // namespace
+
+TPrintObject::TPrintObject() = default;
+
+TPrintObject::~TPrintObject()
+{
+    // A job broken off by an error still closes its device.
+    if (m_painter.isActive())
+        m_painter.end();
+}
+
+int TPrintObject::xPixels(double inches) const
+{
+    return roundPixels(inches * m_resX);
+}
+
+int TPrintObject::yPixels(double inches) const
+{
+    return roundPixels(inches * m_resY);
+}
+
+void TPrintObject::Start(QPagedPaintDevice& device)
+{
+    if (m_painter.isActive())
+        m_painter.end();
+    m_device = &device;
+    if (!m_painter.begin(&device)) {
+        m_device = nullptr;
+        throw IoError(QStringLiteral("The print job could not be started."));
+    }
+    m_autoPageBreak = true;
+    const QFont canvasFont = m_painter.font();
+    m_fontName = canvasFont.family();
+    m_fontSize = canvasFont.pointSize() > 0 ? canvasFont.pointSize() : 12;
+    m_fontStyle = {};
+    applyFont(m_fontName, m_fontSize, m_fontStyle);
+    measure();
+    m_pageCount = 0;
+    m_topMargin = m_bottomMargin = m_minOffsetY;
+    m_leftMargin = m_rightMargin = m_minOffsetX;
+    m_pageNumber = {QStringLiteral("Page %d"), Alignment::Right,
+                    QStringLiteral("arial"),   12,
+                    FontStyle::Bold,           10};
+    m_indent = 0;
+    m_currentLine = 0;
+    m_topOfText = 0;
+    m_bottomLimit = 0;
+}
+
+void TPrintObject::measure()
+{
+    if (!m_device)
+        return;
+    m_resX = m_device->logicalDpiX();
+    m_resY = m_device->logicalDpiY();
+    m_minOffsetX = roundPixels(kMinOffsetInches * m_resX);
+    m_minOffsetY = roundPixels(kMinOffsetInches * m_resY);
+    m_pageWidth = m_device->width();
+    m_pageHeight = m_device->height();
+    const QFontMetrics metrics(m_font, m_device);
+    m_lineHeight = yInches(metrics.size(Qt::TextSingleLine, QStringLiteral("I")).height());
+}
+
+void TPrintObject::applyFont(const QString& name, int size, FontStyles style)
+{
+    m_fontName = name;
+    m_fontSize = size;
+    m_fontStyle = style;
+    QFont f(name);
+    f.setPointSize(size);
+    f.setBold(style.testFlag(FontStyle::Bold));
+    f.setItalic(style.testFlag(FontStyle::Italic));
+    f.setUnderline(style.testFlag(FontStyle::Underline));
+    f.setStrikeOut(style.testFlag(FontStyle::StrikeOut));
+    m_font = f;
+    m_painter.setFont(m_font);
+}
+
+void TPrintObject::SetFont(const QString& name, int size, FontStyles style)
+{
+    applyFont(name, size, style);
+    measure();
+}
+
+void TPrintObject::SetTopAndBottom(double top, double bottom)
+{
+    m_topOfText = top;
+    m_bottomLimit = bottom;
+    m_currentLine = top - m_lineHeight;
+}
+
+int TPrintObject::textWidth(const QString& text) const
+{
+    return QFontMetrics(m_font, m_device).horizontalAdvance(text);
+}
+
+int TPrintObject::placeY(int pixels) const
+{
+    if (pixels < m_minOffsetY)
+        pixels += m_minOffsetY;
+    if (pixels > m_pageHeight)
+        pixels = m_pageHeight - m_minOffsetY;
+    return pixels;
+}
+
+double TPrintObject::pageNumberTop() const
+{
+    return yInches(placeY(yPixels(m_pageNumber.y)));
+}
+
+void TPrintObject::WriteLine(const QString& text, double x, double y)
+{
+    writeAt(text, x > -0.01 ? xPixels(x) : m_leftMargin, y, true);
+}
+
+void TPrintObject::WriteLineCenter(const QString& text, double y)
+{
+    // Both minimum offsets are the horizontal one, so the centre is the canvas's centre.
+    const int px = (m_pageWidth - m_minOffsetX + m_minOffsetX) / 2 - textWidth(text) / 2;
+    writeAt(text, px, y, false);
+}
+
+void TPrintObject::WriteLineRight(const QString& text, double y)
+{
+    const int px = m_pageWidth - m_minOffsetX - m_minOffsetX - textWidth(text);
+    writeAt(text, px, y, false);
+}
+
+void TPrintObject::writeAt(const QString& text, int px, double y, bool useIndent)
+{
+    if (px < m_minOffsetX)
+        px += m_minOffsetX;
+    if (useIndent && m_indent > 0)
+        px += xPixels(m_indent);
+
+    int py = 0;
+    if (y > -0.01) {
+        py = placeY(yPixels(y));
+        m_currentLine = y;
+    } else if (y == NextLine) {
+        if (m_autoPageBreak && m_currentLine + m_lineHeight > m_bottomLimit)
+            NewPage();
+        NewLine();
+        py = yPixels(m_currentLine);
+    } else {
+        py = yPixels(m_currentLine);
+    }
+
+    if (text.isEmpty() || !m_painter.isActive())
+        return;
+    // The position is the top-left corner of the text.
+    constexpr int kRoom = 1 << 20;
+    m_painter.drawText(QRect(px, py, kRoom, kRoom),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
+}
+
+void TPrintObject::NewLines(int count)
+{
+    for (int i = 0; i < count; ++i)
+        NewLine();
+}
+
+void TPrintObject::finishPage()
+{
+    ++m_pageCount;
+    const QString text =
+        QString(m_pageNumber.format).replace(QLatin1String("%d"), QString::number(m_pageCount));
+    const QString savedName = m_fontName;
+    const int savedSize = m_fontSize;
+    const FontStyles savedStyle = m_fontStyle;
+    SetFont(m_pageNumber.fontName, m_pageNumber.fontSize, m_pageNumber.fontStyle);
+    const bool breaks = m_autoPageBreak;
+    m_autoPageBreak = false;
+    switch (m_pageNumber.alignment) {
+    case Alignment::Left:
+        WriteLine(text, -1, m_pageNumber.y);
+        break;
+    case Alignment::Center:
+        WriteLineCenter(text, m_pageNumber.y);
+        break;
+    case Alignment::Right:
+        WriteLineRight(text, m_pageNumber.y);
+        break;
+    }
+    m_autoPageBreak = breaks;
+    SetFont(savedName, savedSize, savedStyle);
+}
+
+void TPrintObject::NewPage()
+{
+    finishPage();
+    m_currentLine = m_topOfText - m_lineHeight;
+    if (m_device && m_painter.isActive())
+        m_device->newPage();
+}
+
+void TPrintObject::Finish()
+{
+    finishPage();
+    if (m_painter.isActive())
+        m_painter.end();
+    m_device = nullptr;
+}
+
+} // namespace vandrel

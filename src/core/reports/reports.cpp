@@ -1,0 +1,123 @@
+#include "core/reports/reports.h"
+
+#include "core/app/clock.h"
+#include "core/app/prompter.h"
+#include "core/app/settings.h"
+#include "core/data/datamodule.h"
+#include "core/reports/printobject.h"
+
+#include <algorithm>
+
+namespace vandrel {
+
+namespace {
+
+// Reads every row of a cursor in its own order. A pending change is stored first, as any move
+// of the cursor would; the cursor ends on its last row, where a grid bound to it shows the
+// selection after printing.
+QList<ReportRow> readRows(data::TableCursor& cursor, const QString& name, const QString& flag)
+{
+    QList<ReportRow> rows;
+    if (!cursor.isActive() || !cursor.first())
+        return rows;
+    const QString callsign = QStringLiteral("callsign");
+    const QString location = QStringLiteral("location");
+    rows.reserve(cursor.rowCount());
+    for (int r = 0; r < cursor.rowCount(); ++r)
+        rows.append({cursor.valueAt(r, callsign).toString(), cursor.valueAt(r, name).toString(),
+                     cursor.valueAt(r, location).toString(), flagText(cursor.valueAt(r, flag))});
+    cursor.last();
+    return rows;
+}
+
+} // namespace
+
+QString flagText(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
+QString rosterDate(const QDate& day)
+{
+    return QStringLiteral("%1/%2/%3")
+        .arg(day.month())
+        .arg(day.day())
+        .arg(day.year(), 4, 10, QLatin1Char('0'));
+}
+
+ReportContent sessionContent(data::Tdm& dm, const QString& orgname)
+{
+    ReportContent content;
+    content.title = orgname;
+    if (dm.sess.isActive())
+        content.date = dm.sess.text(QStringLiteral("date"));
+    content.rows = readRows(dm.checkins, QStringLiteral("name"), QStringLiteral("member"));
+    return content;
+}
+
+ReportContent rosterContent(data::Tdm& dm, const QString& orgname, const QDate& today)
+{
+    return {orgname, rosterDate(today),
+            readRows(dm.members, QStringLiteral("Name"), QStringLiteral("current"))};
+}
+
+void layOutReport(TPrintObject& po, QPagedPaintDevice& device, const ReportContent& content)
+{
+    po.Start(device);
+    po.SetFont(QStringLiteral("Arial"), 12);
+    const double top = po.yInches(po.topMargin());
+    const double bottom = po.yInches(po.bottomMargin());
+    const double left = po.xInches(po.leftMargin());
+    const double height = po.pageHeightInches();
+    // Rows stop a line above the page number, so that a full page never prints a row under it.
+    po.SetTopAndBottom(top,
+                       std::min(height - (top + bottom), po.pageNumberTop() - po.lineHeight()));
+
+    po.WriteLine({}, left, top);
+    po.WriteLineCenter(content.title, TPrintObject::NextLine);
+    po.WriteLineRight(content.date, TPrintObject::NextLine);
+    po.NewLines(2);
+
+    // The first row sits on the line the headings left; every later row takes the next line,
+    // which starts a new page once the bottom limit is reached.
+    bool first = true;
+    for (const ReportRow& row : content.rows) {
+        po.WriteLine(row.callsign, kReportColumns[0],
+                     first ? TPrintObject::CurrentLine : TPrintObject::NextLine);
+        po.WriteLine(row.name, kReportColumns[1], TPrintObject::CurrentLine);
+        po.WriteLine(row.location, kReportColumns[2], TPrintObject::CurrentLine);
+        po.WriteLine(row.flag, kReportColumns[3], TPrintObject::CurrentLine);
+        first = false;
+    }
+    po.Finish();
+}
+
+Reports::Reports(data::Tdm& dm, const Settings& settings, Prompter& prompter, const Clock& clock)
+    : m_dm(dm), m_settings(settings), m_prompter(prompter), m_clock(clock)
+{}
+
+Reports::~Reports() = default;
+
+bool Reports::print(Kind kind, PrintTarget& target)
+{
+    // An empty session is only pointed out: the headings still print, whatever the answer.
+    if (kind == Kind::Session && (!m_dm.checkins.isActive() || m_dm.checkins.isEmpty()))
+        m_prompter.warning(QStringLiteral("No checkins to print!"));
+    if (!m_printObject)
+        m_printObject = std::make_unique<TPrintObject>();
+    if (!target.canPrint()) {
+        m_prompter.warning(
+            QStringLiteral("Your printer is not responding. Check it and try again."));
+        return false;
+    }
+    const QString orgname = SettingsRecord::text(m_settings.record().orgname);
+    const ReportContent content = kind == Kind::Session
+                                      ? sessionContent(m_dm, orgname)
+                                      : rosterContent(m_dm, orgname, m_clock.now().date());
+    layOutReport(*m_printObject, target.device(), content);
+    return true;
+}
+
+} // namespace vandrel

@@ -1,0 +1,130 @@
+#include "gui/reports/printing.h"
+
+#include "core/app/errors.h"
+#include "core/data/datamodule.h"
+#include "core/reports/pdftarget.h"
+#include "gui/app/context.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <cstring>
+#include <cups/cups.h>
+
+namespace vandrel::gui {
+
+namespace {
+
+// The current printer as a place for a report.
+class PrinterTarget final : public PrintTarget
+{
+public:
+    explicit PrinterTarget(QPrinter& printer) : m_printer(printer) {}
+    bool canPrint() override
+    {
+        return m_printer.outputFormat() == QPrinter::NativeFormat && m_printer.isValid() &&
+               Printing::acceptsJobs(m_printer.printerName());
+    }
+    QPagedPaintDevice& device() override { return m_printer; }
+
+private:
+    QPrinter& m_printer;
+};
+
+} // namespace
+
+Printing::Printing(Context& ctx, data::Tdm& dm, QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_dm(dm), m_reports(dm, ctx.settings, ctx.prompter, ctx.clock)
+{
+    setObjectName(QStringLiteral("prnsetup"));
+    m_printer.setDocName(QStringLiteral("Vandrel report"));
+    m_printer.setCreator(QStringLiteral("Vandrel"));
+    choosePdfFile = [](QWidget* parentWidget, const QString& suggested) {
+        return QFileDialog::getSaveFileName(parentWidget, QStringLiteral("Save as PDF"), suggested,
+                                            QStringLiteral("PDF files (*.pdf)"));
+    };
+}
+
+Printing::~Printing() = default;
+
+QStringList Printing::printerNames()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+bool Printing::acceptsJobs(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.toUtf8().constData(), nullptr);
+    if (!dest)
+        return false;
+    // A server that does not say is taken at its word that the printer exists.
+    const char* accepting =
+        cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const bool ok = !accepting || std::strcmp(accepting, "true") == 0;
+    cupsFreeDests(1, dest);
+    return ok;
+}
+
+void Printing::setCurrent(const QString& name)
+{
+    if (!printerNames().contains(name))
+        throw Error(QStringLiteral("Printer \"") + name + QStringLiteral("\" doesn't exist."));
+    m_printer.setOutputFormat(QPrinter::NativeFormat);
+    m_printer.setPrinterName(name);
+}
+
+bool Printing::printOnCurrent(Reports::Kind kind)
+{
+    PrinterTarget target(m_printer);
+    return m_reports.print(kind, target);
+}
+
+bool Printing::printSession()
+{
+    return printOnCurrent(Reports::Kind::Session);
+}
+
+bool Printing::printRoster()
+{
+    return printOnCurrent(Reports::Kind::Roster);
+}
+
+QString Printing::suggestedPdfName() const
+{
+    QString date = m_dm.sess.isActive() ? m_dm.sess.text(QStringLiteral("date")) : QString();
+    date.replace(u'/', u'-');
+    const QString name = date.isEmpty()
+                             ? QStringLiteral("Net session.pdf")
+                             : QStringLiteral("Net session ") + date + QStringLiteral(".pdf");
+    return QDir(QDir::homePath()).filePath(name);
+}
+
+bool Printing::saveSessionPdf(QWidget* parent)
+{
+    QString path = choosePdfFile(parent, suggestedPdfName());
+    if (path.isEmpty())
+        return false;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    PdfFileTarget target(path, m_printer.pageLayout().pageSize());
+    return m_reports.print(Reports::Kind::Session, target);
+}
+
+void Printing::setup(QWidget* parent)
+{
+    QPrintDialog dialog(&m_printer, parent);
+    dialog.setObjectName(QStringLiteral("prnsetupdlg"));
+    dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+    // Here the dialog only sets the printer up; nothing is printed when it is confirmed.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("OK"));
+    dialog.exec();
+}
+
+} // namespace vandrel::gui

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace vandrel::data {
+class Tdm;
+}
+
+namespace vandrel {
+
+// The four tables that move between installations, in the order they are merged.
+enum class NetTable
+{
+    Members,
+    Nets,
+    Sessions,
+    Checkins
+};
+
+// Rows read from each table of the imported file: added, replaced and left alone alike.
+struct MergeCounts
+{
+    int members = 0;
+    int nets = 0;
+    int sessions = 0;
+    int checkins = 0;
+
+    int& operator[](NetTable table);
+    int operator[](NetTable table) const;
+    bool operator==(const MergeCounts&) const = default;
+};
+
+// Told as each table starts and when it is done, so that a window can show how far it got.
+struct MergeProgress
+{
+    std::function<void(NetTable)> tableStarted;
+    std::function<void(NetTable, int rows)> tableDone;
+};
+
+// Merges the net data of an exported database file into the installation of dm:
+// - people match on call sign and name, nets on name: a match is overwritten, else added;
+// - sessions match on net name and session identifier, check-ins on call sign, name and
+//   session identifier: a match is replaced only when the file's time stamp (mod, seq) is
+//   strictly later, else the row is added; an empty or unreadable stamp is the earliest;
+// - keys match ignoring letter case; people and sessions get the normalisation of rows
+//   typed by hand, check-ins are stored as they come.
+// The file is outside input: it is opened read-only with SQLite's defences for untrusted
+// files, and checked whole (an SQLite database that passes the integrity check, with the
+// four tables and every column read) before anything is written. The merge is one
+// transaction: any failure throws DbError saying why and leaves net.db as it was. After a
+// merge both databases of dm are closed and opened again, so every cursor shows the merged
+// data; the caller rebuilds the Quick Search list from it once.
+MergeCounts mergeNetData(data::Tdm& dm, const QString& file, const MergeProgress& progress = {});
+
+} // namespace vandrel

@@ -1,0 +1,596 @@
+// Moving net data between installations: the merge rules, the all-or-nothing merge of files
+// that are damaged, incomplete or crafted, and export and import through the archive.
+#include "core/app/clock.h"
+#include "core/app/errors.h"
+#include "core/data/datamodule.h"
+#include "core/files/fileops.h"
+#include "core/transfer/netexport.h"
+#include "core/transfer/netmerge.h"
+#include "testsupport.h"
+
+#include <QCryptographicHash>
+#include <QtTest>
+
+using namespace vandrel;
+
+namespace {
+
+const QDateTime kEvening(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
+
+// One installation: its own home folder and data module.
+struct Installation
+{
+    test::TempHome home;
+    FixedClock clock{kEvening};
+    data::Tdm dm{home.paths(), clock};
+
+    Installation() { dm.preparedb(); }
+
+    QString netDb() const { return home.paths().file(QStringLiteral("net.db")); }
+    void exec(const QString& sql) { dm.ndb.exec(sql); }
+
+    // A table's rows as "a|b|c" texts in a stable order, columns as named.
+    QStringList rows(const QString& table, const QString& columns)
+    {
+        data::Statement st =
+            dm.ndb.prepare(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table +
+                           QStringLiteral(" ORDER BY ") + columns);
+        QStringList out;
+        while (st.step()) {
+            QStringList row;
+            for (int i = 0; i < st.columnCount(); ++i)
+                row << (st.column(i).isNull() ? QStringLiteral("<null>") : st.text(i));
+            out << row.join(u'|');
+        }
+        return out;
+    }
+
+    // The file as it lies on disk once the program has closed it.
+    QByteArray fileHash()
+    {
+        dm.closedb();
+        QFile f(netDb());
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("cannot read net.db");
+        const QByteArray hash = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+        dm.opendb();
+        return hash;
+    }
+};
+
+const QString kMemberCols =
+    QStringLiteral("callsign, Name, location, current, handle, phone, arrl");
+const QString kNetCols = QStringLiteral("name, purp, Sced, script, controller, servtyp");
+const QString kSessionCols =
+    QStringLiteral("netname, session, date, stime, etime, control, mod, servtyp");
+const QString kCheckinCols =
+    QStringLiteral("callsign, name, session, date, location, member, seq, chkonly, traffic");
+
+// A club's data as the program stores it.
+void fillClub(Installation& club)
+{
+    club.exec(QStringLiteral(
+        "INSERT INTO members (callsign, Name, location, current, phone, handle, mod, arrl) VALUES"
+        " ('K9XYZ', 'John Smith', 'Springfield', 1, '217-555-0101', 'Johnny', "
+        "'2024-01-02 10:00:00.000', 0),"
+        " ('W1AW', 'Hiram Maxim', 'Newington', 0, NULL, NULL, NULL, 1),"
+        " ('WRAB123', 'Mary-Jo O''Neil', 'Dayton', 1, '', 'MJ', NULL, 0);"
+        "INSERT INTO nets (name, Sced, purp, script, controller, servtyp) VALUES"
+        " ('Sunday Evening Net', 'Sundays 7 PM', 'Weekly check-in', 'Good evening...', "
+        "'John Smith', 'HAM'),"
+        " ('Tuesday Gmrs Net', 'Tuesdays 8 PM', 'Channel 19', NULL, 'Mary-Jo O''Neil', 'GMRS');"
+        "INSERT INTO sessions (session, date, stime, etime, control, netname, mod, servtyp) VALUES"
+        " ('45CE1A9', '07/03/2026', '19:05', '19:48', 'John Smith', 'Sunday Evening Net', "
+        "'2026-07-03 19:05:09.045', 'HAM'),"
+        " ('AB0D10', '01/12/2026', '10:00', '', 'Mary-Jo O''Neil', 'Tuesday Gmrs Net', "
+        "'2026-01-12 10:00:00.000', 'GMRS');"
+        "INSERT INTO checkin (callsign, name, location, date, member, session, chkonly, traffic,"
+        " seq) VALUES"
+        " ('K9XYZ', 'John Smith', 'Springfield', '07/03/2026', 1, '45CE1A9', 0, 1, "
+        "'2026-07-03 19:06:00.000'),"
+        " ('W1AW', 'Hiram Maxim', 'Newington', '07/03/2026', 0, '45CE1A9', 1, 0, "
+        "'2026-07-03 19:07:30.500'),"
+        " ('WRAB123', 'Mary-Jo O''Neil', 'Dayton', '01/12/2026', 1, 'AB0D10', 0, 0, "
+        "'2026-01-12 10:01:00.000');"));
+}
+
+// An export file written straight from SQL, as another installation (or someone else)
+// might have left it: the template's tables, then the statements given.
+QString makeFile(const QString& dir, const QString& sql)
+{
+    const QString path = dir + u'/' + ExportDbName;
+    QFile::remove(path);
+    if (!QFile::copy(test::templateDir() + QStringLiteral("net.db1"), path))
+        qFatal("cannot copy the template");
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    data::Connection c;
+    c.open(path);
+    c.exec(sql);
+    c.close();
+    return path;
+}
+
+// A file of bare SQL, without the template's tables.
+QString makeRawFile(const QString& dir, const QString& sql)
+{
+    const QString path = dir + u'/' + ExportDbName;
+    QFile::remove(path);
+    data::Connection c;
+    c.open(path);
+    c.exec(sql);
+    c.close();
+    return path;
+}
+
+} // namespace
+
+class TestNetMerge : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exportThenImportGivesEqualTablesAndTwiceAddsNothing();
+    void exportPathsOfEveryKind_data();
+    void exportPathsOfEveryKind();
+    void exportTwiceReplacesTheArchive();
+    void findsTheFileToImport_data();
+    void findsTheFileToImport();
+    void peopleMatchOnCallSignAndName_data();
+    void peopleMatchOnCallSignAndName();
+    void laterStampReplaces_data();
+    void laterStampReplaces();
+    void rowsAreNormalisedAsWhenTyped();
+    void progressIsToldPerTable();
+    void badFileLeavesNetDbUnchanged_data();
+    void badFileLeavesNetDbUnchanged();
+};
+
+void TestNetMerge::exportThenImportGivesEqualTablesAndTwiceAddsNothing()
+{
+    Installation club;
+    fillClub(club);
+    QTemporaryDir transfer;
+    const QString dir = transfer.path() + u'/';
+
+    const ExportResult exported = exportNetData(club.dm.ndb, dir);
+    QVERIFY(exported.created);
+    QCOMPARE(exported.message, QStringLiteral("Created ") + dir + QStringLiteral("QZexport.zip"));
+    QVERIFY(QFileInfo::exists(dir + ExportZipName));
+    QVERIFY(!QFileInfo::exists(dir + ExportDbName));
+
+    Installation other;
+    const QString file = findImportFile(dir);
+    QCOMPARE(file, dir + ExportDbName);
+    QVERIFY(!QFileInfo::exists(dir + ExportZipName));
+    const MergeCounts counts = mergeNetData(other.dm, file);
+    QCOMPARE(counts, (MergeCounts{3, 2, 2, 3}));
+
+    const QList<QPair<QString, QString>> tables = {{QStringLiteral("members"), kMemberCols},
+                                                   {QStringLiteral("nets"), kNetCols},
+                                                   {QStringLiteral("sessions"), kSessionCols},
+                                                   {QStringLiteral("checkin"), kCheckinCols}};
+    for (const auto& [table, cols] : tables)
+        QCOMPARE(other.rows(table, cols), club.rows(table, cols));
+    // The cursors were opened again on the merged tables.
+    QCOMPARE(other.dm.members.rowCount(), 3);
+    QCOMPARE(other.dm.quickSearchItems().first(), QStringLiteral("K9XYZ=John Smith"));
+    QCOMPARE(other.dm.sess.text(QStringLiteral("session")), QStringLiteral("45CE1A9"));
+    QCOMPARE(other.dm.checkins.rowCount(), 2);
+
+    // The archive is gone; the database left by the first import is read the second time.
+    const QString again = findImportFile(dir);
+    QCOMPARE(again, dir + ExportDbName);
+    QCOMPARE(mergeNetData(other.dm, again), (MergeCounts{3, 2, 2, 3}));
+    for (const auto& [table, cols] : tables)
+        QCOMPARE(other.rows(table, cols), club.rows(table, cols));
+}
+
+void TestNetMerge::exportPathsOfEveryKind_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("single quote") << QStringLiteral("O'Neil's export");
+    QTest::newRow("double quote and semicolon") << QStringLiteral("a\"b; DROP TABLE members");
+    QTest::newRow("non-ASCII") << QStringLiteral("Zürich Ærø 東京");
+}
+
+void TestNetMerge::exportPathsOfEveryKind()
+{
+    QFETCH(QString, folder);
+    Installation club;
+    fillClub(club);
+    QTemporaryDir root;
+    const QString dir = root.path() + u'/' + folder + u'/';
+    QVERIFY(QDir().mkpath(dir));
+
+    const ExportResult exported = exportNetData(club.dm.ndb, dir);
+    QVERIFY(exported.created);
+    QCOMPARE(exported.archive, dir + ExportZipName);
+    QVERIFY(QFileInfo::exists(dir + ExportZipName));
+    QCOMPARE(club.rows(QStringLiteral("members"), QStringLiteral("count(*)")),
+             QStringList{QStringLiteral("3")});
+
+    Installation other;
+    QCOMPARE(mergeNetData(other.dm, findImportFile(dir)), (MergeCounts{3, 2, 2, 3}));
+}
+
+void TestNetMerge::exportTwiceReplacesTheArchive()
+{
+    Installation club;
+    fillClub(club);
+    QTemporaryDir transfer;
+    const QString dir = transfer.path() + u'/';
+    exportNetData(club.dm.ndb, dir);
+    club.exec(QStringLiteral("INSERT INTO members (callsign, Name) VALUES ('N0NEW', 'New One')"));
+    QVERIFY(exportNetData(club.dm.ndb, dir).created);
+    QVERIFY(!QFileInfo::exists(dir + ExportDbName));
+
+    Installation other;
+    QCOMPARE(mergeNetData(other.dm, findImportFile(dir)).members, 4);
+}
+
+void TestNetMerge::findsTheFileToImport_data()
+{
+    QTest::addColumn<bool>("archive");
+    QTest::addColumn<bool>("bare");
+    QTest::addColumn<bool>("damagedArchive");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("archive only") << true << false << false << true;
+    QTest::newRow("bare file only") << false << true << false << true;
+    QTest::newRow("neither") << false << false << false << false;
+    QTest::newRow("damaged archive, no file") << false << false << true << false;
+    QTest::newRow("damaged archive beside a file") << false << true << true << true;
+}
+
+void TestNetMerge::findsTheFileToImport()
+{
+    QFETCH(bool, archive);
+    QFETCH(bool, bare);
+    QFETCH(bool, damagedArchive);
+    QFETCH(bool, found);
+    Installation club;
+    fillClub(club);
+    QTemporaryDir transfer;
+    const QString dir = transfer.path() + u'/';
+    if (archive || bare)
+        exportNetData(club.dm.ndb, dir);
+    if (bare)
+        unzipfile(dir, ExportZipName, true);
+    if (damagedArchive) {
+        QFile zip(dir + ExportZipName);
+        QVERIFY(zip.open(QIODevice::WriteOnly));
+        zip.write("PK\x03\x04 this is no archive");
+    }
+
+    const QString file = findImportFile(dir);
+    QCOMPARE(file, found ? dir + ExportDbName : QString());
+    if (archive)
+        QVERIFY(!QFileInfo::exists(dir + ExportZipName));
+    if (damagedArchive) // a failed extraction keeps the archive
+        QVERIFY(QFileInfo::exists(dir + ExportZipName));
+    if (found) {
+        Installation other;
+        QCOMPARE(mergeNetData(other.dm, file).checkins, 3);
+    }
+    QCOMPARE(noImportFileMessage(dir), QStringLiteral("No import file was found in ") + dir +
+                                           QStringLiteral(". No QZexport.zip or QZexport.db "
+                                                          "file was found."));
+}
+
+void TestNetMerge::peopleMatchOnCallSignAndName_data()
+{
+    QTest::addColumn<QString>("fileRows");
+    QTest::addColumn<QStringList>("roster");
+    const QString stored = QStringLiteral("K9XYZ|John Smith|Springfield|1|<null>|<null>|0");
+    QTest::newRow("same name in other case updates")
+        << QStringLiteral("('k9xyz', 'JOHN SMITH', 'CHICAGO', 0, 'Jack', '555', 1)")
+        << QStringList{QStringLiteral("K9XYZ|John Smith|Chicago|0|Jack|555|1")};
+    QTest::newRow("other name is another person")
+        << QStringLiteral("('K9XYZ', 'Jon Smith', 'Chicago', 0, NULL, NULL, 0)")
+        << QStringList{QStringLiteral("K9XYZ|John Smith|Springfield|1|<null>|<null>|0"),
+                       QStringLiteral("K9XYZ|Jon Smith|Chicago|0|<null>|<null>|0")};
+    QTest::newRow("new call sign is added normalised")
+        << QStringLiteral("('w1aw', 'hiram p. maxim', 'new london', 1, NULL, NULL, 1)")
+        << QStringList{stored, QStringLiteral("W1AW|Hiram P. Maxim|New London|1|<null>|<null>|1")};
+    QTest::newRow("twice in the file: stored once, the later wins")
+        << QStringLiteral("('N0AA', 'Ann Lee', 'Omaha', 0, NULL, NULL, 0),"
+                          " ('n0aa', 'ANN LEE', 'Lincoln', 1, NULL, NULL, 0)")
+        << QStringList{stored, QStringLiteral("N0AA|Ann Lee|Lincoln|1|<null>|<null>|0")};
+    QTest::newRow("no call sign and the placeholder are never stored")
+        << QStringLiteral("('', 'Nobody', 'Nowhere', 0, NULL, NULL, 0),"
+                          " ('uninitialized', 'Blank', '', 0, NULL, NULL, 0)")
+        << QStringList{stored};
+}
+
+void TestNetMerge::peopleMatchOnCallSignAndName()
+{
+    QFETCH(QString, fileRows);
+    QFETCH(QStringList, roster);
+    Installation home;
+    home.exec(QStringLiteral("INSERT INTO members (callsign, Name, location, current, arrl) "
+                             "VALUES ('K9XYZ', 'John Smith', 'Springfield', 1, 0)"));
+    QTemporaryDir transfer;
+    const QString file = makeFile(
+        transfer.path(),
+        QStringLiteral("INSERT INTO members (callsign, Name, location, current, handle, phone, "
+                       "arrl) VALUES ") +
+            fileRows);
+
+    const MergeCounts counts = mergeNetData(home.dm, file);
+    QCOMPARE(counts.members, static_cast<int>(fileRows.count(u'(')));
+    QCOMPARE(home.rows(QStringLiteral("members"), kMemberCols), roster);
+}
+
+void TestNetMerge::laterStampReplaces_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("incoming");
+    QTest::addColumn<bool>("replaced");
+    for (const QString& table : {QStringLiteral("sessions"), QStringLiteral("checkin")}) {
+        const QByteArray t = table.toLatin1();
+        QTest::addRow("%s: earlier leaves the stored row", t.constData())
+            << table << "2026-07-03 19:05:09.045"
+            << "2026-07-03 19:05:09.044" << false;
+        QTest::addRow("%s: equal leaves it", t.constData()) << table << "2026-07-03 19:05:09.045"
+                                                            << "2026-07-03 19:05:09.045" << false;
+        QTest::addRow("%s: later replaces it", t.constData()) << table << "2026-07-03 19:05:09.045"
+                                                              << "2026-07-03 19:05:09.046" << true;
+        QTest::addRow("%s: a day later in a shorter form replaces it", t.constData())
+            << table << "2026-07-03 19:05:09.045"
+            << "2026-07-04 08:00:00" << true;
+        QTest::addRow("%s: empty is the earliest", t.constData())
+            << table << "2026-07-03 19:05:09.045"
+            << "" << false;
+        QTest::addRow("%s: anything beats a stored empty one", t.constData())
+            << table << ""
+            << "1999-01-01 00:00:00.000" << true;
+        QTest::addRow("%s: text that is no time is the earliest", t.constData())
+            << table << "2026-07-03 19:05:09.045"
+            << "soon" << false;
+    }
+}
+
+void TestNetMerge::laterStampReplaces()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, stored);
+    QFETCH(QString, incoming);
+    QFETCH(bool, replaced);
+    Installation home;
+    QTemporaryDir transfer;
+    QString file;
+    QString cols;
+    QString expected;
+    if (table == u"sessions") {
+        // Keys differ from the stored ones in letter case only.
+        data::Statement st = home.dm.ndb.prepare(QStringLiteral(
+            "INSERT INTO sessions (session, date, stime, etime, control, netname, mod, servtyp) "
+            "VALUES ('45CE1A9', '07/03/2026', '19:05', '', 'Old Control', 'Sunday Net', ?1, "
+            "'HAM')"));
+        st.bind(1, stored);
+        st.run();
+        file = makeFile(transfer.path(),
+                        QStringLiteral("INSERT INTO sessions (session, date, stime, etime, "
+                                       "control, netname, mod, servtyp) VALUES ('45ce1a9', "
+                                       "'07/03/2026', '19:05', '19:40', 'new control', "
+                                       "'SUNDAY NET', '") +
+                            incoming + QStringLiteral("', 'GMRS')"));
+        cols = QStringLiteral("session, etime, control, netname, servtyp");
+        expected = replaced ? QStringLiteral("45ce1a9|19:40|New Control|Sunday Net|GMRS")
+                            : QStringLiteral("45CE1A9||Old Control|Sunday Net|HAM");
+    } else {
+        data::Statement st = home.dm.ndb.prepare(QStringLiteral(
+            "INSERT INTO checkin (callsign, name, location, date, member, session, chkonly, "
+            "traffic, seq) VALUES ('K9XYZ', 'John Smith', 'Springfield', '07/03/2026', 1, "
+            "'45CE1A9', 0, 0, ?1)"));
+        st.bind(1, stored);
+        st.run();
+        file = makeFile(transfer.path(),
+                        QStringLiteral("INSERT INTO checkin (callsign, name, location, date, "
+                                       "member, session, chkonly, traffic, seq) VALUES ('k9xyz', "
+                                       "'JOHN SMITH', 'chicago', '07/03/2026', 0, '45ce1a9', 1, "
+                                       "1, '") +
+                            incoming + QStringLiteral("')"));
+        cols = QStringLiteral("callsign, name, location, session, member, chkonly, traffic");
+        expected = replaced ? QStringLiteral("k9xyz|JOHN SMITH|chicago|45ce1a9|0|1|1")
+                            : QStringLiteral("K9XYZ|John Smith|Springfield|45CE1A9|1|0|0");
+    }
+
+    mergeNetData(home.dm, file);
+    QCOMPARE(home.rows(table, cols), QStringList{expected});
+}
+
+void TestNetMerge::rowsAreNormalisedAsWhenTyped()
+{
+    Installation home;
+    QTemporaryDir transfer;
+    const QString file = makeFile(
+        transfer.path(),
+        QStringLiteral(
+            "INSERT INTO nets (name, Sced, purp, script, controller, servtyp) VALUES"
+            " ('SUNDAY NET', 'sundays', 'ragchew', NULL, 'jOHN', 'HAM');"
+            "INSERT INTO sessions (session, date, stime, etime, control, netname, mod, servtyp)"
+            " VALUES ('1ADB0', '01/01/2026', '0:00', '', 'mary-jo o''neil', 'SUNDAY NET',"
+            " '2026-01-01 00:00:00.000', 'HAM');"
+            "INSERT INTO checkin (callsign, name, location, date, member, session, chkonly, "
+            "traffic, seq) VALUES ('k9xyz', 'jOHN smith', 'st. louis', '01/01/2026', 'true',"
+            " '1adb0', 0, 1, '2026-01-01 00:01:00.000');"));
+    mergeNetData(home.dm, file);
+    // Nets have no rule of their own; sessions get proper-case names; check-ins are kept as
+    // they come (their flags read as flags).
+    QCOMPARE(home.rows(QStringLiteral("nets"), QStringLiteral("name, controller")),
+             QStringList{QStringLiteral("SUNDAY NET|jOHN")});
+    QCOMPARE(home.rows(QStringLiteral("sessions"), QStringLiteral("control, netname")),
+             QStringList{QStringLiteral("Mary-Jo O'Neil|Sunday Net")});
+    QCOMPARE(home.rows(QStringLiteral("checkin"),
+                       QStringLiteral("callsign, name, location, session, member")),
+             QStringList{QStringLiteral("k9xyz|jOHN smith|st. louis|1adb0|1")});
+}
+
+void TestNetMerge::progressIsToldPerTable()
+{
+    Installation club;
+    fillClub(club);
+    QTemporaryDir transfer;
+    const QString dir = transfer.path() + u'/';
+    exportNetData(club.dm.ndb, dir);
+    Installation other;
+    QStringList said;
+    MergeProgress progress;
+    progress.tableStarted = [&](NetTable t) {
+        said << QStringLiteral("start %1").arg(int(t));
+    };
+    progress.tableDone = [&](NetTable t, int rows) {
+        said << QStringLiteral("done %1: %2").arg(int(t)).arg(rows);
+    };
+    mergeNetData(other.dm, findImportFile(dir), progress);
+    QCOMPARE(said, (QStringList{QStringLiteral("start 0"), QStringLiteral("done 0: 3"),
+                                QStringLiteral("start 1"), QStringLiteral("done 1: 2"),
+                                QStringLiteral("start 2"), QStringLiteral("done 2: 2"),
+                                QStringLiteral("start 3"), QStringLiteral("done 3: 3")}));
+}
+
+void TestNetMerge::badFileLeavesNetDbUnchanged_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no checkin table") << "no checkin"
+                                      << "the table checkin is missing";
+    QTest::newRow("a column missing") << "no seq"
+                                      << "the table checkin has no column seq";
+    QTest::newRow("truncated") << "truncated"
+                               << "";
+    QTest::newRow("not SQLite") << "text"
+                                << "not an SQLite database";
+    QTest::newRow("empty file") << "empty"
+                                << "not an SQLite database";
+    QTest::newRow("corrupt page") << "corrupt"
+                                  << "";
+    QTest::newRow("view named like a table") << "view"
+                                             << "sessions is not a plain table";
+    QTest::newRow("virtual table named like a table") << "virtual"
+                                                      << "checkin is not a plain table";
+    QTest::newRow("last row refused after the others merged")
+        << "refused"
+        << "row 2 of the table checkin was refused: field 'Callsign' has no value";
+    QTest::newRow("too long a call sign") << "long"
+                                          << "Callsign is longer than 15 characters";
+}
+
+void TestNetMerge::badFileLeavesNetDbUnchanged()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    Installation home;
+    fillClub(home);
+    const QByteArray before = home.fileHash();
+
+    // A good export of another club to start the damaged ones from.
+    Installation club;
+    fillClub(club);
+    club.exec(QStringLiteral("UPDATE members SET Name = Name || ' Jr';"
+                             "UPDATE sessions SET mod = '2030-01-01 00:00:00.000';"
+                             "UPDATE checkin SET seq = '2030-01-01 00:00:00.000';"));
+    // Enough rows for the file to span many pages.
+    QString many = QStringLiteral("BEGIN;");
+    for (int i = 0; i < 300; ++i)
+        many += QStringLiteral("INSERT INTO checkin (callsign, name, location, date, member,"
+                               " session, chkonly, traffic, seq) VALUES ('N%1XX', 'Some One',"
+                               " 'Somewhere In Particular', '07/03/2026', 0, '45CE1A9', 0, 0,"
+                               " '2026-07-03 20:00:00.000');")
+                    .arg(i);
+    club.exec(many + QStringLiteral("COMMIT;"));
+    QTemporaryDir transfer;
+    const QString dir = transfer.path() + u'/';
+    exportNetData(club.dm.ndb, dir);
+    QString file = findImportFile(dir);
+    QVERIFY(!file.isEmpty());
+    const auto rewrite = [&](const QByteArray& bytes) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    QFile good(file);
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    const QByteArray goodBytes = good.readAll();
+    good.close();
+
+    if (kind == u"no checkin") {
+        data::Connection c;
+        c.open(file);
+        c.exec(QStringLiteral("DROP TABLE checkin"));
+    } else if (kind == u"no seq") {
+        data::Connection c;
+        c.open(file);
+        c.exec(QStringLiteral("ALTER TABLE checkin DROP COLUMN seq"));
+    } else if (kind == u"truncated") {
+        rewrite(goodBytes.left(goodBytes.size() * 2 / 3));
+    } else if (kind == u"text") {
+        rewrite("callsign|name\nK9XYZ|John Smith\n");
+    } else if (kind == u"empty") {
+        rewrite({});
+    } else if (kind == u"corrupt") {
+        // Garbage over the middle of the file: pages of the check-in table.
+        QByteArray bytes = goodBytes;
+        const qsizetype at = bytes.size() / 2;
+        for (qsizetype i = at; i < at + 2000 && i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 37) & 0xff);
+        rewrite(bytes);
+    } else if (kind == u"view") {
+        data::Connection c;
+        c.open(file);
+        c.exec(QStringLiteral("ALTER TABLE sessions RENAME TO real_sessions;"
+                              "CREATE VIEW sessions AS SELECT * FROM real_sessions;"));
+    } else if (kind == u"virtual") {
+        data::Connection c;
+        c.open(file);
+        c.exec(QStringLiteral(
+            "DROP TABLE checkin; CREATE VIRTUAL TABLE checkin USING fts5(callsign, name,"
+            " session, date, location, member, seq, chkonly, traffic);"
+            "INSERT INTO checkin VALUES ('N1XX', 'A', 'B', 'C', 'D', 0, 'E', 0, 0);"));
+    } else if (kind == u"refused") {
+        // No constraints in this file: the second check-in has no call sign, after people,
+        // nets, sessions and one check-in were merged.
+        file = makeRawFile(
+            transfer.path(),
+            QStringLiteral(
+                "CREATE TABLE members (callsign, Name, location, current, handle, phone, arrl);"
+                "INSERT INTO members VALUES ('N0NEW', 'New Person', 'Omaha', 1, '', '', 0);"
+                "CREATE TABLE nets (name, purp, Sced, script, controller, servtyp);"
+                "INSERT INTO nets VALUES ('New Net', 'p', 's', '', 'c', 'HAM');"
+                "CREATE TABLE sessions (netname, session, date, stime, etime, control, mod,"
+                " servtyp);"
+                "INSERT INTO sessions VALUES ('New Net', '1', '01/01/2026', '', '', '',"
+                " '2026-01-01 00:00:00.000', 'HAM');"
+                "CREATE TABLE checkin (callsign, name, session, date, location, member, seq,"
+                " chkonly, traffic);"
+                "INSERT INTO checkin VALUES ('N0NEW', 'New Person', '1', '01/01/2026', '', 1,"
+                " '2026-01-01 00:00:01.000', 0, 0);"
+                "INSERT INTO checkin VALUES (NULL, 'Ghost', '1', '01/01/2026', '', 0,"
+                " '2026-01-01 00:00:02.000', 0, 0);"));
+    } else if (kind == u"long") {
+        data::Connection c;
+        c.open(file);
+        c.exec(QStringLiteral("INSERT INTO members (callsign, Name) VALUES "
+                              "('K9XYZK9XYZK9XYZK9XYZ', 'Long Call')"));
+    } else {
+        QFAIL("unknown kind");
+    }
+
+    try {
+        mergeNetData(home.dm, file);
+        QFAIL("the file was accepted");
+    } catch (const DbError& e) {
+        QVERIFY2(e.text().contains(says), qPrintable(e.text()));
+        QVERIFY2(e.text().endsWith(QStringLiteral(" Nothing was imported.")), qPrintable(e.text()));
+        QVERIFY2(e.text().startsWith(file), qPrintable(e.text()));
+    }
+    // No transaction is left open to swallow the operator's next changes, the tables are
+    // still there, and the file on disk is as it was.
+    home.dm.ndb.exec(QStringLiteral("BEGIN; ROLLBACK;"));
+    QCOMPARE(home.dm.members.rowCount(), 3);
+    QCOMPARE(home.fileHash(), before);
+}
+
+QTEST_GUILESS_MAIN(TestNetMerge)
+#include "tst_netmerge.moc"

@@ -1,0 +1,302 @@
+// The export and import windows driven as the operator drives them: export from one
+// installation, import into another, and what each window shows and remembers.
+#include "core/app/clock.h"
+#include "core/app/runstate.h"
+#include "core/app/settings.h"
+#include "core/data/datamodule.h"
+#include "core/data/sessionview.h"
+#include "core/transfer/netexport.h"
+#include "gui/app/context.h"
+#include "gui/transfer/exportfrm.h"
+#include "gui/transfer/impdb.h"
+#include "testsupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace vandrel;
+
+namespace {
+
+// Records what the import asks of the main window.
+class ViewSpy final : public data::SessionView
+{
+public:
+    bool isShowing() const override { return false; }
+    bool sessionRunning() const override { return false; }
+    void setNewEnabled(bool) override {}
+    void setEndEnabled(bool) override {}
+    void setSaveEnabled(bool) override {}
+    void showCheckinCount(int count) override { counts << count; }
+    void setQuickSearchItems(const QStringList& list) override
+    {
+        ++rebuilds;
+        items = list;
+    }
+
+    int rebuilds = 0;
+    QStringList items;
+    QList<int> counts;
+};
+
+// One installation with its settings loaded, as after start-up.
+struct Station
+{
+    test::TempHome home;
+    RunState run;
+    Settings settings{home.paths(), run};
+    gui::Windows windows;
+    FixedClock clock{QDateTime(QDate(2026, 7, 3), QTime(19, 5, 9, 45))};
+    test::ScriptedPrompter prompter;
+    gui::Context ctx{home.paths(), QStringList(), run, settings, clock, prompter, windows};
+    data::Tdm dm{home.paths(), clock};
+    ViewSpy view;
+
+    Station()
+    {
+        dm.preparedb();
+        settings.loadcfg();
+    }
+
+    QString impDat() const { return home.paths().file(QStringLiteral("imp.dat")); }
+    QString readImpDat() const
+    {
+        QFile f(impDat());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    int count(const char* table)
+    {
+        return static_cast<int>(
+            dm.ndb.scalar(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table))
+                .toLongLong());
+    }
+};
+
+void fillClub(Station& club)
+{
+    club.dm.ndb.exec(QStringLiteral(
+        "INSERT INTO members (callsign, Name, location, current, arrl) VALUES"
+        " ('K9XYZ', 'John Smith', 'Springfield', 1, 0), ('W1AW', 'Hiram Maxim', 'Newington',"
+        " 0, 1);"
+        "INSERT INTO nets (name, Sced, purp, controller, servtyp) VALUES"
+        " ('Sunday Evening Net', 'Sundays 7 PM', 'Weekly check-in', 'John Smith', 'HAM');"
+        "INSERT INTO sessions (session, date, stime, etime, control, netname, mod, servtyp)"
+        " VALUES ('45CE1A9', '07/03/2026', '19:05', '19:48', 'John Smith', 'Sunday Evening Net',"
+        " '2026-07-03 19:05:09.045', 'HAM');"
+        "INSERT INTO checkin (callsign, name, location, date, member, session, chkonly, traffic,"
+        " seq) VALUES ('K9XYZ', 'John Smith', 'Springfield', '07/03/2026', 1, '45CE1A9', 0, 1,"
+        " '2026-07-03 19:06:00.000'), ('W1AW', 'Hiram Maxim', 'Newington', '07/03/2026', 0,"
+        " '45CE1A9', 1, 0, '2026-07-03 19:07:30.500');"));
+}
+
+QString counters(gui::Timpdb& w)
+{
+    return QStringList{w.mcnt->text(), w.ncnt->text(), w.scnt->text(), w.ccnt->text()}.join(u' ');
+}
+
+QList<bool> notesShown(gui::Timpdb& w)
+{
+    return {w.memlbl->isVisible(), w.netlbl->isVisible(), w.seslbl->isVisible(),
+            w.chklbl->isVisible()};
+}
+
+} // namespace
+
+class TestTransferWindows : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exportWindowShowsAndKeepsTheFolder();
+    void exportWritesTheArchive();
+    void exportIntoAMissingFolderSaysWhyAndStaysOpen();
+    void importMergesAndShowsTheCounts();
+    void importWithoutFileSaysSoAndCloses();
+    void importOfABadFileChangesNothing();
+    void importRemembersTheFolder();
+    void controlsAreNamedForScreenReaders();
+};
+
+void TestTransferWindows::exportWindowShowsAndKeepsTheFolder()
+{
+    Station club;
+    gui::Texportfrm w(club.ctx, club.dm);
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Export Database"));
+    QCOMPARE(w.dbfiletxt->text(), club.run.exportPath);
+    QVERIFY(club.run.exportPath.endsWith(QStringLiteral("/export/")));
+
+    QTemporaryDir chosen;
+    w.setFolderChooser([&] { return chosen.path(); });
+    QTest::mouseClick(w.dirbtn, Qt::LeftButton);
+    const QString folder = chosen.path() + u'/';
+    QCOMPARE(w.dbfiletxt->text(), folder);
+    QCOMPARE(club.run.exportPath, folder);
+    // Kept in net.cfg for the next run.
+    RunState later;
+    Settings reread(club.home.paths(), later);
+    reread.loadcfg();
+    QCOMPARE(SettingsRecord::text(reread.record().expdir), folder);
+
+    // A cancelled choice changes nothing.
+    w.setFolderChooser([] { return QString(); });
+    QTest::mouseClick(w.dirbtn, Qt::LeftButton);
+    QCOMPARE(club.run.exportPath, folder);
+}
+
+void TestTransferWindows::exportWritesTheArchive()
+{
+    Station club;
+    fillClub(club);
+    gui::Texportfrm w(club.ctx, club.dm);
+    w.show();
+    QTest::mouseClick(w.exportbtn, Qt::LeftButton);
+    const QString zip = club.run.exportPath + ExportZipName;
+    QCOMPARE(club.prompter.warnings, QStringList{QStringLiteral("Created ") + zip});
+    QVERIFY(QFileInfo::exists(zip));
+    QVERIFY(!QFileInfo::exists(club.run.exportPath + ExportDbName));
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+}
+
+void TestTransferWindows::exportIntoAMissingFolderSaysWhyAndStaysOpen()
+{
+    Station club;
+    gui::Texportfrm w(club.ctx, club.dm);
+    w.show();
+    club.run.exportPath = club.home.home() + QStringLiteral("/gone/");
+    QTest::mouseClick(w.exportbtn, Qt::LeftButton);
+    QCOMPARE(club.prompter.errors.size(), 1);
+    QVERIFY(club.prompter.warnings.isEmpty());
+    QVERIFY(w.isVisible());
+}
+
+void TestTransferWindows::importMergesAndShowsTheCounts()
+{
+    Station club;
+    fillClub(club);
+    gui::Texportfrm out(club.ctx, club.dm);
+    out.show();
+    QTest::mouseClick(out.exportbtn, Qt::LeftButton);
+    const QString dir = club.run.exportPath;
+
+    Station other;
+    gui::Timpdb w(other.ctx, other.dm, nullptr, &other.view);
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Import DB"));
+    QCOMPARE(counters(w), QStringLiteral("0 0 0 0"));
+    QCOMPARE(notesShown(w), (QList<bool>{false, false, false, false}));
+    w.dbtxt->setText(dir.chopped(1)); // typed without the final "/"
+    QTest::mouseClick(w.startbtn, Qt::LeftButton);
+
+    QVERIFY2(other.prompter.errors.isEmpty(), qPrintable(other.prompter.errors.join(u'\n')));
+    QCOMPARE(counters(w), QStringLiteral("2 1 1 2"));
+    QCOMPARE(notesShown(w), (QList<bool>{true, true, true, true}));
+    QVERIFY(w.isVisible());
+    QCOMPARE(other.count("checkin"), 2);
+    // The data module reads the merged tables; the Quick Search list is rebuilt once.
+    QCOMPARE(other.dm.members.rowCount(), 2);
+    QCOMPARE(other.view.rebuilds, 1);
+    QCOMPARE(other.view.items,
+             (QStringList{QStringLiteral("K9XYZ=John Smith"), QStringLiteral("W1AW=Hiram Maxim")}));
+    QVERIFY(!QFileInfo::exists(dir + ExportZipName));
+    QVERIFY(QFileInfo::exists(dir + ExportDbName));
+
+    // Again: the file left by the first import adds nothing; the counters are the rows read.
+    QTest::mouseClick(w.startbtn, Qt::LeftButton);
+    QCOMPARE(counters(w), QStringLiteral("2 1 1 2"));
+    QCOMPARE(other.count("members"), 2);
+    QCOMPARE(other.count("checkin"), 2);
+    QCOMPARE(other.view.rebuilds, 2);
+}
+
+void TestTransferWindows::importWithoutFileSaysSoAndCloses()
+{
+    Station home;
+    QTemporaryDir empty;
+    gui::Timpdb w(home.ctx, home.dm, nullptr, &home.view);
+    w.show();
+    const QString dir = empty.path() + u'/';
+    w.dbtxt->setText(dir);
+    QTest::mouseClick(w.startbtn, Qt::LeftButton);
+    QCOMPARE(home.prompter.warnings,
+             QStringList{QStringLiteral("No import file was found in ") + dir +
+                         QStringLiteral(". No QZexport.zip or QZexport.db file was found.")});
+    QVERIFY(!w.isVisible());
+    QCOMPARE(home.view.rebuilds, 0);
+}
+
+void TestTransferWindows::importOfABadFileChangesNothing()
+{
+    Station home;
+    fillClub(home);
+    QTemporaryDir transfer;
+    {
+        QFile f(transfer.path() + u'/' + ExportDbName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("SQLite format 3");
+        f.write(QByteArray(4096, 'x'));
+    }
+    gui::Timpdb w(home.ctx, home.dm, nullptr, &home.view);
+    w.show();
+    w.dbtxt->setText(transfer.path() + u'/');
+    QTest::mouseClick(w.startbtn, Qt::LeftButton);
+    QCOMPARE(home.prompter.errors.size(), 1);
+    QVERIFY(home.prompter.errors.first().endsWith(QStringLiteral("Nothing was imported.")));
+    QCOMPARE(counters(w), QStringLiteral("0 0 0 0"));
+    QCOMPARE(notesShown(w), (QList<bool>{false, false, false, false}));
+    QVERIFY(w.isVisible());
+    QCOMPARE(home.count("members"), 2);
+    QCOMPARE(home.view.rebuilds, 0);
+}
+
+void TestTransferWindows::importRemembersTheFolder()
+{
+    Station home;
+    QVERIFY(!QFileInfo::exists(home.impDat()));
+    {
+        gui::Timpdb w(home.ctx, home.dm, nullptr, &home.view);
+        w.show();
+        // Nothing remembered yet: the export folder, which imp.dat now holds.
+        QCOMPARE(w.dbtxt->text(), home.run.exportPath);
+        QCOMPARE(home.readImpDat(), home.run.exportPath + u'\n');
+
+        QTemporaryDir chosen;
+        w.setFolderChooser([&]() -> QString { return chosen.path() + u'/'; });
+        QTest::mouseClick(w.srchbtn, Qt::LeftButton);
+        QCOMPARE(w.dbtxt->text(), chosen.path() + u'/');
+        QTest::mouseClick(w.closebtn, Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(home.readImpDat(), chosen.path() + QStringLiteral("/\n"));
+    }
+    // The next time (or the next run) proposes it.
+    gui::Timpdb again(home.ctx, home.dm, nullptr, &home.view);
+    again.show();
+    QVERIFY(again.dbtxt->text().endsWith(u'/'));
+    QCOMPARE(again.dbtxt->text() + u'\n', home.readImpDat());
+    QVERIFY(again.dbtxt->text() != home.run.exportPath);
+}
+
+void TestTransferWindows::controlsAreNamedForScreenReaders()
+{
+    Station home;
+    gui::Texportfrm out(home.ctx, home.dm);
+    QCOMPARE(out.Label1->buddy(), out.dbfiletxt);
+    QCOMPARE(out.dirbtn->accessibleName(), QStringLiteral("Choose folder"));
+    QVERIFY(out.dirbtn->focusPolicy() & Qt::TabFocus);
+
+    gui::Timpdb in(home.ctx, home.dm);
+    QCOMPARE(in.Label1->buddy(), in.dbtxt);
+    QCOMPARE(in.srchbtn->accessibleName(), QStringLiteral("Choose folder"));
+    QVERIFY(in.srchbtn->focusPolicy() & Qt::TabFocus);
+    QCOMPARE(in.mcnt->accessibleName(), QStringLiteral("People"));
+    QCOMPARE(in.ccnt->accessibleName(), QStringLiteral("Checkins"));
+    // Tab goes from the folder box to its button, then to the buttons below.
+    QCOMPARE(in.dbtxt->nextInFocusChain(), static_cast<QWidget*>(in.srchbtn));
+}
+
+QTEST_MAIN(TestTransferWindows)
+#include "tst_transferwindows.moc"

@@ -1,0 +1,373 @@
+// Every window of the program, walked as a screen reader sees it and driven as a keyboard
+// user would. The windows are found at run time, so windows added later are checked too.
+#include "core/app/clock.h"
+#include "core/app/runstate.h"
+#include "core/app/settings.h"
+#include "gui/app/program.h"
+#include "gui/app/widgetprompter.h"
+#include "gui/guitest.h"
+#include "gui/session/mainfrm.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <memory>
+
+using namespace vandrel;
+using namespace vandrel::gui;
+
+namespace {
+
+bool isInteractiveRole(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::Dial:
+    case QAccessible::Table:
+    case QAccessible::List:
+    case QAccessible::Tree:
+    case QAccessible::PageTab:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ProgressBar:
+    case QAccessible::Clock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whose items a screen reader reads from the model or the list, not from child widgets.
+bool hasOwnItems(QAccessible::Role role)
+{
+    return role == QAccessible::Table || role == QAccessible::List || role == QAccessible::Tree ||
+           role == QAccessible::ComboBox;
+}
+
+QString describe(QAccessibleInterface* iface)
+{
+    QObject* o = iface->object();
+    QString path;
+    for (QObject* p = o; p; p = p->parent()) {
+        const QString name = p->objectName().isEmpty()
+                                 ? QString::fromLatin1(p->metaObject()->className())
+                                 : p->objectName();
+        path = path.isEmpty() ? name : name + u'/' + path;
+        if (auto* w = qobject_cast<QWidget*>(p); w && w->isWindow())
+            break;
+    }
+    return path + QStringLiteral(" (role 0x") + QString::number(iface->role(), 16) + u')';
+}
+
+// Interactive controls without a name, below iface.
+void collectUnnamed(QAccessibleInterface* iface, QStringList& out)
+{
+    if (!iface || !iface->isValid())
+        return;
+    auto* widget = qobject_cast<QWidget*>(iface->object());
+    const bool reachable = widget && !widget->isWindow() && (widget->focusPolicy() & Qt::TabFocus);
+    if ((isInteractiveRole(iface->role()) || reachable) &&
+        iface->text(QAccessible::Name).trimmed().isEmpty())
+        out << describe(iface);
+    if (hasOwnItems(iface->role()))
+        return;
+    for (int i = 0; i < iface->childCount(); ++i)
+        collectUnnamed(iface->child(i), out);
+}
+
+QStringList unnamedControls(QWidget* window)
+{
+    QStringList out;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(window);
+    if (!iface)
+        return {window->objectName() + QStringLiteral(": no accessible interface")};
+    if (iface->text(QAccessible::Name).trimmed().isEmpty())
+        out << window->objectName() + QStringLiteral(": window without a title");
+    for (int i = 0; i < iface->childCount(); ++i)
+        collectUnnamed(iface->child(i), out);
+    return out;
+}
+
+// Every text a screen reader finds in a window.
+void collectTexts(QAccessibleInterface* iface, QStringList& out)
+{
+    if (!iface || !iface->isValid())
+        return;
+    for (QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+        if (const QString s = iface->text(t); !s.isEmpty())
+            out << s;
+    for (int i = 0; i < iface->childCount(); ++i)
+        collectTexts(iface->child(i), out);
+}
+
+// Controls a user works with, which the keyboard must reach with Tab.
+bool isControl(QWidget* w)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        // The edit of an editable combo box is reached through the box.
+        return !qobject_cast<QComboBox*>(edit->parentWidget());
+    return qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+           qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+           qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+}
+
+bool isPartOfComposite(QWidget* w, QWidget* window)
+{
+    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<QAbstractItemView*>(p) || qobject_cast<QTabBar*>(p) ||
+            qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p))
+            return true;
+    return false;
+}
+
+QStringList unreachableByTab(QWidget* window)
+{
+    QStringList out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window || !isControl(w))
+            continue;
+        // Parts of composite widgets (the header of a grid, the scroll arrows of a tab bar,
+        // a spin box's edit) are not stops of their own.
+        if (w->objectName().startsWith(QStringLiteral("qt_")) || isPartOfComposite(w, window))
+            continue;
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            out << window->objectName() + u'/' + w->objectName() + u' ' +
+                       QString::fromLatin1(w->metaObject()->className());
+    }
+    return out;
+}
+
+void writeSettings(const AppPaths& paths)
+{
+    RunState run;
+    Settings settings(paths, run);
+    settings.loadcfg();
+    settings.record().orgname = SettingsRecord::fit(QStringLiteral("Test Club"));
+    settings.savecfg();
+}
+
+} // namespace
+
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void mainWindowControlsAreNamed();
+    void everyDialogIsNamedThroughout_data();
+    void everyDialogIsNamedThroughout();
+    void everyDialogClosesWithEscape_data();
+    void everyDialogClosesWithEscape();
+    void mainWindowControlsAreReachedByTab();
+    void messageBoxesReadTheirText_data();
+    void messageBoxesReadTheirText();
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<test::ScriptedPrompter> m_prompter;
+    std::unique_ptr<SystemClock> m_clock;
+    std::unique_ptr<Program> m_program;
+    QStringList m_dialogNames;
+};
+
+void TestAccessibility::initTestCase()
+{
+    // Lists the windows the program builds now, for the data tables below.
+    init();
+    for (QDialog* d : m_program->mainfrm().findChildren<QDialog*>())
+        if (d->isWindow())
+            m_dialogNames << d->objectName();
+    cleanup();
+    QVERIFY(m_dialogNames.contains(QStringLiteral("cfgfrm")));
+    QVERIFY(m_dialogNames.contains(QStringLiteral("helpfrm")));
+}
+
+void TestAccessibility::init()
+{
+    m_home = std::make_unique<test::TempHome>();
+    m_home->makeDataDir();
+    writeSettings(m_home->paths());
+    m_prompter = std::make_unique<test::ScriptedPrompter>();
+    m_clock = std::make_unique<SystemClock>();
+    m_program = std::make_unique<Program>(m_home->paths(), QStringList{QStringLiteral("vandrel")},
+                                          *m_clock, *m_prompter);
+    Tmainfrm& mainfrm = m_program->mainfrm();
+    mainfrm.show();
+    QTRY_VERIFY(mainfrm.formShown());
+}
+
+void TestAccessibility::cleanup()
+{
+    m_program.reset();
+    m_clock.reset();
+    m_prompter.reset();
+    m_home.reset();
+}
+
+void TestAccessibility::mainWindowControlsAreNamed()
+{
+    Tmainfrm& mainfrm = m_program->mainfrm();
+    const QStringList unnamed = unnamedControls(&mainfrm);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("\n"))));
+
+    // Edits are named by their labels, the grids and the clock by names of their own.
+    const std::pair<const char*, const char*> expected[] = {
+        {"datetxt", "Date"},
+        {"timetxt", "Time"},
+        {"netnametxt", "Net Name"},
+        {"controltxt", "Net Control"},
+        {"srcbox", "Known Call Signs"},
+        {"chkgrid", "Check Ins"},
+        {"membergrid", "People"},
+        {"newbtn", "New Session"},
+        {"JClock1", "Clock"},
+    };
+    for (const auto& [name, text] : expected) {
+        auto* w = mainfrm.findChild<QWidget*>(QString::fromLatin1(name));
+        QVERIFY2(w, name);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        QVERIFY2(iface, name);
+        QCOMPARE(iface->text(QAccessible::Name), QString::fromLatin1(text));
+    }
+}
+
+void TestAccessibility::everyDialogIsNamedThroughout_data()
+{
+    QTest::addColumn<QString>("dialog");
+    for (const QString& name : m_dialogNames)
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestAccessibility::everyDialogIsNamedThroughout()
+{
+    QFETCH(QString, dialog);
+    auto* window = m_program->mainfrm().findChild<QDialog*>(dialog);
+    QVERIFY(window);
+    const QStringList unnamed = unnamedControls(window);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("\n"))));
+    const QStringList unreachable = unreachableByTab(window);
+    QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral("\n"))));
+}
+
+void TestAccessibility::everyDialogClosesWithEscape_data()
+{
+    everyDialogIsNamedThroughout_data();
+}
+
+void TestAccessibility::everyDialogClosesWithEscape()
+{
+    QFETCH(QString, dialog);
+    auto* window = m_program->mainfrm().findChild<QDialog*>(dialog);
+    QVERIFY(window);
+    // A window that opens another one while it comes up gets that one closed for it.
+    QStringList others;
+    QTimer guard;
+    guard.setInterval(50);
+    connect(&guard, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != window) {
+            others << modal->objectName();
+            modal->close();
+        }
+    });
+    guard.start();
+    window->show();
+    // The download window closes itself once its (here empty) queue is done.
+    QVERIFY(QTest::qWaitForWindowExposed(window) || !window->isVisible());
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow() || !window->isVisible());
+    if (window->isVisible()) {
+        QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
+        QTest::keyClick(focus, Qt::Key_Escape);
+    }
+    QTRY_VERIFY2(!window->isVisible(), qPrintable(dialog + QStringLiteral(" stays open")));
+    guard.stop();
+    if (!others.isEmpty())
+        qInfo("%s opened %s while coming up", qPrintable(dialog), qPrintable(others.join(u',')));
+}
+
+void TestAccessibility::mainWindowControlsAreReachedByTab()
+{
+    Tmainfrm& mainfrm = m_program->mainfrm();
+    const QStringList unreachable = unreachableByTab(&mainfrm);
+    QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral("\n"))));
+
+    // Tab from the first session box walks the check-in tab in reading order: the session
+    // boxes, the list, then the right-hand column top to bottom.
+    const char* order[] = {"datetxt", "timetxt", "netnametxt", "controltxt", "findbtn",
+                           "chkgrid", "srcbox",  "newbtn",     "printbtn",   "pdfbtn",
+                           "prnbox",  "fccbtn",  "closebtn"};
+    QVERIFY(QTest::qWaitForWindowActive(&mainfrm));
+    auto* first = mainfrm.findChild<QWidget*>(QStringLiteral("datetxt"));
+    first->setFocus();
+    QTRY_VERIFY(first->hasFocus());
+    QStringList visited;
+    for (size_t i = 0; i < std::size(order); ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        // The Quick Search box's edit holds the focus for the box.
+        if (qobject_cast<QComboBox*>(focus->parentWidget()))
+            focus = focus->parentWidget();
+        visited << focus->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QStringList wanted;
+    for (const char* name : order)
+        wanted << QString::fromLatin1(name);
+    // End and Save Changes are disabled while no session runs, so Tab passes them by.
+    QCOMPARE(visited, wanted);
+}
+
+void TestAccessibility::messageBoxesReadTheirText_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("message") << 0;
+    QTest::newRow("warning") << 1;
+    QTest::newRow("error") << 2;
+}
+
+void TestAccessibility::messageBoxesReadTheirText()
+{
+    QFETCH(int, kind);
+    const QString text = QStringLiteral("Duplicate entry ignored");
+    WidgetPrompter prompter(&m_program->mainfrm());
+    QStringList texts;
+    QStringList unnamed;
+    test::whenModal([&](QWidget* modal) {
+        collectTexts(QAccessible::queryAccessibleInterface(modal), texts);
+        unnamed = unnamedControls(modal);
+        QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Escape);
+        if (modal->isVisible())
+            modal->close();
+    });
+    if (kind == 0)
+        prompter.message(text);
+    else if (kind == 1)
+        prompter.warning(text);
+    else
+        prompter.error(text);
+    QVERIFY2(texts.contains(text), qPrintable(texts.join(u'|')));
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("\n"))));
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"

@@ -14,8 +14,14 @@ packages=(
     clang libclang-rt-14-dev
     # printing tests: a private CUPS server with the generic PDF queue, and PDF text reading
     cups cups-bsd cups-filters poppler-utils
+    # printing: libcups headers, to ask whether a printer accepts jobs
+    libcups2-dev
     # download tests: a throw-away CA and a local HTTPS server
     openssl ca-certificates python3
+    # download and extraction tests and benchmark compare with these
+    curl unzip
+    # the Debian package: its library dependencies, and a check of its desktop entry
+    dpkg-dev desktop-file-utils
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #   VANDREL_TEST_JOBS=N       tests run at once (default: the number of cores)
 #   VANDREL_TEST_REGEX=RE     run only the tests whose names match RE
 #   VANDREL_TEST_BUDGET=S     seconds the whole run may take (default 5400, CI's limit; 0: none)
+#   VANDREL_TEST_PACKAGE=0    skip building, installing and starting the Debian package
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -81,6 +82,20 @@ if [[ "$sanitize" != 0 ]]; then
     # Benchmarks measure speed, which instrumentation distorts: the optimised suite builds them.
     run_suite sanitizer build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_SANITIZE=ON \
         -DVANDREL_BENCH=OFF
+fi
+
+# The Debian package, built from the optimised build, installed, started and removed again. It
+# installs a package, so it needs root, as on CI; VANDREL_TEST_PACKAGE=0 leaves it out.
+if [[ "${VANDREL_TEST_PACKAGE:-1}" != 0 ]]; then
+    echo "=== package"
+    t0=$(stamp)
+    if VANDREL_PACKAGE_BUILD=build-test bash scripts/test-package.sh; then
+        summaries+=("package: built, installed, started and removed")
+    else
+        summaries+=("package: FAILED")
+        failed=1
+    fi
+    timings+=("package: $(($(stamp) - t0)) s")
 fi
 
 echo "=== timings"

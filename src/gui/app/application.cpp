@@ -2,6 +2,7 @@
 
 #include "core/app/clock.h"
 #include "core/app/errors.h"
+#include "core/app/instancelock.h"
 #include "core/app/settings.h"
 #include "gui/app/program.h"
 #include "gui/app/widgetprompter.h"
@@ -28,6 +29,15 @@ int Application::run()
     SystemClock clock;
     WidgetPrompter prompter(nullptr);
     m_prompter = &prompter;
+
+    // Before anything touches the data files, NEW included: two programs writing the same
+    // net.db could lose check-ins. Without a lock (no data directory) the data module reports.
+    InstanceLock lock(paths.dataDir);
+    if (lock.acquire() == InstanceLock::Result::HeldByOther) {
+        prompter.message(InstanceLock::heldMessage(paths.dataDir));
+        m_prompter = nullptr;
+        return 3;
+    }
 
     std::unique_ptr<Program> program;
     try {

@@ -18,7 +18,7 @@ public:
     ~Application() override;
 
     // Returns the process exit code: 5 when no settings were saved on a first start, 1 when
-    // the databases could not be prepared.
+    // the databases could not be prepared, 3 when another Vandrel uses the data directory.
     int run();
 
     bool notify(QObject* receiver, QEvent* event) override;

@@ -19,6 +19,7 @@ class Tpathfrm;
 class Taboutfrm;
 class Tfccfrm;
 class Tmyhttp;
+class Tdlfrm;
 
 // The windows created at start after the main window, so that each can show the others.
 // A window not built yet is null and its menu item does nothing.
@@ -44,6 +45,7 @@ struct Windows
     Tfccfrm* fccfrm = nullptr;
     QDialog* statefrm = nullptr;
     Tmyhttp* myhttp = nullptr;
+    Tdlfrm* dlfrm = nullptr; // fetches queued files; its source is the licence-data service
     // Moving net data between installations.
     QDialog* exportfrm = nullptr;
     QDialog* impdb = nullptr;

@@ -7,7 +7,11 @@
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
 #include "gui/app/cfgfrm.h"
+#include "gui/reports/printing.h"
+#include "gui/help/helpsystem.h"
 #include "gui/session/aboutfrm.h"
+#include "gui/licence/fccfrm.h"
+#include "gui/licence/myhttp.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/dbcontrols.h"
 #include "gui/widgets/jclock.h"
@@ -68,15 +72,20 @@ Tmainfrm::Tmainfrm(Context& ctx) : m_ctx(ctx)
     FormCreate();
     m_workflow = std::make_unique<SessionWorkflow>(*m_dm, m_ctx.run, m_ctx.clock);
     m_entry = std::make_unique<CheckinEntry>(*m_dm, m_ctx.run, m_ctx.clock);
+    m_printing = new Printing(m_ctx, *m_dm, this);
 
     setWindowTitle(kCaption);
     setFixedSize(kWidth, kHeight);
+    setProperty("helpContext", 10);
 
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
     pages->setToolTip(QStringLiteral("Click to select"));
+    pages->setProperty("helpKeyword", QStringLiteral("Users"));
+    pages->setAccessibleName(QStringLiteral("Check Ins and People"));
     chktab = new QWidget;
     chktab->setObjectName(QStringLiteral("chktab"));
+    chktab->setProperty("helpKeyword", QStringLiteral("checkins"));
     peeptab = new QWidget;
     peeptab->setObjectName(QStringLiteral("peeptab"));
     buildCheckinTab(chktab);
@@ -128,8 +137,10 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
     DBText1->setObjectName(QStringLiteral("DBText1"));
     chknum = new QLabel(QStringLiteral("0"), tab);
     chknum->setObjectName(QStringLiteral("chknum"));
-    // A fixed width keeps a new count from laying the whole tab out again on every check-in.
-    chknum->setFixedWidth(chknum->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
+    // A fixed size keeps a new count from laying the tab out again on every check-in: a label
+    // that may change size asks its layout to do so, and the tab widget then repaints whole.
+    chknum->setFixedSize(chknum->fontMetrics().horizontalAdvance(QStringLiteral("000000")),
+                         chknum->sizeHint().height());
     findbtn = new QToolButton(tab);
     findbtn->setObjectName(QStringLiteral("findbtn"));
     findbtn->setToolTip(QStringLiteral("Find Net Type"));
@@ -182,6 +193,7 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
                          box);
     chkgrid->setObjectName(QStringLiteral("chkgrid"));
     chkgrid->setToolTip(QStringLiteral("click to select"));
+    chkgrid->setProperty("helpKeyword", QStringLiteral("checkins"));
     chkgrid->setAccessibleName(QStringLiteral("Check Ins"));
     chkgrid->setContextMenuPolicy(Qt::CustomContextMenu);
     chkgrid->setColumnWidth(0, 140);
@@ -210,9 +222,11 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
     srcbox = new QuickSearchBox(tab);
     srcbox->setObjectName(QStringLiteral("srcbox"));
     srcbox->setMaxVisibleItems(21);
+    srcbox->setProperty("helpContext", 41);
     srcbox->setToolTip(QStringLiteral("Quick Search"));
     srcbox->lineEdit()->setPlaceholderText(QStringLiteral("Quick Search"));
     srcbox->setMinimumHeight(34);
+    srcbox->setRoster(m_dm->members);
     auto* srcLabel = label(tab, "Label1", QStringLiteral("Known Call Signs"), srcbox);
     auto* help =
         label(tab, "Label5",
@@ -238,16 +252,24 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
                                     "you change the controller, net type, etc to save your "
                                     "changes."));
     printbtn = button(tab, "printbtn", QStringLiteral("Print Session"), {});
+    pdfbtn = button(tab, "pdfbtn", QStringLiteral("Save PDF"),
+                    QStringLiteral("Saves the session's check-in list as a PDF file."));
     prnbox = new QComboBox(tab);
     prnbox->setObjectName(QStringLiteral("prnbox"));
+    // A printer name may also be typed; it is chosen once typed, not at every key.
+    prnbox->setEditable(true);
+    prnbox->setInsertPolicy(QComboBox::NoInsert);
     prnbox->setAccessibleName(QStringLiteral("Printer"));
+    prnbox->lineEdit()->setAccessibleName(QStringLiteral("Printer"));
     prnbox->setToolTip(QStringLiteral("Printer"));
+    auto* prnlbl = label(tab, "prnlbl", QStringLiteral("Printer"), prnbox);
     fccbtn = button(tab, "fccbtn", QStringLiteral("FCC Search"), {});
     closebtn = button(tab, "closebtn", QStringLiteral("Close"), {});
     endbtn->setEnabled(false);
     savebtn->setEnabled(false);
     for (QWidget* w : {static_cast<QWidget*>(newbtn), static_cast<QWidget*>(endbtn),
                        static_cast<QWidget*>(savebtn), static_cast<QWidget*>(printbtn),
+                       static_cast<QWidget*>(pdfbtn), static_cast<QWidget*>(prnlbl),
                        static_cast<QWidget*>(prnbox), static_cast<QWidget*>(fccbtn),
                        static_cast<QWidget*>(closebtn)})
         right->addWidget(w);
@@ -273,10 +295,17 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
     connect(savebtn, &QPushButton::clicked, this, &Tmainfrm::savebtnClick);
     connect(closebtn, &QPushButton::clicked, this, &QWidget::close);
     connect(netnametxt, &QLineEdit::textChanged, this, &Tmainfrm::netnametxtChange);
+    connect(printbtn, &QPushButton::clicked, this, &Tmainfrm::printbtnClick);
+    connect(pdfbtn, &QPushButton::clicked, this, &Tmainfrm::pdfbtnClick);
+    connect(prnbox, &QComboBox::activated, this, &Tmainfrm::prnboxChange);
+    connect(prnbox->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (prnbox->currentText() != m_printing->currentName())
+            prnboxChange();
+    });
 
     // Tab order follows the layout: the session boxes, the grid, then the right-hand column.
     QWidget* order[] = {datetxt, timetxt, netnametxt, controltxt, findbtn, chkgrid, srcbox,
-                        newbtn,  endbtn,  savebtn,    printbtn,   prnbox,  fccbtn,  closebtn};
+                        newbtn,  endbtn,  savebtn,    printbtn,   pdfbtn, prnbox,  fccbtn,  closebtn};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -296,6 +325,7 @@ void Tmainfrm::buildPeopleTab(QWidget* tab)
                             tab);
     membergrid->setObjectName(QStringLiteral("membergrid"));
     membergrid->setToolTip(QStringLiteral("Right mouse nutton shows menu."));
+    membergrid->setProperty("helpKeyword", QStringLiteral("users"));
     membergrid->setAccessibleName(QStringLiteral("People"));
     membergrid->setContextMenuPolicy(Qt::CustomContextMenu);
     membergrid->horizontalHeader()->setSectionsMovable(false);
@@ -341,7 +371,11 @@ void Tmainfrm::buildMenus()
     QAction* fccDb = action(imp, "MenuItem8", QStringLiteral("FCC DB"));
 
     QMenu* helpMenu = bar->addMenu(QStringLiteral("Help"));
-    action(helpMenu, "helpmnu", QStringLiteral("Help"));
+    QAction* helpmnu = action(helpMenu, "helpmnu", QStringLiteral("Help"));
+    connect(helpmnu, &QAction::triggered, this, [this] {
+        if (HelpSystem* help = HelpSystem::of(this))
+            help->showContents();
+    });
     QAction* aboutmnu = action(helpMenu, "aboutmnu", QStringLiteral("About"));
 
     connect(mnuquit, &QAction::triggered, this, &QWidget::close);
@@ -350,11 +384,13 @@ void Tmainfrm::buildMenus()
     connect(maintmnu, &QAction::triggered, this, &Tmainfrm::maintmnuClick);
     connect(cleanmnu, &QAction::triggered, this, &Tmainfrm::cleanmnuClick);
     connect(aboutmnu, &QAction::triggered, this, &Tmainfrm::aboutmnuClick);
-    // Windows of these items come with their own work; until then the items do nothing.
-    Q_UNUSED(prnmnu);
-    Q_UNUSED(expmnu);
-    Q_UNUSED(vandrelDb);
-    Q_UNUSED(fccDb);
+    connect(prnmnu, &QAction::triggered, this, &Tmainfrm::prnmnuClick);
+    connect(fccDb, &QAction::triggered, this, [this] {
+        if (m_ctx.windows.fccfrm)
+            m_ctx.windows.fccfrm->show();
+    });
+    connect(expmnu, &QAction::triggered, this, &Tmainfrm::expmnuClick);
+    connect(vandrelDb, &QAction::triggered, this, &Tmainfrm::impmnuClick);
 
     chkmnu = new QMenu(this);
     chkmnu->setObjectName(QStringLiteral("chkmnu"));
@@ -395,7 +431,8 @@ void Tmainfrm::buildMenus()
     connect(action(peepsmnu, "srcpeeps", QStringLiteral("FCC Search")), &QAction::triggered, this,
             &Tmainfrm::srcpeepsClick);
     peepsmnu->addSeparator();
-    action(peepsmnu, "printpeeps", QStringLiteral("Print Member List"));
+    connect(action(peepsmnu, "printpeeps", QStringLiteral("Print Member List")),
+            &QAction::triggered, this, &Tmainfrm::printpeepsClick);
     connect(membergrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         peepsmnu->popup(membergrid->viewport()->mapToGlobal(pos));
     });
@@ -433,9 +470,14 @@ void Tmainfrm::showCheckinCount(int count)
     chknum->setText(QString::number(count));
 }
 
-void Tmainfrm::setQuickSearchItems(const QStringList& items)
+void Tmainfrm::setQuickSearchItems(const QStringList&)
 {
-    srcbox->setItems(items);
+    srcbox->restart();
+}
+
+void Tmainfrm::restartQuickSearch(const std::function<QStringList()>&)
+{
+    srcbox->restart();
 }
 
 void Tmainfrm::refocus()
@@ -489,10 +531,10 @@ bool Tmainfrm::FormShow()
 
     data::Tdm& dm = *m_dm;
     dm.members.first();
-    srcbox->clear();
-    srcbox->clearEditText();
     run.setServiceFromDefmode(m_ctx.settings.record().defmode);
-    setQuickSearchItems(dm.quickSearchItems());
+    // The list shows the roster cursor; it is read whole once the window is on screen, before
+    // the operator's first key.
+    restartQuickSearch();
     newbtn->setEnabled(true);
     endbtn->setEnabled(false);
     savebtn->setEnabled(false);
@@ -504,6 +546,7 @@ bool Tmainfrm::FormShow()
     dm.showCheckinCount();
     refocus();
     m_formShown = true;
+    QTimer::singleShot(0, srcbox, &QuickSearchBox::prepare);
     if (!dm.licenceProblem().isEmpty())
         m_ctx.prompter.error(dm.licenceProblem());
     return true;
@@ -511,10 +554,14 @@ bool Tmainfrm::FormShow()
 
 void Tmainfrm::fillPrinters()
 {
+    // Filling the box is not a choice: the stored printer name stays as it is.
+    const QSignalBlocker quiet(prnbox);
     prnbox->clear();
-    prnbox->addItems(QPrinterInfo::availablePrinterNames());
-    if (prnbox->count() > 0)
+    prnbox->addItems(Printing::printerNames());
+    if (prnbox->count() > 0) {
         prnbox->setCurrentIndex(0);
+        m_printing->setCurrent(prnbox->itemText(0));
+    }
 }
 
 void Tmainfrm::changeEvent(QEvent* event)
@@ -659,6 +706,22 @@ void Tmainfrm::maintmnuClick()
         m_ctx.windows.netfrm->show();
 }
 
+void Tmainfrm::expmnuClick()
+{
+    if (m_ctx.windows.exportfrm)
+        m_ctx.windows.exportfrm->exec();
+    refocus();
+}
+
+void Tmainfrm::impmnuClick()
+{
+    if (QDialog* impdb = m_ctx.windows.impdb) {
+        impdb->show();
+        impdb->raise();
+        impdb->activateWindow();
+    }
+}
+
 void Tmainfrm::sessmnuClick()
 {
     if (m_ctx.windows.netfrm)
@@ -674,13 +737,19 @@ void Tmainfrm::showscriptmnuClick()
 
 void Tmainfrm::fccbtnClick()
 {
-    // The licence search window comes with its own work; until then there is nothing to show.
-    refocus();
+    Tmyhttp* search = m_ctx.windows.myhttp;
+    if (!search)
+        return;
+    search->show();
+    const QString text = selectedCellText(chkgrid);
+    if (!text.isEmpty())
+        search->searchFor(text);
 }
 
 void Tmainfrm::MenuItem9Click()
 {
-    refocus();
+    if (Tmyhttp* search = m_ctx.windows.myhttp)
+        search->searchFor(selectedCellText(chkgrid));
 }
 
 // Check-in entry
@@ -780,8 +849,8 @@ void Tmainfrm::delpeepsClick()
 
 void Tmainfrm::srcpeepsClick()
 {
-    // The licence search window comes with its own work; until then the item only refocuses.
-    refocusPeople();
+    if (Tmyhttp* search = m_ctx.windows.myhttp)
+        search->searchFor(selectedCellText(membergrid));
 }
 
 void Tmainfrm::membergridKeyPress(QKeyEvent* event)
@@ -806,6 +875,43 @@ void Tmainfrm::MenuItem3Click()
     if (m_ctx.windows.quickfrm)
         m_ctx.windows.quickfrm->exec();
     refocus();
+}
+
+} // namespace vandrel::gui
+
+namespace vandrel::gui {
+
+// Printing
+
+void Tmainfrm::printbtnClick()
+{
+    m_printing->printSession();
+    refocus();
+}
+
+void Tmainfrm::pdfbtnClick()
+{
+    m_printing->saveSessionPdf(this);
+    refocus();
+}
+
+void Tmainfrm::printpeepsClick()
+{
+    m_printing->printRoster();
+}
+
+void Tmainfrm::prnboxChange()
+{
+    // An unknown name throws before anything is stored.
+    const QString name = prnbox->currentText();
+    m_printing->setCurrent(name);
+    m_ctx.settings.record().prnname = SettingsRecord::fit(name);
+    m_ctx.settings.savecfg();
+}
+
+void Tmainfrm::prnmnuClick()
+{
+    m_printing->setup(this);
 }
 
 } // namespace vandrel::gui

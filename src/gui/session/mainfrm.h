@@ -24,6 +24,7 @@ namespace vandrel::gui {
 
 class DBEdit;
 class DBGrid;
+class Printing;
 class DBText;
 class QuickSearchBox;
 class TJClock;
@@ -53,7 +54,9 @@ public:
     void setEndEnabled(bool on) override;
     void setSaveEnabled(bool on) override;
     void showCheckinCount(int count) override;
+    // The Quick Search list shows the roster cursor itself: these only restart it.
     void setQuickSearchItems(const QStringList& items) override;
+    void restartQuickSearch(const std::function<QStringList()>& items = {}) override;
 
     // Puts the focus into the Quick Search box with its text selected.
     void refocus();
@@ -74,6 +77,9 @@ public:
     void findbtnClick();
     void histmnuClick();
     void maintmnuClick();
+    // Config menu: "Export Database" (modal) and "Import Database", "Vandrel DB" (not modal).
+    void expmnuClick();
+    void impmnuClick();
     void sessmnuClick();
     void showscriptmnuClick();
     void fccbtnClick();
@@ -92,6 +98,14 @@ public:
     void membergridKeyPress(QKeyEvent* event);
     // Several check-ins typed into one grid.
     void MenuItem3Click();
+    // Printing: the session and the roster reports, the session saved as PDF, the printer
+    // choice and the printing system's set-up dialog.
+    void printbtnClick();
+    void pdfbtnClick();
+    void printpeepsClick();
+    void prnboxChange();
+    void prnmnuClick();
+    Printing& printing() const { return *m_printing; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -113,6 +127,7 @@ private:
     data::Tdm* m_dm = nullptr;
     std::unique_ptr<SessionWorkflow> m_workflow;
     std::unique_ptr<CheckinEntry> m_entry;
+    Printing* m_printing = nullptr;
     bool m_showStarted = false;
     bool m_formShown = false;
 
@@ -136,6 +151,7 @@ public:
     QPushButton* endbtn = nullptr;
     QPushButton* savebtn = nullptr;
     QPushButton* printbtn = nullptr;
+    QPushButton* pdfbtn = nullptr;
     QComboBox* prnbox = nullptr;
     QPushButton* fccbtn = nullptr;
     QPushButton* closebtn = nullptr;

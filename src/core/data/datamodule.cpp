@@ -110,7 +110,8 @@ void Tdm::preparedb()
     closedb();
     if (!QFileInfo(m_paths.dataDir).isDir()) {
         std::error_code ec;
-        std::filesystem::create_directory(QFile::encodeName(m_paths.dataDir).toStdString(), ec);
+        // A new account may not have ~/.config yet.
+        std::filesystem::create_directories(QFile::encodeName(m_paths.dataDir).toStdString(), ec);
         if (ec)
             throw IoError(QStringLiteral("Unable to create the data directory ") + m_paths.dataDir +
                           QStringLiteral(": ") + QString::fromLocal8Bit(ec.message().c_str()));

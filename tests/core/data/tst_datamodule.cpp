@@ -6,6 +6,7 @@
 #include "core/data/sessionview.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -78,11 +79,12 @@ class TestDataModule : public QObject
 
 private Q_SLOTS:
     void templatesCopiedIntoEmptyDataDir();
+    void dataDirCreatedInNewAccount();
     void emptyNetDbReplacedEmptyFccDbKept();
     void existingDatabasesNeverOverwritten();
     void brokenNetDbIsReportedAndKept();
     void missingTemplateIsReported();
-    void dataDirWithoutParentIsReported();
+    void dataDirUncreatableIsReported();
     void sessionsNewestFirstAndNormalised();
     void checkinsFollowSessionAndDate();
     void checkinStampsAndNormalisation();
@@ -110,6 +112,18 @@ void TestDataModule::templatesCopiedIntoEmptyDataDir()
             dm.checkins.isActive());
     QVERIFY(dm.gen.isActive() && dm.hen.isActive());
     QVERIFY(dm.licenceProblem().isEmpty());
+}
+
+void TestDataModule::dataDirCreatedInNewAccount()
+{
+    // A fresh account may have no ~/.config yet.
+    test::TempHome home;
+    QDir(home.home() + QStringLiteral("/.config")).removeRecursively();
+    FixedClock clock(kJuly3);
+    Tdm dm(home.paths(), clock);
+    dm.preparedb();
+    QVERIFY(QFileInfo::exists(home.paths().file(QStringLiteral("net.db"))));
+    QVERIFY(dm.sess.isActive());
 }
 
 void TestDataModule::emptyNetDbReplacedEmptyFccDbKept()
@@ -182,11 +196,13 @@ void TestDataModule::missingTemplateIsReported()
     QVERIFY(!QFileInfo::exists(p.file(QStringLiteral("net.db"))));
 }
 
-void TestDataModule::dataDirWithoutParentIsReported()
+void TestDataModule::dataDirUncreatableIsReported()
 {
     test::TempHome home;
     AppPaths p = home.paths();
-    p.dataDir = home.home() + QStringLiteral("/missing/Vandrel/");
+    // A plain file where a parent folder should be.
+    writeFile(home.home() + QStringLiteral("/blocked"), "x");
+    p.dataDir = home.home() + QStringLiteral("/blocked/Vandrel/");
     FixedClock clock(kJuly3);
     Tdm dm(p, clock);
     QVERIFY_THROWS_EXCEPTION(IoError, dm.preparedb());

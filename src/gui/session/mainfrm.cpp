@@ -386,8 +386,11 @@ void Tmainfrm::buildMenus()
     connect(aboutmnu, &QAction::triggered, this, &Tmainfrm::aboutmnuClick);
     connect(prnmnu, &QAction::triggered, this, &Tmainfrm::prnmnuClick);
     connect(fccDb, &QAction::triggered, this, [this] {
-        if (m_ctx.windows.fccfrm)
-            m_ctx.windows.fccfrm->show();
+        if (QWidget* window = m_ctx.windows.fccfrm) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+        }
     });
     connect(expmnu, &QAction::triggered, this, &Tmainfrm::expmnuClick);
     connect(vandrelDb, &QAction::triggered, this, &Tmainfrm::impmnuClick);
@@ -740,7 +743,10 @@ void Tmainfrm::fccbtnClick()
     Tmyhttp* search = m_ctx.windows.myhttp;
     if (!search)
         return;
+    // The operator types into the window at once, so it takes the keyboard.
     search->show();
+    search->raise();
+    search->activateWindow();
     const QString text = selectedCellText(chkgrid);
     if (!text.isEmpty())
         search->searchFor(text);

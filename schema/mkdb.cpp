@@ -1,8 +1,7 @@
 // Makes a template database: runs one SQL file into a new SQLite file.
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <fstream>
+#include <sqlite3.h>
 #include <sstream>
 #include <string>
 

@@ -5,7 +5,11 @@
 namespace vandrel {
 
 // Answers of the Warning window.
-enum WarningOutcome : int { WarningOk = 1, WarningCancel = 2 };
+enum WarningOutcome : int
+{
+    WarningOk = 1,
+    WarningCancel = 2
+};
 
 // Everything the program says to the user in a box goes through here, so that a test can
 // read what was said and answer the Warning window in advance.

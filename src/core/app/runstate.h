@@ -37,7 +37,11 @@ struct RunState
     QString selectedController;
 
     // Licence update: a full archive or the daily files, and up to four states.
-    enum class UpdateKind { Full, Weekly };
+    enum class UpdateKind
+    {
+        Full,
+        Weekly
+    };
     UpdateKind updateKind = UpdateKind::Full;
     QStringList states;
     // Set when the state choices window was cancelled: the download step stops there.

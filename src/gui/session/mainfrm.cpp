@@ -7,11 +7,11 @@
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
 #include "gui/app/cfgfrm.h"
-#include "gui/reports/printing.h"
 #include "gui/help/helpsystem.h"
-#include "gui/session/aboutfrm.h"
 #include "gui/licence/fccfrm.h"
 #include "gui/licence/myhttp.h"
+#include "gui/reports/printing.h"
+#include "gui/session/aboutfrm.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/dbcontrols.h"
 #include "gui/widgets/jclock.h"
@@ -304,8 +304,8 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
     });
 
     // Tab order follows the layout: the session boxes, the grid, then the right-hand column.
-    QWidget* order[] = {datetxt, timetxt, netnametxt, controltxt, findbtn, chkgrid, srcbox,
-                        newbtn,  endbtn,  savebtn,    printbtn,   pdfbtn, prnbox,  fccbtn,  closebtn};
+    QWidget* order[] = {datetxt, timetxt, netnametxt, controltxt, findbtn, chkgrid, srcbox,  newbtn,
+                        endbtn,  savebtn, printbtn,   pdfbtn,     prnbox,  fccbtn,  closebtn};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

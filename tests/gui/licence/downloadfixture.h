@@ -29,7 +29,9 @@ inline bool makeDayArchive(const QString& path, const QByteArray& en, const QByt
             zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
         return src && zip_file_add(archive, name, src, 0) >= 0;
     };
-    const bool ok = add("EN.dat", en) && add("HD.dat", hd) && add("counts", "2\r\n");
+    // libzip reads the buffers only at zip_close, so each must live until then.
+    const QByteArray counts("2\r\n");
+    const bool ok = add("EN.dat", en) && add("HD.dat", hd) && add("counts", counts);
     return zip_close(archive) == 0 && ok;
 }
 

@@ -5,6 +5,7 @@
 // and whether the 20 ms target is met.
 
 #include "benchdata.h"
+#include "benchstats.h"
 #include "core/app/clock.h"
 #include "core/app/errors.h"
 #include "core/app/prompter.h"
@@ -192,18 +193,14 @@ private:
     std::vector<std::pair<QString, std::vector<double>>> m_steps;
 };
 
-double median(std::vector<double> v)
+double median(const std::vector<double>& v)
 {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return bench::stats(v).median;
 }
 
 double maximum(const std::vector<double>& v)
 {
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+    return bench::stats(v).max;
 }
 
 QString ms(double v)

@@ -4,6 +4,7 @@
 // met (at most 10 s, at most 3 times the empty case).
 
 #include "benchdata.h"
+#include "benchstats.h"
 #include "core/app/clock.h"
 #include "core/app/errors.h"
 #include "core/app/settings.h"
@@ -39,17 +40,8 @@ double cpuSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-struct Stats
-{
-    double min = 0, median = 0, max = 0;
-};
-
-Stats stats(std::vector<double> s)
-{
-    std::sort(s.begin(), s.end());
-    const std::size_t n = s.size();
-    return {s.front(), n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2, s.back()};
-}
+using bench::Stats;
+using bench::stats;
 
 void copyFile(const QString& from, const QString& to)
 {

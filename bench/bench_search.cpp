@@ -3,6 +3,7 @@
 // SQLite's own answer to the same GLOB query, row for row.
 
 #include "benchdata.h"
+#include "benchstats.h"
 #include "core/app/clock.h"
 #include "core/app/errors.h"
 #include "core/data/datamodule.h"
@@ -29,18 +30,14 @@ constexpr double CallsignTargetMs = 1.0;
 constexpr double NameTargetMs = 100.0;
 constexpr double CacheLimitMb = 150.0;
 
-double median(std::vector<double> s)
+double median(const std::vector<double>& s)
 {
-    if (s.empty())
-        return 0;
-    std::sort(s.begin(), s.end());
-    const std::size_t n = s.size();
-    return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+    return bench::stats(s).median;
 }
 
 double maxOf(const std::vector<double>& s)
 {
-    return s.empty() ? 0 : *std::max_element(s.begin(), s.end());
+    return bench::stats(s).max;
 }
 
 double ms(const QElapsedTimer& t)

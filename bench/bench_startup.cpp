@@ -3,6 +3,7 @@
 // start-up targets are met.
 
 #include "benchdata.h"
+#include "benchstats.h"
 #include "core/app/clock.h"
 #include "core/app/errors.h"
 #include "core/app/prompter.h"
@@ -57,25 +58,8 @@ struct Installation
     AppPaths paths;
 };
 
-struct Stats
-{
-    double min = 0, median = 0, max = 0;
-    int count = 0;
-};
-
-Stats stats(std::vector<double> s)
-{
-    Stats r;
-    if (s.empty())
-        return r;
-    std::sort(s.begin(), s.end());
-    const std::size_t n = s.size();
-    r.min = s.front();
-    r.max = s.back();
-    r.median = n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
-    r.count = static_cast<int>(n);
-    return r;
-}
+using bench::Stats;
+using bench::stats;
 
 double seconds(const QElapsedTimer& t)
 {

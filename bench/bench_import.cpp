@@ -1,8 +1,12 @@
 // Times the licence import against the sqlite3 shell's own bulk import of the same entity file,
 // on a national-size amateur file set, and reports the peak memory of the import.
 //
-//   bench_import [--lines 1500000] [--data /tmp/vandrel-bench-data] [--templates DIR]
+//   bench_import [--lines 1500000] [--data /tmp/vandrel-bench-data] [--templates DIR] [--runs 3]
+//
+// Each run times the three one after the other; the figures are the medians over the runs,
+// since a shared machine easily swings one run by a third.
 
+#include "benchstats.h"
 #include "core/app/clock.h"
 #include "core/app/errors.h"
 #include "core/data/datamodule.h"
@@ -16,8 +20,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <vector>
 
 using namespace vandrel;
 
@@ -149,6 +155,7 @@ int main(int argc, char** argv)
     qint64 lines = 1'500'000;
     QString data = QStringLiteral("/tmp/vandrel-bench-data");
     QString templates = QCoreApplication::applicationDirPath() + u'/';
+    int runs = 3;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QStringLiteral("--lines"))
@@ -157,6 +164,8 @@ int main(int argc, char** argv)
             data = args[i + 1];
         else if (args[i] == QStringLiteral("--templates"))
             templates = args[i + 1] + u'/';
+        else if (args[i] == QStringLiteral("--runs"))
+            runs = std::max(1, args[i + 1].toInt());
     }
     try {
         QElapsedTimer t;
@@ -174,23 +183,50 @@ int main(int argc, char** argv)
                 }
         }
 
-        out << "sqlite3 shell .import of EN.dat" << Qt::endl;
-        const Timing shell = shellImport(files + QStringLiteral("EN.dat"), work.path());
-        out << "full import into HEN" << Qt::endl;
-        const Run full = importRun(templates, files, {});
-        out << "state import (TX, OK) into HEN" << Qt::endl;
-        const Run state = importRun(templates, files, {QStringLiteral("TX"), QStringLiteral("OK")});
+        std::vector<double> shellWall, shellCpu, fullWall, fullCpu, fullMb, stateWall, ratios;
+        double processed = 0;
+        for (int r = 1; r <= runs; ++r) {
+            out << "run " << r << " of " << runs << ": sqlite3 shell .import of EN.dat" << Qt::endl;
+            const Timing shell = shellImport(files + QStringLiteral("EN.dat"), work.path());
+            out << "run " << r << " of " << runs << ": full import into HEN" << Qt::endl;
+            const Run full = importRun(templates, files, {});
+            out << "run " << r << " of " << runs << ": state import (TX, OK) into HEN" << Qt::endl;
+            const Run state =
+                importRun(templates, files, {QStringLiteral("TX"), QStringLiteral("OK")});
+            out << QString::asprintf("    shell %.2f s, full %.2f s (ratio %.2f), state %.2f s\n",
+                                     shell.wall, full.seconds, full.seconds / shell.wall,
+                                     state.seconds);
+            shellWall.push_back(shell.wall);
+            shellCpu.push_back(shell.cpu);
+            fullWall.push_back(full.seconds);
+            fullCpu.push_back(full.cpu);
+            fullMb.push_back(full.peakMb);
+            stateWall.push_back(state.seconds);
+            ratios.push_back(full.seconds / shell.wall);
+            processed = double(full.result.processed);
+        }
+        using bench::stats;
+        const double shellMedian = stats(shellWall).median;
+        const double fullMedian = stats(fullWall).median;
 
-        out << Qt::endl;
-        out << QString::asprintf("%-48s %9.2f s\n", "(a) sqlite3 shell .import, EN only",
-                                 shell.wall);
-        out << QString::asprintf("%-48s %9.2f s\n", "(a) the same, CPU time", shell.cpu);
-        figure("(b) full import incl. call-sign index", full.seconds, "s", shell.wall);
-        figure("(b) the same, CPU time against (a)'s", full.cpu, "s", shell.cpu);
-        figure("peak resident memory of the full import", full.peakMb, "MB", 400);
-        figure("state import (2 states)", state.seconds, "s", 0.5 * full.seconds);
+        out << Qt::endl << "medians of " << runs << " runs:" << Qt::endl;
+        out << QString::asprintf("%-48s %9.2f s   (min %.2f, max %.2f)\n",
+                                 "(a) sqlite3 shell .import, EN only", shellMedian,
+                                 stats(shellWall).min, stats(shellWall).max);
+        out << QString::asprintf("%-48s %9.2f s\n", "(a) the same, CPU time",
+                                 stats(shellCpu).median);
+        figure("(b) full import incl. call-sign index", fullMedian, "s", shellMedian);
+        out << QString::asprintf("%-48s %9.2f s   (min %.2f, max %.2f)\n", "    its spread",
+                                 fullMedian, stats(fullWall).min, stats(fullWall).max);
+        figure("(b) the same, CPU time against (a)'s", stats(fullCpu).median, "s",
+               stats(shellCpu).median);
+        out << QString::asprintf("%-48s %9.2f     (min %.2f, max %.2f)\n",
+                                 "median of the runs' own ratios (b)/(a)", stats(ratios).median,
+                                 stats(ratios).min, stats(ratios).max);
+        figure("peak resident memory of the full import", stats(fullMb).max, "MB", 400);
+        figure("state import (2 states)", stats(stateWall).median, "s", 0.5 * fullMedian);
         out << QString::asprintf("%-48s %9.0f rows/s\n", "full import rate",
-                                 double(full.result.processed) / full.seconds);
+                                 processed / fullMedian);
         return 0;
     } catch (const Error& e) {
         std::fprintf(stderr, "bench_import: %s\n", qPrintable(e.text()));

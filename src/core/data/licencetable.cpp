@@ -27,6 +27,11 @@ void LicenceTable::open()
     if (!m_conn->hasTable(m_table))
         throw DbError(m_conn->path() + QStringLiteral(": table ") + m_table +
                       QStringLiteral(" is missing"));
+    // Look-ups need the call-sign index; an import stopped between storing its rows and
+    // making the index again leaves the table without it. The names are ours, never user text.
+    m_conn->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + m_table +
+                 QStringLiteral("_callsign ON ") + m_table +
+                 QStringLiteral(" (callsign COLLATE NOCASE)"));
     m_active = true;
     m_current.clear();
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <algorithm>
 #include <sqlite3.h>
 #include <string>
@@ -182,6 +183,24 @@ void restoreIndexes(data::Connection& feds, const QList<SavedIndex>& indexes)
     }
 }
 
+// Makes the indexes dropped for a bulk load again, once its rows are committed. The load's
+// settings would make this slow: with a cache of millions of pages (or temporary data in
+// memory) SQLite's sorter sorts every key in one in-memory list, while a small cache makes it
+// sort cache-sized runs, in helper threads, and merge them. The rollback journal is on again,
+// which costs next to nothing for the new index pages and leaves the file whole should the
+// index fail (a table found without its call-sign index gets it back when it is opened).
+void remakeIndexes(data::Connection& feds, const QList<SavedIndex>& indexes)
+{
+    const int helpers = std::clamp(QThread::idealThreadCount(), 1, 4);
+    feds.exec(QStringLiteral("PRAGMA journal_mode = Delete"));
+    feds.exec(QStringLiteral("PRAGMA cache_size = 2000"));
+    feds.exec(QStringLiteral("PRAGMA temp_store = File"));
+    feds.exec(QStringLiteral("PRAGMA threads = ") + QString::number(helpers));
+    feds.exec(QStringLiteral("begin transaction;"));
+    restoreIndexes(feds, indexes);
+    feds.exec(QStringLiteral("commit;"));
+}
+
 // Without a journal a commit that fails half-way leaves a broken file. Claiming the disk
 // space the transaction needs before a single page is written turns a full disk (or a file
 // size limit) into an error while the file is still whole.
@@ -318,9 +337,12 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
         }
         {
             KeepAlive alive(feds.handle(), ticker);
-            restoreIndexes(feds, dropped);
             reserveSpace(feds);
             feds.exec(QStringLiteral("commit;"));
+        }
+        if (!dropped.isEmpty()) {
+            KeepAlive alive(feds.handle(), ticker);
+            remakeIndexes(feds, dropped);
         }
         result.elapsedNs = clock.nsecsElapsed();
     } catch (...) {

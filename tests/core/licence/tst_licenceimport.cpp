@@ -213,6 +213,8 @@ private Q_SLOTS:
     void cleardownloads();
     void diskFull();
     void lockedDatabase();
+    void indexFailureKeepsRows();
+    void missingCallsignIndexMadeOnOpen();
     void realDailyFiles();
     void anonymisedSamples_data();
     void anonymisedSamples();
@@ -593,6 +595,44 @@ void TestLicenceImport::lockedDatabase()
     QCOMPARE(f.count(u"HEN"_s), 2);
     // Once the other program lets go, the same import goes through.
     QCOMPARE(f.run(Service::Ham, Kind::Full).processed, 1);
+}
+
+void TestLicenceImport::indexFailureKeepsRows()
+{
+    // The rows are committed before the indexes are made again; an index that cannot be made
+    // (this one raises an error for every row) is reported, and leaves the rows and a whole file.
+    Fixture f;
+    f.dm.feds.exec(u"CREATE INDEX HEN_zbad ON HEN (json(callsign))"_s);
+    const QList<QByteArray> cs = calls(300);
+    f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
+    QString error;
+    try {
+        f.run(Service::Ham, Kind::Full);
+    } catch (const DbError& e) {
+        error = e.text();
+    }
+    QVERIFY2(error.contains(u"JSON"_s), qPrintable(error));
+    f.verifyNormal();
+    QCOMPARE(f.count(u"HEN"_s), 300);
+    QCOMPARE(f.dm.feds.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+    QVERIFY(f.dm.hen.locateCallsign(u"k1a299"_s));
+    QCOMPARE(f.dm.hen.value(u"callsign"_s), u"K1A299"_s);
+}
+
+void TestLicenceImport::missingCallsignIndexMadeOnOpen()
+{
+    // As after an import stopped between storing its rows and making the index again.
+    Fixture f;
+    f.addRows(u"HEN"_s, 3);
+    f.dm.feds.exec(u"DROP INDEX HEN_callsign"_s);
+    f.dm.closefeds();
+    f.dm.normalpragmas();
+    f.verifyNormal();
+    vandrel::data::Statement st(f.dm.feds, u"EXPLAIN QUERY PLAN SELECT * FROM HEN WHERE "
+                                           "callsign = 'OLD1' COLLATE NOCASE"_s);
+    QVERIFY(st.step());
+    const QString plan = st.text(3);
+    QVERIFY2(plan.contains(u"HEN_callsign"_s), qPrintable(plan));
 }
 
 void TestLicenceImport::realDailyFiles()

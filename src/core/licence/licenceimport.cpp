@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QThread>
 #include <algorithm>
+#include <future>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -24,6 +25,92 @@ constexpr int EnFields = 23;
 constexpr int HdFields = 9;
 constexpr int HdFirstUsed = 6;
 constexpr int StateField = 18;
+
+constexpr int Columns = EnFields + 4;
+
+// A field of a batch: where its bytes are in the batch's bytes.
+struct Field
+{
+    std::size_t offset;
+    std::size_t size;
+};
+
+// Records read from the two files, ready to be bound: the bytes of their fields one after
+// the other (as UTF-8), Columns fields a record.
+struct Batch
+{
+    std::string bytes;
+    std::vector<Field> fields;
+    qint64 linesAfter = 0; // line pairs read up to the end of this batch
+    bool atEnd = false;    // no line pairs after this batch
+
+    int records() const { return static_cast<int>(fields.size() / Columns); }
+};
+
+// Reads the paired lines of EN.dat and HD.dat a batch at a time: splits them into fields,
+// drops the records of other states and makes every field UTF-8.
+class RecordReader
+{
+public:
+    RecordReader(LicenceFile& en, LicenceFile& hd, qint64 pairs, std::vector<std::string> states)
+        : m_en(en), m_hd(hd), m_pairs(pairs), m_states(std::move(states))
+    {}
+
+    void fill(Batch& batch)
+    {
+        // About 1 MB of fields (more only for lines far longer than a record); a state filter
+        // that keeps few records still hands a batch over every so many lines, so that the
+        // progress moves on.
+        constexpr int MaxRecords = 4096;
+        constexpr int MaxLines = 16384;
+        constexpr std::size_t MaxBytes = 4 << 20;
+        batch.bytes.clear();
+        batch.fields.clear();
+        batch.atEnd = false;
+        std::string_view enLine, hdLine;
+        std::string_view enf[EnFields], hdf[HdFields];
+        for (int scanned = 0;
+             scanned < MaxLines && batch.records() < MaxRecords && batch.bytes.size() < MaxBytes;
+             ++scanned) {
+            // A file shorter than counted: the pairs read are all there is.
+            if (m_line >= m_pairs || !m_en.next(enLine) || !m_hd.next(hdLine)) {
+                batch.atEnd = true;
+                break;
+            }
+            ++m_line;
+            splitFields(enLine, enf, EnFields);
+            if (!m_states.empty()) {
+                const std::string_view state = enf[StateField - 1];
+                if (std::find(m_states.begin(), m_states.end(), state) == m_states.end())
+                    continue;
+            }
+            splitFields(hdLine, hdf, HdFields);
+            const bool ascii = isAscii(enLine) && isAscii(hdLine);
+            const auto add = [&](std::string_view field) {
+                const std::size_t from = batch.bytes.size();
+                if (ascii || isUtf8(field))
+                    batch.bytes.append(field);
+                else
+                    appendAsUtf8(field, batch.bytes);
+                batch.fields.push_back({from, batch.bytes.size() - from});
+            };
+            for (int k = 0; k < EnFields; ++k)
+                add(enf[k]);
+            for (int k = 0; k < 4; ++k)
+                add(hdf[HdFirstUsed - 1 + k]);
+        }
+        if (m_line >= m_pairs)
+            batch.atEnd = true;
+        batch.linesAfter = m_line;
+    }
+
+private:
+    LicenceFile& m_en;
+    LicenceFile& m_hd;
+    qint64 m_pairs;
+    std::vector<std::string> m_states;
+    qint64 m_line = 0;
+};
 
 // Throttles the progress callback to one call per interval; cheap enough to ask per record.
 class Ticker
@@ -291,49 +378,36 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
                 feds.exec(QStringLiteral("DROP INDEX ") + quoted(index.name));
         }
 
-        const std::vector<std::string> states = stateBytes(options.states);
         {
             Insert insert(feds, table);
-            std::string_view enLine, hdLine;
-            std::string_view enf[EnFields], hdf[HdFields];
-            std::string scratch;
-            qint64 i = 0;
-            for (; i < n; ++i) {
-                if ((i & 1023) == 0)
-                    ticker.maybe(i);
-                if (!en.next(enLine) || !hd.next(hdLine))
-                    break; // a file shorter than counted: the pairs read are all there is
-                splitFields(enLine, enf, EnFields);
-                if (!states.empty()) {
-                    const std::string_view state = enf[StateField - 1];
-                    if (std::find(states.begin(), states.end(), state) == states.end())
-                        continue;
+            RecordReader reader(en, hd, n, stateBytes(options.states));
+            Batch current, next;
+            reader.fill(current);
+            qint64 linesBefore = 0;
+            for (;;) {
+                // The next batch is read while this one is stored.
+                std::future<void> ahead;
+                if (!current.atEnd)
+                    ahead = std::async(std::launch::async, [&reader, &next] { reader.fill(next); });
+                ticker.maybe(linesBefore);
+                const char* bytes = current.bytes.data();
+                const int records = current.records();
+                for (int r = 0; r < records; ++r) {
+                    const Field* fields = current.fields.data() + std::size_t(r) * Columns;
+                    for (int k = 0; k < Columns; ++k)
+                        insert.bind(k + 1,
+                                    std::string_view(bytes + fields[k].offset, fields[k].size));
+                    insert.step();
                 }
-                ++result.processed;
-                splitFields(hdLine, hdf, HdFields);
-                const bool ascii = isAscii(enLine) && isAscii(hdLine);
-                if (!ascii) {
-                    // Converted fields go to scratch, which never grows while they are bound.
-                    scratch.clear();
-                    scratch.reserve(3 * (enLine.size() + hdLine.size()) + 1);
-                }
-                const auto bind = [&](int index, std::string_view field) {
-                    if (ascii || isUtf8(field)) {
-                        insert.bind(index, field);
-                    } else {
-                        const std::size_t from = scratch.size();
-                        appendAsUtf8(field, scratch);
-                        insert.bind(index, std::string_view(scratch).substr(from));
-                    }
-                };
-                for (int k = 0; k < EnFields; ++k)
-                    bind(k + 1, enf[k]);
-                for (int k = 0; k < 4; ++k)
-                    bind(EnFields + 1 + k, hdf[HdFirstUsed - 1 + k]);
-                insert.step();
+                result.processed += records;
+                linesBefore = current.linesAfter;
+                if (!ahead.valid())
+                    break;
+                ahead.get(); // a file that could not be read ends the run here
+                std::swap(current, next);
             }
-            result.total = i;
-            ticker.now(i);
+            result.total = linesBefore;
+            ticker.now(linesBefore);
         }
         {
             KeepAlive alive(feds.handle(), ticker);

@@ -199,6 +199,7 @@ private Q_SLOTS:
     void pairing();
     void rowLayout();
     void stateFilter();
+    void stateFilterKeepsFewOfMany();
     void kinds_data();
     void kinds();
     void missingFiles_data();
@@ -230,6 +231,9 @@ void TestLicenceImport::pairing_data()
     QTest::newRow("same length") << 5 << 5 << 5;
     QTest::newRow("both empty") << 0 << 0 << 0;
     QTest::newRow("HD empty") << 4 << 0 << 0;
+    // The files are read ahead in batches of a few thousand records.
+    QTest::newRow("one batch exactly") << 4096 << 4096 << 4096;
+    QTest::newRow("batches, HD one short") << 8193 << 8192 << 8192;
 }
 
 void TestLicenceImport::pairing()
@@ -310,6 +314,27 @@ void TestLicenceImport::stateFilter()
     QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), (QStringList{u"S0"_s, u"S1"_s, u"S6"_s}));
     // The filter pairs by position too: the header fields come from the same line number.
     QCOMPARE(f.column(u"HEN"_s, u"status"_s), (QStringList{u"A"_s, u"A"_s, u"A"_s}));
+}
+
+void TestLicenceImport::stateFilterKeepsFewOfMany()
+{
+    // Tens of thousands of lines between the records kept, and the last line kept.
+    Fixture f;
+    QList<QByteArray> en, hd;
+    QStringList kept;
+    for (int i = 0; i < 40000; ++i) {
+        const QByteArray call = "S" + QByteArray::number(i);
+        const bool keep = i % 13331 == 0 || i == 39999;
+        en << enLine(call, "N", "C", keep ? "GU" : "TX");
+        hd << hdLine(call);
+        if (keep)
+            kept << QString::fromLatin1(call);
+    }
+    f.writeLines(Service::Ham, en, hd);
+    const ImportResult r = f.run(Service::Ham, Kind::Full, {u"GU"_s});
+    QCOMPARE(r.total, 40000);
+    QCOMPARE(r.processed, kept.size());
+    QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), kept);
 }
 
 void TestLicenceImport::kinds_data()

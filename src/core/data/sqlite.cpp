@@ -72,6 +72,19 @@ void Connection::openExisting(const QString& path, const QString& requiredTable)
     }
 }
 
+void Connection::openReadOnly(const QString& path)
+{
+    close();
+    m_path = path;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = sqliteMessage(m_db);
+        close();
+        throw DbError(path + QStringLiteral(": ") + message);
+    }
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+}
+
 void Connection::close()
 {
     if (m_db) {

@@ -25,6 +25,8 @@ public:
     // Opens and checks that the file is an SQLite database holding the given table;
     // throws DbError naming the file otherwise.
     void openExisting(const QString& path, const QString& requiredTable);
+    // Opens an existing file for reading only. Throws DbError naming the file.
+    void openReadOnly(const QString& path);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     const QString& path() const { return m_path; }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace vandrel::data {
 
@@ -80,7 +81,12 @@ TableCursor::TableCursor(QString table, QList<FieldDef> fields, QList<SortKey> o
         m_orderIndex.append(indexOf(key.field));
 }
 
-TableCursor::~TableCursor() = default;
+TableCursor::~TableCursor()
+{
+    // The helper of prefetch() reads this cursor's fields.
+    if (m_prefetch.valid())
+        m_prefetch.wait();
+}
 
 int TableCursor::fieldIndex(const QString& name) const
 {
@@ -209,10 +215,10 @@ QVariant TableCursor::normalised(const FieldDef& def, const QVariant& value) con
     return value;
 }
 
-std::vector<TableCursor::Row> TableCursor::selectRows(const QVariantList& key, int limit,
-                                                      bool* more) const
+std::vector<TableCursor::Row> TableCursor::selectRows(Connection& conn, const QVariantList& key,
+                                                      int limit, bool* more) const
 {
-    if (!m_conn || !m_conn->isOpen())
+    if (!conn.isOpen())
         throw DbError(m_table + QStringLiteral(": the database is not open"));
 
     QString sql = QStringLiteral("SELECT rowid");
@@ -235,7 +241,7 @@ std::vector<TableCursor::Row> TableCursor::selectRows(const QVariantList& key, i
         sql += QStringLiteral(" ORDER BY rowid");
     }
 
-    Statement st = m_conn->prepare(sql);
+    Statement st = conn.prepare(sql);
     st.bindAll(key);
     std::vector<Row> rows;
     while (st.step()) {
@@ -257,6 +263,7 @@ std::vector<TableCursor::Row> TableCursor::selectRows(const QVariantList& key, i
 
 void TableCursor::readRows()
 {
+    ++m_generation;
     m_rows.clear();
     m_more = false;
     QVariantList key;
@@ -266,8 +273,10 @@ void TableCursor::readRows()
         if (key.isEmpty())
             return;
     }
+    if (!m_conn)
+        throw DbError(m_table + QStringLiteral(": the database is not open"));
     bool more = false;
-    m_rows = selectRows(key, m_fetchSize, &more);
+    m_rows = selectRows(*m_conn, key, m_fetchSize, &more);
     m_more = more;
 }
 
@@ -282,15 +291,67 @@ void TableCursor::fetchMore()
 {
     if (!m_more)
         return;
-    m_more = false;
-    std::vector<Row> all;
-    try {
-        all = selectRows(m_master ? m_shownKey : QVariantList(), 0, nullptr);
-    } catch (...) {
-        m_more = true;
-        throw;
+    std::optional<std::vector<Row>> ahead = joinPrefetch();
+    if (ahead) {
+        mergeFetched(std::move(*ahead));
+        return;
     }
+    if (!m_conn)
+        throw DbError(m_table + QStringLiteral(": the database is not open"));
+    mergeFetched(selectRows(*m_conn, m_master ? m_shownKey : QVariantList(), 0, nullptr));
+}
 
+void TableCursor::prefetch()
+{
+    // Only a plain table read in part, over a file, with nothing uncommitted that another
+    // connection would not see.
+    if (!m_more || m_master || m_prefetch.valid() || !m_conn || !m_conn->isOpen() ||
+        !sqlite3_get_autocommit(m_conn->handle()))
+        return;
+    const QString path = m_conn->path();
+    if (path.isEmpty() || path.startsWith(u':') || path.startsWith(QStringLiteral("file:")))
+        return;
+    m_prefetchGeneration = m_generation;
+    // The helper reads only what never changes after construction (table, fields, order).
+    m_prefetch = std::async(std::launch::async, [this, path] {
+        Connection reader;
+        reader.openReadOnly(path);
+        std::vector<Row> rows = selectRows(reader, {}, 0, nullptr);
+        QMetaObject::invokeMethod(
+            this, [this] { takePrefetched(); }, Qt::QueuedConnection);
+        return rows;
+    });
+}
+
+std::optional<std::vector<TableCursor::Row>> TableCursor::joinPrefetch()
+{
+    if (!m_prefetch.valid())
+        return std::nullopt;
+    std::vector<Row> rows;
+    try {
+        rows = m_prefetch.get();
+    } catch (const std::exception&) {
+        // Reading again on this connection reports what is wrong.
+        return std::nullopt;
+    }
+    if (m_prefetchGeneration != m_generation)
+        return std::nullopt;
+    return rows;
+}
+
+void TableCursor::takePrefetched()
+{
+    // Rows that went stale are dropped: they are read when something needs them.
+    if (!m_prefetch.valid())
+        return;
+    std::optional<std::vector<Row>> rows = joinPrefetch();
+    if (rows && m_more)
+        mergeFetched(std::move(*rows));
+}
+
+void TableCursor::mergeFetched(std::vector<Row> all)
+{
+    m_more = false;
     // A row being edited keeps its edit buffer; a new row not stored yet keeps its place.
     const bool pendingNew = m_state == State::Insert && m_rows[m_current].rowid == 0;
     const qint64 currentRowid = m_current >= 0 ? m_rows[m_current].rowid : 0;
@@ -410,6 +471,8 @@ void TableCursor::close()
 {
     if (!isActive())
         return;
+    joinPrefetch(); // its rows belong to the rows closed
+    ++m_generation;
     m_rows.clear();
     m_more = false;
     m_current = -1;
@@ -668,6 +731,7 @@ void TableCursor::writeRow(Row& row)
 {
     if (!m_conn || !m_conn->isOpen())
         throw DbError(m_table + QStringLiteral(": the database is not open"));
+    ++m_generation;
     QStringList names;
     for (const FieldDef& def : std::as_const(m_fields))
         names << quoted(def.name);
@@ -786,6 +850,7 @@ void TableCursor::remove()
         throw DbError(m_table + QStringLiteral(": the database is not open"));
 
     const int pos = m_current;
+    ++m_generation;
     Statement st = m_conn->prepare(QStringLiteral("DELETE FROM ") + quoted(m_table) +
                                    QStringLiteral(" WHERE rowid = ?"));
     st.bind(1, m_rows[pos].rowid);

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <future>
+#include <optional>
 #include <vector>
 
 namespace vandrel::data {
@@ -87,6 +89,13 @@ public:
     // Reads the rows not read yet; announced by rowsFetched, or by rowsReset when the table
     // changed under the rows already read.
     void fetchMore();
+    // Starts reading the rows not read yet on a helper thread, over a connection of its own to
+    // the same file, so that a big table is whole before it is needed without holding up the
+    // window. They join the rows when the helper is done, or at once when anything needs
+    // them first (which then waits for the helper). Rows the cursor changed meanwhile make the
+    // helper's rows stale; they are read again when needed.
+    void prefetch();
+    bool isPrefetching() const { return m_prefetch.valid(); }
     // The rows read so far, without reading more (what a grid shows until it scrolls on).
     int fetchedCount() const { return static_cast<int>(m_rows.size()); }
 
@@ -173,7 +182,13 @@ private:
     void readRows();
     // The rows of the table (of the master's current row for a detail) in presentation order;
     // at most limit rows when limit > 0, *more then saying whether there are others.
-    std::vector<Row> selectRows(const QVariantList& key, int limit, bool* more) const;
+    std::vector<Row> selectRows(Connection& conn, const QVariantList& key, int limit,
+                                bool* more) const;
+    // Adds rows read whole to the rows read so far (see fetchMore()).
+    void mergeFetched(std::vector<Row> all);
+    // Waits for the helper of prefetch(); its rows, or none when it failed or they are stale.
+    std::optional<std::vector<Row>> joinPrefetch();
+    void takePrefetched();
     // Reads the rest before a question about all rows is answered.
     void ensureAll() const;
     // Reads the rows again and makes the row with that rowid current (the first when gone).
@@ -210,6 +225,11 @@ private:
     std::vector<PostHook> m_beforePost;
     bool m_posting = false; // a post() from within a hook or field-change handler is the same post
     QList<QMetaObject::Connection> m_masterLinks;
+    // Counts every change of the rows read or of the table made through this cursor, so that
+    // rows read by a helper since then are known to be stale.
+    quint64 m_generation = 0;
+    quint64 m_prefetchGeneration = 0;
+    std::future<std::vector<Row>> m_prefetch; // last, so that it is waited for first
 };
 
 } // namespace vandrel::data

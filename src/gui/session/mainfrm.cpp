@@ -31,7 +31,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -535,8 +534,6 @@ bool Tmainfrm::FormShow()
     data::Tdm& dm = *m_dm;
     dm.members.first();
     run.setServiceFromDefmode(m_ctx.settings.record().defmode);
-    // The list shows the roster cursor; it is read whole once the window is on screen, before
-    // the operator's first key.
     restartQuickSearch();
     newbtn->setEnabled(true);
     endbtn->setEnabled(false);
@@ -549,7 +546,10 @@ bool Tmainfrm::FormShow()
     dm.showCheckinCount();
     refocus();
     m_formShown = true;
-    QTimer::singleShot(0, srcbox, &QuickSearchBox::prepare);
+    // The Quick Search list shows the roster cursor: the rest of a big roster is read on a
+    // helper thread, so that it is whole before the operator's first key without holding up
+    // the window.
+    dm.members.prefetch();
     if (!dm.licenceProblem().isEmpty())
         m_ctx.prompter.error(dm.licenceProblem());
     return true;

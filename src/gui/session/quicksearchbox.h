@@ -14,8 +14,8 @@ namespace vandrel::gui {
 // so that the next key typed replaces it; Enter is reported instead of being handled.
 //
 // The list is a view of the roster cursor in its order, so that it follows every person
-// stored or deleted by itself; a big roster is read only as far as the list is shown, and
-// whole when the operator first types.
+// stored or deleted by itself; a big roster is read only as far as the list is shown (or as
+// the cursor's helper thread has read it), and whole when the operator first types.
 class QuickSearchBox : public QComboBox
 {
     Q_OBJECT

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void postFindsItsPlaceAmongRowsNotRead();
     void tableChangedUnderTheRowsRead();
     void modelShowsRowsAsRead();
+    void prefetchedRowsJoin_data();
+    void prefetchedRowsJoin();
 };
 
 void TestFetchBlocks::firstRowsThenTheRest_data()
@@ -252,6 +254,49 @@ void TestFetchBlocks::modelShowsRowsAsRead()
     QVERIFY(h.sess.last());
     QCOMPARE(model.rowCount(), 7);
     QCOMPARE(model.index(6, 0).data().toString(), u"S0"_s);
+}
+
+void TestFetchBlocks::prefetchedRowsJoin_data()
+{
+    // What happens between the start of the helper and the moment its rows could join, and
+    // the rows shown in the end.
+    QTest::addColumn<std::function<void(TableCursor&)>>("meanwhile");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("nothing: they join when the helper is done")
+        << std::function([](TableCursor&) {}) << kAll;
+    QTest::newRow("a question about all rows: it waits for them")
+        << std::function([](TableCursor& c) { QCOMPARE(c.rowCount(), 7); }) << kAll;
+    // The helper has read the table before the change: its rows are stale and must not join.
+    QTest::newRow("a row deleted") << std::function([](TableCursor& c) {
+        QTest::qSleep(200);
+        c.remove();
+    }) << kAll.mid(1);
+    QTest::newRow("a row stored") << std::function([](TableCursor& c) {
+        QTest::qSleep(200);
+        c.insert();
+        c.setValue(u"session"_s, u"S8"_s);
+        c.setValue(u"mod"_s, test::at("2024-08-01 19:00:00.000"));
+        c.post();
+    }) << QStringList{u"S8"_s, u"S7"_s, u"S6"_s, u"S5"_s, u"S5B"_s, u"S3"_s, u"S1"_s, u"S0"_s};
+}
+
+void TestFetchBlocks::prefetchedRowsJoin()
+{
+    QFETCH(std::function<void(TableCursor&)>, meanwhile);
+    QFETCH(QStringList, expected);
+    History h;
+    h.open(2);
+    QSignalSpy fetched(&h.sess, &TableCursor::rowsFetched);
+    h.sess.prefetch();
+    QVERIFY(h.sess.isPrefetching());
+    meanwhile(h.sess);
+    QTRY_VERIFY(!h.sess.isPrefetching());
+    // Stale rows leave the rest to be read when needed; either way each row shows once.
+    QCOMPARE(h.sess.rowCount(), expected.size());
+    QCOMPARE(h.shown(), expected);
+    QCOMPARE(fetched.size(), 1);
+    QCOMPARE(fetched.at(0).at(1).toInt(), expected.size() - 1);
+    QCOMPARE(h.db.read(u"SELECT count(*) FROM sessions"_s).toInt(), expected.size());
 }
 
 QTEST_GUILESS_MAIN(TestFetchBlocks)

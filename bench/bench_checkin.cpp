@@ -5,6 +5,7 @@
 // and whether the 20 ms target is met.
 
 #include "benchdata.h"
+#include "benchoptions.h"
 #include "benchstats.h"
 #include "core/app/clock.h"
 #include "core/app/errors.h"
@@ -731,42 +732,22 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(
         QStringLiteral("Times check-in entry in the Quick Search box on a big installation."));
     parser.addHelpOption();
-    const QCommandLineOption runsOpt(
-        QStringLiteral("runs"),
-        QStringLiteral("Measured Enters of each kind, and typed words (default 50)."),
-        QStringLiteral("n"), QStringLiteral("50"));
-    const QCommandLineOption dataOpt(
-        QStringLiteral("data"),
-        QStringLiteral("Folder of the generated installations (default /tmp/vandrel-bench-data)."),
-        QStringLiteral("dir"), QStringLiteral("/tmp/vandrel-bench-data"));
-    const QCommandLineOption templatesOpt(
-        QStringLiteral("templates"),
-        QStringLiteral("Folder of net.db1 and fcc.db1 (default: this program's folder)."),
-        QStringLiteral("dir"));
-    const QCommandLineOption regenerateOpt(QStringLiteral("regenerate"),
-                                           QStringLiteral("Generate the big installation again."));
+    bench::InstallationOptions options(
+        parser, QStringLiteral("Measured Enters of each kind, and typed words"), 50);
     const QCommandLineOption breakdownOpt(
         QStringLiteral("breakdown"),
         QStringLiteral("Also time the steps of each kind of Enter, and what they are made of."));
-    parser.addOptions({runsOpt, dataOpt, templatesOpt, regenerateOpt, breakdownOpt});
+    parser.addOption(breakdownOpt);
     parser.process(app);
-
-    bool okRuns = false;
-    const int runs = parser.value(runsOpt).toInt(&okRuns);
-    if (!okRuns || runs < 1) {
-        out << "--runs needs a number of at least 1" << Qt::endl;
+    if (!options.read(parser, out))
         return 1;
-    }
-    QString templates = parser.isSet(templatesOpt) ? parser.value(templatesOpt)
-                                                   : QCoreApplication::applicationDirPath();
-    if (!templates.endsWith(u'/'))
-        templates += u'/';
-    const QString root = parser.value(dataOpt);
+    const int runs = options.runs;
+    const QString& root = options.root;
+    const QString& templates = options.templates;
     try {
         if (!QDir().mkpath(root))
             throw IoError(QStringLiteral("Unable to create ") + root);
-        return run(root, templates, parser.isSet(regenerateOpt), runs, parser.isSet(breakdownOpt),
-                   out);
+        return run(root, templates, options.regenerate, runs, parser.isSet(breakdownOpt), out);
     } catch (const Error& e) {
         out << "bench_checkin: " << e.text() << Qt::endl;
         return 1;

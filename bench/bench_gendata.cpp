@@ -2,6 +2,7 @@
 // folder, so that the program itself can be started on it: HOME=<folder> bin/vandrel.
 
 #include "benchdata.h"
+#include "benchoptions.h"
 #include "core/app/errors.h"
 
 #include <QCommandLineParser>
@@ -17,27 +18,16 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(
         QStringLiteral("Generates the big installation used by the benchmarks."));
     parser.addHelpOption();
-    const QCommandLineOption dataOpt(
-        QStringLiteral("data"),
-        QStringLiteral("Folder of the generated installations (default /tmp/vandrel-bench-data)."),
-        QStringLiteral("dir"), QStringLiteral("/tmp/vandrel-bench-data"));
-    const QCommandLineOption templatesOpt(
-        QStringLiteral("templates"),
-        QStringLiteral("Folder of net.db1 and fcc.db1 (default: this program's folder)."),
-        QStringLiteral("dir"));
-    const QCommandLineOption regenerateOpt(QStringLiteral("regenerate"),
-                                           QStringLiteral("Generate it even when cached."));
-    parser.addOptions({dataOpt, templatesOpt, regenerateOpt});
+    vandrel::bench::InstallationOptions options(parser);
     parser.process(app);
-
-    const QString root = parser.value(dataOpt);
-    const QString templates = parser.isSet(templatesOpt) ? parser.value(templatesOpt)
-                                                         : QCoreApplication::applicationDirPath();
+    options.read(parser, out);
+    const QString& root = options.root;
+    const QString& templates = options.templates;
     try {
         if (!QDir().mkpath(root))
             throw vandrel::IoError(QStringLiteral("Unable to create ") + root);
-        const QString home = vandrel::bench::ensureBigInstallation(
-            root, templates, parser.isSet(regenerateOpt), out);
+        const QString home =
+            vandrel::bench::ensureBigInstallation(root, templates, options.regenerate, out);
         out << home << Qt::endl;
         return 0;
     } catch (const vandrel::Error& e) {

@@ -4,6 +4,7 @@
 // met (at most 10 s, at most 3 times the empty case).
 
 #include "benchdata.h"
+#include "benchoptions.h"
 #include "benchstats.h"
 #include "core/app/clock.h"
 #include "core/app/errors.h"
@@ -169,39 +170,19 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(
         QStringLiteral("Times the import of another installation's net data."));
     parser.addHelpOption();
-    const QCommandLineOption runsOpt(QStringLiteral("runs"),
-                                     QStringLiteral("Timed runs of each case (default 3)."),
-                                     QStringLiteral("n"), QStringLiteral("3"));
-    const QCommandLineOption dataOpt(
-        QStringLiteral("data"),
-        QStringLiteral("Folder of the generated installations (default /tmp/vandrel-bench-data)."),
-        QStringLiteral("dir"), QStringLiteral("/tmp/vandrel-bench-data"));
-    const QCommandLineOption templatesOpt(
-        QStringLiteral("templates"),
-        QStringLiteral("Folder of net.db1 and fcc.db1 (default: beside this program)."),
-        QStringLiteral("dir"));
-    const QCommandLineOption regenerateOpt(QStringLiteral("regenerate"),
-                                           QStringLiteral("Generate the data again."));
-    parser.addOptions({runsOpt, dataOpt, templatesOpt, regenerateOpt});
+    bench::InstallationOptions options(parser, QStringLiteral("Timed runs of each case"), 3);
     parser.process(app);
-
-    bool okRuns = false;
-    const int runs = parser.value(runsOpt).toInt(&okRuns);
-    if (!okRuns || runs < 1) {
-        out << "--runs needs a positive number" << Qt::endl;
+    if (!options.read(parser, out))
         return 2;
-    }
-    const QString root = parser.value(dataOpt);
-    QString templates = parser.isSet(templatesOpt) ? parser.value(templatesOpt)
-                                                   : QCoreApplication::applicationDirPath();
-    if (!templates.endsWith(u'/'))
-        templates += u'/';
+    const int runs = options.runs;
+    const QString& root = options.root;
+    const QString& templates = options.templates;
 
     try {
         if (!QDir().mkpath(root))
             throw IoError(QStringLiteral("Unable to create ") + root);
         const QString bigHome =
-            bench::ensureBigInstallation(root, templates, parser.isSet(regenerateOpt), out);
+            bench::ensureBigInstallation(root, templates, options.regenerate, out);
         const QString bigNetDb = bench::dataDirOf(bigHome) + QStringLiteral("net.db");
 
         // Made once per generated installation.
@@ -209,7 +190,7 @@ int main(int argc, char* argv[])
         QDir().mkpath(work);
         const QString file = work + QStringLiteral("QZexport.db");
         const QString target = work + QStringLiteral("target.db");
-        if (parser.isSet(regenerateOpt) || !QFileInfo::exists(file) || !QFileInfo::exists(target) ||
+        if (options.regenerate || !QFileInfo::exists(file) || !QFileInfo::exists(target) ||
             QFileInfo(file).lastModified() < QFileInfo(bigNetDb).lastModified()) {
             out << "Making the import file and the installation to merge into..." << Qt::endl;
             makeImportFile(bigNetDb, file);

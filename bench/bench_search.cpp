@@ -3,6 +3,7 @@
 // SQLite's own answer to the same GLOB query, row for row.
 
 #include "benchdata.h"
+#include "benchoptions.h"
 #include "benchstats.h"
 #include "core/app/clock.h"
 #include "core/app/errors.h"
@@ -95,39 +96,18 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(
         QStringLiteral("Times the licence search by call sign and by name on a big installation."));
     parser.addHelpOption();
-    const QCommandLineOption runsOpt(QStringLiteral("runs"),
-                                     QStringLiteral("Timed searches of each kind (default 30)."),
-                                     QStringLiteral("n"), QStringLiteral("30"));
-    const QCommandLineOption dataOpt(
-        QStringLiteral("data"),
-        QStringLiteral("Folder of the generated installations (default /tmp/vandrel-bench-data)."),
-        QStringLiteral("dir"), QStringLiteral("/tmp/vandrel-bench-data"));
-    const QCommandLineOption templatesOpt(
-        QStringLiteral("templates"),
-        QStringLiteral("Folder of net.db1 and fcc.db1 (default: this program's folder)."),
-        QStringLiteral("dir"));
-    const QCommandLineOption regenerateOpt(QStringLiteral("regenerate"),
-                                           QStringLiteral("Generate the big installation again."));
-    parser.addOptions({runsOpt, dataOpt, templatesOpt, regenerateOpt});
+    bench::InstallationOptions options(parser, QStringLiteral("Timed searches of each kind"), 30);
     parser.process(app);
-
-    bool okRuns = false;
-    const int runs = parser.value(runsOpt).toInt(&okRuns);
-    if (!okRuns || runs < 3) {
-        out << "--runs needs a number of at least 3" << Qt::endl;
+    if (!options.read(parser, out, 3))
         return 1;
-    }
-    const QString root = parser.value(dataOpt);
-    QString templates = parser.isSet(templatesOpt) ? parser.value(templatesOpt)
-                                                   : QCoreApplication::applicationDirPath();
-    if (!templates.endsWith(u'/'))
-        templates += u'/';
+    const int runs = options.runs;
+    const QString& root = options.root;
+    const QString& templates = options.templates;
 
     try {
         if (!QDir().mkpath(root))
             throw IoError(QStringLiteral("Unable to create ") + root);
-        const QString home =
-            bench::ensureBigInstallation(root, templates, parser.isSet(regenerateOpt), out);
+        const QString home = bench::ensureBigInstallation(root, templates, options.regenerate, out);
         SystemClock clock;
         data::Tdm dm(AppPaths::compute(templates, home), clock);
         dm.preparedb();

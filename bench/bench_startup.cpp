@@ -3,6 +3,7 @@
 // start-up targets are met.
 
 #include "benchdata.h"
+#include "benchoptions.h"
 #include "benchstats.h"
 #include "core/app/clock.h"
 #include "core/app/errors.h"
@@ -276,43 +277,25 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(
         QStringLiteral("Times the program's start-up on a big and on an empty installation."));
     parser.addHelpOption();
-    const QCommandLineOption runsOpt(QStringLiteral("runs"),
-                                     QStringLiteral("Starts per installation, the first of which "
-                                                    "is a discarded warm-up (default 15)."),
-                                     QStringLiteral("n"), QStringLiteral("15"));
-    const QCommandLineOption dataOpt(
-        QStringLiteral("data"),
-        QStringLiteral("Folder of the generated installations (default /tmp/vandrel-bench-data)."),
-        QStringLiteral("dir"), QStringLiteral("/tmp/vandrel-bench-data"));
-    const QCommandLineOption templatesOpt(
-        QStringLiteral("templates"),
-        QStringLiteral("Folder of net.db1 and fcc.db1 (default: this program's folder)."),
-        QStringLiteral("dir"));
-    const QCommandLineOption regenerateOpt(QStringLiteral("regenerate"),
-                                           QStringLiteral("Generate the big installation again."));
+    bench::InstallationOptions options(
+        parser,
+        QStringLiteral("Starts per installation, the first of which is a discarded warm-up"), 15);
     const QCommandLineOption breakdownOpt(
         QStringLiteral("breakdown"),
         QStringLiteral("Also time the steps of start-up one by one (medians)."));
-    parser.addOptions({runsOpt, dataOpt, templatesOpt, regenerateOpt, breakdownOpt});
+    parser.addOption(breakdownOpt);
     parser.process(app);
-
-    bool okRuns = false;
-    const int runs = parser.value(runsOpt).toInt(&okRuns);
-    if (!okRuns || runs < 2) {
-        out << "--runs needs a number of at least 2" << Qt::endl;
+    if (!options.read(parser, out, 2))
         return 1;
-    }
-    const QString root = parser.value(dataOpt);
-    QString templates = parser.isSet(templatesOpt) ? parser.value(templatesOpt)
-                                                   : QCoreApplication::applicationDirPath();
-    if (!templates.endsWith(u'/'))
-        templates += u'/';
+    const int runs = options.runs;
+    const QString& root = options.root;
+    const QString& templates = options.templates;
 
     try {
         if (!QDir().mkpath(root))
             throw IoError(QStringLiteral("Unable to create ") + root);
         const QString bigHome =
-            bench::ensureBigInstallation(root, templates, parser.isSet(regenerateOpt), out);
+            bench::ensureBigInstallation(root, templates, options.regenerate, out);
         const QString emptyHome = bench::makeEmptyInstallation(root, templates);
         const std::vector<Installation> insts{
             {QStringLiteral("big"), bigHome, AppPaths::compute(templates, bigHome)},

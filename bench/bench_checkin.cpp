@@ -745,8 +745,6 @@ int main(int argc, char** argv)
     const QString& root = options.root;
     const QString& templates = options.templates;
     try {
-        if (!QDir().mkpath(root))
-            throw IoError(QStringLiteral("Unable to create ") + root);
         return run(root, templates, options.regenerate, runs, parser.isSet(breakdownOpt), out);
     } catch (const Error& e) {
         out << "bench_checkin: " << e.text() << Qt::endl;

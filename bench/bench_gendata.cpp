@@ -7,7 +7,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QTextStream>
 
 int main(int argc, char** argv)
@@ -24,8 +23,6 @@ int main(int argc, char** argv)
     const QString& root = options.root;
     const QString& templates = options.templates;
     try {
-        if (!QDir().mkpath(root))
-            throw vandrel::IoError(QStringLiteral("Unable to create ") + root);
         const QString home =
             vandrel::bench::ensureBigInstallation(root, templates, options.regenerate, out);
         out << home << Qt::endl;

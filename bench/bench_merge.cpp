@@ -179,8 +179,6 @@ int main(int argc, char* argv[])
     const QString& templates = options.templates;
 
     try {
-        if (!QDir().mkpath(root))
-            throw IoError(QStringLiteral("Unable to create ") + root);
         const QString bigHome =
             bench::ensureBigInstallation(root, templates, options.regenerate, out);
         const QString bigNetDb = bench::dataDirOf(bigHome) + QStringLiteral("net.db");

@@ -12,7 +12,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -105,8 +104,6 @@ int main(int argc, char** argv)
     const QString& templates = options.templates;
 
     try {
-        if (!QDir().mkpath(root))
-            throw IoError(QStringLiteral("Unable to create ") + root);
         const QString home = bench::ensureBigInstallation(root, templates, options.regenerate, out);
         SystemClock clock;
         data::Tdm dm(AppPaths::compute(templates, home), clock);

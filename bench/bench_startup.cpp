@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
@@ -292,8 +291,6 @@ int main(int argc, char** argv)
     const QString& templates = options.templates;
 
     try {
-        if (!QDir().mkpath(root))
-            throw IoError(QStringLiteral("Unable to create ") + root);
         const QString bigHome =
             bench::ensureBigInstallation(root, templates, options.regenerate, out);
         const QString emptyHome = bench::makeEmptyInstallation(root, templates);

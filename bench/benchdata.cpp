@@ -629,6 +629,8 @@ QString ensureBigInstallation(const QString& root, const QString& templateDirIn,
                               QTextStream& log, const Volume& volume)
 {
     const QString templateDir = withSlash(templateDirIn);
+    if (!QDir().mkpath(root))
+        throw IoError(QStringLiteral("Unable to create ") + root);
     const QString home = root + QStringLiteral("/big");
     if (!regenerate && cacheUsable(home, templateDir, volume)) {
         log << "Using the generated installation in " << home << Qt::endl;

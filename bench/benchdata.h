@@ -20,8 +20,8 @@ struct Volume
 // directory the program computes from HOME.
 QString dataDirOf(const QString& home);
 
-// The home folder of a big installation under root, generated from the templates in
-// templateDir when it is missing, was made by another generator version or from older
+// The home folder of a big installation under root (made when missing), generated from the
+// templates in templateDir when it is missing, was made by another generator version or from older
 // templates, or when regenerate is set; otherwise the cached one. Progress goes to log.
 // Throws vandrel::Error when generation fails.
 QString ensureBigInstallation(const QString& root, const QString& templateDir, bool regenerate,

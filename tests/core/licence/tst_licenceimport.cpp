@@ -2,6 +2,7 @@
 #include "core/app/errors.h"
 #include "core/data/datamodule.h"
 #include "core/licence/licenceimport.h"
+#include "licencelines.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -24,47 +25,10 @@ using vandrel::licence::ImportResult;
 using vandrel::licence::LicenceImport;
 using vandrel::licence::Service;
 using Kind = vandrel::RunState::UpdateKind;
+using vandrel::test::enLine;
+using vandrel::test::hdLine;
 
 namespace {
-
-// One entity line in the FCC layout of 30 fields.
-QByteArray enLine(const QByteArray& call, const QByteArray& name, const QByteArray& city,
-                  const QByteArray& state, const QByteArray& sysid = "100")
-{
-    QList<QByteArray> f(30);
-    f[0] = "EN";
-    f[1] = sysid;
-    f[4] = call;
-    f[5] = "L";
-    f[6] = "L0" + sysid;
-    f[7] = name;
-    f[8] = "FIRST";
-    f[9] = "Q";
-    f[10] = "LAST";
-    f[15] = "1 MAIN ST";
-    f[16] = city;
-    f[17] = state;
-    f[18] = "12345";
-    f[21] = "000";
-    f[22] = "0012345678";
-    f[23] = "I";
-    return f.join('|');
-}
-
-// One header line in the FCC layout of 59 fields.
-QByteArray hdLine(const QByteArray& call, const QByteArray& status = "A",
-                  const QByteArray& issued = "09/26/2025", const QByteArray& expires = "08/15/2034")
-{
-    QList<QByteArray> f(59);
-    f[0] = "HD";
-    f[1] = "100";
-    f[4] = call;
-    f[5] = status;
-    f[6] = "HA";
-    f[7] = issued;
-    f[8] = expires;
-    return f.join('|');
-}
 
 struct Fixture
 {

@@ -9,6 +9,7 @@
 #include "gui/licence/busyfrm.h"
 #include "gui/licence/fccfrm.h"
 #include "gui/licence/statefrm.h"
+#include "licencelines.h"
 #include "testsupport.h"
 
 #include <QAccessible>
@@ -42,29 +43,6 @@ using vandrel::test::ScriptedPrompter;
 using vandrel::test::TempHome;
 
 namespace {
-
-QByteArray enLine(const QByteArray& call, const QByteArray& state)
-{
-    QList<QByteArray> f(30);
-    f[0] = "EN";
-    f[4] = call;
-    f[7] = "O'NEIL, " + call;
-    f[16] = "CITY";
-    f[17] = state;
-    return f.join('|');
-}
-
-QByteArray hdLine(const QByteArray& call)
-{
-    QList<QByteArray> f(59);
-    f[0] = "HD";
-    f[4] = call;
-    f[5] = "A";
-    f[6] = "HA";
-    f[7] = "01/02/2020";
-    f[8] = "01/02/2030";
-    return f.join('|');
-}
 
 // Runs act on the next modal window of that name, from inside its event loop.
 void whenModal(const QString& name, std::function<void(QWidget*)> act)
@@ -123,8 +101,8 @@ struct Fixture
         QList<QByteArray> en, hd;
         for (int i = 0; i < states.size(); ++i) {
             const QByteArray call = "W" + QByteArray::number(i) + "X";
-            en << enLine(call, states[i]);
-            hd << hdLine(call);
+            en << vandrel::test::enLine(call, "O'NEIL, " + call, "CITY", states[i]);
+            hd << vandrel::test::hdLine(call, "A", "01/02/2020", "01/02/2030");
         }
         for (const auto& [name, lines] : {std::pair{u"EN.dat"_s, en}, std::pair{u"HD.dat"_s, hd}}) {
             QFile f(dir(s) + name);

@@ -11,6 +11,8 @@ CREATE TABLE members (
   arrl     BOOLEAN
 );
 CREATE INDEX members_callsign ON members (callsign COLLATE NOCASE);
+-- The roster's order (call signs by their bytes): its first rows are read without sorting it.
+CREATE INDEX members_order ON members (callsign);
 
 CREATE TABLE nets (
   name       VARCHAR(100) NOT NULL,

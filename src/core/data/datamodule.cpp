@@ -152,6 +152,9 @@ void Tdm::opendb()
     // Each check-in is its own commit: a write-ahead log keeps that commit short while every
     // committed row still survives a killed process or a power cut (full sync).
     ndb.exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
+    // Files made before the roster had an index in its own order; without it, showing the
+    // first people means sorting them all.
+    ndb.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS members_order ON members (callsign)"));
     for (TableCursor* c : {&sess, &checkins, &members, &nets})
         c->open();
     // A broken licence database must not keep the operator from running a net: the net

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void quickSearchListFollowsRoster();
     void sessionButtonRules();
     void licenceLookupUsesIndex();
+    void rosterOrderIndexMadeOnOpen();
     void compressShrinksLicenceDb();
 };
 
@@ -495,6 +496,28 @@ void TestDataModule::licenceLookupUsesIndex()
     while (plan.step())
         detail += plan.text(plan.columnCount() - 1);
     QVERIFY2(detail.contains(QStringLiteral("HEN_callsign")), qPrintable(detail));
+}
+
+void TestDataModule::rosterOrderIndexMadeOnOpen()
+{
+    // A net.db from before the roster had an index in its own order.
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    {
+        Tdm dm(home.paths(), clock);
+        dm.preparedb();
+        dm.ndb.exec(QStringLiteral("DROP INDEX members_order"));
+    }
+    Tdm dm(home.paths(), clock);
+    dm.preparedb();
+    // The roster's first rows come from the index, not from sorting every row.
+    Statement plan(dm.ndb, QStringLiteral("EXPLAIN QUERY PLAN SELECT rowid, * FROM members"
+                                          " ORDER BY callsign, rowid LIMIT 101"));
+    QString detail;
+    while (plan.step())
+        detail += plan.text(plan.columnCount() - 1) + u'|';
+    QVERIFY2(detail.contains(QStringLiteral("members_order")), qPrintable(detail));
+    QVERIFY2(!detail.contains(QStringLiteral("TEMP B-TREE")), qPrintable(detail));
 }
 
 void TestDataModule::compressShrinksLicenceDb()

@@ -530,9 +530,20 @@ void TestNetMerge::badFileLeavesNetDbUnchanged()
     } else if (kind == u"empty") {
         rewrite({});
     } else if (kind == u"corrupt") {
-        // Garbage over the middle of the file: pages of the check-in table.
+        // Garbage over the start of the check-in table's first page (its header and cell
+        // pointers): wherever the table lies in the file, its tree is broken.
+        qsizetype at = 0;
+        {
+            data::Connection c;
+            c.open(file);
+            at = (c.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = "
+                                          "'checkin'"))
+                      .toLongLong() -
+                  1) *
+                 c.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        }
+        QVERIFY(at > 0 && at < goodBytes.size());
         QByteArray bytes = goodBytes;
-        const qsizetype at = bytes.size() / 2;
         for (qsizetype i = at; i < at + 2000 && i < bytes.size(); ++i)
             bytes[i] = static_cast<char>((i * 37) & 0xff);
         rewrite(bytes);

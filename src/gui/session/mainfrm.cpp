@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,6 +44,9 @@ namespace {
 const QString kCaption = QStringLiteral("Vandrel v2.0.0");
 constexpr int kWidth = 1470;
 constexpr int kHeight = 865;
+// The roster helper starts after the first paint, or after this many milliseconds of a window
+// that is not painted (minimised, on another desktop).
+constexpr int kRosterReadLatest = 200;
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, QWidget* buddy = nullptr)
 {
@@ -547,9 +551,10 @@ bool Tmainfrm::FormShow()
     refocus();
     m_formShown = true;
     // The Quick Search list shows the roster cursor: the rest of a big roster is read on a
-    // helper thread, so that it is whole before the operator's first key without holding up
-    // the window.
-    dm.members.prefetch();
+    // helper thread once the window has been painted, so that it is whole before the
+    // operator's first key without holding up the window.
+    m_rosterReadDue = true;
+    QTimer::singleShot(kRosterReadLatest, this, &Tmainfrm::startRosterRead);
     if (!dm.licenceProblem().isEmpty())
         m_ctx.prompter.error(dm.licenceProblem());
     return true;
@@ -565,6 +570,23 @@ void Tmainfrm::fillPrinters()
         prnbox->setCurrentIndex(0);
         m_printing->setCurrent(prnbox->itemText(0));
     }
+}
+
+void Tmainfrm::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    // Queued behind the repaints already asked for: on two cores the helper would slow the
+    // painting of the first frames.
+    if (m_rosterReadDue)
+        QMetaObject::invokeMethod(this, &Tmainfrm::startRosterRead, Qt::QueuedConnection);
+}
+
+void Tmainfrm::startRosterRead()
+{
+    if (!m_rosterReadDue)
+        return;
+    m_rosterReadDue = false;
+    m_dm->members.prefetch();
 }
 
 void Tmainfrm::changeEvent(QEvent* event)

@@ -110,6 +110,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -119,6 +120,8 @@ private:
     void buildPeopleTab(QWidget* tab);
     void buildMenus();
     void fillPrinters();
+    // Starts reading the rest of the roster on a helper thread, once after the first show.
+    void startRosterRead();
     void locateNet();
     void refocusPeople();
     QAction* action(QMenu* menu, const char* name, const QString& text);
@@ -129,6 +132,7 @@ private:
     std::unique_ptr<CheckinEntry> m_entry;
     Printing* m_printing = nullptr;
     bool m_showStarted = false;
+    bool m_rosterReadDue = false;
     bool m_formShown = false;
 
 public:

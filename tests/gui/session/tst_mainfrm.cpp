@@ -63,6 +63,7 @@ private Q_SLOTS:
     void firstStartClosedWithoutSavingStops();
     void unmakeableDirectoryIsReportedAndAskedFor();
     void showsNewestSessionWithCheckins();
+    void wholeRosterReadAfterFirstShow();
     void saveChangesStoresProperCase();
     void tickedTrafficStoredAtOnce();
     void addPeopleFromTheGridStartsABlankPerson();
@@ -215,6 +216,37 @@ void TestMainfrm::showsNewestSessionWithCheckins()
     QCOMPARE(w.datetxt->text(), QStringLiteral("07/01/2026"));
     QCOMPARE(w.chkgrid->model()->rowCount(), 1);
     QCOMPARE(w.chknum->text(), QStringLiteral("1"));
+}
+
+void TestMainfrm::wholeRosterReadAfterFirstShow()
+{
+    // More people than start-up reads: the rest comes in on its own after the first show,
+    // before anyone types.
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    constexpr int people = 450;
+    {
+        data::Tdm dm(home.paths(), clock);
+        dm.preparedb();
+        QString sql = QStringLiteral("BEGIN;");
+        for (int i = 0; i < people; ++i)
+            sql += QStringLiteral("INSERT INTO members (callsign, Name) VALUES ('K%1ZZ', "
+                                  "'Person %1');")
+                       .arg(1000 + i);
+        dm.ndb.exec(sql + QStringLiteral("COMMIT;"));
+    }
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    Tmainfrm& w = program.mainfrm();
+    w.show();
+    QTRY_VERIFY(w.formShown());
+    QVERIFY(w.dm().members.fetchedCount() < people);
+    QTRY_VERIFY(!w.dm().members.canFetchMore() && !w.dm().members.isPrefetching());
+    QCOMPARE(w.dm().members.fetchedCount(), people);
+    QTRY_COMPARE(w.srcbox->count(), people);
+    QCOMPARE(w.srcbox->itemText(people - 1), QStringLiteral("K1449ZZ=Person 1449"));
+    QVERIFY(prompter.errors.isEmpty());
 }
 
 void TestMainfrm::saveChangesStoresProperCase()

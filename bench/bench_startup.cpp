@@ -1,6 +1,7 @@
-// Start-up time of the program, from creating it to the main window's first show being done,
-// on a big installation and on an empty one. Prints min/median/max of each and whether the
-// start-up targets are met.
+// Start-up time of the program on a big installation and on an empty one: whole starts, each a
+// new process from its launch to the end of the main window's first show, and starts inside
+// this process, from creating the program to the same point. Prints min/median/max of each and
+// whether the start-up targets are met.
 
 #include "benchdata.h"
 #include "benchoptions.h"
@@ -11,6 +12,7 @@
 #include "core/app/settings.h"
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
+#include "gui/app/application.h"
 #include "gui/app/program.h"
 #include "gui/session/mainfrm.h"
 #include "gui/session/quicksearchbox.h"
@@ -21,9 +23,11 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -34,6 +38,10 @@ namespace {
 
 constexpr double TargetSeconds = 0.5;
 constexpr double TargetRatio = 1.10;
+
+// Run as the child of a whole start: the program is started as main() starts it, and the times
+// are written to standard output.
+constexpr const char* ChildArgument = "--start-child";
 
 // Start-up says nothing to the user on a healthy installation; anything it says is kept so
 // that a run that needed an answer is reported instead of timed.
@@ -66,20 +74,33 @@ double seconds(const QElapsedTimer& t)
     return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 
+double clockSeconds(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 // CPU time of the process: on a busy machine wall-clock times swing with the load, while this
 // counts only the work start-up itself does.
 double cpuSeconds()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+    return clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The same clock in every process, so that a child's times can be set against its launch.
+double monotonicSeconds()
+{
+    return clockSeconds(CLOCK_MONOTONIC);
 }
 
 struct Sample
 {
     double wall = 0;
     double cpu = 0;
-    double readyWall = 0; // until the Quick Search list holds the whole roster
+    double readyWall = 0; // starts inside this process: until the Quick Search list holds
+                          // the whole roster
+    double qtUp = 0;      // whole starts: until Qt is up
 };
 
 // Drops what the last run left to be deleted, so that it is not charged to the next one.
@@ -112,19 +133,20 @@ private:
     QStringList m_opened;
 };
 
-void waitForFormShow(gui::Tmainfrm& mainfrm, const QuietPrompter& prompter, const ModalGuard& guard)
+// said: what start-up told a prompter that keeps it, or null for one that opens windows.
+void waitForFormShow(gui::Tmainfrm& mainfrm, const QStringList* said, const ModalGuard& guard)
 {
     const QDeadlineTimer deadline(60'000);
     for (;;) {
         if (!guard.opened().isEmpty())
             throw Error(QStringLiteral("start-up opened the window ") +
                         guard.opened().join(QStringLiteral(", ")) +
-                        (prompter.said.isEmpty() ? QString()
-                                                 : QStringLiteral(" after reporting: ") +
-                                                       prompter.said.join(QStringLiteral(" | "))));
-        if (!prompter.said.isEmpty())
+                        (!said || said->isEmpty() ? QString()
+                                                  : QStringLiteral(" after reporting: ") +
+                                                        said->join(QStringLiteral(" | "))));
+        if (said && !said->isEmpty())
             throw Error(QStringLiteral("start-up asked or reported: ") +
-                        prompter.said.join(QStringLiteral(" | ")));
+                        said->join(QStringLiteral(" | ")));
         if (mainfrm.formShown())
             return;
         if (deadline.hasExpired())
@@ -147,14 +169,69 @@ Sample startOnce(const Installation& inst, const Clock& clock)
         t.start();
         gui::Program program(inst.paths, {QStringLiteral("vandrel")}, clock, prompter);
         program.mainfrm().show();
-        waitForFormShow(program.mainfrm(), prompter, guard);
-        took = {seconds(t), cpuSeconds() - cpu0, 0};
+        waitForFormShow(program.mainfrm(), &prompter.said, guard);
+        took.wall = seconds(t);
+        took.cpu = cpuSeconds() - cpu0;
         // The window reads the rest of the roster for the Quick Search list right after its
         // first show; the first key typed waits for it, so it is timed too.
         program.mainfrm().srcbox->prepare();
         took.readyWall = seconds(t);
     }
     settle();
+    return took;
+}
+
+// The child of a whole start: the program as main() starts it, with the real prompter (whose
+// windows the guard closes, which fails the start). Writes "<Qt up> <first show done> <CPU>"
+// (monotonic seconds, CPU seconds) to standard output.
+int childStart(int argc, char** argv)
+{
+    gui::Application app(argc, argv);
+    const double qtUp = monotonicSeconds();
+    QTextStream out(stdout);
+    try {
+        const ModalGuard guard;
+        if (const int code = app.start()) {
+            out << "error: start-up ended with exit code " << code << Qt::endl;
+            return 1;
+        }
+        waitForFormShow(app.mainfrm(), nullptr, guard);
+        const double shown = monotonicSeconds();
+        out << QString::number(qtUp, 'f', 6) << ' ' << QString::number(shown, 'f', 6) << ' '
+            << QString::number(cpuSeconds(), 'f', 6) << Qt::endl;
+        return 0;
+    } catch (const Error& e) {
+        out << "error: " << e.text() << Qt::endl;
+        return 1;
+    }
+}
+
+// One whole start: a new process of this program, launched as the child, from the launch to
+// the end of its first show. The child's templates are those beside this program, as the
+// program's are those beside it.
+Sample startProcess(const Installation& inst)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), inst.home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QGuiApplication::platformName());
+    child.setProcessEnvironment(env);
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QString::fromLatin1(ChildArgument)});
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    const double launched = monotonicSeconds();
+    child.start();
+    if (!child.waitForFinished(60'000))
+        throw Error(QStringLiteral("a whole start did not end within a minute"));
+    const QString said = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    const QStringList times = said.split(u' ');
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || times.size() != 3)
+        throw Error(QStringLiteral("a whole start failed: ") + said +
+                    QString::fromLocal8Bit(child.readAllStandardError()).right(2000));
+    Sample took;
+    took.wall = times[1].toDouble() - launched;
+    took.cpu = times[2].toDouble();
+    took.qtUp = times[0].toDouble() - launched;
     return took;
 }
 
@@ -210,7 +287,7 @@ void breakdownOnce(const Installation& inst, const Clock& clock, Breakdown& b)
         });
         timed(b, QStringLiteral("show() until FormShow done"), [&] {
             program->mainfrm().show();
-            waitForFormShow(program->mainfrm(), prompter, guard);
+            waitForFormShow(program->mainfrm(), &prompter.said, guard);
         });
         data::Tdm& dm = program->mainfrm().dm();
         timed(b, QStringLiteral("  Quick Search list restarted"),
@@ -269,6 +346,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 2 && std::strcmp(argv[1], ChildArgument) == 0)
+        return childStart(argc, argv);
     QApplication app(argc, argv);
     QTextStream out(stdout);
 
@@ -299,46 +378,74 @@ int main(int argc, char** argv)
             {QStringLiteral("empty"), emptyHome, AppPaths::compute(templates, emptyHome)}};
 
         SystemClock clock;
-        std::vector<std::vector<double>> wall(insts.size()), cpu(insts.size()), ready(insts.size());
+        // Per installation: whole starts, then starts inside this process.
+        struct Figures
+        {
+            std::vector<double> wall, cpu, ready, qtUp;
+        };
+        std::vector<Figures> whole(insts.size()), inside(insts.size());
         out << "Starting each installation " << runs << " times on the "
             << QGuiApplication::platformName() << " platform..." << Qt::endl;
         for (int r = 0; r < runs; ++r) {
             // Alternating the order spreads any drift of the machine over both.
             for (std::size_t k = 0; k < insts.size(); ++k) {
                 const std::size_t i = r % 2 ? insts.size() - 1 - k : k;
+                const Sample w = startProcess(insts[i]);
                 const Sample s = startOnce(insts[i], clock);
                 if (r > 0) { // the first start fills caches and copies templates
-                    wall[i].push_back(s.wall);
-                    cpu[i].push_back(s.cpu);
-                    ready[i].push_back(s.readyWall);
+                    for (auto [f, x] : {std::pair{&whole[i], w}, std::pair{&inside[i], s}}) {
+                        f->wall.push_back(x.wall);
+                        f->cpu.push_back(x.cpu);
+                        f->ready.push_back(x.readyWall);
+                        f->qtUp.push_back(x.qtUp);
+                    }
                 }
             }
         }
-        const Stats big = stats(wall[0]);
-        const Stats empty = stats(wall[1]);
+        const auto ratioLine = [&](const char* what, const Stats& big, const Stats& empty) {
+            out << "ratio of " << what
+                << " big/empty: " << QString::number(big.median / empty.median, 'f', 3) << Qt::endl;
+        };
+
+        out << "Whole starts: a new process each, from its launch to the end of the main "
+               "window's first show:"
+            << Qt::endl;
+        const Stats big = stats(whole[0].wall);
+        const Stats empty = stats(whole[1].wall);
         const double ratio = big.median / empty.median;
         const bool fastEnough = big.median <= TargetSeconds && empty.median <= TargetSeconds;
         const bool closeEnough = ratio <= TargetRatio;
-
         out << line(insts[0].label, big) << Qt::endl;
         out << line(insts[1].label, empty) << Qt::endl;
-        out << "ratio of medians big/empty: " << QString::number(ratio, 'f', 3) << Qt::endl;
+        ratioLine("medians", big, empty);
         out << "target median <= " << TargetSeconds << " s: " << (fastEnough ? "met" : "NOT met")
             << Qt::endl;
         out << "target big within " << qRound((TargetRatio - 1) * 100)
             << "% of empty: " << (closeEnough ? "met" : "NOT met") << Qt::endl;
-        const Stats bigCpu = stats(cpu[0]);
-        const Stats emptyCpu = stats(cpu[1]);
-        out << "CPU time, for comparison on a loaded machine:" << Qt::endl;
-        out << line(insts[0].label, bigCpu) << Qt::endl;
-        out << line(insts[1].label, emptyCpu) << Qt::endl;
-        out << "ratio of CPU medians big/empty: "
-            << QString::number(bigCpu.median / emptyCpu.median, 'f', 3) << Qt::endl;
+        out << "Of which until Qt is up (process, libraries, the application object):" << Qt::endl;
+        out << line(insts[0].label, stats(whole[0].qtUp)) << Qt::endl;
+        out << line(insts[1].label, stats(whole[1].qtUp)) << Qt::endl;
+        out << "CPU time of the whole process, for comparison on a loaded machine:" << Qt::endl;
+        out << line(insts[0].label, stats(whole[0].cpu)) << Qt::endl;
+        out << line(insts[1].label, stats(whole[1].cpu)) << Qt::endl;
+        ratioLine("CPU medians", stats(whole[0].cpu), stats(whole[1].cpu));
+
+        out << Qt::endl
+            << "Inside this process, Qt already up: from creating the program to the end of "
+               "the main window's first show:"
+            << Qt::endl;
+        out << line(insts[0].label, stats(inside[0].wall)) << Qt::endl;
+        out << line(insts[1].label, stats(inside[1].wall)) << Qt::endl;
+        ratioLine("medians", stats(inside[0].wall), stats(inside[1].wall));
+        out << "CPU time (it counts the helper that reads the rest of a big roster):" << Qt::endl;
+        out << line(insts[0].label, stats(inside[0].cpu)) << Qt::endl;
+        out << line(insts[1].label, stats(inside[1].cpu)) << Qt::endl;
+        ratioLine("CPU medians", stats(inside[0].cpu), stats(inside[1].cpu));
         out << "Until the Quick Search list holds the whole roster (read right after the "
                "first show, before the first key):"
             << Qt::endl;
-        out << line(insts[0].label, stats(ready[0])) << Qt::endl;
-        out << line(insts[1].label, stats(ready[1])) << Qt::endl;
+        out << line(insts[0].label, stats(inside[0].ready)) << Qt::endl;
+        out << line(insts[1].label, stats(inside[1].ready)) << Qt::endl;
 
         if (parser.isSet(breakdownOpt)) {
             std::vector<Breakdown> parts(insts.size());

@@ -20,39 +20,55 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     setProperty("helpFile", QStringLiteral("vandrelhelp.chm"));
 }
 
-Application::~Application() = default;
+Application::~Application()
+{
+    m_program.reset();
+    m_reporter = nullptr;
+}
 
-int Application::run()
+int Application::start()
 {
     const AppPaths paths =
         AppPaths::compute(applicationDirPath() + u'/', qEnvironmentVariable("HOME"));
-    SystemClock clock;
-    WidgetPrompter prompter(nullptr);
-    m_prompter = &prompter;
+    m_clock = std::make_unique<SystemClock>();
+    m_prompter = std::make_unique<WidgetPrompter>(nullptr);
+    m_reporter = m_prompter.get();
 
     // Before anything touches the data files, NEW included: two programs writing the same
     // net.db could lose check-ins. Without a lock (no data directory) the data module reports.
-    InstanceLock lock(paths.dataDir);
-    if (lock.acquire() == InstanceLock::Result::HeldByOther) {
-        prompter.message(InstanceLock::heldMessage(paths.dataDir));
-        m_prompter = nullptr;
+    m_lock = std::make_unique<InstanceLock>(paths.dataDir);
+    if (m_lock->acquire() == InstanceLock::Result::HeldByOther) {
+        m_prompter->message(InstanceLock::heldMessage(paths.dataDir));
+        m_reporter = nullptr;
         return 3;
     }
 
-    std::unique_ptr<Program> program;
     try {
-        program = std::make_unique<Program>(paths, arguments(), clock, prompter);
+        m_program = std::make_unique<Program>(paths, arguments(), *m_clock, *m_prompter);
     } catch (const Error& e) {
         // Without its databases the program can do nothing useful: say why and stop.
-        prompter.error(e.text());
-        m_prompter = nullptr;
+        m_prompter->error(e.text());
+        m_reporter = nullptr;
         return 1;
     }
-    program->mainfrm().show();
+    m_program->mainfrm().show();
+    return 0;
+}
+
+int Application::run()
+{
+    if (const int code = start())
+        return code;
     const int code = exec();
-    program.reset();
-    m_prompter = nullptr;
+    m_program.reset();
+    m_reporter = nullptr;
     return code;
+}
+
+Tmainfrm& Application::mainfrm()
+{
+    Q_ASSERT(m_program);
+    return m_program->mainfrm();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)
@@ -60,11 +76,11 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const Error& e) {
-        if (m_prompter)
-            m_prompter->error(e.text());
+        if (m_reporter)
+            m_reporter->error(e.text());
     } catch (const std::exception& e) {
-        if (m_prompter)
-            m_prompter->error(QString::fromLocal8Bit(e.what()));
+        if (m_reporter)
+            m_reporter->error(QString::fromLocal8Bit(e.what()));
     }
     return false;
 }

@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QApplication>
+#include <memory>
 
 namespace vandrel {
+class InstanceLock;
 class Prompter;
-}
+class SystemClock;
+} // namespace vandrel
 
 namespace vandrel::gui {
+
+class Program;
+class Tmainfrm;
 
 // The program: computes its paths, creates the windows (the main window first, which opens
 // the databases) and runs the event loop. A failure that no handler expects ends that handler
@@ -17,14 +23,26 @@ public:
     Application(int& argc, char** argv);
     ~Application() override;
 
-    // Returns the process exit code: 5 when no settings were saved on a first start, 1 when
-    // the databases could not be prepared, 3 when another Vandrel uses the data directory.
+    // Everything before the event loop: the paths, the lock on the data directory, the
+    // databases and the windows; the main window is shown (its first show runs in the event
+    // loop). Returns 0, or the exit code of a start that cannot go on: 1 when the databases
+    // could not be prepared, 3 when another Vandrel uses the data directory.
+    int start();
+    // start(), then the event loop until the program ends. Returns the process exit code:
+    // start()'s, or 5 when no settings were saved on a first start.
     int run();
+
+    // The main window; only after start() returned 0.
+    Tmainfrm& mainfrm();
 
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    Prompter* m_prompter = nullptr;
+    std::unique_ptr<SystemClock> m_clock;
+    std::unique_ptr<Prompter> m_prompter;
+    std::unique_ptr<InstanceLock> m_lock;
+    std::unique_ptr<Program> m_program; // last: it uses the clock and the prompter
+    Prompter* m_reporter = nullptr;     // where notify() reports, while the program runs
 };
 
 } // namespace vandrel::gui

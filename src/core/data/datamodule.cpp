@@ -80,7 +80,7 @@ QList<FieldDef> checkinFields()
 }
 
 const QString kCallsign = QStringLiteral("callsign");
-constexpr int kFirstRows = 100; // a screenful of a grid and more
+constexpr int kFirstRows = 40; // a screenful of a grid and more
 
 } // namespace
 

@@ -14,6 +14,11 @@ namespace vandrel::gui {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // While TZ is unset, glibc looks at /etc/localtime again for every local time it makes: a
+    // stat for each time stamp read, thousands for a roster. Naming that same file makes it
+    // read once; a zone changed while the program runs then shows after a restart.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     setApplicationName(QStringLiteral("Vandrel"));
     setApplicationVersion(QStringLiteral("2.0.0"));
     // Context help is looked up in this file when a viewer for it is present.

@@ -315,11 +315,11 @@ void breakdownOnce(const Installation& inst, const Clock& clock, Breakdown& b)
             dm.ndb.openExisting(inst.paths.file(QStringLiteral("net.db")),
                                 QStringLiteral("members"));
         });
-        timed(b, QStringLiteral("  sess opened (all sessions read, sorted)"),
-              [&] { dm.sess.open(); });
+        timed(b, QStringLiteral("  sess opened (newest sessions read)"), [&] { dm.sess.open(); });
         timed(b, QStringLiteral("  checkins opened (current session)"),
               [&] { dm.checkins.open(); });
-        timed(b, QStringLiteral("  members opened (all read, sorted)"), [&] { dm.members.open(); });
+        timed(b, QStringLiteral("  members opened (first people read)"),
+              [&] { dm.members.open(); });
         timed(b, QStringLiteral("  nets opened"), [&] { dm.nets.open(); });
         timed(b, QStringLiteral("  fcc.db opened, pragmas, GEN and HEN checked"),
               [&] { dm.normalpragmas(); });

@@ -29,12 +29,11 @@ Connection::~Connection()
     close();
 }
 
-void Connection::open(const QString& path)
+void Connection::openWith(const QString& path, int flags)
 {
     close();
     m_path = path;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = sqliteMessage(m_db);
         close();
@@ -43,19 +42,15 @@ void Connection::open(const QString& path)
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
 }
 
+void Connection::open(const QString& path)
+{
+    openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
 void Connection::openExisting(const QString& path, const QString& requiredTable)
 {
-    close();
-    m_path = path;
     // Without CREATE a missing file is an error instead of a new empty database.
-    const int rc =
-        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = sqliteMessage(m_db);
-        close();
-        throw DbError(path + QStringLiteral(": ") + message);
-    }
-    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    openWith(path, SQLITE_OPEN_READWRITE);
     // SQLite reads the header only on the first query, so a file of random bytes opens fine
     // and fails here.
     bool found = false;
@@ -74,15 +69,7 @@ void Connection::openExisting(const QString& path, const QString& requiredTable)
 
 void Connection::openReadOnly(const QString& path)
 {
-    close();
-    m_path = path;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = sqliteMessage(m_db);
-        close();
-        throw DbError(path + QStringLiteral(": ") + message);
-    }
-    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    openWith(path, SQLITE_OPEN_READONLY);
 }
 
 void Connection::close()

@@ -45,6 +45,9 @@ public:
     [[noreturn]] void fail(const QString& what) const;
 
 private:
+    // Opens with SQLite's open flags; throws DbError naming the file.
+    void openWith(const QString& path, int flags);
+
     sqlite3* m_db = nullptr;
     QString m_path;
 };

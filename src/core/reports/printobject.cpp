@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPagedPaintDevice>
+#include <algorithm>
 #include <cmath>
 
 namespace vandrel {
@@ -17,6 +18,17 @@ constexpr double kMinOffsetInches = 0.375;
 int roundPixels(double value)
 {
     return static_cast<int>(std::nearbyint(value));
+}
+
+QFont makeFont(const QString& name, int size, FontStyles style)
+{
+    QFont f(name);
+    f.setPointSize(size);
+    f.setBold(style.testFlag(FontStyle::Bold));
+    f.setItalic(style.testFlag(FontStyle::Italic));
+    f.setUnderline(style.testFlag(FontStyle::Underline));
+    f.setStrikeOut(style.testFlag(FontStyle::StrikeOut));
+    return f;
 }
 
 } // namespace
@@ -87,13 +99,7 @@ void TPrintObject::applyFont(const QString& name, int size, FontStyles style)
     m_fontName = name;
     m_fontSize = size;
     m_fontStyle = style;
-    QFont f(name);
-    f.setPointSize(size);
-    f.setBold(style.testFlag(FontStyle::Bold));
-    f.setItalic(style.testFlag(FontStyle::Italic));
-    f.setUnderline(style.testFlag(FontStyle::Underline));
-    f.setStrikeOut(style.testFlag(FontStyle::StrikeOut));
-    m_font = f;
+    m_font = makeFont(name, size, style);
     m_painter.setFont(m_font);
 }
 
@@ -126,7 +132,12 @@ int TPrintObject::placeY(int pixels) const
 
 double TPrintObject::pageNumberTop() const
 {
-    return yInches(placeY(yPixels(m_pageNumber.y)));
+    // 10 inches is below the printable area of a Letter sheet on most printers (its canvas is
+    // often exactly 10 inches tall): the whole number stays one offset above the bottom.
+    const QFont font =
+        makeFont(m_pageNumber.fontName, m_pageNumber.fontSize, m_pageNumber.fontStyle);
+    const int height = QFontMetrics(font, m_device).height();
+    return yInches(std::min(placeY(yPixels(m_pageNumber.y)), m_pageHeight - m_minOffsetY - height));
 }
 
 void TPrintObject::WriteLine(const QString& text, double x, double y)
@@ -192,15 +203,16 @@ void TPrintObject::finishPage()
     SetFont(m_pageNumber.fontName, m_pageNumber.fontSize, m_pageNumber.fontStyle);
     const bool breaks = m_autoPageBreak;
     m_autoPageBreak = false;
+    const double top = pageNumberTop();
     switch (m_pageNumber.alignment) {
     case Alignment::Left:
-        WriteLine(text, -1, m_pageNumber.y);
+        WriteLine(text, -1, top);
         break;
     case Alignment::Center:
-        WriteLineCenter(text, m_pageNumber.y);
+        WriteLineCenter(text, top);
         break;
     case Alignment::Right:
-        WriteLineRight(text, m_pageNumber.y);
+        WriteLineRight(text, top);
         break;
     }
     m_autoPageBreak = breaks;

@@ -83,7 +83,9 @@ public:
     double topOfText() const { return m_topOfText; }
     double bottomLimit() const { return m_bottomLimit; }
     double indent() const { return m_indent; }
-    // Where the page number line starts once placed on the page, in inches.
+    // Where the page number line starts once placed on the page, in inches: its own position,
+    // raised where the number would otherwise end closer than the minimum offset to the bottom
+    // of the canvas.
     double pageNumberTop() const;
     int pageCount() const { return m_pageCount; }
     bool autoPageBreak() const { return m_autoPageBreak; }

@@ -6,6 +6,7 @@
 #include "pdfwords.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -52,7 +53,8 @@ private Q_SLOTS:
     void nextLineAndCurrentLine();
     void emptyTextMovesOnly();
     void pageBreakAtBottomLimit();
-    void pageNumberBelowShortPage();
+    void pageNumberStaysOnThePage_data();
+    void pageNumberStaysOnThePage();
     void refusedDeviceThrows();
 };
 
@@ -295,18 +297,41 @@ void TestPrintObject::pageBreakAtBottomLimit()
     }
 }
 
-void TestPrintObject::pageNumberBelowShortPage()
+void TestPrintObject::pageNumberStaysOnThePage_data()
 {
-    // A sheet shorter than 10 inches: the number comes back to one offset above the bottom.
-    Sheet sheet(600, {5.5, 8.5});
+    QTest::addColumn<double>("height");
+    QTest::addColumn<bool>("atTen");
+    QTest::newRow("Letter sheet: at 10 inches") << 11.0 << true;
+    // A Letter printer whose printable area is 10 inches tall.
+    QTest::newRow("canvas of 10 inches") << 10.0 << false;
+    QTest::newRow("short sheet") << 8.5 << false;
+}
+
+void TestPrintObject::pageNumberStaysOnThePage()
+{
+    QFETCH(double, height);
+    QFETCH(bool, atTen);
+    Sheet sheet(600, {8.5, height});
     TPrintObject po;
     po.Start(sheet.writer);
-    QCOMPARE(po.pageNumberTop(), 8.5 - 0.375);
+    po.SetFont(QStringLiteral("Arial"), 12);
+    const double top = po.pageNumberTop();
     po.Finish();
     const PdfPages pdf = sheet.read();
     QVERIFY2(pdf.ok, qPrintable(pdf.error));
     const PdfWord page = pdf.find(QStringLiteral("Page")).value(0);
-    QVERIFY2(qAbs(page.top - (8.5 - 0.375)) < kTol, qPrintable(QString::number(page.top)));
+    QVERIFY2(qAbs(page.top - top) < kTol, qPrintable(QString::number(page.top)));
+    if (atTen) {
+        QCOMPARE(top, 10.0);
+    } else {
+        // Raised just enough to end one minimum offset above the bottom.
+        QFont font(QStringLiteral("arial"));
+        font.setPointSize(12);
+        font.setBold(true);
+        const double lineHeight = double(QFontMetrics(font, &sheet.writer).height()) / 600;
+        QVERIFY(qAbs(top + lineHeight - (height - 0.375)) <= 1.0 / 600);
+        QVERIFY2(page.bottom < height - 0.375 + kTol, qPrintable(QString::number(page.bottom)));
+    }
 }
 
 void TestPrintObject::refusedDeviceThrows()

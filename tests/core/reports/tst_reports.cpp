@@ -342,6 +342,9 @@ void TestReports::longRosterContinuesOnNewPages()
     QVERIFY(pdf.sizes.size() >= 3);
     QCOMPARE(po.pageCount(), pdf.sizes.size());
 
+    // Rows per page follow from the measured line height, whichever font stands in for Arial.
+    const double l = po.lineHeight();
+    const double bottom = po.bottomLimit();
     int next = 0;
     for (int page = 1; page <= pdf.sizes.size(); ++page) {
         const QList<QList<PdfWord>> lines = pdf.lines(page);
@@ -355,12 +358,21 @@ void TestReports::longRosterContinuesOnNewPages()
         for (int i = firstRow; i < lines.size() - 1; ++i) {
             QCOMPARE(lines[i].first().text,
                      QStringLiteral("KA%1").arg(next, 3, 10, QLatin1Char('0')));
+            QVERIFY(lines[i].first().top < bottom + kTol);
+            if (i > firstRow)
+                QVERIFY(qAbs(lines[i].first().top - lines[i - 1].first().top - l) < kTol);
             // No row reaches the page number's line.
-            QVERIFY(lines[i].first().bottom < 10);
+            QVERIFY(lines[i].first().bottom < number[0].top);
             ++next;
         }
+        // A page breaks only when full: one more row would have passed the bottom limit.
+        const double lastTop = lines[lines.size() - 2].first().top;
         if (page < pdf.sizes.size())
-            QVERIFY2(lines.size() > 40, "a page breaks only when full");
+            QVERIFY2(lastTop + l > bottom - kTol,
+                     qPrintable(QStringLiteral("page %1 ends at %2 in, room to %3 in")
+                                    .arg(page)
+                                    .arg(lastTop)
+                                    .arg(bottom)));
     }
     QCOMPARE(next, 200);
 }

@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
     # build
     g++ pkg-config cmake ninja-build qt6-base-dev libsqlite3-dev libzip-dev sqlite3
-    # run: libqt6gui6 carries the xcb and offscreen platform plugins; a font so text shows
-    libqt6gui6 fontconfig fonts-dejavu-core
+    # run: libqt6gui6 carries the xcb and offscreen platform plugins; a font so text shows, and
+    # Liberation Sans, which fontconfig gives for the Arial of the reports and the clock
+    libqt6gui6 fontconfig fonts-dejavu-core fonts-liberation2
     # windows without a screen, and screenshots of them
     xvfb xauth imagemagick
     # fuzzers and sanitizer runtimes for clang

@@ -74,6 +74,10 @@ void TPrintObject::Start(QPagedPaintDevice& device)
     m_pageNumber = {QStringLiteral("Page %d"), Alignment::Right,
                     QStringLiteral("arial"),   12,
                     FontStyle::Bold,           10};
+    m_pageNumberHeight =
+        QFontMetrics(makeFont(m_pageNumber.fontName, m_pageNumber.fontSize, m_pageNumber.fontStyle),
+                     m_device)
+            .height();
     m_indent = 0;
     m_currentLine = 0;
     m_topOfText = 0;
@@ -132,12 +136,10 @@ int TPrintObject::placeY(int pixels) const
 
 double TPrintObject::pageNumberTop() const
 {
-    // 10 inches is below the printable area of a Letter sheet on most printers (its canvas is
+    // 10 inches is below the printable area of a Letter sheet on many printers (the canvas is
     // often exactly 10 inches tall): the whole number stays one offset above the bottom.
-    const QFont font =
-        makeFont(m_pageNumber.fontName, m_pageNumber.fontSize, m_pageNumber.fontStyle);
-    const int height = QFontMetrics(font, m_device).height();
-    return yInches(std::min(placeY(yPixels(m_pageNumber.y)), m_pageHeight - m_minOffsetY - height));
+    return yInches(std::min(placeY(yPixels(m_pageNumber.y)),
+                            m_pageHeight - m_minOffsetY - m_pageNumberHeight));
 }
 
 void TPrintObject::WriteLine(const QString& text, double x, double y)

@@ -140,6 +140,7 @@ private:
     bool m_autoPageBreak = false;
     int m_pageCount = 0;
     PageNumberLine m_pageNumber;
+    int m_pageNumberHeight = 0; // device pixels
 };
 
 } // namespace vandrel

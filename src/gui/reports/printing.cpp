@@ -25,8 +25,10 @@ public:
     explicit PrinterTarget(QPrinter& printer) : m_printer(printer) {}
     bool canPrint() override
     {
-        return m_printer.outputFormat() == QPrinter::NativeFormat && m_printer.isValid() &&
-               Printing::acceptsJobs(m_printer.printerName());
+        // "Print to File" in the set-up dialog: the file is the printer, and always answers.
+        if (m_printer.outputFormat() == QPrinter::PdfFormat)
+            return !m_printer.outputFileName().isEmpty();
+        return m_printer.isValid() && Printing::acceptsJobs(m_printer.printerName());
     }
     QPagedPaintDevice& device() override { return m_printer; }
 
@@ -42,6 +44,8 @@ Printing::Printing(Context& ctx, data::Tdm& dm, QObject* parent)
     setObjectName(QStringLiteral("prnsetup"));
     m_printer.setDocName(QStringLiteral("Vandrel report"));
     m_printer.setCreator(QStringLiteral("Vandrel"));
+    if (m_printer.isValid())
+        useDefaultPaper();
     choosePdfFile = [](QWidget* parentWidget, const QString& suggested) {
         return QFileDialog::getSaveFileName(parentWidget, QStringLiteral("Save as PDF"), suggested,
                                             QStringLiteral("PDF files (*.pdf)"));
@@ -74,8 +78,21 @@ void Printing::setCurrent(const QString& name)
 {
     if (!printerNames().contains(name))
         throw Error(QStringLiteral("Printer \"") + name + QStringLiteral("\" doesn't exist."));
+    const bool samePrinter =
+        m_printer.outputFormat() == QPrinter::NativeFormat && m_printer.printerName() == name;
     m_printer.setOutputFormat(QPrinter::NativeFormat);
     m_printer.setPrinterName(name);
+    // A sheet chosen in Printer Setup for this printer stays.
+    if (!samePrinter || !m_paperChosen)
+        useDefaultPaper();
+}
+
+void Printing::useDefaultPaper()
+{
+    const QPageSize paper = QPrinterInfo(m_printer).defaultPageSize();
+    if (paper.isValid())
+        m_printer.setPageSize(paper);
+    m_paperChosen = false;
 }
 
 bool Printing::printOnCurrent(Reports::Kind kind)
@@ -124,7 +141,8 @@ void Printing::setup(QWidget* parent)
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
         if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
             ok->setText(QStringLiteral("OK"));
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted)
+        m_paperChosen = true;
 }
 
 } // namespace vandrel::gui

@@ -56,12 +56,17 @@ public:
 
 private:
     bool printOnCurrent(Reports::Kind kind);
+    // Qt keeps the sheet of the printer before (A4 when there was none), and CUPS then prints
+    // on that sheet whatever the printer holds: a printer starts on its own default sheet.
+    void useDefaultPaper();
     QString suggestedPdfName() const;
 
     Context& m_ctx;
     data::Tdm& m_dm;
     Reports m_reports;
     QPrinter m_printer{QPrinter::HighResolution};
+    // True once Printer Setup was confirmed: its sheet then wins over the printer's default.
+    bool m_paperChosen = false;
 };
 
 } // namespace vandrel::gui

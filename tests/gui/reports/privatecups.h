@@ -61,18 +61,44 @@ public:
                p.exitCode() == 0;
     }
 
+    // The default sheet of a queue, by its PPD name (Letter, A4...).
+    bool setPaper(const QString& queue, const QString& paper) const
+    {
+        return tool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-o"),
+                                                QStringLiteral("PageSize=") + paper});
+    }
+
+    // One more PDF queue beside the first, with its own output file; empty when lpadmin
+    // failed.
+    QString addQueue(const QString& queue, const QString& paper) const
+    {
+        const QString pdf = m_dir.filePath(QStringLiteral("out/") + queue + QStringLiteral(".pdf"));
+        if (!tool(QStringLiteral("lpadmin"),
+                  {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
+                   QStringLiteral("file://") + pdf, QStringLiteral("-P"),
+                   QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd")}) ||
+            !setPaper(queue, paper))
+            return {};
+        return pdf;
+    }
+    bool removeQueue(const QString& queue) const
+    {
+        return tool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue});
+    }
+
     // Forgets the last job's output, so the next one can be waited for.
     void clearOutput() const { QFile::remove(m_pdf); }
 
     // Waits until the queue is empty and the job's file has been written.
-    bool waitForJob(int ms = 60000) const
+    bool waitForJob(int ms = 60000) const { return waitForJob(m_queue, m_pdf, ms); }
+    static bool waitForJob(const QString& queue, const QString& pdf, int ms = 60000)
     {
         QDeadlineTimer deadline(ms);
         while (!deadline.hasExpired()) {
             QProcess p;
-            p.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), m_queue});
+            p.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue});
             p.waitForFinished(10000);
-            if (p.readAllStandardOutput().trimmed().isEmpty() && QFileInfo(m_pdf).size() > 0)
+            if (p.readAllStandardOutput().trimmed().isEmpty() && QFileInfo(pdf).size() > 0)
                 return true;
             QThread::msleep(200);
         }

@@ -163,9 +163,11 @@ private Q_SLOTS:
     void printerBoxAndStoredName();
     void unknownPrinterIsRefused();
     void printsSessionAndRosterThroughQueue();
+    void reportsOnThePrintersPaper();
     void refusingPrinterPrintsNothing();
     void savesSessionAsPdf();
     void printerSetupRunsTheDialog();
+    void printToFileFromSetup();
     void controlsNamedAndInOrder();
 
 private:
@@ -181,6 +183,9 @@ void TestPrinting::initTestCase()
     if (!m_cups->running())
         qWarning("no private CUPS server, printer tests are skipped: %s",
                  qPrintable(m_cups->error()));
+    // A US club's printer: Letter unless the queue says otherwise.
+    else
+        QVERIFY(m_cups->setPaper(kQueue, QStringLiteral("Letter")));
 }
 
 #define REQUIRE_CUPS()                                                                             \
@@ -273,7 +278,8 @@ void TestPrinting::printsSessionAndRosterThroughQueue()
     }
     QVERIFY(qAbs(lines[2].last().left - origin.x() - 6.5) < kTol);
     QCOMPARE(joined(lines[5]), QStringLiteral("Page 1"));
-    QVERIFY(qAbs(lines[5].first().top - origin.y() - 10) < kTol);
+    QVERIFY(qAbs(lines[5].first().top - origin.y() -
+                 env.w().printing().reports().printObject()->pageNumberTop()) < kTol);
     QVERIFY(qAbs(lines[5].last().right - origin.x() - (width - 0.75)) < kTol);
 
     // The roster from the People pop-up, dated today, by call sign.
@@ -308,6 +314,52 @@ void TestPrinting::printsSessionAndRosterThroughQueue()
     hist->close();
     QVERIFY(env.prompter.warnings.isEmpty());
     QVERIFY(env.prompter.errors.isEmpty());
+}
+
+void TestPrinting::reportsOnThePrintersPaper()
+{
+    REQUIRE_CUPS();
+    // Sorted after the first queue, so the box still starts on the Letter one.
+    const QString a4Queue = kQueue + QStringLiteral("_A4");
+    const QString a4Pdf = m_cups->addQueue(a4Queue, QStringLiteral("A4"));
+    QVERIFY(!a4Pdf.isEmpty());
+    Env env;
+    QTRY_VERIFY(env.w().formShown());
+    QCOMPARE(env.w().prnbox->currentText(), kQueue);
+
+    m_cups->clearOutput();
+    env.w().printbtn->click();
+    QVERIFY2(m_cups->waitForJob(), "the job did not come out of the queue");
+    PdfPages pdf = test::readPdf(m_cups->pdf());
+    QVERIFY2(pdf.ok, qPrintable(pdf.error));
+    QCOMPARE(pdf.sizes.size(), 1);
+    QVERIFY2(qAbs(pdf.sizes[0].width() - 8.5) < kTol && qAbs(pdf.sizes[0].height() - 11) < kTol,
+             "not a Letter sheet");
+    // The number stays inside what the printer can print, clear of the rows above it.
+    const QRectF printable = env.w().printing().printer().pageLayout().paintRect(QPageLayout::Inch);
+    const QList<QList<PdfWord>> lines = pdf.lines(1);
+    const QList<PdfWord>& number = lines.last();
+    QCOMPARE(joined(number), QStringLiteral("Page 1"));
+    QVERIFY2(number.first().bottom < printable.bottom() - 0.375 + kTol,
+             qPrintable(QString::number(number.first().bottom * 72)));
+    QVERIFY(lines[lines.size() - 2].first().bottom < number.first().top);
+
+    // Another printer, another default sheet.
+    const int a4 = env.w().prnbox->findText(a4Queue);
+    QVERIFY(a4 > 0);
+    env.w().prnbox->setCurrentIndex(a4);
+    env.w().prnbox->activated(a4);
+    QCOMPARE(env.w().printing().currentName(), a4Queue);
+    env.w().printbtn->click();
+    QVERIFY2(test::PrivateCups::waitForJob(a4Queue, a4Pdf), "the A4 job did not come out");
+    pdf = test::readPdf(a4Pdf);
+    QVERIFY2(pdf.ok, qPrintable(pdf.error));
+    QVERIFY2(qAbs(pdf.sizes.value(0).width() - 210 / 25.4) < kTol &&
+                 qAbs(pdf.sizes.value(0).height() - 297 / 25.4) < kTol,
+             "not an A4 sheet");
+    QVERIFY(env.prompter.warnings.isEmpty());
+    QVERIFY(env.prompter.errors.isEmpty());
+    QVERIFY(m_cups->removeQueue(a4Queue));
 }
 
 void TestPrinting::refusingPrinterPrintsNothing()
@@ -394,6 +446,42 @@ void TestPrinting::printerSetupRunsTheDialog()
     // Nothing else happens: no job, nothing stored.
     QCOMPARE(env.storedPrinter(), stored);
     QVERIFY(env.prompter.warnings.isEmpty());
+}
+
+void TestPrinting::printToFileFromSetup()
+{
+    REQUIRE_CUPS();
+    Env env;
+    QTRY_VERIFY(env.w().formShown());
+    const QString out = env.home.home() + QStringLiteral("/setup.pdf");
+    bool chosen = false;
+    test::whenModal([&](QWidget* modal) {
+        auto* printers = modal->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* filename = modal->findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (printers && filename) {
+            printers->setCurrentIndex(printers->count() - 1);
+            filename->setText(out);
+            chosen = true;
+        }
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    env.w().findChild<QAction*>(QStringLiteral("prnmnu"))->trigger();
+    QVERIFY2(chosen, "no printer list or file name in the set-up dialog");
+    QCOMPARE(env.w().printing().printer().outputFormat(), QPrinter::PdfFormat);
+
+    // The file answers as a printer does: the report goes there.
+    env.w().printbtn->click();
+    QVERIFY(env.prompter.warnings.isEmpty());
+    QVERIFY(env.prompter.errors.isEmpty());
+    const PdfPages pdf = test::readPdf(out);
+    QVERIFY2(pdf.ok, qPrintable(pdf.error));
+    QCOMPARE(joined(pdf.lines(1)[0]), kOrg);
+    QCOMPARE(rowsOf(pdf, 0).size(), 3);
+
+    // Picking a printer in the box prints on it again.
+    env.w().prnbox->activated(0);
+    QCOMPARE(env.w().printing().printer().outputFormat(), QPrinter::NativeFormat);
+    QCOMPARE(env.w().printing().currentName(), kQueue);
 }
 
 void TestPrinting::controlsNamedAndInOrder()

@@ -168,6 +168,7 @@ private Q_SLOTS:
     void savesSessionAsPdf();
     void printerSetupRunsTheDialog();
     void printToFileFromSetup();
+    void paperFromSetupStays();
     void controlsNamedAndInOrder();
 
 private:
@@ -482,6 +483,41 @@ void TestPrinting::printToFileFromSetup()
     env.w().prnbox->activated(0);
     QCOMPARE(env.w().printing().printer().outputFormat(), QPrinter::NativeFormat);
     QCOMPARE(env.w().printing().currentName(), kQueue);
+}
+
+void TestPrinting::paperFromSetupStays()
+{
+    REQUIRE_CUPS();
+    Env env;
+    QTRY_VERIFY(env.w().formShown());
+    // A5 in the printer's properties, from Printer Setup.
+    QString picked;
+    test::whenModal([&](QWidget* setup) {
+        test::whenModal([&](QWidget* properties) {
+            if (auto* sizes = properties->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))) {
+                const int a5 = sizes->findText(QStringLiteral("A5"), Qt::MatchStartsWith);
+                sizes->setCurrentIndex(a5);
+                picked = sizes->currentText();
+            }
+            qobject_cast<QDialog*>(properties)->accept();
+        });
+        if (auto* button = setup->findChild<QPushButton*>(QStringLiteral("properties")))
+            button->click();
+        qobject_cast<QDialog*>(setup)->accept();
+    });
+    env.w().findChild<QAction*>(QStringLiteral("prnmnu"))->trigger();
+    QVERIFY2(picked.startsWith(QLatin1String("A5")), qPrintable(picked));
+
+    // Picking the same printer in the box again keeps that sheet.
+    env.w().prnbox->activated(0);
+    m_cups->clearOutput();
+    env.w().printbtn->click();
+    QVERIFY2(m_cups->waitForJob(), "the job did not come out of the queue");
+    const PdfPages pdf = test::readPdf(m_cups->pdf());
+    QVERIFY2(pdf.ok, qPrintable(pdf.error));
+    QVERIFY2(qAbs(pdf.sizes.value(0).width() - 148 / 25.4) < kTol &&
+                 qAbs(pdf.sizes.value(0).height() - 210 / 25.4) < kTol,
+             "not an A5 sheet");
 }
 
 void TestPrinting::controlsNamedAndInOrder()

@@ -443,8 +443,7 @@ void TstSettings::randomBytes()
     QByteArray bytes(2818, '\0');
     for (char& b : bytes)
         b = static_cast<char>(gen.bounded(256));
-    // Directory names are made relative to the working directory below; without any '/'
-    // none of them can reach outside it.
+    // Without any '/' no directory name is a full path.
     for (int at : {2048, 2304, 2561})
         bytes.replace(at + 1, 255, bytes.mid(at + 1, 255).replace('/', '_'));
 
@@ -463,31 +462,33 @@ void TstSettings::randomBytes()
     QCOMPARE(packed.at(reservedAt), bytes.at(reservedAt));
     QCOMPARE(packed.at(defmodeAt), bytes.at(defmodeAt));
 
-    // The whole start-up on such a file: the garbage directory names are made (relative to
-    // the working directory, so work inside the temporary home) or refused with IoError.
+    // The whole start-up on such a file: the garbage folder names (none starts with "/") are
+    // replaced by the defaults and said; nothing is made in the working directory.
     TempHome home;
     home.makeDataDir();
+    QTemporaryDir cwd;
     const QString oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(home.home()));
+    QVERIFY(QDir::setCurrent(cwd.path()));
     const QString cfg = home.paths().file(u"net.cfg"_s);
     writeAll(cfg, bytes);
     RunState run;
     Settings s(home.paths(), run);
-    bool failed = false;
-    try {
-        s.loadcfg();
-    } catch (const IoError& e) {
-        failed = true;
-        QVERIFY(!e.text().isEmpty());
-    }
+    s.loadcfg();
     QDir::setCurrent(oldCwd);
-    QCOMPARE(s.record(), r);
-    if (failed) {
-        QCOMPARE(readAll(cfg), bytes);
-    } else {
-        QCOMPARE(readAll(cfg), packed);
-        QCOMPARE(run.gmrs, r.defmode == 0);
-    }
+
+    SettingsRecord want = r;
+    const QString data = home.paths().dataDir;
+    const auto replaced = [](const QByteArray& field, const QString& by) {
+        return field.isEmpty() ? field : SettingsRecord::fit(by);
+    };
+    want.dbdir = replaced(r.dbdir, data);
+    want.expdir = replaced(r.expdir, data + u"export/"_s);
+    want.dldir = replaced(r.dldir, data + u"download/"_s);
+    QCOMPARE(s.record(), want);
+    QCOMPARE(s.notices().isEmpty(), want == r);
+    QCOMPARE(readAll(cfg), want.pack());
+    QCOMPARE(run.gmrs, r.defmode == 0);
+    QVERIFY(entries(cwd.path()).isEmpty());
 }
 
 void TstSettings::directoryFailureKeepsFile_data()

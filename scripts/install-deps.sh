@@ -21,8 +21,9 @@ packages=(
     openssl ca-certificates python3
     # download and extraction tests and benchmark compare with these
     curl unzip
-    # the Debian package: its library dependencies, and a check of its desktop entry
-    dpkg-dev desktop-file-utils
+    # the Debian package: its library dependencies, checks of its desktop entry and of Debian
+    # policy
+    dpkg-dev desktop-file-utils lintian
 )
 
 missing=()

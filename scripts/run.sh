@@ -16,5 +16,6 @@ MSG
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DVANDREL_BENCH=OFF
-ninja -C build vandrel vandrel_templates
+# The program target brings along everything it shows: its templates and its help pages.
+ninja -C build vandrel
 exec build/bin/vandrel "$@"

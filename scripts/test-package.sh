@@ -45,8 +45,14 @@ echo "=== package: $deb"
 fail=0
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
+# Each package once: a name listed by hand and again by dpkg-shlibdeps is a duplicate.
+twice=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | sort | uniq -d)
+if [[ -n "$twice" ]]; then
+    echo "test-package: Depends names more than once:" $twice >&2
+    fail=1
+fi
 for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6printsupport6 libsqlite3-0 \
-    libzip4 libssl3; do
+    libzip4 libssl3 fonts-liberation2; do
     if ! grep -Eq "(^|, )$p( |,|$)" <<<"$depends"; then
         echo "test-package: the package does not depend on $p" >&2
         fail=1
@@ -55,7 +61,9 @@ done
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/lib/vandrel/vandrel ./usr/lib/vandrel/net.db1 ./usr/lib/vandrel/fcc.db1 \
     ./usr/lib/vandrel/help/index.html ./usr/share/applications/vandrel.desktop \
-    ./usr/share/icons/hicolor/scalable/apps/vandrel.svg "./usr/bin/vandrel -> ../lib/vandrel/vandrel"; do
+    ./usr/share/icons/hicolor/scalable/apps/vandrel.svg "./usr/bin/vandrel -> ../lib/vandrel/vandrel" \
+    ./usr/share/man/man1/vandrel.1.gz ./usr/share/doc/vandrel/copyright \
+    ./usr/share/doc/vandrel/changelog.gz; do
     if ! grep -Fq -- " $f" <<<"$contents"; then
         echo "test-package: the package lacks $f" >&2
         fail=1
@@ -63,6 +71,23 @@ for f in ./usr/lib/vandrel/vandrel ./usr/lib/vandrel/net.db1 ./usr/lib/vandrel/f
 done
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate packaging/vandrel.desktop || fail=1
+fi
+# The program finds its templates through its own path; a search path for libraries would
+# only let a library planted beside it be loaded.
+unpacked="$build/deb-contents"
+rm -rf "$unpacked"
+dpkg-deb -x "$deb" "$unpacked"
+if readelf -d "$unpacked/usr/lib/vandrel/vandrel" | grep -Eq '\((RUNPATH|RPATH)\)'; then
+    echo "test-package: the installed program carries a library search path:" >&2
+    readelf -d "$unpacked/usr/lib/vandrel/vandrel" | grep -E '\((RUNPATH|RPATH)\)' >&2
+    fail=1
+fi
+rm -rf "$unpacked"
+# Debian policy, as lintian checks it: no error and no warning.
+echo "=== package: lintian"
+if ! lintian --fail-on error,warning "$deb"; then
+    echo "test-package: lintian found errors or warnings" >&2
+    fail=1
 fi
 ((fail == 0)) || exit 1
 

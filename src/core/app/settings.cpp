@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
 #include <cerrno>
 #include <sys/stat.h>
@@ -89,7 +90,62 @@ void makeDirectory(const QString& path)
     }
 }
 
+QString cfgFile(const AppPaths& paths)
+{
+    return paths.file(QStringLiteral("net.cfg"));
+}
+
+QString unreadableText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("The settings file %1 cannot be read (%2). Vandrel has left it as it "
+                          "is and cannot continue without it. Make it readable for your user, "
+                          "or move it away to start with new settings, then start Vandrel "
+                          "again.")
+        .arg(path, reason);
+}
+
+bool isUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// The three folder settings, with their captions in the Organization window and the
+// defaults a first start gives them.
+struct FolderSetting
+{
+    QByteArray SettingsRecord::*field;
+    const char* caption;
+    QString defaultValue;
+};
+
+std::array<FolderSetting, 3> folderSettings(const AppPaths& paths)
+{
+    return {{
+        {&SettingsRecord::dbdir, "Database directory", paths.dataDir},
+        {&SettingsRecord::expdir, "Export directory", paths.dataDir + QStringLiteral("export/")},
+        {&SettingsRecord::dldir, "Download directory", paths.dataDir + QStringLiteral("download/")},
+    }};
+}
+
 } // namespace
+
+QString folderSettingProblem(const QString& caption, const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    for (const QChar c : folder) {
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("The %1 holds a control character (a line break, a tab or "
+                                  "the like), which no folder name should hold.")
+                .arg(caption);
+    }
+    if (!folder.startsWith(u'/'))
+        return QStringLiteral("The %1 \"%2\" is not a full path: it must start with \"/\".")
+            .arg(caption, folder);
+    return {};
+}
 
 AppPaths AppPaths::compute(const QString& programDir, const QString& home)
 {
@@ -155,23 +211,47 @@ Settings::Settings(AppPaths paths, RunState& run) : m_paths(std::move(paths)), m
 
 void Settings::loadcfg()
 {
-    const QString cfgPath = m_paths.file(QStringLiteral("net.cfg"));
+    const QString cfgPath = cfgFile(m_paths);
+    m_notices.clear();
     bool usable = false;
-    {
+    if (QFileInfo::exists(cfgPath)) {
         QFile f(cfgPath);
-        if (f.open(QIODevice::ReadOnly)) {
-            m_rec = SettingsRecord{};
-            // A longer file gives its first record; a 2817-byte one is the old layout.
-            const QByteArray data = f.read(SettingsRecord::Size);
-            usable = SettingsRecord::unpack(data, m_rec);
-        }
+        // The file holds the club's settings: one that is there but cannot be read (no
+        // permission, a read error) is reported and left alone, never replaced by defaults.
+        if (!f.open(QIODevice::ReadOnly))
+            throw IoError(unreadableText(cfgPath, f.errorString()));
+        m_rec = SettingsRecord{};
+        // A longer file gives its first record; a 2817-byte one is the old layout.
+        const QByteArray data = f.read(SettingsRecord::Size);
+        if (f.error() != QFileDevice::NoError)
+            throw IoError(unreadableText(cfgPath, f.errorString()));
+        usable = SettingsRecord::unpack(data, m_rec);
     }
 
     if (usable) {
+        // A folder that is not a full path would be made wherever the program was started.
+        QStringList replaced;
+        for (const FolderSetting& folder : folderSettings(m_paths)) {
+            QByteArray& value = m_rec.*folder.field;
+            const QString caption = QLatin1String(folder.caption);
+            QString problem = isUtf8(value)
+                                  ? folderSettingProblem(caption, SettingsRecord::text(value))
+                                  : QStringLiteral("The %1 is not readable text.").arg(caption);
+            if (problem.isEmpty())
+                continue;
+            replaced << problem + QStringLiteral(" Vandrel uses %1 in its place.")
+                                      .arg(folder.defaultValue);
+            value = SettingsRecord::fit(folder.defaultValue);
+        }
+        if (!replaced.isEmpty())
+            m_notices = QStringLiteral("The settings file %1 names a folder that cannot be "
+                                       "used.\n\n")
+                            .arg(cfgPath) +
+                        replaced.join(u'\n');
         m_run.setupNeeded = m_rec.dbdir.isEmpty();
     } else {
-        // Missing, unreadable or too short: start over from the defaults. A file that
-        // cannot be removed is caught by the write below.
+        // Missing or too short: start over from the defaults. A file that cannot be removed
+        // is caught by the write below.
         if (QFileInfo::exists(cfgPath))
             QFile::remove(cfgPath);
         m_run.setupNeeded = true;
@@ -191,6 +271,14 @@ void Settings::savecfg()
     const QString dldir = SettingsRecord::text(m_rec.dldir);
     const QString expdir = SettingsRecord::text(m_rec.expdir);
 
+    // The windows refuse such folders; this keeps any other caller from making one.
+    for (const FolderSetting& folder : folderSettings(m_paths)) {
+        const QString problem = folderSettingProblem(QLatin1String(folder.caption),
+                                                     SettingsRecord::text(m_rec.*folder.field));
+        if (!problem.isEmpty())
+            throw IoError(problem);
+    }
+
     makeDirectory(dbdir);
     makeDirectory(dldir);
     // The service folders are appended without a separator, as every reader of dldir does.
@@ -201,7 +289,10 @@ void Settings::savecfg()
     }
     makeDirectory(expdir);
 
-    const QString cfgPath = m_paths.file(QStringLiteral("net.cfg"));
+    const QString cfgPath = cfgFile(m_paths);
+    // Settings that could not be read are not to be overwritten by whatever is in memory.
+    if (const QString problem = unreadableProblem(m_paths); !problem.isEmpty())
+        throw IoError(problem);
     QSaveFile f(cfgPath);
     const QByteArray bytes = m_rec.pack();
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
@@ -209,6 +300,17 @@ void Settings::savecfg()
     }
 
     m_run.exportPath = expdir;
+}
+
+QString Settings::unreadableProblem(const AppPaths& paths)
+{
+    const QString cfgPath = cfgFile(paths);
+    if (!QFileInfo::exists(cfgPath))
+        return {};
+    QFile f(cfgPath);
+    if (f.open(QIODevice::ReadOnly))
+        return {};
+    return unreadableText(cfgPath, f.errorString());
 }
 
 void resetfiles(const AppPaths& paths)

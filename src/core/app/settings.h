@@ -60,18 +60,35 @@ public:
     const AppPaths& paths() const { return m_paths; }
 
     // Reads net.cfg (migrating the old layout or taking defaults), writes it back through
-    // savecfg, then sets the service mode from defmode. Throws IoError when savecfg fails.
+    // savecfg, then sets the service mode from defmode. A folder setting of the file that is
+    // not a full path is replaced by its default and said in notices(). Throws IoError when
+    // net.cfg exists but cannot be read (the file is left as it is) or when savecfg fails.
     void loadcfg();
     // Creates the configured directories that are missing (one level each), then writes
     // the whole record to net.cfg and refreshes the export path. Throws IoError naming the
-    // path that failed; the steps after it are not done.
+    // path that failed; the steps after it are not done. A folder that is not a full path
+    // is refused, and so is an existing net.cfg that cannot be read: it is not overwritten.
     void savecfg();
+
+    // What the last loadcfg replaced, for the operator to read; empty when nothing was.
+    QString notices() const { return m_notices; }
+
+    // The text saying why an existing net.cfg cannot be read; empty when it is missing or
+    // readable.
+    static QString unreadableProblem(const AppPaths& paths);
 
 private:
     AppPaths m_paths;
     RunState& m_run;
     SettingsRecord m_rec;
+    QString m_notices;
 };
+
+// Why a folder setting cannot be used, for a message naming it by caption ("Download
+// directory"); empty when it can. Empty means "not set" and is accepted; anything else must
+// be a full path starting with "/" and free of control characters, or it would be made
+// wherever the program happened to be started.
+QString folderSettingProblem(const QString& caption, const QString& folder);
 
 // Deletes net.db, net.cfg and fcc.db from the data directory (the NEW argument). Throws
 // IoError when one of them exists and cannot be deleted.

@@ -4,10 +4,15 @@
 #include "core/app/errors.h"
 #include "core/app/instancelock.h"
 #include "core/app/settings.h"
+#include "core/app/startup.h"
 #include "gui/app/program.h"
 #include "gui/app/widgetprompter.h"
 #include "gui/session/mainfrm.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <cstdio>
 #include <memory>
 
 namespace vandrel::gui {
@@ -33,31 +38,69 @@ Application::~Application()
 
 int Application::start()
 {
-    const AppPaths paths =
-        AppPaths::compute(applicationDirPath() + u'/', qEnvironmentVariable("HOME"));
     m_clock = std::make_unique<SystemClock>();
     m_prompter = std::make_unique<WidgetPrompter>(nullptr);
     m_reporter = m_prompter.get();
 
+    // Nothing is made before HOME proves usable: an unset HOME would put the data below "/".
+    const QString home = qEnvironmentVariable("HOME");
+    if (const QString problem = homeProblem(home); !problem.isEmpty())
+        return refuse(problem, ExitCannotStart);
+    const AppPaths paths = AppPaths::compute(applicationDirPath() + u'/', home);
+
     // Before anything touches the data files, NEW included: two programs writing the same
-    // net.db could lose check-ins. Without a lock (no data directory) the data module reports.
+    // net.db could lose check-ins. Without the lock there is no run.
     m_lock = std::make_unique<InstanceLock>(paths.dataDir);
-    if (m_lock->acquire() == InstanceLock::Result::HeldByOther) {
+    switch (m_lock->acquire()) {
+    case InstanceLock::Result::Acquired:
+        break;
+    case InstanceLock::Result::HeldByOther:
         m_prompter->message(InstanceLock::heldMessage(paths.dataDir));
         m_reporter = nullptr;
-        return 3;
+        return ExitAlreadyRunning;
+    case InstanceLock::Result::Unavailable:
+        return refuse(
+            startFailureText(InstanceLock::unavailableMessage(paths.dataDir, m_lock->problem()),
+                             paths.dataDir, bytesFree(paths.dataDir)),
+            ExitCannotStart);
+    }
+
+    // Settings that exist but cannot be read stop the start before anything is written;
+    // NEW deletes them anyway.
+    if (!wantsReset(arguments())) {
+        if (const QString problem = Settings::unreadableProblem(paths); !problem.isEmpty())
+            return refuse(problem, ExitCannotStart);
     }
 
     try {
         m_program = std::make_unique<Program>(paths, arguments(), *m_clock, *m_prompter);
     } catch (const Error& e) {
         // Without its databases the program can do nothing useful: say why and stop.
-        m_prompter->error(e.text());
-        m_reporter = nullptr;
-        return 1;
+        return refuse(startFailureText(e.text(), paths.dataDir, bytesFree(paths.dataDir)),
+                      ExitCannotStart);
     }
     m_program->mainfrm().show();
     return 0;
+}
+
+int Application::refuse(const QString& text, int exitCode)
+{
+    // Also on the terminal, for a start from a shell or a script.
+    std::fprintf(stderr, "vandrel: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    m_prompter->error(text);
+    m_reporter = nullptr;
+    return exitCode;
+}
+
+qint64 Application::bytesFree(const QString& dataDir)
+{
+    // The data directory may not exist yet: the nearest folder that does is on the same disk.
+    QString dir = dataDir;
+    while (!dir.isEmpty() && !QFileInfo(dir).isDir())
+        dir = QFileInfo(QDir::cleanPath(dir)).path();
+    const QStorageInfo storage(dir);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
 }
 
 int Application::run()

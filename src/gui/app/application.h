@@ -25,8 +25,9 @@ public:
 
     // Everything before the event loop: the paths, the lock on the data directory, the
     // databases and the windows; the main window is shown (its first show runs in the event
-    // loop). Returns 0, or the exit code of a start that cannot go on: 1 when the databases
-    // could not be prepared, 3 when another Vandrel uses the data directory.
+    // loop). Returns 0, or the exit code of a start that cannot go on (ExitCode): 1 when the
+    // home folder, the lock, net.cfg or the databases cannot be used, 3 when another Vandrel
+    // uses the data directory. Nothing is made before the lock is held.
     int start();
     // start(), then the event loop until the program ends. Returns the process exit code:
     // start()'s, or 5 when no settings were saved on a first start.
@@ -38,6 +39,11 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    // Says why the start cannot go on (in a box and on standard error); returns exitCode.
+    int refuse(const QString& text, int exitCode);
+    // What the disk holding dataDir has left for this user; negative when unknown.
+    static qint64 bytesFree(const QString& dataDir);
+
     std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<Prompter> m_prompter;
     std::unique_ptr<InstanceLock> m_lock;

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace vandrel::gui {
 
@@ -133,6 +134,22 @@ void Tcfgfrm::FormShow()
 
 void Tcfgfrm::savebtnClick()
 {
+    // A folder that is not a full path would be made wherever the program was started:
+    // refused before anything is stored, with the cursor in the edit to correct.
+    const std::pair<QLineEdit*, QString> folders[] = {
+        {m_dltxt, QStringLiteral("Download directory")},
+        {m_exptxt, QStringLiteral("Export directory")},
+        {m_dbtxt, QStringLiteral("Database directory")},
+    };
+    for (const auto& [edit, caption] : folders) {
+        const QString problem = folderSettingProblem(caption, edit->text());
+        if (problem.isEmpty())
+            continue;
+        m_prompter.message(problem);
+        edit->setFocus();
+        edit->selectAll();
+        return;
+    }
     SettingsRecord& rec = m_settings.record();
     rec.orgname = SettingsRecord::fit(propercase(m_nametxt->text()));
     rec.orgaddress = SettingsRecord::fit(propercase(m_addtxt->text()));

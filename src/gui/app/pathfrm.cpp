@@ -111,6 +111,13 @@ void Tpathfrm::okbtnClick()
         m_pathtxt->setFocus();
         return;
     }
+    if (const QString problem = folderSettingProblem(QStringLiteral("Download Path"), path);
+        !problem.isEmpty()) {
+        m_prompter.message(problem);
+        m_pathtxt->setFocus();
+        m_pathtxt->selectAll();
+        return;
+    }
     if (!path.endsWith(u'/')) {
         path += u'/';
         m_pathtxt->setText(path);

@@ -520,6 +520,9 @@ bool Tmainfrm::FormShow()
     try {
         m_ctx.settings.loadcfg();
         askSettings = run.setupNeeded;
+        // A folder of an old file that could not be used was replaced: say which.
+        if (!m_ctx.settings.notices().isEmpty())
+            m_ctx.prompter.message(m_ctx.settings.notices());
     } catch (const Error& e) {
         // A configured directory that cannot be made: say why and let the operator mend it.
         m_ctx.prompter.error(e.text());

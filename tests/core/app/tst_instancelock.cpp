@@ -67,7 +67,12 @@ private Q_SLOTS:
     void lockOfAKilledProgramIsTakenOver();
     void lockReleasedOnNormalExit();
     void directoriesAreIndependent();
-    void unmakeableDataDirectoryIsUnavailable();
+    void lockNamingNoProcessIsTakenOver_data();
+    void lockNamingNoProcessIsTakenOver();
+    void overwrittenLockOfALivingProgramStillHolds();
+    void freshAccountGetsTheWholeDataPath();
+    void unmakeableLockIsUnavailable_data();
+    void unmakeableLockIsUnavailable();
 };
 
 void TestInstanceLock::takesAFreeDataDirectory_data()
@@ -197,15 +202,97 @@ void TestInstanceLock::directoriesAreIndependent()
     QCOMPARE(b.acquire(), Result::Acquired);
 }
 
-void TestInstanceLock::unmakeableDataDirectoryIsUnavailable()
+void TestInstanceLock::lockNamingNoProcessIsTakenOver_data()
 {
-    // Only one level is made: without ~/.config there is no data directory and no lock.
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty, as a power cut leaves it") << QByteArray();
+    QTest::newRow("zeros") << QByteArray(64, '\0');
+    QTest::newRow("text") << QByteArray("garbage\nmore garbage\n");
+    QTest::newRow("negative process id") << QByteArray("-42\nvandrel\nhost\n");
+    QTest::newRow("process id 0") << QByteArray("0\nvandrel\n\n");
+}
+
+void TestInstanceLock::lockNamingNoProcessIsTakenOver()
+{
+    QFETCH(QByteArray, content);
+    vandrel::test::TempHome home;
+    home.makeDataDir();
+    const QString path = home.paths().dataDir + InstanceLock::lockFileName();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+
+    InstanceLock lock(home.paths().dataDir);
+    QCOMPARE(lock.acquire(), Result::Acquired);
+    QCOMPARE(lock.ownerPid(), QCoreApplication::applicationPid());
+
+    // And it protects as any other.
+    Holder next(home.paths().dataDir);
+    QCOMPARE(next.said(), QStringLiteral("held"));
+}
+
+void TestInstanceLock::overwrittenLockOfALivingProgramStillHolds()
+{
+    // Whatever the file says, a program that runs and holds it keeps it.
+    vandrel::test::TempHome home;
+    home.makeDataDir();
+    Holder other(home.paths().dataDir);
+    QCOMPARE(other.said(), QStringLiteral("acquired"));
+    QFile file(home.paths().dataDir + InstanceLock::lockFileName());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write("garbage") > 0);
+    file.close();
+
+    InstanceLock lock(home.paths().dataDir);
+    QCOMPARE(lock.acquire(), Result::HeldByOther);
+    QVERIFY(QFileInfo::exists(file.fileName()));
+    QVERIFY(other.quit());
+}
+
+void TestInstanceLock::freshAccountGetsTheWholeDataPath()
+{
+    // A new account has no ~/.config yet: the lock is taken all the same, before any data.
     vandrel::test::TempHome home;
     QVERIFY(QDir(home.home() + QStringLiteral("/.config")).removeRecursively());
     InstanceLock lock(home.paths().dataDir);
+    QCOMPARE(lock.acquire(), Result::Acquired);
+    QVERIFY(QFileInfo::exists(lock.fileName()));
+    Holder second(home.paths().dataDir);
+    QCOMPARE(second.said(), QStringLiteral("held"));
+}
+
+void TestInstanceLock::unmakeableLockIsUnavailable_data()
+{
+    QTest::addColumn<QString>("inTheWay"); // below the home folder, made a file or a folder
+    QTest::addColumn<bool>("asFolder");
+    QTest::newRow("a file named .config") << QStringLiteral(".config") << false;
+    QTest::newRow("a folder named vandrel.lock")
+        << QStringLiteral(".config/Vandrel/vandrel.lock") << true;
+}
+
+void TestInstanceLock::unmakeableLockIsUnavailable()
+{
+    QFETCH(QString, inTheWay);
+    QFETCH(bool, asFolder);
+    vandrel::test::TempHome home;
+    QVERIFY(QDir(home.home() + QStringLiteral("/.config")).removeRecursively());
+    const QString path = home.home() + u'/' + inTheWay;
+    if (asFolder) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    InstanceLock lock(home.paths().dataDir);
     QCOMPARE(lock.acquire(), Result::Unavailable);
     QVERIFY(!lock.isHeld());
-    QVERIFY(!QDir(home.paths().dataDir).exists());
+    QVERIFY(!lock.problem().isEmpty());
+    // Not taken for another program's lock, and nothing removed.
+    QCOMPARE(QFileInfo(path).isDir(), asFolder);
+    QVERIFY(InstanceLock::unavailableMessage(home.paths().dataDir, lock.problem())
+                .contains(lock.problem()));
 }
 
 QTEST_GUILESS_MAIN(TestInstanceLock)

@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace vandrel;
 using namespace Qt::Literals::StringLiterals;
@@ -91,6 +95,42 @@ QByteArray fullRecord(const TempHome& home, int size, quint8 defmode)
     return buf;
 }
 
+// While it lives, file permissions apply to this thread as they do to any user, even when the
+// test runs as root (root's override of them is set aside and given back at the end).
+class PermissionsApply
+{
+public:
+    PermissionsApply()
+    {
+        if (::geteuid() != 0)
+            return;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~PermissionsApply()
+    {
+        if (m_lowered)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    PermissionsApply(const PermissionsApply&) = delete;
+    PermissionsApply& operator=(const PermissionsApply&) = delete;
+    bool active() const { return ::geteuid() != 0 || m_lowered; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_lowered = false;
+};
+
+// Entries of a folder, to see that nothing was made there.
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class TstSettings : public QObject
@@ -119,6 +159,13 @@ private Q_SLOTS:
     void directoryFailureKeepsFile();
     void unwritableFileLeavesNoHalfFile();
     void emptyDownloadDirCreatesNoServiceFolders();
+    void unreadableFileIsLeftAlone_data();
+    void unreadableFileIsLeftAlone();
+    void unusableFolderFromFileIsReplaced_data();
+    void unusableFolderFromFileIsReplaced();
+    void savecfgRefusesUnusableFolder();
+    void folderSettingProblem_data();
+    void folderSettingProblem();
 
     void fitCutsAtCharacterBoundary_data();
     void fitCutsAtCharacterBoundary();
@@ -396,8 +443,7 @@ void TstSettings::randomBytes()
     QByteArray bytes(2818, '\0');
     for (char& b : bytes)
         b = static_cast<char>(gen.bounded(256));
-    // Directory names are made relative to the working directory below; without any '/'
-    // none of them can reach outside it.
+    // Without any '/' no directory name is a full path.
     for (int at : {2048, 2304, 2561})
         bytes.replace(at + 1, 255, bytes.mid(at + 1, 255).replace('/', '_'));
 
@@ -416,31 +462,33 @@ void TstSettings::randomBytes()
     QCOMPARE(packed.at(reservedAt), bytes.at(reservedAt));
     QCOMPARE(packed.at(defmodeAt), bytes.at(defmodeAt));
 
-    // The whole start-up on such a file: the garbage directory names are made (relative to
-    // the working directory, so work inside the temporary home) or refused with IoError.
+    // The whole start-up on such a file: the garbage folder names (none starts with "/") are
+    // replaced by the defaults and said; nothing is made in the working directory.
     TempHome home;
     home.makeDataDir();
+    QTemporaryDir cwd;
     const QString oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(home.home()));
+    QVERIFY(QDir::setCurrent(cwd.path()));
     const QString cfg = home.paths().file(u"net.cfg"_s);
     writeAll(cfg, bytes);
     RunState run;
     Settings s(home.paths(), run);
-    bool failed = false;
-    try {
-        s.loadcfg();
-    } catch (const IoError& e) {
-        failed = true;
-        QVERIFY(!e.text().isEmpty());
-    }
+    s.loadcfg();
     QDir::setCurrent(oldCwd);
-    QCOMPARE(s.record(), r);
-    if (failed) {
-        QCOMPARE(readAll(cfg), bytes);
-    } else {
-        QCOMPARE(readAll(cfg), packed);
-        QCOMPARE(run.gmrs, r.defmode == 0);
-    }
+
+    SettingsRecord want = r;
+    const QString data = home.paths().dataDir;
+    const auto replaced = [](const QByteArray& field, const QString& by) {
+        return field.isEmpty() ? field : SettingsRecord::fit(by);
+    };
+    want.dbdir = replaced(r.dbdir, data);
+    want.expdir = replaced(r.expdir, data + u"export/"_s);
+    want.dldir = replaced(r.dldir, data + u"download/"_s);
+    QCOMPARE(s.record(), want);
+    QCOMPARE(s.notices().isEmpty(), want == r);
+    QCOMPARE(readAll(cfg), want.pack());
+    QCOMPARE(run.gmrs, r.defmode == 0);
+    QVERIFY(entries(cwd.path()).isEmpty());
 }
 
 void TstSettings::directoryFailureKeepsFile_data()
@@ -505,23 +553,28 @@ void TstSettings::unwritableFileLeavesNoHalfFile()
     TempHome home;
     home.makeDataDir();
     const QString data = home.paths().dataDir;
-    // A directory in the place of net.cfg: nothing can be written there.
-    QVERIFY(QDir(data).mkdir(u"net.cfg"_s));
     RunState run;
     Settings s(home.paths(), run);
-
-    try {
-        s.loadcfg();
-        QFAIL("net.cfg was a directory, yet writing it succeeded");
-    } catch (const IoError& e) {
-        QVERIFY2(e.text().contains(data + u"net.cfg"_s), qPrintable(e.text()));
+    s.loadcfg();
+    const QByteArray before = readAll(home.paths().file(u"net.cfg"_s));
+    s.record().orgname = "Changed";
+    // A data folder without write permission: net.cfg cannot be replaced there.
+    QVERIFY(::chmod(QFile::encodeName(data).constData(), 0555) == 0);
+    {
+        PermissionsApply permissions;
+        QVERIFY(permissions.active());
+        try {
+            s.savecfg();
+            QFAIL("net.cfg was written into a read-only folder");
+        } catch (const IoError& e) {
+            QVERIFY2(e.text().contains(data + u"net.cfg"_s), qPrintable(e.text()));
+        }
     }
-    // The directories come first and were made; no temporary file is left behind.
-    QVERIFY(isDir(data + u"download/ham"_s));
-    QVERIFY(isDir(data + u"export"_s));
+    QVERIFY(::chmod(QFile::encodeName(data).constData(), 0755) == 0);
+    // The old file is whole and no temporary file is left behind.
+    QCOMPARE(readAll(home.paths().file(u"net.cfg"_s)), before);
     const QStringList left = QDir(data).entryList(QDir::Files | QDir::Hidden);
-    QVERIFY2(left.isEmpty(), qPrintable(left.join(u", "_s)));
-    QVERIFY(run.exportPath.isEmpty());
+    QCOMPARE(left, QStringList{u"net.cfg"_s});
 }
 
 void TstSettings::emptyDownloadDirCreatesNoServiceFolders()
@@ -541,6 +594,166 @@ void TstSettings::emptyDownloadDirCreatesNoServiceFolders()
     QVERIFY(!isDir(home.home() + u"/gmrs"_s));
     QVERIFY(!isDir(home.home() + u"/ham"_s));
     QCOMPARE(readAll(home.paths().file(u"net.cfg"_s)).size(), 2818);
+}
+
+void TstSettings::unreadableFileIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("no read permission") << false;
+    QTest::newRow("a folder in its place") << true;
+}
+
+void TstSettings::unreadableFileIsLeftAlone()
+{
+    // The file holds the club's settings: it is said and kept, never replaced by defaults.
+    QFETCH(bool, folder);
+    TempHome home;
+    home.makeDataDir();
+    const QString cfg = home.paths().file(u"net.cfg"_s);
+    const QByteArray before = fullRecord(home, 2818, 1);
+    if (folder) {
+        QVERIFY(QDir().mkdir(cfg));
+    } else {
+        writeAll(cfg, before);
+        QVERIFY(QFile::setPermissions(cfg, QFile::WriteOwner));
+    }
+    const QStringList homeBefore = entries(home.home());
+    RunState run;
+    Settings s(home.paths(), run);
+    {
+        PermissionsApply permissions;
+        QVERIFY(permissions.active());
+        QVERIFY(Settings::unreadableProblem(home.paths()).contains(cfg));
+        try {
+            s.loadcfg();
+            QFAIL("an unreadable net.cfg was taken for a missing one");
+        } catch (const IoError& e) {
+            QVERIFY2(e.text().contains(cfg), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(u"cannot be read"_s), qPrintable(e.text()));
+        }
+        // Nor does a later save replace it with what is in memory.
+        s.record().dbdir = QFile::encodeName(home.paths().dataDir);
+        QVERIFY_THROWS_EXCEPTION(IoError, s.savecfg());
+    }
+    if (folder) {
+        QVERIFY(isDir(cfg));
+    } else {
+        QVERIFY(QFile::setPermissions(cfg, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(readAll(cfg), before);
+    }
+    QCOMPARE(entries(home.home()), homeBefore);
+    QCOMPARE(entries(home.paths().dataDir), QStringList{u"net.cfg"_s});
+    QVERIFY(run.exportPath.isEmpty());
+}
+
+void TstSettings::unusableFolderFromFileIsReplaced_data()
+{
+    QTest::addColumn<QString>("fieldName");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("defaultName"); // below the data directory
+
+    QTest::newRow("relative database directory")
+        << u"dbdir"_s << QByteArray("db/") << u"Database directory"_s << QString();
+    QTest::newRow("export directory from the home sign")
+        << u"expdir"_s << QByteArray("~/export/") << u"Export directory"_s << u"export/"_s;
+    QTest::newRow("download directory with a line break")
+        << u"dldir"_s << QByteArray("/tmp/dl\n/") << u"Download directory"_s << u"download/"_s;
+    QTest::newRow("download directory that is no text")
+        << u"dldir"_s << QByteArray("/tmp/\xff\xfe/") << u"Download directory"_s << u"download/"_s;
+}
+
+void TstSettings::unusableFolderFromFileIsReplaced()
+{
+    QFETCH(QString, fieldName);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, caption);
+    QFETCH(QString, defaultName);
+
+    TempHome home;
+    home.makeDataDir();
+    const QString cfg = home.paths().file(u"net.cfg"_s);
+    QByteArray bytes = fullRecord(home, 2818, 1);
+    const FieldAt* at = nullptr;
+    for (const FieldAt& f : textFields)
+        if (fieldName == QLatin1String(f.name))
+            at = &f;
+    QVERIFY(at);
+    putField(bytes, at->offset, stored);
+    writeAll(cfg, bytes);
+    // Started from a folder of its own: a relative folder would be made there.
+    QTemporaryDir cwd;
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(cwd.path()));
+    RunState run;
+    Settings s(home.paths(), run);
+
+    s.loadcfg();
+
+    QDir::setCurrent(oldCwd);
+    const QString replacement = home.paths().dataDir + defaultName;
+    QCOMPARE(SettingsRecord::text(s.record().*at->member), replacement);
+    QVERIFY2(s.notices().contains(caption), qPrintable(s.notices()));
+    QVERIFY2(s.notices().contains(replacement), qPrintable(s.notices()));
+    QVERIFY(entries(cwd.path()).isEmpty());
+    QVERIFY(isDir(replacement));
+    // Every other field is as the file had it, and the file now names the default.
+    for (const FieldAt& f : textFields)
+        if (&f != at)
+            QCOMPARE(s.record().*f.member, fieldIn(bytes, f.offset));
+    QCOMPARE(fieldIn(readAll(cfg), at->offset), replacement.toUtf8());
+    QVERIFY(!run.setupNeeded);
+
+    // Read again, nothing more is said.
+    Settings again(home.paths(), run);
+    again.loadcfg();
+    QVERIFY(again.notices().isEmpty());
+}
+
+void TstSettings::savecfgRefusesUnusableFolder()
+{
+    TempHome home;
+    home.makeDataDir();
+    QTemporaryDir cwd;
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(cwd.path()));
+    RunState run;
+    Settings s(home.paths(), run);
+    s.loadcfg();
+    const QByteArray before = readAll(home.paths().file(u"net.cfg"_s));
+    s.record().expdir = "exports/";
+
+    QVERIFY_THROWS_EXCEPTION(IoError, s.savecfg());
+
+    QDir::setCurrent(oldCwd);
+    QVERIFY(entries(cwd.path()).isEmpty());
+    QCOMPARE(readAll(home.paths().file(u"net.cfg"_s)), before);
+}
+
+void TstSettings::folderSettingProblem_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("not set") << QString() << true;
+    QTest::newRow("root") << u"/"_s << true;
+    QTest::newRow("full path") << u"/home/pat/Vandrel/export/"_s << true;
+    QTest::newRow("full path without slash, spaces") << u"/home/pat/My Files"_s << true;
+    QTest::newRow("relative") << u"export/"_s << false;
+    QTest::newRow("dot") << u"./export/"_s << false;
+    QTest::newRow("home sign") << u"~/export/"_s << false;
+    QTest::newRow("space first") << u" /home/pat/"_s << false;
+    QTest::newRow("tab") << u"/home/pat\t/"_s << false;
+    QTest::newRow("NUL") << u"/home/pat"_s + QChar(0) + u"/"_s << false;
+}
+
+void TstSettings::folderSettingProblem()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, usable);
+    const QString problem = vandrel::folderSettingProblem(u"Export directory"_s, folder);
+    QCOMPARE(problem.isEmpty(), usable);
+    if (!usable)
+        QVERIFY2(problem.contains(u"Export directory"_s), qPrintable(problem));
 }
 
 void TstSettings::fitCutsAtCharacterBoundary_data()

@@ -4,12 +4,14 @@
 #include "testsupport.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 
@@ -121,6 +123,8 @@ private Q_SLOTS:
     void leavingWithoutSave();
     void saveFailureKeepsWindowOpen_data();
     void saveFailureKeepsWindowOpen();
+    void relativeFolderIsRefused_data();
+    void relativeFolderIsRefused();
 };
 
 void TestCfgfrm::controlsAreLabelled_data()
@@ -356,6 +360,49 @@ void TestCfgfrm::saveFailureKeepsWindowOpen()
     SettingsRecord stored = f.stored();
     QCOMPARE(field(stored, fieldName), reachable.toUtf8());
     QCOMPARE(stored.orgstate, QByteArray("WA"));
+}
+
+void TestCfgfrm::relativeFolderIsRefused_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("download directory") << u"dltxt"_s << u"dl/"_s << u"Download directory"_s;
+    QTest::newRow("export directory") << u"exptxt"_s << u"./out"_s << u"Export directory"_s;
+    QTest::newRow("database directory") << u"dbtxt"_s << u"db"_s << u"Database directory"_s;
+}
+
+void TestCfgfrm::relativeFolderIsRefused()
+{
+    // A folder that is not a full path would be made wherever the program was started.
+    QFETCH(QString, control);
+    QFETCH(QString, typed);
+    QFETCH(QString, caption);
+
+    Fixture f;
+    QTemporaryDir cwd;
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(cwd.path()));
+    const SettingsRecord before = f.settings.record();
+    const QByteArray fileBefore = f.cfgBytes();
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    f.type(u"nametxt"_s, u"another club"_s);
+    f.type(control, typed);
+    f.click("savebtn");
+
+    QDir::setCurrent(oldCwd);
+    QCOMPARE(f.prompter.messages.size(), 1);
+    QVERIFY2(f.prompter.messages.first().contains(caption),
+             qPrintable(f.prompter.messages.first()));
+    QVERIFY(f.prompter.errors.isEmpty());
+    // Nothing stored, the window open on the edit to correct.
+    QVERIFY(f.form.isVisible());
+    QCOMPARE(f.run.dialogOutcome, -1);
+    QCOMPARE(f.settings.record(), before);
+    QCOMPARE(f.cfgBytes(), fileBefore);
+    QCOMPARE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QApplication::focusWidget(), f.edit(control));
 }
 
 QTEST_MAIN(TestCfgfrm)

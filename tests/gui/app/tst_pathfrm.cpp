@@ -83,6 +83,7 @@ private Q_SLOTS:
     void okEndsPathWithSlash_data();
     void okEndsPathWithSlash();
     void okRefusesEmptyPath();
+    void okRefusesRelativePath();
     void okWhenSaveFails();
     void frameCloseChangesNothing();
 };
@@ -200,6 +201,24 @@ void TestPathfrm::okRefusesEmptyPath()
 
     QCOMPARE(f.prompter.messages.size(), 1);
     QVERIFY(f.form.isVisible());
+    QCOMPARE(f.dldir(), before);
+    QCOMPARE(f.cfgBytes(), fileBefore);
+}
+
+void TestPathfrm::okRefusesRelativePath()
+{
+    Fixture f;
+    const QString before = f.dldir();
+    const QByteArray fileBefore = f.cfgBytes();
+    f.form.show();
+    f.typePath(u"licences"_s);
+    f.clickOk();
+
+    QCOMPARE(f.prompter.messages.size(), 1);
+    QVERIFY2(f.prompter.messages.first().contains(u"not a full path"_s),
+             qPrintable(f.prompter.messages.first()));
+    QVERIFY(f.form.isVisible());
+    QCOMPARE(f.pathtxt()->text(), u"licences"_s);
     QCOMPARE(f.dldir(), before);
     QCOMPARE(f.cfgBytes(), fileBefore);
 }

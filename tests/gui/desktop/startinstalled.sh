@@ -18,7 +18,7 @@ cleanup() {
     rm -rf "$home"
 }
 trap cleanup EXIT
-mkdir -p "$home/.config"
+# A new account: not even ~/.config exists yet.
 data="$home/.config/Vandrel"
 
 HOME=$home QT_QPA_PLATFORM=offscreen "$program" >"$home/out.log" 2>&1 &

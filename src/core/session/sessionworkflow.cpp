@@ -45,17 +45,25 @@ QString SessionWorkflow::startSession(const QString& netName, const QString& con
                                       const QString& servtyp)
 {
     TableCursor& sess = m_dm.sess;
-    sess.append();
     const auto [id, at] = uniqueSessionId();
-    sess.setValue(QStringLiteral("control"), controller);
-    sess.setValue(QStringLiteral("netname"), netName);
-    sess.setValue(QStringLiteral("session"), id);
-    sess.setValue(QStringLiteral("date"), dateText(at));
-    sess.setValue(QStringLiteral("stime"), timeText(at));
-    sess.setValue(QStringLiteral("mod"), at);
-    sess.setValue(QStringLiteral("servtyp"), servtyp);
+    sess.append();
+    try {
+        // A net's controller may be longer than a session's net control holds.
+        sess.setValue(QStringLiteral("control"),
+                      sess.fitted(QStringLiteral("control"), controller));
+        sess.setValue(QStringLiteral("netname"), netName);
+        sess.setValue(QStringLiteral("session"), id);
+        sess.setValue(QStringLiteral("date"), dateText(at));
+        sess.setValue(QStringLiteral("stime"), timeText(at));
+        sess.setValue(QStringLiteral("mod"), at);
+        sess.setValue(QStringLiteral("servtyp"), servtyp);
+        sess.post();
+    } catch (...) {
+        // No half-made session stays behind to block New Session and fail End Session.
+        sess.cancel();
+        throw;
+    }
     m_run.currentSessionId = id;
-    sess.post();
     m_running = true;
     m_run.gmrs = servtyp == QLatin1String("GMRS");
     m_run.ham = !m_run.gmrs;

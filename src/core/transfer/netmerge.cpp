@@ -233,7 +233,9 @@ QList<TableRule> rulesFor(const data::Tdm& dm)
          {QStringLiteral("netname"), QStringLiteral("session"), QStringLiteral("date"),
           QStringLiteral("stime"), QStringLiteral("etime"), QStringLiteral("control"),
           QStringLiteral("mod"), QStringLiteral("servtyp")},
-         {0, 1},
+         // An identifier is unique only within its date (12 January and 2 November at the same
+         // time give the same one); with its date it is what links a session to its check-ins.
+         {1, 2},
          6,
          N::Session,
          true},
@@ -243,7 +245,7 @@ QList<TableRule> rulesFor(const data::Tdm& dm)
          {QStringLiteral("callsign"), QStringLiteral("name"), QStringLiteral("session"),
           QStringLiteral("date"), QStringLiteral("location"), QStringLiteral("member"),
           QStringLiteral("seq"), QStringLiteral("chkonly"), QStringLiteral("traffic")},
-         {0, 1, 2},
+         {0, 1, 2, 3},
          6,
          N::None,
          false},

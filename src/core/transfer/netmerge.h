@@ -40,9 +40,10 @@ struct MergeProgress
 
 // Merges the net data of an exported database file into the installation of dm:
 // - people match on call sign and name, nets on name: a match is overwritten, else added;
-// - sessions match on net name and session identifier, check-ins on call sign, name and
-//   session identifier: a match is replaced only when the file's time stamp (mod, seq) is
-//   strictly later, else the row is added; an empty or unreadable stamp is the earliest;
+// - sessions match on session identifier and date (one identifier recurs on other dates),
+//   check-ins on call sign, name, session identifier and date: a match is replaced only when
+//   the file's time stamp (mod, seq) is strictly later, else the row is added; an empty or
+//   unreadable stamp is the earliest;
 // - keys match ignoring letter case; people and sessions get the normalisation of rows
 //   typed by hand, check-ins are stored as they come.
 // The file is outside input: it is opened read-only with SQLite's defences for untrusted

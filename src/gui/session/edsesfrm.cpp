@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace vandrel::gui {
@@ -87,6 +88,9 @@ Tedsesfrm::Tedsesfrm(Context& /*ctx*/, data::Tdm& dm, QWidget* parent) : QDialog
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
+    connect(m_srvgroup, &QButtonGroup::idClicked, this, [this] { m_srvChosen = true; });
+    // A choice made for one session is not one for the next.
+    connect(&m_dm.sess, &data::TableCursor::currentChanged, this, [this] { m_srvChosen = false; });
     connect(savebtn, &QPushButton::clicked, this, &Tedsesfrm::savebtnClick);
     connect(closebtn, &QPushButton::clicked, this, &Tedsesfrm::closebtnClick);
 }
@@ -103,6 +107,9 @@ void Tedsesfrm::setSrvboxIndex(int index)
 
 void Tedsesfrm::showEvent(QShowEvent* event)
 {
+    // A new showing starts from the stored type; a restore after minimising keeps the choice.
+    if (!event->spontaneous())
+        m_srvChosen = false;
     // Shown behind another window it may not become active at once: show the row's type now.
     FormActivate();
     QDialog::showEvent(event);
@@ -117,6 +124,9 @@ void Tedsesfrm::changeEvent(QEvent* event)
 
 void Tedsesfrm::FormActivate()
 {
+    // Looking at another window and coming back must not undo the operator's choice.
+    if (m_srvChosen)
+        return;
     const bool gmrs = m_dm.sess.isActive() && m_dm.sess.text(kServtyp) == kGmrs;
     setSrvboxIndex(gmrs ? 0 : 1);
 }

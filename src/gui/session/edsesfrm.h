@@ -24,7 +24,8 @@ class Tedsesfrm : public QDialog
 public:
     Tedsesfrm(Context& ctx, data::Tdm& dm, QWidget* parent = nullptr);
 
-    // Shows the stored service type of the current row.
+    // Shows the stored service type of the current row, unless the operator has chosen one
+    // for this row and not yet saved it.
     void FormActivate();
     // Stores the row with the chosen service type and the net control in proper case.
     void savebtnClick();
@@ -55,6 +56,7 @@ protected:
 private:
     data::Tdm& m_dm;
     QButtonGroup* m_srvgroup = nullptr;
+    bool m_srvChosen = false; // the operator clicked a service type not yet saved
 };
 
 } // namespace vandrel::gui

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace vandrel::gui {
@@ -119,13 +120,18 @@ Thistfrm::Thistfrm(Context& ctx, data::Tdm& dm, QWidget* parent)
 
 void Thistfrm::showEvent(QShowEvent* event)
 {
-    FormShow();
+    // The window system's show events (a restore after minimising) are no new showing: the
+    // session the operator picked stays picked.
+    if (!event->spontaneous())
+        FormShow();
     QDialog::showEvent(event);
 }
 
 void Thistfrm::FormShow()
 {
-    if (m_dm.sess.isActive())
+    // Moving would store, behind the operator's back, a session row being typed into (in the
+    // session editor or the main window).
+    if (m_dm.sess.isActive() && !m_dm.sess.isEditing())
         m_dm.sess.first();
     DBGrid1->setFocus(Qt::OtherFocusReason);
 }
@@ -137,6 +143,14 @@ void Thistfrm::edmnuClick()
     QDialog* editor = m_ctx.windows.edsesfrm;
     if (!editor || !m_dm.sess.isActive() || m_dm.sess.isEmpty())
         return;
+    // The editor is shown without waiting for it. While this window is modal (opened from the
+    // check-in tab), though, a plain window would be blocked by it, so the editor then takes
+    // the modal role until it closes.
+    const Qt::WindowModality modality =
+        isModal() && isVisible() ? Qt::ApplicationModal : Qt::NonModal;
+    if (editor->isVisible() && editor->windowModality() != modality)
+        editor->hide(); // a shown window keeps its modality until shown again
+    editor->setWindowModality(modality);
     editor->show();
     editor->raise();
     editor->activateWindow();

@@ -27,7 +27,7 @@ class Thistfrm : public QDialog
 public:
     Thistfrm(Context& ctx, data::Tdm& dm, QWidget* parent = nullptr);
 
-    // Starts on the newest session.
+    // Starts on the newest session, unless a session row is being typed into.
     void FormShow();
     // Opens the session editor on the selected session.
     void edmnuClick();

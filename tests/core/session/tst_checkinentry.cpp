@@ -1,6 +1,7 @@
 // Running a net without windows: sessions started and ended, stations checked in from the
 // roster and from the licence data, on real database files.
 #include "core/app/clock.h"
+#include "core/app/errors.h"
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
 #include "core/session/checkinentry.h"
@@ -80,6 +81,7 @@ class TestCheckinEntry : public QObject
 private Q_SLOTS:
     void startAndEndSession();
     void sessionIdentifierNeverReusedOnOneDate();
+    void sessionStartFitsControllerOrStoresNothing();
     void rosterCheckin();
     void licenceCheckinAddsToRoster();
     void typedTextNotFound_data();
@@ -140,6 +142,38 @@ void TestCheckinEntry::sessionIdentifierNeverReusedOnOneDate()
     net.clock.set(QDateTime(QDate(2026, 7, 3), QTime(11, 1, 0)));
     const QString late = net.workflow.startSession(QStringLiteral("D"), {}, QStringLiteral("HAM"));
     QVERIFY(early != late);
+}
+
+void TestCheckinEntry::sessionStartFitsControllerOrStoresNothing()
+{
+    Net net;
+    // A net's controller holds 60 characters, a session's net control 50.
+    const QString controller =
+        QStringLiteral("the greater metropolitan amateur radio emergency service team");
+    const QString id = net.workflow.startSession(QStringLiteral("Net"), controller.left(60),
+                                                 QStringLiteral("HAM"));
+    QVERIFY(net.workflow.running());
+    QCOMPARE(net.dm.sess.state(), data::TableCursor::State::Browse);
+    const QString fitted = QStringLiteral("The Greater Metropolitan Amateur Radio Emergency S");
+    QCOMPARE(net.dm.sess.text(QStringLiteral("control")), fitted);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM sessions WHERE control = "
+                                       "'The Greater Metropolitan Amateur Radio Emergency S'")),
+             1);
+    net.workflow.endSession();
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM sessions WHERE etime = '9:05'")), 1);
+
+    // A session the table refuses leaves no half-made row behind: the shown session stays,
+    // and the next start works.
+    net.clock.set(kStart.addDays(1));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, net.workflow.startSession(QString(101, u'n'), {}, QStringLiteral("HAM")));
+    QVERIFY(!net.workflow.running());
+    QCOMPARE(net.run.currentSessionId, id);
+    QCOMPARE(net.dm.sess.state(), data::TableCursor::State::Browse);
+    QCOMPARE(net.dm.sess.rowCount(), 1);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM sessions")), 1);
+    net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM sessions")), 2);
 }
 
 void TestCheckinEntry::rosterCheckin()

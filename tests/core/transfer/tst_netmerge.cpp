@@ -139,6 +139,8 @@ private Q_SLOTS:
     void peopleMatchOnCallSignAndName();
     void laterStampReplaces_data();
     void laterStampReplaces();
+    void sessionsMatchOnIdentifierAndDate_data();
+    void sessionsMatchOnIdentifierAndDate();
     void rowsAreNormalisedAsWhenTyped();
     void progressIsToldPerTable();
     void badFileLeavesNetDbUnchanged_data();
@@ -398,6 +400,56 @@ void TestNetMerge::laterStampReplaces()
 
     mergeNetData(home.dm, file);
     QCOMPARE(home.rows(table, cols), QStringList{expected});
+}
+
+void TestNetMerge::sessionsMatchOnIdentifierAndDate_data()
+{
+    // The club holds AB0D10 of 12 January (10:00:00.000) with one check-in; the file's rows
+    // carry later stamps than the stored ones, so a row they match is replaced.
+    QTest::addColumn<QString>("fileRows");
+    QTest::addColumn<QStringList>("sessions");
+    QTest::addColumn<QStringList>("checkins");
+    const QString january = QStringLiteral("AB0D10|01/12/2026|Tuesday Gmrs Net|");
+    const QString januaryCheckin = QStringLiteral("WRAB123|AB0D10|01/12/2026|Dayton");
+    QTest::newRow("same identifier on 2 November is another session")
+        << QStringLiteral(
+               "INSERT INTO sessions (session, date, stime, etime, control, netname, mod, servtyp)"
+               " VALUES ('AB0D10', '11/02/2026', '10:00', '10:30', 'Mary-Jo O''Neil',"
+               " 'Tuesday Gmrs Net', '2026-11-02 10:00:00.000', 'GMRS');"
+               "INSERT INTO checkin (callsign, name, location, date, member, session, chkonly,"
+               " traffic, seq) VALUES ('WRAB123', 'Mary-Jo O''Neil', 'Xenia', '11/02/2026', 1,"
+               " 'AB0D10', 0, 0, '2026-11-02 10:01:00.000');")
+        << QStringList{january, QStringLiteral("AB0D10|11/02/2026|Tuesday Gmrs Net|10:30")}
+        << QStringList{januaryCheckin, QStringLiteral("WRAB123|AB0D10|11/02/2026|Xenia")};
+    QTest::newRow("same identifier and date under a new net name is the same session")
+        << QStringLiteral(
+               "INSERT INTO sessions (session, date, stime, etime, control, netname, mod, servtyp)"
+               " VALUES ('ab0d10', '01/12/2026', '10:00', '10:45', 'Mary-Jo O''Neil',"
+               " 'Renamed Net', '2026-01-12 11:00:00.000', 'GMRS');"
+               "INSERT INTO checkin (callsign, name, location, date, member, session, chkonly,"
+               " traffic, seq) VALUES ('WRAB123', 'Mary-Jo O''Neil', 'Xenia', '01/12/2026', 1,"
+               " 'AB0D10', 0, 0, '2026-01-12 10:02:00.000');")
+        << QStringList{QStringLiteral("ab0d10|01/12/2026|Renamed Net|10:45")}
+        << QStringList{QStringLiteral("WRAB123|AB0D10|01/12/2026|Xenia")};
+}
+
+void TestNetMerge::sessionsMatchOnIdentifierAndDate()
+{
+    QFETCH(QString, fileRows);
+    QFETCH(QStringList, sessions);
+    QFETCH(QStringList, checkins);
+    Installation club;
+    fillClub(club);
+    club.exec(QStringLiteral("DELETE FROM sessions WHERE session <> 'AB0D10';"
+                             "DELETE FROM checkin WHERE session <> 'AB0D10';"));
+    QTemporaryDir transfer;
+    mergeNetData(club.dm, makeFile(transfer.path(), fileRows));
+    QCOMPARE(club.rows(QStringLiteral("sessions"),
+                       QStringLiteral("session, date, netname, ifnull(etime, '')")),
+             sessions);
+    QCOMPARE(
+        club.rows(QStringLiteral("checkin"), QStringLiteral("callsign, session, date, location")),
+        checkins);
 }
 
 void TestNetMerge::rowsAreNormalisedAsWhenTyped()

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void leavingWithoutSaveDropsTheEdit_data();
     void leavingWithoutSaveDropsTheEdit();
     void failedSaveKeepsWindowAndEdit();
+    void chosenServiceTypeOutlivesLookingElsewhere();
 };
 
 void TestEdsesfrm::serviceTypeShownAndStored_data()
@@ -202,6 +203,54 @@ void TestEdsesfrm::failedSaveKeepsWindowAndEdit()
     QVERIFY(!w.isVisible());
     QCOMPARE(env.stored(s.id, "date"), QStringLiteral("07/04/2026"));
     QCOMPARE(env.stored(s.id, "stime"), QStringLiteral("19:00:00"));
+}
+
+void TestEdsesfrm::chosenServiceTypeOutlivesLookingElsewhere()
+{
+    test::HistoryEnv env;
+    const test::PastSession& s = test::pastAtRow(0); // HAM
+    QWidget elsewhere;
+    elsewhere.show();
+    Tedsesfrm w(env.ctx, env.dm);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(radio(w, "HAM")->isChecked());
+    QTest::mouseClick(radio(w, "GMRS"), Qt::LeftButton, {}, QPoint(6, 8));
+
+    // Another window looked at, and the editor minimised and restored: the choice stays.
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(radio(w, "GMRS")->isChecked());
+    w.showMinimized();
+    QTRY_VERIFY(w.isMinimized());
+    w.showNormal();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(radio(w, "GMRS")->isChecked());
+
+    // Another session picked meanwhile shows its own type.
+    QVERIFY(env.dm.sess.moveTo(1)); // GMRS
+    QVERIFY(env.dm.sess.moveTo(0));
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(radio(w, "HAM")->isChecked());
+
+    QTest::mouseClick(radio(w, "GMRS"), Qt::LeftButton, {}, QPoint(6, 8));
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    QTest::mouseClick(w.savebtn, Qt::LeftButton);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(env.stored(s.id, "servtyp"), QStringLiteral("GMRS"));
+
+    // Shown anew, it starts from what is stored.
+    QVERIFY(env.dm.sess.moveTo(2)); // no type: HAM
+    w.show();
+    QVERIFY(radio(w, "HAM")->isChecked());
 }
 
 QTEST_MAIN(TestEdsesfrm)

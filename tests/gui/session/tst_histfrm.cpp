@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QWindow>
 #include <QtTest>
 
 using namespace vandrel;
@@ -29,6 +30,25 @@ QStringList visibleTitles(const DBGrid* grid)
         if (!grid->isColumnHidden(c))
             titles << m->headerData(c, Qt::Horizontal).toString();
     return titles;
+}
+
+// Input delivered as the window system delivers it, so that a window blocked by a modal one
+// does not get it.
+void clickAsUser(QWidget* w)
+{
+    QWindow* window = w->window()->windowHandle();
+    QVERIFY(window);
+    QTest::mouseClick(window, Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+}
+
+void typeAsUser(QWidget* w, const QString& text)
+{
+    QWindow* window = w->window()->windowHandle();
+    QVERIFY(window);
+    clickAsUser(w);
+    QTest::keyClick(window, Qt::Key_End);
+    for (QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
 }
 
 void clickRow(DBGrid* grid, int row)
@@ -48,6 +68,8 @@ private Q_SLOTS:
     void selectingOlderSessionMovesMainWindow();
     void popupMenuEditsAndDeletes();
     void emptyHistoryOpensNoEditor();
+    void editorWorksWhileHistoryIsModal();
+    void restoreAfterMinimiseIsNoNewShowing();
     void controlsHaveAccessibleNames();
 };
 
@@ -175,6 +197,86 @@ void TestHistfrm::emptyHistoryOpensNoEditor()
     QVERIFY(env.prompter.warnings.isEmpty());
     QVERIFY(env.dm.sess.isEmpty());
     QCOMPARE(env.dm.sess.state(), data::TableCursor::State::Browse);
+}
+
+void TestHistfrm::editorWorksWhileHistoryIsModal()
+{
+    // Opened with the check-in tab's magnifier button the history is modal; the editor it
+    // opens must still take the operator's keys and clicks.
+    test::HistoryEnv env;
+    const test::PastSession& s = test::pastAtRow(1);
+    Tedsesfrm editor(env.ctx, env.dm);
+    env.windows.edsesfrm = &editor;
+    Thistfrm w(env.ctx, env.dm);
+    w.setWindowModality(Qt::ApplicationModal);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    clickRow(w.DBGrid1, 1);
+    w.edmnu->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+
+    typeAsUser(editor.contxt, QStringLiteral(" jr"));
+    QCOMPARE(editor.contxt->text(), QString::fromLatin1(s.control) + QStringLiteral(" jr"));
+    clickAsUser(editor.savebtn);
+    QTRY_VERIFY(!editor.isVisible());
+    QCOMPARE(env.stored(s.id, "control"), QString::fromLatin1(s.control) + QStringLiteral(" Jr"));
+
+    // Close works too, and the history takes clicks again once the editor is gone.
+    w.edmnu->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    typeAsUser(editor.contxt, QStringLiteral("x"));
+    clickAsUser(editor.closebtn);
+    QTRY_VERIFY(!editor.isVisible());
+    QCOMPARE(env.stored(s.id, "control"), QString::fromLatin1(s.control) + QStringLiteral(" Jr"));
+    clickAsUser(w.closebtn);
+    QTRY_VERIFY(!w.isVisible());
+
+    // Shown not modal, the history opens a plain editor beside it.
+    w.setWindowModality(Qt::NonModal);
+    w.show();
+    w.edmnu->trigger();
+    QVERIFY(editor.isVisible());
+    QVERIFY(!editor.isModal());
+    editor.closebtnClick();
+}
+
+void TestHistfrm::restoreAfterMinimiseIsNoNewShowing()
+{
+    test::HistoryEnv env;
+    const test::PastSession& s = test::pastAtRow(2);
+    Tedsesfrm editor(env.ctx, env.dm);
+    env.windows.edsesfrm = &editor;
+    Thistfrm w(env.ctx, env.dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    clickRow(w.DBGrid1, 2);
+    w.edmnu->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QTest::keyClicks(editor.contxt, QStringLiteral(" unsaved"));
+    QCOMPARE(env.dm.sess.state(), data::TableCursor::State::Edit);
+
+    // Minimised and restored: still on the older session, the typing still unsaved.
+    w.showMinimized();
+    QTRY_VERIFY(w.isMinimized());
+    w.showNormal();
+    QTRY_VERIFY(!w.isMinimized());
+    QCOMPARE(env.dm.sess.currentIndex(), 2);
+    QCOMPARE(env.dm.sess.state(), data::TableCursor::State::Edit);
+    QCOMPARE(env.stored(s.id, "control"), QString::fromLatin1(s.control));
+
+    // Closed and opened anew while the editor holds typing: nothing is stored either.
+    w.hide();
+    w.show();
+    QCOMPARE(env.dm.sess.currentIndex(), 2);
+    QCOMPARE(env.dm.sess.state(), data::TableCursor::State::Edit);
+    QCOMPARE(env.stored(s.id, "control"), QString::fromLatin1(s.control));
+
+    // Once the edit is dropped, a new showing starts on the newest session again.
+    editor.closebtnClick();
+    w.hide();
+    w.show();
+    QCOMPARE(env.dm.sess.currentIndex(), 0);
+    QCOMPARE(env.stored(s.id, "control"), QString::fromLatin1(s.control));
 }
 
 void TestHistfrm::controlsHaveAccessibleNames()

@@ -113,6 +113,7 @@ class TestRunNet : public QObject
 
 private Q_SLOTS:
     void wholeNet();
+    void longControllerStartsAndEndsSession();
 };
 
 void TestRunNet::wholeNet()
@@ -278,6 +279,47 @@ void TestRunNet::wholeNet()
     w.close();
     QCOMPARE(f.db(QStringLiteral("SELECT etime FROM sessions WHERE date = '07/07/2026'")),
              QStringLiteral("19:35"));
+}
+
+void TestRunNet::longControllerStartsAndEndsSession()
+{
+    // A net's controller holds 60 characters, a session's net control 50.
+    Fixture f;
+    Tmainfrm& w = f.w();
+    w.show();
+    QTRY_VERIFY(w.formShown());
+    w.dm().nets.append();
+    w.dm().nets.setValue(QStringLiteral("name"), QStringLiteral("County Net"));
+    w.dm().nets.setValue(QStringLiteral("Sced"), QStringLiteral("Daily"));
+    w.dm().nets.setValue(QStringLiteral("purp"), QStringLiteral("Emergencies"));
+    w.dm().nets.setValue(
+        QStringLiteral("controller"),
+        QStringLiteral("The Greater Metropolitan Amateur Radio Emergency Service"));
+    w.dm().nets.setValue(QStringLiteral("servtyp"), QStringLiteral("HAM"));
+    w.dm().nets.post();
+
+    whenModal([&](QWidget* selector) {
+        auto* grid = child<DBGrid>(selector, "DBGrid1");
+        grid->selectRow(
+            grid->cursor().find({QStringLiteral("name")}, {QStringLiteral("County Net")}, false));
+        child<QAbstractButton>(selector, "selbtn")->click();
+    });
+    QTest::mouseClick(w.newbtn, Qt::LeftButton);
+    QVERIFY(f.prompter.errors.isEmpty());
+    QCOMPARE(w.dm().sess.state(), data::TableCursor::State::Browse);
+    QVERIFY(!w.newbtn->isEnabled());
+    QVERIFY(w.endbtn->isEnabled());
+    const QString fitted = QStringLiteral("The Greater Metropolitan Amateur Radio Emergency S");
+    QCOMPARE(w.controltxt->text(), fitted);
+    QCOMPARE(f.db(QStringLiteral("SELECT control FROM sessions WHERE netname = 'County Net'")),
+             fitted);
+
+    f.clock.set(kEvening.addSecs(45 * 60));
+    QTest::mouseClick(w.endbtn, Qt::LeftButton);
+    QVERIFY(w.newbtn->isEnabled());
+    QVERIFY(!w.endbtn->isEnabled());
+    QCOMPARE(f.db(QStringLiteral("SELECT etime FROM sessions WHERE netname = 'County Net'")),
+             QStringLiteral("19:50"));
 }
 
 QTEST_MAIN(TestRunNet)

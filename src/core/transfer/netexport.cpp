@@ -38,6 +38,11 @@ QString findImportFile(const QString& dir)
     const QString db = dir + ExportDbName;
     try {
         unzipfile(dir, ExportZipName, true);
+    } catch (const UnsafeArchiveError& e) {
+        // Refused for what it holds: an older database beside it is not what the user meant
+        // to import either.
+        throw UnsafeArchiveError(QStringLiteral("The archive ") + dir + ExportZipName +
+                                 QStringLiteral(" is unsafe and was not imported: ") + e.text());
     } catch (const Error&) {
         // No archive, or one that cannot be read: a database left by an earlier import (or
         // copied there by hand) is imported instead.

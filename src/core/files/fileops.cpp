@@ -175,10 +175,11 @@ QStringList unzipfile(const QString& targetDir, const QString& archiveName, bool
     const QFileInfo target(targetDir);
     if (!target.isDir())
         throw IoError(QStringLiteral("Directory %1 does not exist").arg(targetDir));
-    const QString root = target.absoluteFilePath();
+    // Clean paths, so that messages and the paths returned read as the user would write them.
+    const QString root = QDir::cleanPath(target.absoluteFilePath());
     const QString canonicalRoot = target.canonicalFilePath();
-    const QString archivePath =
-        QDir::isAbsolutePath(archiveName) ? archiveName : root + u'/' + archiveName;
+    const QString archivePath = QDir::cleanPath(
+        QDir::isAbsolutePath(archiveName) ? archiveName : root + u'/' + archiveName);
 
     int code = 0;
     const QByteArray archiveBytes = QFile::encodeName(archivePath);

@@ -36,16 +36,12 @@ struct RunState
     QString selectedNet;
     QString selectedController;
 
-    // Licence update: a full archive or the daily files, and up to four states.
+    // Licence update: a full archive or the daily files.
     enum class UpdateKind
     {
         Full,
         Weekly
     };
-    UpdateKind updateKind = UpdateKind::Full;
-    QStringList states;
-    // Set when the state choices window was cancelled: the download step stops there.
-    bool stateCancelled = false;
 
     // Identifier made by the last New Session.
     QString currentSessionId;

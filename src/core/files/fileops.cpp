@@ -87,6 +87,49 @@ void makeInside(const QString& root, const QString& canonicalRoot, const QString
         throw IoError(QStringLiteral("Archive entry directory %1 lies outside %2").arg(dir, root));
 }
 
+// Writes the planned entries; `written` receives each file's path before its first byte, so
+// that the caller can remove a partial one too.
+void extractPlanned(zip_t* archive, const QString& archivePath, const QString& root,
+                    const QString& canonicalRoot, const QList<PlannedEntry>& plan,
+                    QStringList& written)
+{
+    QByteArray buffer(copyChunk, Qt::Uninitialized);
+    for (const PlannedEntry& entry : plan) {
+        if (entry.directory) {
+            makeInside(root, canonicalRoot, entry.target);
+            continue;
+        }
+        makeInside(root, canonicalRoot, QFileInfo(entry.target).absolutePath());
+
+        ZipFileHandle in(zip_fopen_index(archive, entry.index, 0));
+        if (!in)
+            throw IoError(archivePath + u": " + zipErrorText(zip_get_error(archive)));
+        // A file (or a link planted there) of the same name is replaced, never followed.
+        QFile out(entry.target);
+        if (QFileInfo(entry.target).isSymLink() || out.exists())
+            QFile::remove(entry.target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            throw IoError(entry.target + u": " + out.errorString());
+        written.append(entry.target);
+        qint64 done = 0;
+        for (;;) {
+            const zip_int64_t n = zip_fread(in.get(), buffer.data(), zip_uint64_t(buffer.size()));
+            if (n < 0)
+                throw IoError(archivePath + u": " + zipErrorText(zip_file_get_error(in.get())));
+            if (n == 0)
+                break;
+            done += n;
+            // The sizes were checked against the bounds; an entry that delivers more than it
+            // declares is refused rather than trusted.
+            if (done > entry.size)
+                throw UnsafeArchiveError(QStringLiteral("%1: entry %2 is larger than it declares")
+                                             .arg(archivePath, entry.target));
+            if (out.write(buffer.constData(), n) != n)
+                throw IoError(entry.target + u": " + out.errorString());
+        }
+    }
+}
+
 } // namespace
 
 QString zipfile(const QString& path, bool deleteSource)
@@ -132,10 +175,11 @@ QStringList unzipfile(const QString& targetDir, const QString& archiveName, bool
     const QFileInfo target(targetDir);
     if (!target.isDir())
         throw IoError(QStringLiteral("Directory %1 does not exist").arg(targetDir));
-    const QString root = target.absoluteFilePath();
+    // Clean paths, so that messages and the paths returned read as the user would write them.
+    const QString root = QDir::cleanPath(target.absoluteFilePath());
     const QString canonicalRoot = target.canonicalFilePath();
-    const QString archivePath =
-        QDir::isAbsolutePath(archiveName) ? archiveName : root + u'/' + archiveName;
+    const QString archivePath = QDir::cleanPath(
+        QDir::isAbsolutePath(archiveName) ? archiveName : root + u'/' + archiveName);
 
     int code = 0;
     const QByteArray archiveBytes = QFile::encodeName(archivePath);
@@ -145,6 +189,7 @@ QStringList unzipfile(const QString& targetDir, const QString& archiveName, bool
 
     // Every entry is checked before the first byte is written, so a hostile archive leaves
     // the target untouched.
+    const qint64 archiveSize = QFileInfo(archivePath).size();
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     QList<PlannedEntry> plan;
     plan.reserve(count);
@@ -158,17 +203,33 @@ QStringList unzipfile(const QString& targetDir, const QString& archiveName, bool
         const QString name = QString::fromUtf8(st.name);
         const QString path = entryTarget(root, name);
         if (path.isEmpty())
-            throw IoError(QStringLiteral("%1: entry \"%2\" would be written outside %3")
-                              .arg(archivePath, name, root));
+            throw UnsafeArchiveError(QStringLiteral("%1: entry \"%2\" would be written outside %3")
+                                         .arg(archivePath, name, root));
         if (isSymlinkEntry(archive.get(), index))
-            throw IoError(QStringLiteral("%1: entry \"%2\" is a symbolic link, not extracted")
-                              .arg(archivePath, name));
+            throw UnsafeArchiveError(
+                QStringLiteral("%1: entry \"%2\" is a symbolic link, not extracted")
+                    .arg(archivePath, name));
         const bool directory = name.endsWith(u'/');
         const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
         if (size < 0 || size > maxBytes || total > maxBytes - size)
-            throw IoError(QStringLiteral("%1: the archive would expand to more than %2 bytes")
-                              .arg(archivePath)
-                              .arg(maxBytes));
+            throw UnsafeArchiveError(
+                QStringLiteral("%1: the archive would expand to more than %2 bytes")
+                    .arg(archivePath)
+                    .arg(maxBytes));
+        // The compressed size is the archive's own claim: it counts for no more than the
+        // whole archive file.
+        const qint64 packed =
+            (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size < zip_uint64_t(archiveSize)
+                ? qint64(st.comp_size)
+                : archiveSize;
+        if (size > ratioFreeEntryBytes && size / maxCompressionRatio > packed)
+            throw UnsafeArchiveError(
+                QStringLiteral("%1: entry \"%2\" would expand from %3 to %4 bytes, more than "
+                               "%5 times its packed size")
+                    .arg(archivePath, name)
+                    .arg(packed)
+                    .arg(size)
+                    .arg(maxCompressionRatio));
         total += size;
         plan.append({index, path, directory, size});
     }
@@ -181,40 +242,13 @@ QStringList unzipfile(const QString& targetDir, const QString& archiveName, bool
                           .arg(root));
 
     QStringList written;
-    QByteArray buffer(copyChunk, Qt::Uninitialized);
-    for (const PlannedEntry& entry : std::as_const(plan)) {
-        if (entry.directory) {
-            makeInside(root, canonicalRoot, entry.target);
-            continue;
-        }
-        makeInside(root, canonicalRoot, QFileInfo(entry.target).absolutePath());
-
-        ZipFileHandle in(zip_fopen_index(archive.get(), entry.index, 0));
-        if (!in)
-            throw IoError(archivePath + u": " + zipErrorText(zip_get_error(archive.get())));
-        // A file (or a link planted there) of the same name is replaced, never followed.
-        QFile out(entry.target);
-        if (QFileInfo(entry.target).isSymLink() || out.exists())
-            QFile::remove(entry.target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-            throw IoError(entry.target + u": " + out.errorString());
-        qint64 done = 0;
-        for (;;) {
-            const zip_int64_t n = zip_fread(in.get(), buffer.data(), zip_uint64_t(buffer.size()));
-            if (n < 0)
-                throw IoError(archivePath + u": " + zipErrorText(zip_file_get_error(in.get())));
-            if (n == 0)
-                break;
-            done += n;
-            // The sizes were checked against the bound; an entry that delivers more than it
-            // declared is refused rather than trusted.
-            if (done > entry.size)
-                throw IoError(QStringLiteral("%1: entry %2 is larger than it declares")
-                                  .arg(archivePath, entry.target));
-            if (out.write(buffer.constData(), n) != n)
-                throw IoError(entry.target + u": " + out.errorString());
-        }
-        written.append(entry.target);
+    try {
+        extractPlanned(archive.get(), archivePath, root, canonicalRoot, plan, written);
+    } catch (const Error&) {
+        // A half-extracted archive is worth nothing and may be mistaken for a whole one.
+        for (const QString& path : std::as_const(written))
+            QFile::remove(path);
+        throw;
     }
     archive.reset();
 
@@ -228,21 +262,34 @@ void mergefiles(const QStringList& sources, const QString& dest)
     QFile out(dest);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw IoError(dest + u": " + out.errorString());
-    QByteArray buffer(copyChunk, Qt::Uninitialized);
-    for (const QString& name : sources) {
-        if (name.isEmpty())
-            continue;
-        QFile in(name);
-        if (!in.open(QIODevice::ReadOnly))
-            throw IoError(
-                QStringLiteral("Unable to open file \"%1\": %2").arg(name, in.errorString()));
-        for (;;) {
-            const qint64 n = in.read(buffer.data(), buffer.size());
-            if (n <= 0)
-                break; // a failed read ends this source only
-            if (out.write(buffer.constData(), n) != n)
-                break;
+    try {
+        QByteArray buffer(copyChunk, Qt::Uninitialized);
+        for (const QString& name : sources) {
+            if (name.isEmpty())
+                continue;
+            QFile in(name);
+            if (!in.open(QIODevice::ReadOnly))
+                throw IoError(
+                    QStringLiteral("Unable to open file \"%1\": %2").arg(name, in.errorString()));
+            for (;;) {
+                const qint64 n = in.read(buffer.data(), buffer.size());
+                if (n < 0)
+                    throw IoError(name + u": " + in.errorString());
+                if (n == 0)
+                    break;
+                if (out.write(buffer.constData(), n) != n)
+                    throw IoError(dest + u": " + out.errorString());
+            }
         }
+        out.close();
+        if (out.error() != QFileDevice::NoError)
+            throw IoError(dest + u": " + out.errorString());
+    } catch (const Error&) {
+        out.close();
+        // Only a file of our own making goes; a device given as the destination stays.
+        if (QFileInfo(dest).isFile())
+            QFile::remove(dest);
+        throw;
     }
 }
 

@@ -1,8 +1,11 @@
 #include "core/licence/licencefetch.h"
 
+#include "core/app/errors.h"
 #include "core/files/fileops.h"
 
+#include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <array>
 
 namespace vandrel::licence {
@@ -31,13 +34,18 @@ QString localDayArchive(const QString& dayName)
     return dayName + u"_fcc.zip";
 }
 
-// Moves dir/from to dir/to, replacing it; a missing source is passed over.
+// Moves dir/from to dir/to, replacing it.
 void renameReplacing(const QString& dir, const QString& from, const QString& to)
 {
-    if (!QFile::exists(dir + from))
-        return;
     QFile::remove(dir + to);
-    QFile::rename(dir + from, dir + to);
+    if (!QFile::rename(dir + from, dir + to))
+        throw IoError(QStringLiteral("Unable to rename %1 to %2").arg(dir + from, dir + to));
+}
+
+void removeFile(const QString& path)
+{
+    if (QFile::exists(path) && !QFile::remove(path))
+        throw IoError(QStringLiteral("Unable to delete file %1").arg(path));
 }
 
 } // namespace
@@ -66,24 +74,48 @@ QList<net::DownloadItem> archivesToFetch(Service service, RunState::UpdateKind k
 void unpackArchives(Service service, RunState::UpdateKind kind, const QString& dir,
                     const std::function<bool()>& deleteArchives)
 {
+    const QString en = QStringLiteral("EN.dat");
+    const QString hd = QStringLiteral("HD.dat");
+    // EN.dat and HD.dat left by an earlier run must never pass for this run's: an archive
+    // without them leaves none, and the import says that no files were found.
+    removeFile(dir + en);
+    removeFile(dir + hd);
     if (kind == RunState::UpdateKind::Full) {
         unzipfile(dir, completeArchive(service), deleteArchives());
         return;
     }
+    QStringList enDays, hdDays;
     for (qsizetype i = 0; i < qsizetype(days.size()); ++i) {
-        unzipfile(dir, localDayArchive(day(i)), deleteArchives());
-        renameReplacing(dir, QStringLiteral("EN.dat"), day(i) + u"_en.dat");
-        renameReplacing(dir, QStringLiteral("HD.dat"), day(i) + u"_hd.dat");
+        const QString enDay = day(i) + u"_en.dat";
+        const QString hdDay = day(i) + u"_hd.dat";
+        // A day without changes comes as an archive holding only `counts`: last week's
+        // files of that day are not this week's.
+        removeFile(dir + enDay);
+        removeFile(dir + hdDay);
+        const QStringList written = unzipfile(dir, localDayArchive(day(i)), deleteArchives());
+        const auto wrote = [&](const QString& name) {
+            const QString path = QDir::cleanPath(dir + name);
+            return std::any_of(written.begin(), written.end(),
+                               [&](const QString& w) { return QDir::cleanPath(w) == path; });
+        };
+        const bool hasEn = wrote(en);
+        const bool hasHd = wrote(hd);
+        if (hasEn != hasHd) {
+            // The import pairs the lines of the two files by position: one without the
+            // other would pair every later day's licences wrongly.
+            throw IoError(
+                QStringLiteral("%1 holds %2 without %3")
+                    .arg(dir + localDayArchive(day(i)), hasEn ? en : hd, hasEn ? hd : en));
+        }
+        if (!hasEn)
+            continue;
+        renameReplacing(dir, en, enDay);
+        renameReplacing(dir, hd, hdDay);
+        enDays << dir + enDay;
+        hdDays << dir + hdDay;
     }
-    QStringList en, hd;
-    for (qsizetype i = 0; i < qsizetype(days.size()); ++i) {
-        if (QFile::exists(dir + day(i) + u"_en.dat"))
-            en << dir + day(i) + u"_en.dat";
-        if (QFile::exists(dir + day(i) + u"_hd.dat"))
-            hd << dir + day(i) + u"_hd.dat";
-    }
-    mergefiles(en, dir + u"EN.dat");
-    mergefiles(hd, dir + u"HD.dat");
+    mergefiles(enDays, dir + en);
+    mergefiles(hdDays, dir + hd);
 }
 
 } // namespace vandrel::licence

@@ -19,11 +19,14 @@ QUrl serviceBaseUrl();
 QList<net::DownloadItem> archivesToFetch(Service service, RunState::UpdateKind kind,
                                          const QUrl& base, const QString& dir);
 
-// Extracts what archivesToFetch fetched into `dir`. Weekly: each day's archive in turn, its
-// EN.dat and HD.dat renamed to the day's names, then every day file present joined in day
-// order into EN.dat and HD.dat. Full: the complete archive. deleteArchives is asked after
-// each extraction whether that archive goes. The first archive that cannot be extracted
-// ends the work with IoError; what was done before stays.
+// Extracts what archivesToFetch fetched into `dir`, after removing the EN.dat and HD.dat of
+// an earlier run. Weekly: each day's archive in turn, its EN.dat and HD.dat renamed to the
+// day's names (a day without changes has none, and an older file of that day's names is
+// removed), then the day files of this run joined in day order into EN.dat and HD.dat.
+// Full: the complete archive. deleteArchives is asked after each extraction whether that
+// archive goes. The first archive that cannot be extracted, a day archive holding only one
+// of the two files, or a join that fails ends the work with IoError; what was done before
+// stays.
 void unpackArchives(Service service, RunState::UpdateKind kind, const QString& dir,
                     const std::function<bool()>& deleteArchives);
 

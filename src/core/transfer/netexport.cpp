@@ -4,6 +4,7 @@
 #include "core/data/sqlite.h"
 #include "core/files/fileops.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -38,6 +39,16 @@ QString findImportFile(const QString& dir)
     const QString db = dir + ExportDbName;
     try {
         unzipfile(dir, ExportZipName, true);
+    } catch (const UnsafeArchiveError& e) {
+        // Refused for what it holds: an older database beside it is not what the user meant
+        // to import either.
+        const QString archive = QDir::cleanPath(dir + ExportZipName);
+        QString reason = e.text();
+        if (reason.startsWith(archive + u": "))
+            reason = reason.mid(archive.size() + 2);
+        throw UnsafeArchiveError(QStringLiteral("The archive ") + archive +
+                                 QStringLiteral(" is unsafe and was not imported: ") + reason +
+                                 u'.');
     } catch (const Error&) {
         // No archive, or one that cannot be read: a database left by an earlier import (or
         // copied there by hand) is imported instead.

@@ -27,7 +27,9 @@ ExportResult exportNetData(data::Connection& ndb, const QString& exportDir);
 
 // Finds what to import in dir (ending in "/"): QZexport.zip is extracted there and removed,
 // or else a QZexport.db already there is used. Returns the database's path, or empty text when
-// neither gives one (no archive, a damaged archive, no such directory).
+// neither gives one (no archive, a damaged archive, no such directory). An archive refused as
+// unsafe (an entry leading outside dir, a link, a deflate bomb) throws UnsafeArchiveError,
+// whose text says so; the archive stays and nothing is written.
 QString findImportFile(const QString& dir);
 
 // "No import file was found in " ... for a directory without either file.

@@ -20,6 +20,7 @@ class Taboutfrm;
 class Tfccfrm;
 class Tmyhttp;
 class Tdlfrm;
+class Tstatefrm;
 
 // The windows created at start after the main window, so that each can show the others.
 // A window not built yet is null and its menu item does nothing.
@@ -43,7 +44,7 @@ struct Windows
     // Licence data: the licence window (download and import), the state choices and the
     // search window, which callers hand a text to search for.
     Tfccfrm* fccfrm = nullptr;
-    QDialog* statefrm = nullptr;
+    Tstatefrm* statefrm = nullptr; // asked for the states of one run
     Tmyhttp* myhttp = nullptr;
     Tdlfrm* dlfrm = nullptr; // fetches queued files; its source is the licence-data service
     // Moving net data between installations.

@@ -5,9 +5,11 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -61,6 +63,10 @@ Tdlfrm::Tdlfrm(QWidget* parent)
     slog->setReadOnly(true);
     Label1->setBuddy(slog);
     slog->setAccessibleName(QStringLiteral("Status"));
+    closebtn = new QPushButton(QStringLiteral("Close"), this);
+    closebtn->setObjectName(QStringLiteral("closebtn"));
+    closebtn->setEnabled(false);
+    connect(closebtn, &QPushButton::clicked, this, &Tdlfrm::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblTop);
@@ -70,6 +76,10 @@ Tdlfrm::Tdlfrm(QWidget* parent)
     layout->addWidget(pbBytes);
     layout->addWidget(Label1);
     layout->addWidget(slog, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(closebtn);
+    layout->addLayout(buttons);
     resize(460, 300);
 }
 
@@ -102,26 +112,36 @@ void Tdlfrm::FormActivate()
     QThread::msleep(startDelayMs);
     letEventsRun();
     m_started = true;
+    m_failures = 0;
+    slog->clear();
+    closebtn->setEnabled(false);
     pbDownloads->setRange(0, int(n));
     pbDownloads->setValue(0);
     for (qsizetype i = 0; i < n; ++i) {
         lblTop->setText(QStringLiteral("File: %1").arg(m_queue[i].file));
         lblDownloads->setText(QStringLiteral("%1 of %2").arg(i + 1).arg(n));
         letEventsRun();
-        downloadfile(i);
+        if (!downloadfile(i))
+            ++m_failures;
         pbDownloads->setValue(int(i + 1));
         letEventsRun();
     }
     m_queue.clear();
     m_started = false;
-    accept();
+    if (m_failures == 0) {
+        accept();
+        return;
+    }
+    // The errors would flash past if the window closed now: it waits for the user.
+    closebtn->setEnabled(true);
+    closebtn->setFocus();
 }
 
-void Tdlfrm::downloadfile(qsizetype index)
+bool Tdlfrm::downloadfile(qsizetype index)
 {
     pbBytes->setRange(0, 100);
     pbBytes->setValue(0);
-    net::downloadFile(m_queue.at(index), m_options, *this);
+    return net::downloadFile(m_queue.at(index), m_options, *this);
 }
 
 void Tdlfrm::determiningSize()

@@ -8,12 +8,14 @@
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
+class QPushButton;
 
 namespace vandrel::gui {
 
 // "File Downloads": fetches the queued files one after the other when shown modally, with a
 // bar for the files and one for the bytes of the current file, and a log of the failures.
-// Closes itself at the end; the next showing fetches only what was queued after.
+// Closes itself when every file arrived; after a failure it stays open with its log until
+// the user closes it. The next showing fetches only what was queued after.
 class Tdlfrm : public QDialog, private net::DownloadView
 {
     Q_OBJECT
@@ -31,8 +33,10 @@ public:
 
     // Runs the queue once per showing; a second activation during the run does nothing.
     void FormActivate();
-    // Fetches one queue position; failures go to the log.
-    void downloadfile(qsizetype index);
+    // Fetches one queue position; failures go to the log. True when the file arrived whole.
+    bool downloadfile(qsizetype index);
+    // Whether every file of the last run arrived whole.
+    bool allArrived() const { return m_failures == 0; }
     static QString formatsize(qint64 bytes) { return net::formatsize(bytes); }
 
     QLabel* lblTop;
@@ -42,6 +46,8 @@ public:
     QProgressBar* pbBytes;
     QLabel* Label1;
     QPlainTextEdit* slog;
+    // Enabled when a run has ended with failures, so that the log can be read first.
+    QPushButton* closebtn;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,6 +64,7 @@ private:
     net::HttpOptions m_options;
     QList<net::DownloadItem> m_queue;
     bool m_started = false;
+    int m_failures = 0;
     QElapsedTimer m_lastUpdate; // keeps the byte display to a few updates a second
 };
 

@@ -1,5 +1,6 @@
 #include "gui/licence/fccfrm.h"
 
+#include "core/app/errors.h"
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
 #include "core/data/datamodule.h"
@@ -10,6 +11,7 @@
 #include "gui/app/pathfrm.h"
 #include "gui/licence/busyfrm.h"
 #include "gui/licence/dlfrm.h"
+#include "gui/licence/statefrm.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -105,6 +107,9 @@ Tfccfrm::Tfccfrm(Context& ctx, data::Tdm& dm, QWidget* parent)
 
     dlbtn->setObjectName(QStringLiteral("dlbtn"));
     closebtn->setObjectName(QStringLiteral("closebtn"));
+    // No default button: Enter on an option must not start a download of many minutes.
+    dlbtn->setAutoDefault(false);
+    closebtn->setAutoDefault(false);
 
     auto* options = new QVBoxLayout;
     options->addWidget(servbox);
@@ -185,31 +190,43 @@ void Tfccfrm::closebtnClick()
 
 void Tfccfrm::dlbtnClick()
 {
-    downloadlicenses();
-    importlicenses(service(), m_ctx.run.updateKind, m_ctx.run.states, del->isChecked());
+    try {
+        const std::optional<licence::ImportOptions> plan = downloadlicenses();
+        if (!plan)
+            return;
+        importlicenses(plan->service, plan->kind, plan->states, del->isChecked());
+    } catch (const Error& e) {
+        m_ctx.prompter.error(e.text());
+    }
 }
 
-void Tfccfrm::downloadlicenses()
+std::optional<licence::ImportOptions> Tfccfrm::downloadlicenses()
 {
     const auto dldir = [this] {
         return SettingsRecord::text(m_ctx.settings.record().dldir);
     };
     if (m_ctx.windows.pathfrm)
         m_ctx.windows.pathfrm->exec();
-    if (stateArea() && m_ctx.windows.statefrm)
-        m_ctx.windows.statefrm->exec();
-    if (m_ctx.run.stateCancelled)
-        return;
+    // What the window shows is what this run does, whatever an earlier run did.
+    licence::ImportOptions plan{service(), updateKind(), {}};
+    if (stateArea() && m_ctx.windows.statefrm) {
+        const std::optional<QStringList> states = m_ctx.windows.statefrm->choose();
+        if (!states)
+            return std::nullopt;
+        plan.states = *states;
+    }
     if (dldir().isEmpty() && m_ctx.windows.pathfrm)
         m_ctx.windows.pathfrm->exec();
+    if (dldir().isEmpty())
+        return std::nullopt;
     if (skip->isChecked())
-        return;
-    const licence::Service chosen = service();
-    m_ctx.run.updateKind = updateKind();
-    fetchLicences(chosen, m_ctx.run.updateKind, licence::serviceDir(dldir(), chosen));
+        return plan;
+    if (!fetchLicences(plan.service, plan.kind, licence::serviceDir(dldir(), plan.service)))
+        return std::nullopt;
+    return plan;
 }
 
-void Tfccfrm::fetchLicences(licence::Service service, RunState::UpdateKind kind, const QString& dir)
+bool Tfccfrm::fetchLicences(licence::Service service, RunState::UpdateKind kind, const QString& dir)
 {
     if (!m_ctx.windows.dlfrm)
         m_ctx.windows.dlfrm = new Tdlfrm(this);
@@ -218,8 +235,13 @@ void Tfccfrm::fetchLicences(licence::Service service, RunState::UpdateKind kind,
     for (const net::DownloadItem& archive : archives)
         dlfrm->queuedownload(archive.url, archive.file);
     dlfrm->exec();
+    // A missing or partial archive, or one left by an earlier run, must not be imported in
+    // place of the one that failed: the window has shown why.
+    if (!dlfrm->allArrived())
+        return false;
     // "Delete files after import" is read at each extraction, as it stands then.
     licence::unpackArchives(service, kind, dir, [this] { return del->isChecked(); });
+    return true;
 }
 
 void Tfccfrm::importlicenses(licence::Service service, RunState::UpdateKind kind,

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/app/runstate.h"
+#include "core/licence/licenceimport.h"
 #include "core/licence/service.h"
 
 #include <QDialog>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -33,13 +35,16 @@ public:
     // Shows the row count of the licence table of the service mode and selects its service.
     void FormShow();
     void closebtnClick();
-    // The download step, then the import with the service shown, the remembered update
-    // kind and state list, and "Delete files after import".
+    // The download step, then the import with what it returns and "Delete files after
+    // import". A failure is shown in an error box and the window stays open.
     void dlbtnClick();
 
     // Download directory, states, and the archives of the service unless the download is
-    // skipped; sets the run's update kind when it fetches.
-    void downloadlicenses();
+    // skipped. Returns what the import is to do: the service, update kind and area shown in
+    // this window with the states chosen for this run; nothing when the run ends here (the
+    // state choice cancelled, no download directory, a file that did not arrive). Throws
+    // IoError when an archive cannot be extracted or the day files cannot be joined.
+    std::optional<licence::ImportOptions> downloadlicenses();
     // Imports the service directory behind the busy window, says how it went, clears the
     // directory when asked and closes this window. Files that cannot be read are reported
     // and the window stays open.
@@ -54,7 +59,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void fetchLicences(licence::Service service, RunState::UpdateKind kind, const QString& dir);
+    // Fetches and unpacks; false when a file did not arrive (nothing is unpacked then).
+    bool fetchLicences(licence::Service service, RunState::UpdateKind kind, const QString& dir);
 
     Context& m_ctx;
     data::Tdm& m_dm;

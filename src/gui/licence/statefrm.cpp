@@ -1,8 +1,6 @@
 #include "gui/licence/statefrm.h"
 
-#include "core/app/runstate.h"
 #include "core/text/texthelpers.h"
-#include "gui/app/context.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,8 +31,8 @@ QLineEdit* box(QWidget* parent, const char* name)
 
 } // namespace
 
-Tstatefrm::Tstatefrm(Context& ctx, data::Tdm& /*dm*/, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), Label1(label(this, "Label1", QStringLiteral("Choice #1"))),
+Tstatefrm::Tstatefrm(Context& /*ctx*/, data::Tdm& /*dm*/, QWidget* parent)
+    : QDialog(parent), Label1(label(this, "Label1", QStringLiteral("Choice #1"))),
       Label2(label(this, "Label2", QStringLiteral("Choice #2"))),
       Label3(label(this, "Label3", QStringLiteral("Choice #3"))),
       Label4(label(this, "Label4", QStringLiteral("Choice #4"))), st1(box(this, "st1")),
@@ -110,17 +108,23 @@ void Tstatefrm::showEvent(QShowEvent* event)
     FormShow();
 }
 
+std::optional<QStringList> Tstatefrm::choose()
+{
+    if (exec() != QDialog::Accepted)
+        return std::nullopt;
+    return m_states;
+}
+
 void Tstatefrm::clearChoices()
 {
     for (QLineEdit* e : {st1, st2, st3, st4})
         e->clear();
-    m_ctx.run.states.clear();
+    m_states.clear();
 }
 
 void Tstatefrm::FormShow()
 {
     clearChoices();
-    m_ctx.run.stateCancelled = false;
     st1->setFocus();
 }
 
@@ -132,16 +136,19 @@ void Tstatefrm::okbtnClick()
         if (e->text().toUtf8().size() == 2)
             states << uppercase(e->text());
     }
-    m_ctx.run.states = states;
-    m_ctx.run.stateCancelled = false;
+    m_states = states;
     accept();
 }
 
 void Tstatefrm::cancelbtnClick()
 {
-    m_ctx.run.stateCancelled = true;
-    clearChoices();
     reject();
+}
+
+void Tstatefrm::reject()
+{
+    clearChoices();
+    QDialog::reject();
 }
 
 void Tstatefrm::keyPressEvent(QKeyEvent* event)

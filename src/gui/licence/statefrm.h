@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -15,7 +17,7 @@ namespace vandrel::gui {
 struct Context;
 
 // "State choices": up to four two-letter state codes that limit the next licence import.
-// The list and the cancelled flag live in the run state for the whole program run.
+// The answer belongs to the run that asked for it; nothing is remembered for the next one.
 class Tstatefrm : public QDialog
 {
     Q_OBJECT
@@ -23,12 +25,21 @@ class Tstatefrm : public QDialog
 public:
     Tstatefrm(Context& ctx, data::Tdm& dm, QWidget* parent = nullptr);
 
-    // Empties the boxes and the list and clears the cancelled flag.
+    // Shows the window modally: the states chosen with OK (possibly none), or nothing when
+    // the user cancelled (Cancel, Escape or the title-bar button).
+    std::optional<QStringList> choose();
+
+    // Empties the boxes and the list.
     void FormShow();
     // Takes every box of exactly two bytes, upper-cased, in box order; others are passed over.
     void okbtnClick();
-    // Sets the cancelled flag and empties the boxes and the list.
+    // Empties the boxes and the list and closes the window as cancelled.
     void cancelbtnClick();
+    // Every way of closing without OK is Cancel.
+    void reject() override;
+
+    // The states taken by the last OK.
+    const QStringList& states() const { return m_states; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -38,7 +49,7 @@ protected:
 private:
     void clearChoices();
 
-    Context& m_ctx;
+    QStringList m_states;
 
 public:
     QLabel* Label1;

@@ -6,6 +6,7 @@
 #include "core/app/settings.h"
 #include "core/data/datamodule.h"
 #include "core/data/sessionview.h"
+#include "core/files/fileops.h"
 #include "core/transfer/netexport.h"
 
 #include <QApplication>
@@ -231,7 +232,14 @@ void Timpdb::startbtnClick()
     QString dir = dbtxt->text().trimmed();
     if (!dir.isEmpty() && !dir.endsWith(u'/'))
         dir += u'/';
-    const QString file = dir.isEmpty() ? QString() : findImportFile(dir);
+    QString file;
+    try {
+        file = dir.isEmpty() ? QString() : findImportFile(dir);
+    } catch (const UnsafeArchiveError& e) {
+        m_ctx.prompter.warning(e.text());
+        close();
+        return;
+    }
     if (file.isEmpty()) {
         m_ctx.prompter.warning(noImportFileMessage(dir));
         close();

@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -110,10 +113,13 @@ private Q_SLOTS:
     void unzipRefusesEscapingEntries();
     void unzipDoesNotFollowPlantedLink();
     void unzipRefusesOversizedArchives();
+    void unzipBoundsCompressionRatio_data();
+    void unzipBoundsCompressionRatio();
     void unzipRealDailyArchive();
     void mergefilesJoins_data();
     void mergefilesJoins();
     void mergefilesMissingSource();
+    void mergefilesFailedWrite();
 };
 
 void TestFileOps::zipfileNamesArchive_data()
@@ -239,7 +245,7 @@ void TestFileOps::unzipRefusesEscapingEntries()
     try {
         unzipfile(target, archive, true);
         QFAIL("a hostile archive was extracted");
-    } catch (const IoError& e) {
+    } catch (const UnsafeArchiveError& e) {
         QVERIFY2(e.text().contains(QString::fromUtf8(hostile)), qPrintable(e.text()));
     }
     QCOMPARE(filesBelow(target), QStringList());
@@ -274,16 +280,19 @@ void TestFileOps::unzipDoesNotFollowPlantedLink()
 void TestFileOps::unzipRefusesOversizedArchives()
 {
     QTemporaryDir dir;
-    const QByteArray zeros(2 * 1024 * 1024, '\0');
+    // Bytes that deflate cannot pack, so that only the size bound is at work.
+    QByteArray noise(2 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
 
     // Real expansion beyond a given bound.
-    makeArchive(dir.filePath(u"big.zip"_qs), {{"a.dat", zeros}});
+    makeArchive(dir.filePath(u"big.zip"_qs), {{"a.dat", noise}});
     QVERIFY_THROWS_EXCEPTION(IoError, unzipfile(dir.path(), u"big.zip"_qs, true, 1024 * 1024));
     QVERIFY(!QFile::exists(dir.filePath(u"a.dat"_qs)));
     QVERIFY(QFile::exists(dir.filePath(u"big.zip"_qs)));
     // The same archive within the bound extracts.
     unzipfile(dir.path(), u"big.zip"_qs, false, 4 * 1024 * 1024);
-    QCOMPARE(QFileInfo(dir.filePath(u"a.dat"_qs)).size(), zeros.size());
+    QCOMPARE(QFileInfo(dir.filePath(u"a.dat"_qs)).size(), noise.size());
     QVERIFY(QFile::remove(dir.filePath(u"a.dat"_qs)));
 
     // Declared sizes adding up to many gigabytes: refused by the default bound before any
@@ -297,11 +306,62 @@ void TestFileOps::unzipRefusesOversizedArchives()
     QVERIFY(!QFile::exists(dir.filePath(u"part0"_qs)));
 
     // An entry that delivers more than it declares is not trusted.
-    makeArchive(dir.filePath(u"liar.zip"_qs), {{"b.dat", zeros}});
+    makeArchive(dir.filePath(u"liar.zip"_qs), {{"b.dat", noise}});
     forgeDeclaredSizes(dir.filePath(u"liar.zip"_qs), 1000);
-    QVERIFY_THROWS_EXCEPTION(IoError, unzipfile(dir.path(), u"liar.zip"_qs, true));
-    QVERIFY(QFileInfo(dir.filePath(u"b.dat"_qs)).size() <= 1000);
+    QVERIFY_THROWS_EXCEPTION(UnsafeArchiveError, unzipfile(dir.path(), u"liar.zip"_qs, true));
+    QVERIFY(!QFile::exists(dir.filePath(u"b.dat"_qs)));
     QVERIFY(QFile::exists(dir.filePath(u"liar.zip"_qs)));
+
+    // Damage found part way: what the archive wrote before goes too, the archive stays.
+    makeArchive(dir.filePath(u"torn.zip"_qs), {{"first.txt", "ok"}, {"c.dat", noise}});
+    QByteArray torn = readAll(dir.filePath(u"torn.zip"_qs));
+    const qsizetype second = torn.indexOf(QByteArray("PK\x03\x04", 4), 4);
+    QVERIFY(second > 0);
+    for (qsizetype i = second + 4096; i < second + 4160; ++i)
+        torn[i] = char(~torn[i]);
+    writeFile(dir.filePath(u"torn.zip"_qs), torn);
+    QVERIFY_THROWS_EXCEPTION(IoError, unzipfile(dir.path(), u"torn.zip"_qs, true));
+    QCOMPARE(filesBelow(dir.path()),
+             (QStringList{u"big.zip"_qs, u"bomb.zip"_qs, u"liar.zip"_qs, u"torn.zip"_qs}));
+}
+
+void TestFileOps::unzipBoundsCompressionRatio_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("refused");
+    // Deflate packs zeros about a thousand to one: what a small bomb is made of.
+    QTest::newRow("deflate bomb") << QByteArray(16 * 1024 * 1024, '\0') << true;
+    // A nearly empty database is mostly zero pages; small entries pass whatever their ratio.
+    QTest::newRow("small entry, high ratio") << QByteArray(512 * 1024, '\0') << false;
+    // Alike records packing about 27 to one, more than an export of real check-ins does.
+    QByteArray alike;
+    for (int i = 0; alike.size() < 4 * 1024 * 1024; ++i)
+        alike += "K9XYZ|John Smith|Springfield|07/03/2026|0|45CE1A9|2026-07-03 20:" +
+                 QByteArray::number(10 + i % 50) + ":00." + QByteArray::number(100 + i % 900) +
+                 "\n";
+    QTest::newRow("repetitive records") << alike << false;
+}
+
+void TestFileOps::unzipBoundsCompressionRatio()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(u"QZexport.zip"_qs);
+    {
+        // Through zipfile, the way exports are packed.
+        writeFile(dir.filePath(u"QZexport.db"_qs), content);
+        zipfile(dir.filePath(u"QZexport.db"_qs), true);
+    }
+    const QByteArray packed = readAll(archive);
+    if (refused) {
+        QVERIFY_THROWS_EXCEPTION(UnsafeArchiveError, unzipfile(dir.path(), archive, true));
+        QCOMPARE(filesBelow(dir.path()), QStringList{u"QZexport.zip"_qs});
+        QCOMPARE(readAll(archive), packed);
+    } else {
+        unzipfile(dir.path(), archive, true);
+        QCOMPARE(readAll(dir.filePath(u"QZexport.db"_qs)), content);
+    }
 }
 
 void TestFileOps::unzipRealDailyArchive()
@@ -368,11 +428,36 @@ void TestFileOps::mergefilesMissingSource()
     QVERIFY_THROWS_EXCEPTION(IoError, mergefiles({dir.filePath(u"mon"_qs), dir.filePath(u"tue"_qs),
                                                   dir.filePath(u"sat"_qs)},
                                                  dir.filePath(u"EN.dat"_qs)));
-    // What was joined before the failure stays; nothing after it is added.
-    QCOMPARE(readAll(dir.filePath(u"EN.dat"_qs)), QByteArray("M1\r\n"));
+    // An incomplete join is not left to be taken for a whole one.
+    QVERIFY(!QFile::exists(dir.filePath(u"EN.dat"_qs)));
+    QVERIFY(QFile::exists(dir.filePath(u"mon"_qs)));
     // A destination that cannot be created is an error too.
     QVERIFY_THROWS_EXCEPTION(
         IoError, mergefiles({dir.filePath(u"mon"_qs)}, dir.filePath(u"no/such/EN.dat"_qs)));
+}
+
+void TestFileOps::mergefilesFailedWrite()
+{
+    // A full disk, as the process sees it: writes beyond a file size limit fail.
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"mon"_qs), QByteArray(6000, 'M'));
+    writeFile(dir.filePath(u"tue"_qs), QByteArray(6000, 'T'));
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 8192;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool failed = false;
+    try {
+        mergefiles({dir.filePath(u"mon"_qs), dir.filePath(u"tue"_qs)}, dir.filePath(u"EN.dat"_qs));
+    } catch (const IoError& e) {
+        failed = e.text().startsWith(dir.filePath(u"EN.dat"_qs));
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(failed);
+    QVERIFY(!QFile::exists(dir.filePath(u"EN.dat"_qs)));
 }
 
 QTEST_GUILESS_MAIN(TestFileOps)

@@ -35,6 +35,21 @@ inline bool makeDayArchive(const QString& path, const QByteArray& en, const QByt
     return zip_close(archive) == 0 && ok;
 }
 
+// Writes an archive holding only `counts`, as the FCC publishes a day without changes.
+inline bool makeUnchangedDayArchive(const QString& path)
+{
+    int code = 0;
+    zip_t* archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive)
+        return false;
+    const QByteArray counts("0\r\n");
+    zip_source_t* src =
+        zip_source_buffer(archive, counts.constData(), zip_uint64_t(counts.size()), 0);
+    const bool ok = src && zip_file_add(archive, "counts", src, 0) >= 0;
+    return zip_close(archive) == 0 && ok;
+}
+
 struct DailyServer
 {
     QTemporaryDir dir;
@@ -42,8 +57,9 @@ struct DailyServer
     HttpsServer server;
     bool real = false;
 
-    // Starts the server on the daily archives, leaving out the days in `missing`.
-    QString start(const QStringList& missing = {})
+    // Starts the server on the daily archives, leaving out the days in `missing`; the days in
+    // `unchanged` hold only `counts` (the real Sunday archive when the real ones are used).
+    QString start(const QStringList& missing = {}, const QStringList& unchanged = {})
     {
         QDir(dir.path()).mkdir(QStringLiteral("ca"));
         QDir(dir.path()).mkdir(QStringLiteral("daily"));
@@ -57,7 +73,12 @@ struct DailyServer
             if (missing.contains(day))
                 continue;
             const QString target = dir.filePath(u"daily/l_am_" + day + u".zip");
-            if (real) {
+            if (unchanged.contains(day)) {
+                const bool made = real ? QFile::copy(realDir + u"l_am_sun.zip", target)
+                                       : makeUnchangedDayArchive(target);
+                if (!made)
+                    return u"cannot make the unchanged " + day + u" archive";
+            } else if (real) {
                 if (!QFile::copy(realDir + u"l_am_" + day + u".zip", target))
                     return u"cannot copy the " + day + u" archive";
             } else {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -53,7 +54,23 @@ void TestDlfrm::fetchesQueueAndLogsFailures()
     w.queuedownload(daily(QStringLiteral("thu")), thu);
     QCOMPARE(w.queueLength(), 3);
 
-    QCOMPARE(w.exec(), int(QDialog::Accepted));
+    // After a failure the window waits, its log readable, until the user closes it.
+    QCOMPARE(w.closebtn->text(), QStringLiteral("Close"));
+    QVERIFY(!w.closebtn->isEnabled());
+    bool waited = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (!w.closebtn->isEnabled())
+            return;
+        poll.stop();
+        QTest::qWait(200);
+        waited = w.isVisible();
+        w.closebtn->click();
+    });
+    poll.start(20);
+    QCOMPARE(w.exec(), int(QDialog::Rejected));
+    QVERIFY(waited);
+    QVERIFY(!w.allArrived());
     QVERIFY(!w.isVisible());
     QCOMPARE(w.queueLength(), 0);
     const QStringList log = w.slog->toPlainText().split(u'\n');
@@ -80,10 +97,11 @@ void TestDlfrm::secondShowingFetchesOnlyNewPairs()
     Tdlfrm w;
     w.setSource(m_daily.server.baseUrl(), {m_daily.certs.authority(), 10000, 10000});
     w.queuedownload(daily(QStringLiteral("fri")), m_out.filePath(QStringLiteral("fri_fcc.zip")));
-    w.exec();
+    QCOMPARE(w.exec(), int(QDialog::Accepted)); // every file arrived: it closes itself
+    QVERIFY(w.allArrived());
     const qsizetype before = m_daily.gets().size();
     w.queuedownload(daily(QStringLiteral("sat")), m_out.filePath(QStringLiteral("sat_fcc.zip")));
-    w.exec();
+    QCOMPARE(w.exec(), int(QDialog::Accepted));
     QCOMPARE(m_daily.gets().mid(before),
              QStringList{QStringLiteral("/download/pub/uls/daily/l_am_sat.zip")});
     QCOMPARE(w.lblDownloads->text(), QStringLiteral("1 of 1"));

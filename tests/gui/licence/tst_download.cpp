@@ -2,6 +2,7 @@
 // update end to end, a day missing on the server, and a skipped download.
 #include "core/app/clock.h"
 #include "core/app/errors.h"
+#include "core/files/fileops.h"
 #include "downloadfixture.h"
 #include "gui/app/program.h"
 #include "gui/guitest.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -38,6 +40,23 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// Runs act once the download window, just shown, has ended its run and waits to be closed.
+void whenRunEnds(QWidget* window, std::function<void(Tdlfrm*)> act)
+{
+    auto* dlfrm = qobject_cast<Tdlfrm*>(window);
+    QVERIFY2(dlfrm, qPrintable(window->objectName()));
+    auto* poll = new QTimer(dlfrm);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, dlfrm, [poll, dlfrm, act = std::move(act)] {
+        if (!dlfrm->closebtn->isEnabled())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(dlfrm);
+    });
+    poll->start();
+}
 
 struct Fixture
 {
@@ -75,6 +94,12 @@ struct Fixture
     }
 
     Tfccfrm* fcc() const { return program->windows().fccfrm; }
+    // The licence window's record count, read anew.
+    qint64 henRows() const
+    {
+        fcc()->FormShow();
+        return fcc()->ens->text().toLongLong();
+    }
 
     // Confirms the download-path window, then runs `next` (if any) for the following one.
     static void confirmPath(std::function<void(QWidget*)> next = {})
@@ -97,7 +122,10 @@ class TestDownload : public QObject
 private Q_SLOTS:
     void weeklyHamUpdate();
     void dayMissingOnServer();
+    void oldArchiveNotImportedAfterFailedDownload();
+    void dayWithoutChanges();
     void skippedDownloadSendsNothing();
+    void cancelledStatesDoNotOutliveTheirRun();
 };
 
 void TestDownload::weeklyHamUpdate()
@@ -130,7 +158,6 @@ void TestDownload::weeklyHamUpdate()
     for (const QString& day : test::kDays)
         expected << u"/download/pub/uls/daily/l_am_" + day + u".zip";
     QCOMPARE(daily.gets(), expected);
-    QCOMPARE(f.program->run().updateKind, RunState::UpdateKind::Weekly);
     QCOMPARE(f.program->windows().dlfrm->slog->toPlainText(), QString());
     for (const QString& day : test::kDays) {
         QVERIFY(QFile::exists(f.hamDir + day + u"_en.dat"));
@@ -152,24 +179,104 @@ void TestDownload::dayMissingOnServer()
     Fixture f(daily);
     f.fcc()->del->setChecked(true);
 
-    Fixture::confirmPath();
-    QVERIFY_THROWS_EXCEPTION(IoError, f.fcc()->dlbtnClick());
+    bool openAtTheEnd = false;
+    QStringList log;
+    Fixture::confirmPath([&](QWidget* dlfrm) {
+        whenRunEnds(dlfrm, [&](Tdlfrm* w) {
+            // The errors stay readable until the user closes the window.
+            openAtTheEnd = w->isVisible();
+            log = w->slog->toPlainText().split(u'\n');
+            w->closebtn->click();
+        });
+    });
+    f.fcc()->dlbtnClick();
 
+    QVERIFY(openAtTheEnd);
     QCOMPARE(daily.gets().size(), 6); // Wednesday was asked for too, the others all came
-    const QStringList log = f.program->windows().dlfrm->slog->toPlainText().split(u'\n');
     QCOMPARE(log.value(0), QStringLiteral("Status: 404"));
     QVERIFY2(log.value(1).startsWith(u"Error: "), qPrintable(log.join(u'|')));
-    // Monday and Tuesday were extracted, renamed and their archives deleted; the run ended
-    // at Wednesday's empty archive, which stays, and nothing was imported.
-    for (const QString& day : {QStringLiteral("mon"), QStringLiteral("tue")}) {
-        QVERIFY(QFile::exists(f.hamDir + day + u"_en.dat"));
-        QVERIFY(!QFile::exists(f.hamDir + day + u"_fcc.zip"));
+    QCOMPARE(log.size(), 2);
+    // Nothing was extracted or imported, and nothing reported as done.
+    for (const QString& day : test::kDays) {
+        QVERIFY(QFile::exists(f.hamDir + day + u"_fcc.zip"));
+        QVERIFY(!QFile::exists(f.hamDir + day + u"_en.dat"));
     }
-    QVERIFY(QFile::exists(f.hamDir + u"wed_fcc.zip"));
-    QVERIFY(!QFile::exists(f.hamDir + u"wed_en.dat"));
-    QVERIFY(!QFile::exists(f.hamDir + u"thu_en.dat"));
-    QVERIFY(QFile::exists(f.hamDir + u"thu_fcc.zip"));
+    QVERIFY(!QFile::exists(f.hamDir + u"EN.dat"));
     QCOMPARE(f.prompter.messages, QStringList());
+    QCOMPARE(f.prompter.errors, QStringList());
+    QCOMPARE(f.henRows(), 0);
+}
+
+void TestDownload::oldArchiveNotImportedAfterFailedDownload()
+{
+    test::DailyServer daily;
+    const QString error = daily.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    Fixture f(daily);
+    // Nothing listens there: the size request fails and the old archive is not touched.
+    f.program->windows().dlfrm->setSource(QUrl(QStringLiteral("https://127.0.0.1:1")),
+                                          {daily.certs.authority(), 2000, 2000});
+    f.fcc()->dlgroup->button(1)->setChecked(true); // Full
+    const QByteArray en = "EN|1|||K0OLD|L|L1|OLD, ONE|||||||||1 MAIN ST|TOWN|IL|62701|||\r\n";
+    const QByteArray hd = "HD|1|||K0OLD|A|HA|01/01/2020|01/01/2030|\r\n";
+    QVERIFY(test::makeDayArchive(f.hamDir + u"l_amat.zip", en, hd));
+
+    QStringList log;
+    Fixture::confirmPath([&](QWidget* dlfrm) {
+        whenRunEnds(dlfrm, [&](Tdlfrm* w) {
+            log = w->slog->toPlainText().split(u'\n');
+            w->closebtn->click();
+        });
+    });
+    f.fcc()->dlbtnClick();
+
+    QVERIFY2(log.value(0).startsWith(u"Error: "), qPrintable(log.join(u'|')));
+    QCOMPARE(f.prompter.messages, QStringList());
+    QCOMPARE(f.henRows(), 0);
+    QVERIFY(QFile::exists(f.hamDir + u"l_amat.zip"));
+    QVERIFY(!QFile::exists(f.hamDir + u"EN.dat"));
+}
+
+void TestDownload::dayWithoutChanges()
+{
+    test::DailyServer daily;
+    const QString error = daily.start({}, {QStringLiteral("mon")});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    Fixture f(daily);
+    // What an earlier run with "Delete files after import" off left behind.
+    const QByteArray stale = "EN|9|||K9OLD|L|L9|STALE, ONE|||||||||1 OLD ST|TOWN|IL|62701|||\r\n";
+    const QByteArray staleHd = "HD|9|||K9OLD|A|HA|01/01/2020|01/01/2030|\r\n";
+    for (const QString& name : {QStringLiteral("EN.dat"), QStringLiteral("mon_en.dat")}) {
+        QFile file(f.hamDir + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(stale);
+    }
+    for (const QString& name : {QStringLiteral("HD.dat"), QStringLiteral("mon_hd.dat")}) {
+        QFile file(f.hamDir + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(staleHd);
+    }
+    QByteArray en;
+    QTemporaryDir reference;
+    for (const QString& day : test::kDays.mid(1)) {
+        const QString sub = reference.filePath(day);
+        QDir().mkpath(sub);
+        unzipfile(sub, daily.dir.filePath(u"daily/l_am_" + day + u".zip"), false);
+        en += test::fileBytes(sub + u"/EN.dat");
+    }
+
+    Fixture::confirmPath();
+    f.fcc()->dlbtnClick();
+
+    QCOMPARE(f.prompter.errors, QStringList());
+    QCOMPARE(test::fileBytes(f.hamDir + u"EN.dat"), en);
+    QVERIFY(!QFile::exists(f.hamDir + u"mon_en.dat"));
+    QVERIFY(!QFile::exists(f.hamDir + u"mon_hd.dat"));
+    QCOMPARE(f.henRows(), en.count('\n'));
+    QCOMPARE(f.prompter.messages.size(), 1);
+    QVERIFY2(f.prompter.messages.first().startsWith(
+                 QStringLiteral("Processed  %1 records").arg(en.count('\n'))),
+             qPrintable(f.prompter.messages.first()));
 }
 
 void TestDownload::skippedDownloadSendsNothing()
@@ -192,7 +299,30 @@ void TestDownload::skippedDownloadSendsNothing()
     QVERIFY(stateShown);
     QCOMPARE(dlShown.shown, 0);
     QCOMPARE(daily.server.requests(), QStringList());
-    QCOMPARE(f.program->run().updateKind, RunState::UpdateKind::Full); // not set when skipped
+}
+
+void TestDownload::cancelledStatesDoNotOutliveTheirRun()
+{
+    test::DailyServer daily;
+    const QString error = daily.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    Fixture f(daily);
+    f.fcc()->areagroup->button(1)->setChecked(true); // State
+    Fixture::confirmPath([](QWidget* statefrm) {
+        QCOMPARE(statefrm->objectName(), QStringLiteral("statefrm"));
+        child<QPushButton>(statefrm, "cancelbtn")->click();
+    });
+    f.fcc()->dlbtnClick();
+    QCOMPARE(daily.server.requests(), QStringList());
+    QCOMPARE(f.prompter.messages, QStringList());
+
+    // The next run, National, fetches and imports as if nothing had been cancelled.
+    f.fcc()->areagroup->button(0)->setChecked(true);
+    Fixture::confirmPath();
+    f.fcc()->dlbtnClick();
+    QCOMPARE(daily.gets().size(), 6);
+    QCOMPARE(f.prompter.errors, QStringList());
+    QCOMPARE(f.prompter.messages.size(), 1);
 }
 
 QTEST_MAIN(TestDownload)

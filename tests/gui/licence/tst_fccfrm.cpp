@@ -143,7 +143,11 @@ private Q_SLOTS:
     void stateChoices_data();
     void stateChoices();
     void stateAreaLimitsImport();
-    void stateCancelImportsEverything();
+    void stateCancelImportsNothing_data();
+    void stateCancelImportsNothing();
+    void skippedDownloadTakesKindShown_data();
+    void skippedDownloadTakesKindShown();
+    void enterOnAnOptionStartsNothing();
     void busyWindowDuringImport();
 };
 
@@ -288,28 +292,26 @@ void TestFccfrm::stateChoices()
     QFETCH(QStringList, typed);
     QFETCH(QStringList, states);
     Fixture f;
-    f.run.states = {u"OLD"_s};
-    f.run.stateCancelled = true;
-    f.statefrm.show();
-    // Showing empties the list and clears the flag.
-    QVERIFY(f.run.states.isEmpty());
-    QVERIFY(!f.run.stateCancelled);
-    const char* boxes[] = {"st1", "st2", "st3", "st4"};
-    for (int i = 0; i < 4; ++i)
-        QTest::keyClicks(child<QLineEdit>(&f.statefrm, boxes[i]), typed[i]);
-    // Enter in any box acts as OK.
-    QTest::keyClick(child<QLineEdit>(&f.statefrm, "st3"), Qt::Key_Return);
-    QCOMPARE(f.run.states, states);
-    QVERIFY(!f.run.stateCancelled);
+    std::optional<QStringList> chosen;
+    whenModal(u"statefrm"_s, [&](QWidget* w) {
+        const char* boxes[] = {"st1", "st2", "st3", "st4"};
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClicks(child<QLineEdit>(w, boxes[i]), typed[i]);
+        // Enter in any box acts as OK.
+        QTest::keyClick(child<QLineEdit>(w, "st3"), Qt::Key_Return);
+    });
+    chosen = f.statefrm.choose();
+    QVERIFY(chosen.has_value());
+    QCOMPARE(*chosen, states);
     QVERIFY(!f.statefrm.isVisible());
 
-    // Cancel sets the flag and empties everything.
-    f.statefrm.show();
-    QTest::keyClicks(child<QLineEdit>(&f.statefrm, "st1"), u"tx"_s);
-    QTest::mouseClick(child<QPushButton>(&f.statefrm, "cancelbtn"), Qt::LeftButton);
-    QVERIFY(f.run.stateCancelled);
-    QVERIFY(f.run.states.isEmpty());
-    QVERIFY(child<QLineEdit>(&f.statefrm, "st1")->text().isEmpty());
+    // The next showing starts empty.
+    whenModal(u"statefrm"_s, [](QWidget* w) {
+        QVERIFY(child<QLineEdit>(w, "st1")->text().isEmpty());
+        QVERIFY(child<QLineEdit>(w, "st4")->text().isEmpty());
+        pressOk(w);
+    });
+    QCOMPARE(f.statefrm.choose(), std::optional<QStringList>(QStringList{}));
 }
 
 void TestFccfrm::stateAreaLimitsImport()
@@ -319,6 +321,7 @@ void TestFccfrm::stateAreaLimitsImport()
     f.form.show();
     f.choose("servbox", 1);
     f.setChecked("skip", true);
+    f.setChecked("del", false);
     whenModal(u"pathfrm"_s, [](QWidget* w) {
         whenModal(u"statefrm"_s, [](QWidget* s) {
             QTest::keyClicks(child<QLineEdit>(s, "st1"), u"tx"_s);
@@ -328,34 +331,121 @@ void TestFccfrm::stateAreaLimitsImport()
         pressOk(w);
     });
     f.clickDownload();
-    QCOMPARE(f.run.states, (QStringList{u"TX"_s, u"OK"_s}));
     QCOMPARE(f.prompter.messages.size(), 1);
-    const QRegularExpressionMatch m = Done.match(f.prompter.messages.first());
+    QRegularExpressionMatch m = Done.match(f.prompter.messages.first());
     QVERIFY2(m.hasMatch(), qPrintable(f.prompter.messages.first()));
     QCOMPARE(m.captured(1), u"3"_s);
     QCOMPARE(m.captured(2), u"5"_s);
     QCOMPARE(f.dm.feds.scalar(u"SELECT group_concat(state, ',') FROM HEN"_s).toString(),
              u"TX,OK,TX"_s);
+
+    // A National run afterwards takes every state: the earlier choice was that run's only.
+    f.form.show();
+    f.choose("servbox", 1);
+    f.choose("areagrp", 0);
+    whenModal(u"pathfrm"_s, pressOk);
+    f.clickDownload();
+    QCOMPARE(f.prompter.messages.size(), 2);
+    m = Done.match(f.prompter.messages.last());
+    QVERIFY2(m.hasMatch(), qPrintable(f.prompter.messages.last()));
+    QCOMPARE(m.captured(1), u"5"_s);
+    QCOMPARE(f.rows(u"HEN"_s), 5);
 }
 
-void TestFccfrm::stateCancelImportsEverything()
+void TestFccfrm::stateCancelImportsNothing_data()
 {
-    // A cancelled state choice skips the download, yet the import still runs, unfiltered.
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << u"cancel"_s;
+    QTest::newRow("Escape") << u"escape"_s;
+    QTest::newRow("title-bar button") << u"close"_s;
+}
+
+void TestFccfrm::stateCancelImportsNothing()
+{
+    QFETCH(QString, how);
     Fixture f;
+    f.dm.feds.exec(u"INSERT INTO HEN (callsign) VALUES ('KEEP')"_s);
     f.writeFiles(Service::Ham, {"TX", "OK"});
     f.form.show();
     f.choose("servbox", 1);
-    whenModal(u"pathfrm"_s, [](QWidget* w) {
-        whenModal(u"statefrm"_s, [](QWidget* s) {
-            QTest::mouseClick(child<QPushButton>(s, "cancelbtn"), Qt::LeftButton);
+    f.setChecked("del", true);
+    whenModal(u"pathfrm"_s, [how](QWidget* w) {
+        whenModal(u"statefrm"_s, [how](QWidget* s) {
+            QTest::keyClicks(child<QLineEdit>(s, "st1"), u"tx"_s);
+            if (how == u"cancel")
+                QTest::mouseClick(child<QPushButton>(s, "cancelbtn"), Qt::LeftButton);
+            else if (how == u"escape")
+                QTest::keyClick(child<QLineEdit>(s, "st1"), Qt::Key_Escape);
+            else
+                s->close();
         });
         pressOk(w);
     });
     f.clickDownload();
-    QVERIFY(f.run.stateCancelled);
-    QCOMPARE(f.rows(u"HEN"_s), 2);
+    QVERIFY(!f.statefrm.isVisible());
+    QCOMPARE(f.prompter.messages, QStringList());
+    QCOMPARE(f.prompter.errors, QStringList());
+    QCOMPARE(f.dm.feds.scalar(u"SELECT group_concat(callsign) FROM HEN"_s).toString(), u"KEEP"_s);
+    QVERIFY(QFile::exists(f.dir(Service::Ham) + u"EN.dat"_s));
+    QVERIFY(QFile::exists(f.dir(Service::Ham) + u"HD.dat"_s));
+    QVERIFY(f.form.isVisible());
+}
+
+void TestFccfrm::skippedDownloadTakesKindShown_data()
+{
+    QTest::addColumn<int>("kind"); // dlbox item: 0 Weekly, 1 Full
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Weekly appends") << 0 << u"KEEP,W0X,W1X"_s;
+    QTest::newRow("Full replaces") << 1 << u"W0X,W1X"_s;
+}
+
+void TestFccfrm::skippedDownloadTakesKindShown()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, expected);
+    Fixture f;
+    f.dm.feds.exec(u"INSERT INTO HEN (callsign) VALUES ('KEEP')"_s);
+    f.writeFiles(Service::Ham, {"TX", "OK"});
+    f.form.show();
+    f.choose("servbox", 1);
+    f.choose("areagrp", 0);
+    f.choose("dlbox", kind);
+    f.setChecked("skip", true);
+    f.setChecked("del", false);
+    whenModal(u"pathfrm"_s, pressOk);
+    f.clickDownload();
     QCOMPARE(f.prompter.messages.size(), 1);
     QVERIFY(Done.match(f.prompter.messages.first()).hasMatch());
+    QCOMPARE(f.dm.feds.scalar(u"SELECT group_concat(callsign) FROM HEN"_s).toString(), expected);
+}
+
+void TestFccfrm::enterOnAnOptionStartsNothing()
+{
+    Fixture f;
+    f.writeFiles(Service::Ham, {"TX"});
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    for (QPushButton* b : f.form.findChildren<QPushButton*>())
+        QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+    bool opened = false;
+    // Closes whatever the chain would open, so that the test ends either way.
+    QTimer guard;
+    guard.setInterval(20);
+    QObject::connect(&guard, &QTimer::timeout, &guard, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    guard.start();
+    auto* weekly = f.form.dlbox->findChildren<QRadioButton*>().first();
+    weekly->setFocus();
+    QTest::keyClick(weekly, Qt::Key_Return);
+    QTest::keyClick(child<QCheckBox>(&f.form, "skip"), Qt::Key_Enter);
+    QTest::qWait(100);
+    QVERIFY(!opened);
+    QCOMPARE(f.prompter.messages, QStringList());
+    QCOMPARE(f.rows(u"HEN"_s), 0);
 }
 
 void TestFccfrm::busyWindowDuringImport()

@@ -5,6 +5,7 @@
 #include "core/app/settings.h"
 #include "core/data/datamodule.h"
 #include "core/data/sessionview.h"
+#include "core/files/fileops.h"
 #include "core/transfer/netexport.h"
 #include "gui/app/context.h"
 #include "gui/transfer/exportfrm.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
+#include <zip.h>
 
 using namespace vandrel;
 
@@ -116,6 +118,8 @@ private Q_SLOTS:
     void importMergesAndShowsTheCounts();
     void importWithoutFileSaysSoAndCloses();
     void importOfABadFileChangesNothing();
+    void importOfAnUnsafeArchiveSaysSo_data();
+    void importOfAnUnsafeArchiveSaysSo();
     void importRemembersTheFolder();
     void controlsAreNamedForScreenReaders();
 };
@@ -251,6 +255,73 @@ void TestTransferWindows::importOfABadFileChangesNothing()
     QVERIFY(w.isVisible());
     QCOMPARE(home.count("members"), 2);
     QCOMPARE(home.view.rebuilds, 0);
+}
+
+void TestTransferWindows::importOfAnUnsafeArchiveSaysSo_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("entry outside the folder") << QByteArray("../QZexport.db") << QByteArray("x");
+    // 16 MB of zeros pack into about 16 KB.
+    QTest::newRow("deflate bomb") << QByteArray("QZexport.db")
+                                  << QByteArray(16 * 1024 * 1024, '\0');
+}
+
+void TestTransferWindows::importOfAnUnsafeArchiveSaysSo()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QByteArray, content);
+    Station home;
+    fillClub(home);
+    QTemporaryDir root;
+    const QString dir = root.path() + u"/in/";
+    QVERIFY(QDir().mkpath(dir));
+    // A database left by an earlier import lies beside the archive: it is not what the user
+    // gave now, so it is not imported in its place.
+    {
+        Station club;
+        fillClub(club);
+        club.dm.ndb.exec(QStringLiteral("INSERT INTO members (callsign, Name) VALUES ('N0OLD', "
+                                        "'Old File')"));
+        exportNetData(club.dm.ndb, dir);
+        unzipfile(dir, ExportZipName, true);
+    }
+    const QByteArray oldDb = [&] {
+        QFile f(dir + ExportDbName);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    {
+        int code = 0;
+        zip_t* archive = zip_open(QFile::encodeName(dir + ExportZipName).constData(),
+                                  ZIP_CREATE | ZIP_TRUNCATE, &code);
+        QVERIFY(archive);
+        zip_source_t* src =
+            zip_source_buffer(archive, content.constData(), zip_uint64_t(content.size()), 0);
+        QVERIFY(src && zip_file_add(archive, entry.constData(), src, 0) >= 0);
+        QCOMPARE(zip_close(archive), 0);
+    }
+    const qint64 archiveSize = QFileInfo(dir + ExportZipName).size();
+
+    gui::Timpdb w(home.ctx, home.dm, nullptr, &home.view);
+    w.show();
+    w.dbtxt->setText(dir);
+    QTest::mouseClick(w.startbtn, Qt::LeftButton);
+
+    QCOMPARE(home.prompter.warnings.size(), 1);
+    const QString said = home.prompter.warnings.first();
+    QVERIFY2(said.startsWith(QStringLiteral("The archive ") + dir +
+                             QStringLiteral("QZexport.zip is unsafe and was not imported: ")),
+             qPrintable(said));
+    QVERIFY(!w.isVisible());
+    QCOMPARE(home.count("members"), 2);
+    QCOMPARE(home.view.rebuilds, 0);
+    // The archive stays as it was; nothing was written beside it or above it.
+    QCOMPARE(QFileInfo(dir + ExportZipName).size(), archiveSize);
+    QCOMPARE(QDir(dir).entryList(QDir::Files), (QStringList{ExportDbName, ExportZipName}));
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files), QStringList());
+    QFile f(dir + ExportDbName);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), oldDb);
 }
 
 void TestTransferWindows::importRemembersTheFolder()

@@ -129,7 +129,9 @@ bool Tquickfrm::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     // A key the cell editor left over reaches the grid while the editor still has the focus.
-    const bool editing = QApplication::focusWidget() != addgrid;
+    // The window's own focus widget, so that this holds before the window is active too.
+    const QWidget* focus = focusWidget();
+    const bool editing = focus && focus != addgrid && addgrid->isAncestorOf(focus);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         if (editing)
             // The editor stores its text once the key is handled; the new row comes after.

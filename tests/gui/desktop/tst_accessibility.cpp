@@ -9,6 +9,8 @@
 #include "gui/guitest.h"
 #include "gui/licence/myhttp.h"
 #include "gui/session/mainfrm.h"
+#include "gui/session/quicksearchbox.h"
+#include "gui/widgets/dbcontrols.h"
 #include "gui/widgets/valuelabel.h"
 #include "testsupport.h"
 

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDialog>
 #include <QDir>
 #include <QHeaderView>
@@ -25,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <functional>
 
@@ -165,6 +167,8 @@ void TestPeopleWindows::addByLookupAndByHand()
     whenModal([&](QWidget* window) {
         QCOMPARE(window, add);
         QCOMPARE(add->windowTitle(), QStringLiteral("Add People"));
+        add->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), add);
         QVERIFY(add->savebtn->isEnabled());
         QVERIFY(!add->addbtn->isEnabled());
         QTest::keyClicks(add->calltxt, QStringLiteral("w1new"));

@@ -41,9 +41,15 @@ public:
         warnings << text;
         return answers.isEmpty() ? WarningOk : answers.takeFirst();
     }
+    // A delete question is a warning too; it is also listed on its own.
+    int confirmDelete(const QString& text) override
+    {
+        deletions << text;
+        return warning(text);
+    }
     void error(const QString& text) override { errors << text; }
 
-    QStringList messages, warnings, errors;
+    QStringList messages, warnings, errors, deletions;
     QList<int> answers;
 };
 

@@ -8,13 +8,16 @@
 
 namespace vandrel::test {
 
-// Runs act on the next modal window that opens, from inside that window's event loop.
+// Runs act on the next modal window that opens, from inside that window's event loop, once
+// that window is the active one.
 inline void whenModal(std::function<void(QWidget*)> act)
 {
     auto* timer = new QTimer;
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
+        // Acted on once it is active, as a user meets it: keys then go where they would.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isActiveWindow()) {
             timer->stop();
             timer->deleteLater();
             act(modal);

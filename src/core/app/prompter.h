@@ -21,6 +21,9 @@ public:
     virtual void message(const QString& text) = 0;
     // The Warning window ("Attention!", OK and Cancel); returns WarningOk or WarningCancel.
     virtual int warning(const QString& text) = 0;
+    // The Warning window asking to delete what the text names: Cancel is the answer that Enter
+    // gives, so that a key pressed by mistake deletes nothing.
+    virtual int confirmDelete(const QString& text) { return warning(text); }
     // The error box for failures no handler expected.
     virtual void error(const QString& text) = 0;
 };

@@ -2,7 +2,6 @@
 
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
-#include "core/session/checkinentry.h"
 #include "core/text/texthelpers.h"
 
 namespace vandrel {
@@ -40,14 +39,16 @@ void PersonEntry::start()
     m_run.found = false;
 }
 
-PersonEntry::Lookup PersonEntry::lookup(const QString& typed)
+PersonEntry::Lookup PersonEntry::lookup(const QString& typed, licence::Service service)
 {
-    CheckinEntry entry(m_dm, m_run, m_clock);
-    m_run.found = entry.findlicense(typed.trimmed());
+    const bool gmrs = service == licence::Service::Gmrs;
+    LicenceTable& licence = gmrs ? m_dm.gen : m_dm.hen;
+    const QString callsign = typed.trimmed();
+    // A cancelled licence can carry an empty call sign; nobody is added as that.
+    m_run.found = !callsign.isEmpty() && licence.locateCallsign(callsign);
     if (!m_run.found)
         return {false, QStringLiteral("No FCC license found for ") + typed};
 
-    const LicenceTable& licence = m_run.gmrs ? m_dm.gen : m_dm.hen;
     TableCursor& members = m_dm.members;
     const QString call = licence.value(QStringLiteral("callsign"));
     const QString name = members.fitted(kName, licence.value(QStringLiteral("name")));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/licence/service.h"
+
 #include <QString>
 
 namespace vandrel {
@@ -32,10 +34,10 @@ public:
 
     // Starts a blank person and forgets the result of any earlier look-up.
     void start();
-    // Looks the call sign up in the licence data of the current service and, when it is
-    // there, stores the licensee as a new person (not a member, not ARRL). The found flag
-    // takes the result.
-    Lookup lookup(const QString& typed);
+    // Looks the call sign up in the licence data of the given service (the one the operator
+    // chose for this person, whatever the program's mode) and, when it is there, stores the
+    // licensee as a new person (not a member, not ARRL). The found flag takes the result.
+    Lookup lookup(const QString& typed, licence::Service service);
     // Stores the person being added or changed. After a look-up nothing is pending, so the
     // licensee is never stored twice.
     void save();

@@ -21,10 +21,20 @@ bool deleteSession(data::Tdm& dm, Prompter& prompter)
     TableCursor& checkins = dm.checkins;
     if (!sess.isActive() || sess.isEmpty())
         return false;
-    if (prompter.warning(QStringLiteral(
-            "You are about to delete this item and any items linked to it, inculing any history "
-            "records. Be certain that this is what you intend to do as it is NOT reversible. "
-            "Continue?")) != WarningOk)
+    // The question names the session, so that the operator sees which one goes.
+    const QString when =
+        QString(sess.text(kDate) + u' ' + sess.text(QStringLiteral("stime"))).trimmed();
+    QStringList which;
+    for (const QString& part : {sess.text(QStringLiteral("netname")), when,
+                                QString(QStringLiteral("session ") + sess.text(kSession))})
+        if (!part.isEmpty())
+            which << part;
+    if (prompter.confirmDelete(
+            QStringLiteral(
+                "You are about to delete this item and any items linked to it, inculing any "
+                "history records. Be certain that this is what you intend to do as it is NOT "
+                "reversible. Continue?") +
+            QStringLiteral("\n\n") + which.join(QStringLiteral(", "))) != WarningOk)
         return false;
 
     // A check-in still being typed belongs to the session that goes: drop it unsaved.

@@ -5,6 +5,7 @@
 #include "core/app/runstate.h"
 #include "core/app/settings.h"
 #include "core/text/texthelpers.h"
+#include "gui/widgets/placement.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -110,6 +112,8 @@ void Tcfgfrm::setSrvboxIndex(int index)
 
 void Tcfgfrm::showEvent(QShowEvent* event)
 {
+    if (!event->spontaneous())
+        centreFirstShowing(this);
     FormShow();
     QDialog::showEvent(event);
 }

@@ -3,12 +3,14 @@
 #include "core/app/errors.h"
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
+#include "gui/widgets/placement.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -80,6 +82,8 @@ Tpathfrm::Tpathfrm(Settings& settings, Prompter& prompter, QWidget* parent)
 
 void Tpathfrm::showEvent(QShowEvent* event)
 {
+    if (!event->spontaneous())
+        centreFirstShowing(this);
     FormShow();
     QDialog::showEvent(event);
 }

@@ -26,6 +26,16 @@ int WidgetPrompter::warning(const QString& text)
 {
     Twarnfrm* dialog = warnfrm();
     dialog->setMessage(text);
+    dialog->setCancelDefault(false);
+    dialog->exec();
+    return dialog->outcome();
+}
+
+int WidgetPrompter::confirmDelete(const QString& text)
+{
+    Twarnfrm* dialog = warnfrm();
+    dialog->setMessage(text);
+    dialog->setCancelDefault(true);
     dialog->exec();
     return dialog->outcome();
 }

@@ -22,6 +22,7 @@ public:
 
     void message(const QString& text) override;
     int warning(const QString& text) override;
+    int confirmDelete(const QString& text) override;
     void error(const QString& text) override;
 
     // The one Warning window, made on first use and shown again each time.

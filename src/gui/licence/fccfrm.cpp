@@ -12,6 +12,7 @@
 #include "gui/licence/busyfrm.h"
 #include "gui/licence/dlfrm.h"
 #include "gui/licence/statefrm.h"
+#include "gui/widgets/valuelabel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -78,7 +79,7 @@ Tfccfrm::Tfccfrm(Context& ctx, data::Tdm& dm, QWidget* parent)
                                        "Consider using the State option."),
                         this)),
       Label2(new QLabel(QStringLiteral("Records"), this)),
-      ens(new QLabel(QStringLiteral("0"), this)),
+      ens(new ValueLabel(QStringLiteral("0"), this)),
       dlbtn(new QPushButton(QStringLiteral("Download and update"), this)),
       closebtn(new QPushButton(QStringLiteral("Close"), this)), busyfrm(new Tbusyfrm(this))
 {

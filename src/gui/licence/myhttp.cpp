@@ -6,6 +6,7 @@
 #include "core/session/netselection.h"
 #include "gui/app/context.h"
 #include "gui/licence/resfrm.h"
+#include "gui/widgets/valuelabel.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -52,10 +53,9 @@ QGroupBox* makeServiceBox(QButtonGroup*& group, QWidget* parent)
 // A value label of the Details group; it carries its own name until the window is first shown.
 QLabel* makeValue(const char* name, QWidget* parent)
 {
-    auto* label = new QLabel(QLatin1String(name), parent);
+    // Licence data is shown as it stands, never read as markup (a value label's way).
+    auto* label = new ValueLabel(QLatin1String(name), parent);
     label->setObjectName(QLatin1String(name));
-    // Licence data is shown as it stands, never read as markup.
-    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return label;
 }

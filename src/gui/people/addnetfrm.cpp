@@ -5,6 +5,7 @@
 #include "core/text/texthelpers.h"
 #include "gui/app/context.h"
 #include "gui/widgets/dbcontrols.h"
+#include "gui/widgets/dialogkeys.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -117,6 +118,7 @@ Taddnetfrm::Taddnetfrm(Context& /*ctx*/, data::Tdm& dm, QWidget* parent)
     layout->addLayout(buttons);
     resize(640, 480);
 
+    setEnterButton(this, savebtn);
     connect(savebtn, &QPushButton::clicked, this, &Taddnetfrm::savebtnClick);
     connect(addbtn, &QPushButton::clicked, this, &Taddnetfrm::addbtnClick);
     connect(closebtn, &QPushButton::clicked, this, &Taddnetfrm::closebtnClick);
@@ -140,6 +142,7 @@ void Taddnetfrm::startRow()
     m_dm.nets.insert();
     addbtn->setEnabled(false);
     savebtn->setEnabled(true);
+    savebtn->setDefault(true);
     nettxt->setFocus();
 }
 
@@ -158,6 +161,8 @@ void Taddnetfrm::savebtnClick()
     nets.post();
     addbtn->setEnabled(true);
     savebtn->setEnabled(false);
+    // The net is stored: Enter now starts the next one.
+    addbtn->setDefault(true);
     nets.refresh();
 }
 

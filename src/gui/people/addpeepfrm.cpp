@@ -5,6 +5,7 @@
 #include "gui/app/context.h"
 #include "gui/people/addnetfrm.h"
 #include "gui/widgets/dbcontrols.h"
+#include "gui/widgets/dialogkeys.h"
 
 #include <QButtonGroup>
 #include <QFocusEvent>
@@ -144,6 +145,7 @@ Taddpeepfrm::Taddpeepfrm(Context& ctx, data::Tdm& dm, QWidget* parent)
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
+    setEnterButton(this, savebtn);
     calltxt->installEventFilter(this);
     connect(srchbtn, &QToolButton::clicked, this, &Taddpeepfrm::srchbtnClick);
     connect(savebtn, &QPushButton::clicked, this, &Taddpeepfrm::savebtnClick);
@@ -177,6 +179,7 @@ void Taddpeepfrm::FormShow()
     calltxt->setFocus();
     addbtn->setEnabled(false);
     savebtn->setEnabled(true);
+    savebtn->setDefault(true);
 }
 
 void Taddpeepfrm::calltxtExit()
@@ -188,7 +191,9 @@ void Taddpeepfrm::calltxtExit()
 void Taddpeepfrm::srchbtnClick()
 {
     const QString typed = calltxt->text();
-    const PersonEntry::Lookup outcome = m_entry.lookup(typed);
+    // The service shown in the window's own group, guessed from the call sign or chosen.
+    const PersonEntry::Lookup outcome =
+        m_entry.lookup(typed, srvboxIndex() == 1 ? licence::Service::Ham : licence::Service::Gmrs);
     if (!outcome.found)
         m_ctx.prompter.message(outcome.message);
 }
@@ -198,6 +203,8 @@ void Taddpeepfrm::savebtnClick()
     m_entry.save();
     addbtn->setEnabled(true);
     savebtn->setEnabled(false);
+    // The person is stored: Enter now starts the next one.
+    addbtn->setDefault(true);
 }
 
 void Taddpeepfrm::addbtnClick()
@@ -205,6 +212,7 @@ void Taddpeepfrm::addbtnClick()
     m_entry.another();
     addbtn->setEnabled(false);
     savebtn->setEnabled(true);
+    savebtn->setDefault(true);
     calltxt->setFocus();
 }
 

@@ -5,6 +5,7 @@
 #include "gui/app/context.h"
 #include "gui/people/addnetfrm.h"
 #include "gui/widgets/dbcontrols.h"
+#include "gui/widgets/dialogkeys.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -57,6 +58,7 @@ Tednetfrm::Tednetfrm(Context& /*ctx*/, data::Tdm& dm, QWidget* parent)
     layout->addLayout(buttons);
     resize(640, 480);
 
+    setEnterButton(this, savebtn);
     connect(savebtn, &QPushButton::clicked, this, &Tednetfrm::savebtnClick);
     connect(closebtn, &QPushButton::clicked, this, &Tednetfrm::closebtnClick);
 }

@@ -4,6 +4,7 @@
 #include "gui/people/addnetfrm.h"
 #include "gui/people/addpeepfrm.h"
 #include "gui/widgets/dbcontrols.h"
+#include "gui/widgets/dialogkeys.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -72,6 +73,7 @@ Tedpeepfrm::Tedpeepfrm(Context& /*ctx*/, data::Tdm& dm, QWidget* parent)
                 m_dm.members.edit();
         });
     }
+    setEnterButton(this, savebtn);
     connect(savebtn, &QPushButton::clicked, this, &Tedpeepfrm::savebtnClick);
     connect(closebtn, &QPushButton::clicked, this, &Tedpeepfrm::closebtnClick);
 }

@@ -111,7 +111,7 @@ void Tnetfrm::delbtnClick()
     if (nets.isEmpty())
         return;
     const QString text = QStringLiteral("Delete ") + nets.text(QStringLiteral("name")) + u'?';
-    if (m_ctx.prompter.warning(text) != WarningOk)
+    if (m_ctx.prompter.confirmDelete(text) != WarningOk)
         return;
     nets.remove();
 }

@@ -3,6 +3,7 @@
 #include "core/app/prompter.h"
 #include "gui/app/context.h"
 #include "gui/people/addnetfrm.h"
+#include "gui/widgets/dialogkeys.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -99,6 +100,8 @@ Tquickfrm::Tquickfrm(Context& ctx, data::Tdm& dm, QWidget* parent)
 
     setTabOrder(addgrid, Closebtn);
     setTabOrder(Closebtn, addbtn);
+    // Enter in the grid starts a new line; on a button it presses that button.
+    setEnterButton(this, addbtn);
 
     connect(Closebtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(addbtn, &QPushButton::clicked, this, &Tquickfrm::addbtnClick);
@@ -126,7 +129,9 @@ bool Tquickfrm::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     // A key the cell editor left over reaches the grid while the editor still has the focus.
-    const bool editing = QApplication::focusWidget() != addgrid;
+    // The window's own focus widget, so that this holds before the window is active too.
+    const QWidget* focus = focusWidget();
+    const bool editing = focus && focus != addgrid && addgrid->isAncestorOf(focus);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         if (editing)
             // The editor stores its text once the key is handled; the new row comes after.
@@ -139,6 +144,20 @@ bool Tquickfrm::eventFilter(QObject* watched, QEvent* event)
                 Qt::QueuedConnection);
         else
             addgridKeyPress(key);
+        return true;
+    }
+    // Tab walks the cells; from the last cell (or with Ctrl anywhere) it leaves the grid for
+    // the buttons, and Shift+Tab from the first cell goes back round to them.
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    const bool lastCell = addgrid->currentRow() == addgrid->rowCount() - 1 &&
+                          addgrid->currentColumn() == MemberColumn;
+    const bool firstCell = addgrid->currentRow() <= 0 && addgrid->currentColumn() <= CallColumn;
+    if (!editing && key->key() == Qt::Key_Tab && (ctrl || lastCell)) {
+        Closebtn->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (!editing && key->key() == Qt::Key_Backtab && (ctrl || firstCell)) {
+        addbtn->setFocus(Qt::BacktabFocusReason);
         return true;
     }
     // Moving down past the last row starts a new one.

@@ -4,6 +4,7 @@
 #include "core/text/texthelpers.h"
 #include "gui/app/context.h"
 #include "gui/widgets/dbcontrols.h"
+#include "gui/widgets/dialogkeys.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -69,9 +70,6 @@ Tedsesfrm::Tedsesfrm(Context& /*ctx*/, data::Tdm& dm, QWidget* parent) : QDialog
     savebtn->setObjectName(QStringLiteral("savebtn"));
     closebtn = new QPushButton(QStringLiteral("Close"), this);
     closebtn->setObjectName(QStringLiteral("closebtn"));
-    // Enter in a box must not store the row behind the operator's back.
-    savebtn->setAutoDefault(false);
-    closebtn->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(savebtn);
@@ -91,6 +89,8 @@ Tedsesfrm::Tedsesfrm(Context& /*ctx*/, data::Tdm& dm, QWidget* parent) : QDialog
     connect(m_srvgroup, &QButtonGroup::idClicked, this, [this] { m_srvChosen = true; });
     // A choice made for one session is not one for the next.
     connect(&m_dm.sess, &data::TableCursor::currentChanged, this, [this] { m_srvChosen = false; });
+    // Enter stores what was typed, as the operator expects of a finished entry.
+    setEnterButton(this, savebtn);
     connect(savebtn, &QPushButton::clicked, this, &Tedsesfrm::savebtnClick);
     connect(closebtn, &QPushButton::clicked, this, &Tedsesfrm::closebtnClick);
 }

@@ -15,6 +15,8 @@
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/dbcontrols.h"
 #include "gui/widgets/jclock.h"
+#include "gui/widgets/placement.h"
+#include "gui/widgets/valuelabel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,6 +31,9 @@
 #include <QMenuBar>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -44,6 +49,9 @@ namespace {
 const QString kCaption = QStringLiteral("Vandrel v2.0.0");
 constexpr int kWidth = 1470;
 constexpr int kHeight = 865;
+// Where the window was left, beside net.cfg (whose record has no room for it).
+const QString kPlaceFile = QStringLiteral("window.ini");
+const QString kPlaceKey = QStringLiteral("mainfrm/geometry");
 // The roster helper starts after the first paint, or after this many milliseconds of a window
 // that is not painted (minimised, on another desktop).
 constexpr int kRosterReadLatest = 200;
@@ -78,7 +86,6 @@ Tmainfrm::Tmainfrm(Context& ctx) : m_ctx(ctx)
     m_printing = new Printing(m_ctx, *m_dm, this);
 
     setWindowTitle(kCaption);
-    setFixedSize(kWidth, kHeight);
     setProperty("helpContext", 10);
 
     pages = new QTabWidget(this);
@@ -100,6 +107,7 @@ Tmainfrm::Tmainfrm(Context& ctx) : m_ctx(ctx)
 
     buildMenus();
     m_dm->setView(this);
+    placeWindow();
 }
 
 Tmainfrm::~Tmainfrm()
@@ -138,7 +146,7 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
     sesslbl->setObjectName(QStringLiteral("sesslbl"));
     DBText1 = new DBText(m_dm->sess, QStringLiteral("servtyp"), tab);
     DBText1->setObjectName(QStringLiteral("DBText1"));
-    chknum = new QLabel(QStringLiteral("0"), tab);
+    chknum = new ValueLabel(QStringLiteral("0"), tab);
     chknum->setObjectName(QStringLiteral("chknum"));
     // A fixed size keeps a new count from laying the tab out again on every check-in: a label
     // that may change size asks its layout to do so, and the tab widget then repaints whole.
@@ -168,9 +176,9 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
     auto* sid = label(tab, "SID", QStringLiteral("Session ID :"), sesslbl);
     auto* type = label(tab, "Label7", QStringLiteral("Type :"), DBText1);
     auto* count = label(tab, "Label9", QStringLiteral("# Checkins :"), chknum);
-    sesslbl->setAccessibleName(QStringLiteral("Session ID"));
-    DBText1->setAccessibleName(QStringLiteral("Type"));
-    chknum->setAccessibleName(QStringLiteral("# Checkins"));
+    sesslbl->setCaption(QStringLiteral("Session ID"));
+    DBText1->setCaption(QStringLiteral("Type"));
+    chknum->setCaption(QStringLiteral("# Checkins"));
     for (QWidget* w : {static_cast<QWidget*>(sid), static_cast<QWidget*>(sesslbl),
                        static_cast<QWidget*>(type), static_cast<QWidget*>(DBText1),
                        static_cast<QWidget*>(count), static_cast<QWidget*>(chknum)}) {
@@ -291,6 +299,7 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
     });
     connect(srcbox, &QComboBox::activated, this, &Tmainfrm::srcboxClick);
     connect(chkgrid, &DBGrid::keyTyped, this, &Tmainfrm::chkgridKeyPress);
+    connect(chkgrid, &DBGrid::deleteRequested, this, &Tmainfrm::delchkmnuClick);
     connect(newbtn, &QPushButton::clicked, this, &Tmainfrm::newbtnClick);
     connect(endbtn, &QPushButton::clicked, this, &Tmainfrm::endbtnClick);
     connect(findbtn, &QToolButton::clicked, this, &Tmainfrm::findbtnClick);
@@ -343,6 +352,7 @@ void Tmainfrm::buildPeopleTab(QWidget* tab)
     layout->addLayout(row);
     connect(backbtn, &QPushButton::clicked, this, &Tmainfrm::backbtnClick);
     connect(membergrid, &DBGrid::keyTyped, this, &Tmainfrm::membergridKeyPress);
+    connect(membergrid, &DBGrid::deleteRequested, this, &Tmainfrm::delpeepsClick);
 }
 
 QAction* Tmainfrm::action(QMenu* menu, const char* name, const QString& text)
@@ -442,6 +452,19 @@ void Tmainfrm::buildMenus()
     connect(membergrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         peepsmnu->popup(membergrid->viewport()->mapToGlobal(pos));
     });
+
+    // Desktop users reach a menu bar with F10; Alt pressed and released on its own is the menu
+    // bar's own key.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    f10->setObjectName(QStringLiteral("menukey"));
+    connect(f10, &QShortcut::activated, this, &Tmainfrm::openMainMenu);
+}
+
+void Tmainfrm::openMainMenu()
+{
+    QMenuBar* bar = menuBar();
+    if (!bar->actions().isEmpty() && !QApplication::activePopupWidget())
+        bar->setActiveAction(bar->actions().constFirst());
 }
 
 // SessionView
@@ -473,7 +496,7 @@ void Tmainfrm::setSaveEnabled(bool on)
 
 void Tmainfrm::showCheckinCount(int count)
 {
-    chknum->setText(QString::number(count));
+    chknum->setValue(QString::number(count));
 }
 
 void Tmainfrm::setQuickSearchItems(const QStringList&)
@@ -513,7 +536,6 @@ void Tmainfrm::showEvent(QShowEvent* event)
 bool Tmainfrm::FormShow()
 {
     setWindowTitle(kCaption);
-    setFixedSize(kWidth, kHeight);
 
     RunState& run = m_ctx.run;
     bool askSettings = false;
@@ -625,6 +647,31 @@ void Tmainfrm::closeEvent(QCloseEvent* event)
 {
     FormClose();
     QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        saveWindowPlace();
+}
+
+void Tmainfrm::placeWindow()
+{
+    const QSettings place(m_ctx.paths.file(kPlaceFile), QSettings::IniFormat);
+    // Qt brings a remembered place back onto the screens there are now.
+    if (restoreGeometry(place.value(kPlaceKey).toByteArray()))
+        return;
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const WindowPlacement at =
+        firstPlacement({kWidth, kHeight}, screen->availableGeometry(), expectedFrame(this));
+    setGeometry(at.geometry);
+    if (at.maximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void Tmainfrm::saveWindowPlace()
+{
+    // Where the window was left is a convenience: a file that cannot be written loses nothing.
+    QSettings place(m_ctx.paths.file(kPlaceFile), QSettings::IniFormat);
+    place.setValue(kPlaceKey, saveGeometry());
 }
 
 void Tmainfrm::FormClose()
@@ -844,7 +891,7 @@ void Tmainfrm::delchkmnuClick()
         return;
     }
     const QString call = checkins.text(QStringLiteral("callsign"));
-    if (m_ctx.prompter.warning(QStringLiteral("Delete ") + call + u'?') == WarningOk)
+    if (m_ctx.prompter.confirmDelete(QStringLiteral("Delete ") + call + u'?') == WarningOk)
         checkins.remove();
     refocus();
 }
@@ -874,7 +921,7 @@ void Tmainfrm::delpeepsClick()
     if (members.isEmpty())
         return;
     const QString call = members.text(QStringLiteral("callsign"));
-    if (m_ctx.prompter.warning(QStringLiteral("Delete ") + call + u'?') == WarningOk)
+    if (m_ctx.prompter.confirmDelete(QStringLiteral("Delete ") + call + u'?') == WarningOk)
         members.remove();
 }
 

@@ -28,6 +28,7 @@ class Printing;
 class DBText;
 class QuickSearchBox;
 class TJClock;
+class ValueLabel;
 
 // The main window: the session shown with its check-ins, the People tab, the menus, and the
 // windows reached from them. Owns the data module for the whole run.
@@ -124,6 +125,11 @@ private:
     void startRosterRead();
     void locateNet();
     void refocusPeople();
+    // Opens the main menu from the keyboard (F10).
+    void openMainMenu();
+    // The size and place of the last run, else the designed size where the screen allows.
+    void placeWindow();
+    void saveWindowPlace();
     QAction* action(QMenu* menu, const char* name, const QString& text);
 
     Context& m_ctx;
@@ -147,7 +153,7 @@ public:
     DBEdit* controltxt = nullptr;
     DBText* sesslbl = nullptr;
     DBText* DBText1 = nullptr;
-    QLabel* chknum = nullptr;
+    ValueLabel* chknum = nullptr;
     DBGrid* chkgrid = nullptr;
     DBGrid* membergrid = nullptr;
     QToolButton* findbtn = nullptr;

@@ -37,7 +37,6 @@ Twarnfrm::Twarnfrm(QWidget* parent)
     m_msglbl->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
 
     m_okbtn->setObjectName(QStringLiteral("okbtn"));
-    m_okbtn->setDefault(true);
     m_cancelbtn->setObjectName(QStringLiteral("cancelbtn"));
 
     auto* buttons = new QHBoxLayout;
@@ -88,7 +87,9 @@ void Twarnfrm::showEvent(QShowEvent* event)
 {
     // Whatever ends the window without a button press is no confirmation.
     m_outcome = WarningCancel;
-    m_okbtn->setFocus();
+    QPushButton* answer = m_cancelDefault ? m_cancelbtn : m_okbtn;
+    answer->setDefault(true);
+    answer->setFocus();
     QDialog::showEvent(event);
 }
 

@@ -18,6 +18,8 @@ public:
 
     void setMessage(const QString& text);
     QString message() const;
+    // Whether Enter answers Cancel (a delete) rather than OK; it holds for the next showing.
+    void setCancelDefault(bool on) { m_cancelDefault = on; }
     int outcome() const { return m_outcome; }
 
     void okbtnClick();
@@ -35,6 +37,7 @@ private:
     QPushButton* m_okbtn;
     QPushButton* m_cancelbtn;
     int m_outcome;
+    bool m_cancelDefault = false;
 };
 
 } // namespace vandrel::gui

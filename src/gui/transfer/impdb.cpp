@@ -8,6 +8,7 @@
 #include "core/data/sessionview.h"
 #include "core/files/fileops.h"
 #include "core/transfer/netexport.h"
+#include "gui/widgets/valuelabel.h"
 
 #include <QApplication>
 #include <QFile>
@@ -31,6 +32,14 @@ namespace {
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
 {
     auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+// A counter, read out under its title with the count as its value.
+QLabel* makeCounter(QWidget* parent, const char* name)
+{
+    auto* l = new ValueLabel(QStringLiteral("0"), parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
@@ -62,10 +71,8 @@ Timpdb::Timpdb(Context& ctx, data::Tdm& dm, QWidget* parent, data::SessionView* 
       Label3(makeLabel(this, "Label3", QStringLiteral("Nets"))),
       Label4(makeLabel(this, "Label4", QStringLiteral("Sessions"))),
       Label5(makeLabel(this, "Label5", QStringLiteral("Checkins"))),
-      mcnt(makeLabel(this, "mcnt", QStringLiteral("0"))),
-      ncnt(makeLabel(this, "ncnt", QStringLiteral("0"))),
-      scnt(makeLabel(this, "scnt", QStringLiteral("0"))),
-      ccnt(makeLabel(this, "ccnt", QStringLiteral("0"))),
+      mcnt(makeCounter(this, "mcnt")), ncnt(makeCounter(this, "ncnt")),
+      scnt(makeCounter(this, "scnt")), ccnt(makeCounter(this, "ccnt")),
       memlbl(makeNote(this, "memlbl", QStringLiteral("Importing from Members table"))),
       netlbl(makeNote(this, "netlbl", QStringLiteral("Importing from Nets table"))),
       seslbl(makeNote(this, "seslbl", QStringLiteral("Importing from Sessions table"))),

@@ -86,9 +86,8 @@ void DBMemo::typed()
 }
 
 DBText::DBText(TableCursor& cursor, QString field, QWidget* parent)
-    : QLabel(parent), m_cursor(cursor), m_field(std::move(field))
+    : ValueLabel({}, parent), m_cursor(cursor), m_field(std::move(field))
 {
-    setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     connect(&m_cursor, &TableCursor::dataChanged, this, &DBText::showValue);
     connect(&m_cursor, &TableCursor::stateChanged, this, &DBText::showValue);
@@ -97,7 +96,7 @@ DBText::DBText(TableCursor& cursor, QString field, QWidget* parent)
 
 void DBText::showValue()
 {
-    setText(m_cursor.isActive() ? m_cursor.text(m_field) : QString());
+    setValue(m_cursor.isActive() ? m_cursor.text(m_field) : QString());
 }
 
 DBGrid::DBGrid(TableCursor& cursor, const QList<data::GridColumn>& columns, QWidget* parent)
@@ -162,6 +161,12 @@ QString DBGrid::selectedCellText() const
 
 void DBGrid::keyPressEvent(QKeyEvent* event)
 {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Delete && (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+        event->accept();
+        Q_EMIT deleteRequested();
+        return;
+    }
     if (!event->text().isEmpty()) {
         event->ignore();
         Q_EMIT keyTyped(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/tablecursor.h"
+#include "gui/widgets/valuelabel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +34,7 @@ private:
 };
 
 // A label showing one field of a cursor's current row.
-class DBText : public QLabel
+class DBText : public ValueLabel
 {
     Q_OBJECT
 
@@ -84,6 +85,9 @@ public:
 
 Q_SIGNALS:
     void keyTyped(QKeyEvent* event);
+    // The delete keystroke (Delete or Ctrl+Delete) outside a cell editor: the owner asks and
+    // deletes the current row.
+    void deleteRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -93,7 +93,7 @@ private Q_SLOTS:
     void serviceGuess_data();
     void serviceGuess();
     void lookupStoresLicenseeOnce();
-    void lookupFollowsServiceMode();
+    void lookupSearchesTheChosenService();
     void lookupNotFound_data();
     void lookupNotFound();
     void anotherAfterLookupKeepsFlagAndTypedPerson();
@@ -140,7 +140,8 @@ void TestPeople::lookupStoresLicenseeOnce()
     r.entry.start();
     QVERIFY(r.dm.members.state() == data::TableCursor::State::Insert);
     r.type(QStringLiteral("handle"), QStringLiteral("Janie"));
-    const PersonEntry::Lookup found = r.entry.lookup(QStringLiteral("w1new"));
+    const PersonEntry::Lookup found =
+        r.entry.lookup(QStringLiteral("w1new"), licence::Service::Ham);
     QVERIFY(found.found);
     QVERIFY(found.message.isEmpty());
     QVERIFY(r.run.found);
@@ -150,23 +151,31 @@ void TestPeople::lookupStoresLicenseeOnce()
     r.entry.save();
     QCOMPARE(r.stored().size(), 1);
     // A second look-up adds a second person rather than overwriting the first.
-    r.entry.lookup(QStringLiteral("W1NEW"));
+    r.entry.lookup(QStringLiteral("W1NEW"), licence::Service::Ham);
     QCOMPARE(r.stored().size(), 2);
 }
 
-void TestPeople::lookupFollowsServiceMode()
+void TestPeople::lookupSearchesTheChosenService()
 {
     Roster r;
+    // The program runs in GMRS mode; the person's own choice decides where to look.
     r.run.ham = false;
     r.run.gmrs = true;
     r.entry.start();
-    QVERIFY(!r.entry.lookup(QStringLiteral("W1NEW")).found);
-    QVERIFY(r.entry.lookup(QStringLiteral("wrab123")).found);
-    QCOMPARE(r.stored(), QStringList{QStringLiteral("WRAB123|Roe, Rick|Dayton|9375550000|0|0")});
-    r.run.gmrs = false;
+    QVERIFY(!r.entry.lookup(QStringLiteral("W1NEW"), licence::Service::Gmrs).found);
+    QVERIFY(r.entry.lookup(QStringLiteral("W1NEW"), licence::Service::Ham).found);
     r.entry.another();
-    QVERIFY(!r.entry.lookup(QStringLiteral("WRAB123")).found);
+    QVERIFY(r.entry.lookup(QStringLiteral("wrab123"), licence::Service::Gmrs).found);
+    r.entry.another();
+    QVERIFY(!r.entry.lookup(QStringLiteral("WRAB123"), licence::Service::Ham).found);
     QVERIFY(!r.run.found);
+    r.entry.close();
+    QCOMPARE(r.stored(), (QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0"),
+                                      QStringLiteral("WRAB123|Roe, Rick|Dayton|9375550000|0|0")}));
+    // Neither mode set at all: the chosen service still answers.
+    r.run.gmrs = false;
+    r.entry.start();
+    QVERIFY(r.entry.lookup(QStringLiteral("W1NEW"), licence::Service::Ham).found);
 }
 
 void TestPeople::lookupNotFound_data()
@@ -183,7 +192,7 @@ void TestPeople::lookupNotFound()
     Roster r;
     r.entry.start();
     r.type(QStringLiteral("callsign"), typed);
-    const PersonEntry::Lookup outcome = r.entry.lookup(typed);
+    const PersonEntry::Lookup outcome = r.entry.lookup(typed, licence::Service::Ham);
     QVERIFY(!outcome.found);
     QCOMPARE(outcome.message, QStringLiteral("No FCC license found for ") + typed);
     // The new person stays open for typing.
@@ -195,7 +204,7 @@ void TestPeople::anotherAfterLookupKeepsFlagAndTypedPerson()
 {
     Roster r;
     r.entry.start();
-    QVERIFY(r.entry.lookup(QStringLiteral("W1NEW")).found);
+    QVERIFY(r.entry.lookup(QStringLiteral("W1NEW"), licence::Service::Ham).found);
     r.entry.save();
     r.entry.another();
     QVERIFY(r.run.found); // only a new showing clears it

@@ -125,7 +125,9 @@ void TestSessionHistory::deleteTakesCheckinsOfThatSessionOnly()
 
     QVERIFY(deleteSession(f.dm, f.prompter));
 
-    QCOMPARE(f.prompter.warnings, QStringList{kWarning});
+    // The question names the session that goes.
+    QCOMPARE(f.prompter.warnings,
+             QStringList{kWarning + QStringLiteral("\n\nNet %1, %1, session %2").arg(date, id)});
     QCOMPARE(f.sessionsOf(id, date), 0);
     QCOMPARE(f.checkinsOf(id, date), 0);
     QCOMPARE(f.stored(QStringLiteral("SELECT count(*) FROM sessions")), 2);
@@ -149,7 +151,9 @@ void TestSessionHistory::cancelChangesNothing()
 
     QVERIFY(!deleteSession(f.dm, f.prompter));
 
-    QCOMPARE(f.prompter.warnings, QStringList{kWarning});
+    QCOMPARE(
+        f.prompter.warnings,
+        QStringList{kWarning + QStringLiteral("\n\nNet 11/02/2026, 11/02/2026, session AB0D10")});
     QCOMPARE(f.stored(QStringLiteral("SELECT count(*) FROM sessions")), 3);
     QCOMPARE(f.stored(QStringLiteral("SELECT count(*) FROM checkin")), 8);
     QCOMPARE(f.dm.sess.currentIndex(), 1);

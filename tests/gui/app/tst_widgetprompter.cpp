@@ -46,6 +46,7 @@ private Q_SLOTS:
     void warningWindow();
     void warningOutcome_data();
     void warningOutcome();
+    void enterAnswersOkUnlessDeleting();
     void messageBox();
     void errorBox();
 };
@@ -101,6 +102,32 @@ void TestWidgetPrompter::warningOutcome()
     QCOMPARE(shown, text);
     QCOMPARE(prompter.warnfrm()->outcome(), outcome);
     QVERIFY(!prompter.warnfrm()->isVisible());
+}
+
+void TestWidgetPrompter::enterAnswersOkUnlessDeleting()
+{
+    QWidget owner;
+    WidgetPrompter prompter(&owner);
+    const auto enter = [](QWidget* modal) {
+        QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Return);
+    };
+    // A delete asked after an ordinary question, and an ordinary question after a delete: the
+    // one window must not keep the other's default.
+    whenModal(enter);
+    QCOMPARE(prompter.warning(u"End the running net?"_s), 1);
+    QString shown;
+    whenModal([&](QWidget* modal) {
+        shown = modal->findChild<QLabel*>(u"msglbl"_s)->text();
+        QVERIFY(modal->findChild<QPushButton*>(u"cancelbtn"_s)->isDefault());
+        enter(modal);
+    });
+    QCOMPARE(prompter.confirmDelete(u"Delete K9XYZ?"_s), 2);
+    QCOMPARE(shown, u"Delete K9XYZ?"_s);
+    whenModal(enter);
+    QCOMPARE(prompter.warning(u"End the running net?"_s), 1);
+    // OK still deletes when the operator chooses it.
+    whenModal([](QWidget* modal) { press(modal, u"okbtn"_s); });
+    QCOMPARE(prompter.confirmDelete(u"Delete K9XYZ?"_s), 1);
 }
 
 void TestWidgetPrompter::messageBox()

@@ -3,10 +3,15 @@
 #include "core/app/clock.h"
 #include "core/app/runstate.h"
 #include "core/app/settings.h"
+#include "core/data/datamodule.h"
 #include "gui/app/program.h"
 #include "gui/app/widgetprompter.h"
 #include "gui/guitest.h"
+#include "gui/licence/myhttp.h"
 #include "gui/session/mainfrm.h"
+#include "gui/session/quicksearchbox.h"
+#include "gui/widgets/dbcontrols.h"
+#include "gui/widgets/valuelabel.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
@@ -178,6 +183,7 @@ private Q_SLOTS:
     void everyDialogClosesWithEscape_data();
     void everyDialogClosesWithEscape();
     void mainWindowControlsAreReachedByTab();
+    void valueLabelsReadTheirValues();
     void messageBoxesReadTheirText_data();
     void messageBoxesReadTheirText();
 
@@ -335,6 +341,85 @@ void TestAccessibility::mainWindowControlsAreReachedByTab()
         wanted << QString::fromLatin1(name);
     // End and Save Changes are disabled while no session runs, so Tab passes them by.
     QCOMPARE(visited, wanted);
+}
+
+// What a screen reader hears of a value label: its caption as the name, and what it shows now
+// as the value and the description.
+struct Heard
+{
+    QString name, value, description;
+};
+
+Heard heard(QWidget* label)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+    if (!iface)
+        return {};
+    return {iface->text(QAccessible::Name), iface->text(QAccessible::Value),
+            iface->text(QAccessible::Description)};
+}
+
+void TestAccessibility::valueLabelsReadTheirValues()
+{
+    Tmainfrm& mainfrm = m_program->mainfrm();
+    data::Tdm& dm = mainfrm.dm();
+    mainfrm.workflow().startSession(QStringLiteral("Evening Net"), QStringLiteral("Ann"),
+                                    QStringLiteral("HAM"));
+    dm.feds.exec(QStringLiteral(
+        "INSERT INTO HEN (callsign, name, city, state, phone, status, expires, code, address, "
+        "frn, issued) VALUES ('W1NEW', 'DOE, JANE', 'NEWINGTON', 'ct', '8605551212', 'A', "
+        "'01/02/2030', 'HA', '225 MAIN ST', '0001234567', '01/02/2020');"));
+    QTest::keyClicks(mainfrm.srcbox, QStringLiteral("W1NEW"));
+    QTest::keyClick(mainfrm.srcbox, Qt::Key_Return);
+    const QString id = dm.sess.text(QStringLiteral("session"));
+    QVERIFY(!id.isEmpty());
+
+    // The session facts: what they are and what they are now, the count after a check-in.
+    const std::pair<const char*, QString> facts[] = {
+        {"sesslbl", id}, {"DBText1", QStringLiteral("HAM")}, {"chknum", QStringLiteral("1")}};
+    for (const auto& [name, value] : facts) {
+        const Heard h = heard(test::child<QWidget>(&mainfrm, name));
+        QCOMPARE(h.value, value);
+        QCOMPARE(h.description, value);
+    }
+    QCOMPARE(heard(mainfrm.sesslbl).name, QStringLiteral("Session ID"));
+    QCOMPARE(heard(mainfrm.DBText1).name, QStringLiteral("Type"));
+    QCOMPARE(heard(mainfrm.chknum).name, QStringLiteral("# Checkins"));
+
+    // The twelve details of a licence found by the search window.
+    Tmyhttp* search = m_program->windows().myhttp;
+    search->show();
+    search->searchFor(QStringLiteral("W1NEW"));
+    const std::tuple<const char*, const char*, const char*> details[] = {
+        {"calllbl", "Callsign", "W1NEW"},     {"namelbl", "Name", "Doe, Jane"},
+        {"statlbl", "Status", "Active"},      {"phonelbl", "Phone", "8605551212"},
+        {"explbl", "Expires", "01/02/2030"},  {"typelbl", "Type", "HA"},
+        {"addlbl", "Address", "225 Main St"}, {"citylbl", "City", "Newington"},
+        {"statelbl", "State", "CT"},          {"uselbl", "Use", "HAM"},
+        {"frnlbl", "FRN", "0001234567"},      {"issuelbl", "Issued", "01/02/2020"}};
+    for (const auto& [name, caption, value] : details) {
+        const Heard h = heard(test::child<QWidget>(search, name));
+        QCOMPARE(h.name, QLatin1String(caption));
+        QCOMPARE(h.value, QLatin1String(value));
+    }
+
+    // Every value label of every window, whatever it shows: named by its caption, never by its
+    // value, and its value is the text shown.
+    QList<QWidget*> windows{&mainfrm};
+    for (QDialog* d : mainfrm.findChildren<QDialog*>())
+        windows << d;
+    int seen = 0;
+    for (QWidget* window : std::as_const(windows))
+        for (auto* label : window->findChildren<ValueLabel*>()) {
+            ++seen;
+            const Heard h = heard(label);
+            const QString where = window->objectName() + u'/' + label->objectName();
+            QVERIFY2(!h.name.isEmpty() && h.name != label->text(), qPrintable(where));
+            QVERIFY2(h.value == label->text() && h.description == label->text(), qPrintable(where));
+        }
+    // The session facts, the twelve details, the licence window's count and the import
+    // window's four counters at least.
+    QVERIFY2(seen >= 3 + 12 + 1 + 4, qPrintable(QString::number(seen)));
 }
 
 void TestAccessibility::messageBoxesReadTheirText_data()

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void addStoresNet_data();
     void addStoresNet();
     void addAnotherKeepsServiceType();
+    void enterSavesAndStartsTheNext();
     void addRequiredFieldMissing_data();
     void addRequiredFieldMissing();
     void addCloseDropsRow_data();
@@ -334,6 +335,37 @@ void TestNetMaint::addAnotherKeepsServiceType()
     f.addnetfrm.show();
     QCOMPARE(f.dm.nets.state(), State::Insert);
     QCOMPARE(f.addnetfrm.servboxIndex(), 0);
+}
+
+void TestNetMaint::enterSavesAndStartsTheNext()
+{
+    Maint f;
+    f.addnetfrm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.addnetfrm));
+    f.typeNet(u"first net"_s, u"ann lee"_s, u"Training"_s, u"mondays"_s);
+    // Enter in the script is a new line of the script, not a save.
+    QTest::keyClicks(f.addnetfrm.scrtxt, u"Welcome."_s);
+    QTest::keyClick(f.addnetfrm.scrtxt, Qt::Key_Return);
+    QTest::keyClicks(f.addnetfrm.scrtxt, u"Check in now."_s);
+    QCOMPARE(f.storedCount(u"nets"_s), 0);
+    QTest::keyClick(f.addnetfrm.scedtxt, Qt::Key_Return);
+    QCOMPARE(f.storedCount(u"nets"_s), 1);
+    QCOMPARE(f.storedNets().at(0).at(5), u"Welcome.\nCheck in now."_s);
+    // Stored: Enter now starts the next net.
+    QTest::keyClick(f.addnetfrm.scedtxt, Qt::Key_Return);
+    QCOMPARE(f.dm.nets.state(), State::Insert);
+    QVERIFY(f.addnetfrm.nettxt->text().isEmpty());
+    QCOMPARE(f.storedCount(u"nets"_s), 1);
+    f.addnetfrm.close();
+
+    // The edit window: Enter saves and closes.
+    f.dm.nets.first();
+    f.ednetfrm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.ednetfrm));
+    Maint::retype(f.ednetfrm.contxt, u"bob jones"_s);
+    QTest::keyClick(f.ednetfrm.contxt, Qt::Key_Enter);
+    QVERIFY(!f.ednetfrm.isVisible());
+    QCOMPARE(f.storedNets().at(0).at(3), u"Bob Jones"_s);
 }
 
 void TestNetMaint::addRequiredFieldMissing_data()

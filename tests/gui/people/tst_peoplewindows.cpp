@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDialog>
 #include <QDir>
 #include <QHeaderView>
@@ -25,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <functional>
 
@@ -152,6 +154,9 @@ private Q_SLOTS:
     void quickAddThreeRows();
     void quickAddEmptyRowsStaysOpen();
     void quickAddGridKeys();
+    void quickAddTabReachesTheButtons();
+    void lookupSearchesTheWindowsOwnService();
+    void enterPressesTheObviousButton();
     void screenReaderNames();
 };
 
@@ -162,10 +167,14 @@ void TestPeopleWindows::addByLookupAndByHand()
     whenModal([&](QWidget* window) {
         QCOMPARE(window, add);
         QCOMPARE(add->windowTitle(), QStringLiteral("Add People"));
+        add->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), add);
         QVERIFY(add->savebtn->isEnabled());
         QVERIFY(!add->addbtn->isEnabled());
         QTest::keyClicks(add->calltxt, QStringLiteral("w1new"));
-        click(add, "srchbtn");
+        // Leaving the box for the button shows HAM, where the look-up then searches.
+        QTest::mouseClick(add->srchbtn, Qt::LeftButton);
+        QCOMPARE(add->srvboxIndex(), 1);
         QCOMPARE(add->nametxt->text(), QStringLiteral("Doe, Jane"));
         QCOMPARE(add->loctxt->text(), QStringLiteral("Newington"));
         QCOMPARE(add->phonetxt->text(), QStringLiteral("8605551212"));
@@ -240,8 +249,10 @@ void TestPeopleWindows::anotherAfterLookupStoresTypedPerson()
     auto* add = static_cast<Taddpeepfrm*>(f.windows().addpeepfrm);
     add->setWindowModality(Qt::NonModal);
     add->show();
+    add->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), add);
     QTest::keyClicks(add->calltxt, QStringLiteral("W1NEW"));
-    click(add, "srchbtn");
+    QTest::mouseClick(add->srchbtn, Qt::LeftButton);
     click(add, "savebtn");
     click(add, "addbtn");
     QVERIFY(f.program->run().found);
@@ -429,6 +440,112 @@ void TestPeopleWindows::quickAddGridKeys()
     QCOMPARE(rows.at(1).member, QStringLiteral("1"));
     QCOMPARE(rows.at(1).callsign, QStringLiteral("W2BBB"));
     quick->reject();
+}
+
+void TestPeopleWindows::quickAddTabReachesTheButtons()
+{
+    Fixture f;
+    f.w().workflow().startSession(QStringLiteral("Net"), QStringLiteral("Bob"),
+                                  QStringLiteral("HAM"));
+    auto* quick = static_cast<Tquickfrm*>(f.windows().quickfrm);
+    QStringList focused;
+    whenModal([&](QWidget*) {
+        quick->addgrid->setFocus();
+        // Tab walks the cells of the row, then leaves the grid for Close and "Add All";
+        // Enter there adds the rows.
+        typeKeys(QStringLiteral("w1xyz\tann smith\tnewtown\t"));
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focused << QApplication::focusWidget()->objectName();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (quick->isVisible())
+            quick->reject();
+    });
+    triggerAction(f.w().chkmnu, "MenuItem3");
+    QCOMPARE(focused, (QStringList{QStringLiteral("Closebtn"), QStringLiteral("addbtn")}));
+    QCOMPARE(f.rows(QStringLiteral("SELECT callsign || '|' || name FROM checkin")),
+             QStringList{QStringLiteral("W1XYZ|Ann Smith")});
+
+    // Back from the buttons with Shift+Tab into the grid, and out of its first cell again.
+    quick->setWindowModality(Qt::NonModal);
+    quick->show();
+    quick->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), quick);
+    quick->addbtn->setFocus();
+    QTest::keyClick(quick->addbtn, Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), quick->addgrid);
+    quick->addgrid->setCurrentCell(0, 0);
+    QTest::keyClick(quick->addgrid, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), quick->addbtn);
+    quick->reject();
+}
+
+void TestPeopleWindows::lookupSearchesTheWindowsOwnService()
+{
+    Fixture f;
+    // The program runs in GMRS mode; W1NEW is in the HAM data only.
+    f.program->run().gmrs = true;
+    f.program->run().ham = false;
+    auto* add = static_cast<Taddpeepfrm*>(f.windows().addpeepfrm);
+    add->setWindowModality(Qt::NonModal);
+    add->show();
+    add->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), add);
+    // Chosen by hand: GMRS, where the call sign is not.
+    QTest::keyClicks(add->calltxt, QStringLiteral("w1new"));
+    QTest::mouseClick(add->srvgroup->button(0), Qt::LeftButton);
+    QCOMPARE(add->srvboxIndex(), 0);
+    QTest::mouseClick(add->srchbtn, Qt::LeftButton);
+    QCOMPARE(f.prompter.messages, QStringList{QStringLiteral("No FCC license found for w1new")});
+    // Then HAM: found, whatever the program's mode.
+    QTest::mouseClick(add->srvgroup->button(1), Qt::LeftButton);
+    QTest::mouseClick(add->srchbtn, Qt::LeftButton);
+    QCOMPARE(f.prompter.messages.size(), 1);
+    QCOMPARE(add->nametxt->text(), QStringLiteral("Doe, Jane"));
+    QVERIFY(f.program->run().gmrs);
+    click(add, "closebtn");
+    QCOMPARE(f.people(), QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0")});
+}
+
+void TestPeopleWindows::enterPressesTheObviousButton()
+{
+    Fixture f({QStringLiteral("K9XYZ|John Smith|Springfield|0")});
+    auto* add = static_cast<Taddpeepfrm*>(f.windows().addpeepfrm);
+    add->setWindowModality(Qt::NonModal);
+    add->show();
+    add->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), add);
+    // Enter in a box saves the person typed; Enter again starts the next one.
+    QTest::keyClicks(add->calltxt, QStringLiteral("n0abc"));
+    QTest::keyClicks(add->nametxt, QStringLiteral("ann able"));
+    QTest::keyClick(add->nametxt, Qt::Key_Return);
+    QCOMPARE(f.people().last(), QStringLiteral("N0ABC|Ann Able||||"));
+    QVERIFY(!add->savebtn->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(add->savebtn->isEnabled());
+    QVERIFY(add->calltxt->text().isEmpty());
+    // On a button, Enter presses that button.
+    add->closebtn->setFocus();
+    QTest::keyClick(add->closebtn, Qt::Key_Return);
+    QVERIFY(!add->isVisible());
+    QCOMPARE(f.people().size(), 2);
+
+    // The edit window: Enter saves and closes.
+    data::TableCursor& members = f.w().dm().members;
+    members.first();
+    f.w().edpeepsClick();
+    QDialog* ed = f.windows().edpeepfrm;
+    ed->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), ed);
+    auto* loc = child<QLineEdit>(ed, "loctxt");
+    loc->setFocus();
+    loc->selectAll();
+    QTest::keyClicks(loc, QStringLiteral("shelbyville"));
+    QTest::keyClick(loc, Qt::Key_Enter);
+    QVERIFY(!ed->isVisible());
+    QVERIFY(f.people().contains(QStringLiteral("K9XYZ|John Smith|Shelbyville||0|")));
 }
 
 void TestPeopleWindows::screenReaderNames()

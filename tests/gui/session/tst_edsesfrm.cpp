@@ -41,6 +41,7 @@ class TestEdsesfrm : public QObject
 private Q_SLOTS:
     void serviceTypeShownAndStored_data();
     void serviceTypeShownAndStored();
+    void netControlStoredInProperCase_data();
     void netControlStoredInProperCase();
     void leavingWithoutSaveDropsTheEdit_data();
     void leavingWithoutSaveDropsTheEdit();
@@ -114,8 +115,16 @@ void TestEdsesfrm::serviceTypeShownAndStored()
     QCOMPARE(env.dm.sess.currentIndex(), stores ? 0 : 1);
 }
 
+void TestEdsesfrm::netControlStoredInProperCase_data()
+{
+    QTest::addColumn<bool>("enter");
+    QTest::newRow("Save") << false;
+    QTest::newRow("Enter in a box") << true;
+}
+
 void TestEdsesfrm::netControlStoredInProperCase()
 {
+    QFETCH(bool, enter);
     test::HistoryEnv env;
     const test::PastSession& s = test::pastAtRow(2);
     QVERIFY(env.dm.sess.moveTo(2));
@@ -127,7 +136,10 @@ void TestEdsesfrm::netControlStoredInProperCase()
     retype(w.contxt, QStringLiteral("JOHN q. PUBLIC"));
     QCOMPARE(env.dm.sess.state(), State::Edit);
     retype(w.etxt, QStringLiteral("20:15"));
-    QTest::mouseClick(w.savebtn, Qt::LeftButton);
+    if (enter)
+        QTest::keyClick(w.etxt, Qt::Key_Return);
+    else
+        QTest::mouseClick(w.savebtn, Qt::LeftButton);
 
     QVERIFY(!w.isVisible());
     QCOMPARE(env.stored(s.id, "control"), QStringLiteral("John Q. Public"));

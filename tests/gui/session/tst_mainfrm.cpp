@@ -95,8 +95,8 @@ void TestMainfrm::firstStartAsksForOrganisation()
     QCOMPARE(program.run().dialogOutcome, 1);
 
     QCOMPARE(w.windowTitle(), QStringLiteral("Vandrel v2.0.0"));
-    QCOMPARE(w.minimumSize(), QSize(1470, 865));
-    QCOMPARE(w.maximumSize(), QSize(1470, 865));
+    // Resizable, so that it fits a laptop's screen (its size is tested with the window's place).
+    QVERIFY(w.maximumWidth() > w.minimumWidth() && w.maximumHeight() > w.minimumHeight());
     QCOMPARE(w.pages->currentWidget(), w.chktab);
     QVERIFY(w.newbtn->isEnabled());
     QVERIFY(!w.endbtn->isEnabled());

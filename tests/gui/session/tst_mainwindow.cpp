@@ -1,0 +1,356 @@
+// The main window on the operator's screen: its size and place, what the keyboard reaches, and
+// the grid keys that delete. Runs on the offscreen platform's small screen and, registered a
+// second time, on a full-HD one.
+#include "core/app/clock.h"
+#include "core/app/runstate.h"
+#include "core/data/datamodule.h"
+#include "gui/app/cfgfrm.h"
+#include "gui/app/pathfrm.h"
+#include "gui/app/program.h"
+#include "gui/guitest.h"
+#include "gui/session/mainfrm.h"
+#include "gui/session/quicksearchbox.h"
+#include "gui/widgets/dbcontrols.h"
+#include "gui/widgets/jclock.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace vandrel;
+using namespace vandrel::gui;
+using test::child;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
+const QSize kDesigned(1470, 865);
+
+// A data folder with settings saved, one session holding `checkins` check-ins, and a roster.
+void prepare(const AppPaths& paths, FixedClock& clock, int checkins)
+{
+    RunState run;
+    Settings s(paths, run);
+    s.loadcfg();
+    s.record().orgname = QByteArrayLiteral("Test Club");
+    s.record().defmode = 1;
+    s.savecfg();
+    data::Tdm dm(paths, clock);
+    dm.preparedb();
+    dm.sess.append();
+    dm.sess.setValue(QStringLiteral("session"), QStringLiteral("45CE1A9"));
+    dm.sess.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
+    dm.sess.setValue(QStringLiteral("netname"), QStringLiteral("Evening Net"));
+    dm.sess.setValue(QStringLiteral("servtyp"), QStringLiteral("HAM"));
+    dm.sess.setValue(QStringLiteral("mod"), clock.now());
+    dm.sess.post();
+    QString sql = QStringLiteral("BEGIN;");
+    for (int i = 0; i < checkins; ++i)
+        sql += QStringLiteral("INSERT INTO checkin (callsign, name, date, session, seq) VALUES "
+                              "('K%1AA', 'Operator %1', '07/03/2026', '45CE1A9', "
+                              "'2026-07-03 19:%2:00.000');")
+                   .arg(100 + i)
+                   .arg(i % 60, 2, 10, QLatin1Char('0'));
+    sql += QStringLiteral("INSERT INTO members (callsign, Name) VALUES ('W9NEW', 'Ann New');"
+                          "INSERT INTO members (callsign, Name) VALUES ('K1OLD', 'Bob Old');");
+    dm.ndb.exec(sql + QStringLiteral("COMMIT;"));
+}
+
+struct Run
+{
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<Program> program;
+
+    Run(const test::TempHome& home, const Clock& clock)
+        : program(std::make_unique<Program>(home.paths(), QStringList{QStringLiteral("vandrel")},
+                                            clock, prompter))
+    {
+        w().show();
+        QTRY_VERIFY(w().formShown());
+        QVERIFY(QTest::qWaitForWindowExposed(&w()));
+    }
+    Tmainfrm& w() const { return program->mainfrm(); }
+};
+
+QRect available(const QWidget& w)
+{
+    return w.screen()->availableGeometry();
+}
+
+// The control lies wholly inside the window's visible inside.
+bool wholeInside(const QWidget* control, const QWidget& window)
+{
+    const QRect r(control->mapTo(&window, QPoint(0, 0)), control->size());
+    return control->isVisible() && window.rect().contains(r);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensToFitTheScreen();
+    void layoutsStretchTheGrids();
+    void settingsWindowsCentredWhenFirstShown();
+    void rememberedBetweenRunsBesideNetCfg();
+    void newCheckinScrolledIntoView();
+    void mainMenuFromTheKeyboard_data();
+    void mainMenuFromTheKeyboard();
+    void gridDeleteKeysAskFirst_data();
+    void gridDeleteKeysAskFirst();
+};
+
+void TestMainWindow::opensToFitTheScreen()
+{
+    test::TempHome home;
+    FixedClock clock(kNow);
+    prepare(home.paths(), clock, 3);
+    Run run(home, clock);
+    Tmainfrm& w = run.w();
+
+    // Resizable, and small enough at its least for a 1366x768 laptop with a panel and a title.
+    QVERIFY(w.minimumWidth() < w.maximumWidth() && w.minimumHeight() < w.maximumHeight());
+    QVERIFY2(w.minimumSizeHint().width() <= 1300 && w.minimumSizeHint().height() <= 680,
+             qPrintable(QStringLiteral("%1x%2")
+                            .arg(w.minimumSizeHint().width())
+                            .arg(w.minimumSizeHint().height())));
+
+    const QRect free = available(w);
+    if (free.width() >= kDesigned.width() + 40 && free.height() >= kDesigned.height() + 80) {
+        // Room to spare: the designed size, centred.
+        QCOMPARE(w.size(), kDesigned);
+        QVERIFY(!w.isMaximized());
+        const QPoint offset = w.frameGeometry().center() - free.center();
+        QVERIFY2(offset.manhattanLength() <= 40,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    } else {
+        // A small screen: the whole free area, never more.
+        QVERIFY(w.isMaximized());
+        QTRY_VERIFY(free.contains(w.frameGeometry()));
+        QVERIFY(w.width() <= free.width() && w.height() <= free.height());
+    }
+    // Everything the operator works with is on the screen: the clock, the whole hint, the
+    // buttons down to Close, and on the People tab its Back button.
+    for (const char* name : {"JClock1", "srcbox", "Label5", "newbtn", "printbtn", "closebtn"})
+        QVERIFY2(wholeInside(child<QWidget>(&w, name), w), name);
+    w.pages->setCurrentWidget(w.peeptab);
+    QVERIFY(wholeInside(w.backbtn, w));
+    QVERIFY(wholeInside(w.membergrid, w));
+}
+
+void TestMainWindow::layoutsStretchTheGrids()
+{
+    test::TempHome home;
+    FixedClock clock(kNow);
+    prepare(home.paths(), clock, 3);
+    Run run(home, clock);
+    Tmainfrm& w = run.w();
+    w.showNormal();
+    w.resize(1000, 600);
+    QTRY_COMPARE(w.size(), QSize(1000, 600));
+    const QSize grid = w.chkgrid->size();
+    w.resize(1200, 700);
+    QTRY_COMPARE(w.size(), QSize(1200, 700));
+    // The right-hand column keeps its width; the grid takes what the window gained.
+    QTRY_COMPARE(w.chkgrid->width(), grid.width() + 200);
+    QCOMPARE(w.chkgrid->height(), grid.height() + 100);
+    QVERIFY(wholeInside(w.closebtn, w));
+    w.pages->setCurrentWidget(w.peeptab);
+    const QSize people = w.membergrid->size();
+    w.resize(1000, 600);
+    QTRY_COMPARE(w.membergrid->width(), people.width() - 200);
+    QCOMPARE(w.membergrid->height(), people.height() - 100);
+}
+
+void TestMainWindow::settingsWindowsCentredWhenFirstShown()
+{
+    test::TempHome home;
+    FixedClock clock(kNow);
+    prepare(home.paths(), clock, 0);
+    Run run(home, clock);
+    // The main window is somewhere else, so that centring on it would show.
+    run.w().showNormal();
+    run.w().setGeometry(10, 10, 760, 520);
+    for (QDialog* window : {static_cast<QDialog*>(run.program->windows().cfgfrm),
+                            static_cast<QDialog*>(run.program->windows().pathfrm)}) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QPoint offset = window->frameGeometry().center() - available(*window).center();
+        QVERIFY2(offset.manhattanLength() <= 40, qPrintable(window->objectName()));
+        // A later showing finds it where it was left.
+        window->move(20, 30);
+        window->hide();
+        window->show();
+        QTRY_COMPARE(window->pos(), QPoint(20, 30));
+        window->hide();
+    }
+}
+
+void TestMainWindow::rememberedBetweenRunsBesideNetCfg()
+{
+    test::TempHome home;
+    FixedClock clock(kNow);
+    prepare(home.paths(), clock, 3);
+    const QString cfg = home.paths().file(QStringLiteral("net.cfg"));
+    QFile cfgFile(cfg);
+    QVERIFY(cfgFile.open(QIODevice::ReadOnly));
+    const QByteArray record = cfgFile.readAll();
+    cfgFile.close();
+    QRect left;
+    {
+        Run run(home, clock);
+        // As small as the window goes, which every screen holds.
+        left = QRect(QPoint(4, 30), run.w().minimumSizeHint());
+        run.w().showNormal();
+        run.w().setGeometry(left);
+        QTRY_COMPARE(run.w().geometry(), left);
+        QVERIFY(run.w().close());
+    }
+    // Beside net.cfg, whose fixed record stays byte for byte what it was.
+    QVERIFY(QFile::exists(home.paths().file(QStringLiteral("window.ini"))));
+    QVERIFY(cfgFile.open(QIODevice::ReadOnly));
+    QCOMPARE(cfgFile.readAll(), record);
+    cfgFile.close();
+    {
+        Run run(home, clock);
+        QCOMPARE(run.w().geometry(), left);
+        QVERIFY(!run.w().isMaximized());
+        // Left maximised, it comes back maximised.
+        run.w().showMaximized();
+        QTRY_VERIFY(run.w().isMaximized());
+        QVERIFY(run.w().close());
+    }
+    Run run(home, clock);
+    QTRY_VERIFY(run.w().isMaximized());
+    run.w().showNormal();
+    QTRY_COMPARE(run.w().geometry(), left);
+}
+
+void TestMainWindow::newCheckinScrolledIntoView()
+{
+    test::TempHome home;
+    FixedClock clock(kNow);
+    prepare(home.paths(), clock, 60);
+    Run run(home, clock);
+    Tmainfrm& w = run.w();
+    w.showNormal();
+    w.resize(1000, 600);
+    QTRY_VERIFY(w.chkgrid->model()->rowCount() == 60);
+    w.chkgrid->scrollToTop();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.refocus();
+    QTest::keyClicks(w.srcbox, QStringLiteral("W9NEW"));
+    QTest::keyClick(w.srcbox, Qt::Key_Return);
+    QTRY_COMPARE(w.chkgrid->model()->rowCount(), 61);
+    QCOMPARE(w.chkgrid->model()->index(60, 0).data().toString(), QStringLiteral("W9NEW"));
+    QTRY_VERIFY(w.chkgrid->viewport()->rect().contains(
+        w.chkgrid->visualRect(w.chkgrid->model()->index(60, 0))));
+    QVERIFY(wholeInside(w.chkgrid, w));
+}
+
+void TestMainWindow::mainMenuFromTheKeyboard_data()
+{
+    QTest::addColumn<bool>("alt");
+    QTest::newRow("F10") << false;
+    QTest::newRow("Alt alone") << true;
+}
+
+void TestMainWindow::mainMenuFromTheKeyboard()
+{
+    QFETCH(bool, alt);
+    test::TempHome home;
+    FixedClock clock(kNow);
+    prepare(home.paths(), clock, 1);
+    Run run(home, clock);
+    Tmainfrm& w = run.w();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.refocus();
+    QMenu* mainMenu = w.menuBar()->actions().constFirst()->menu();
+    if (alt) {
+        // Alt as part of a combination leaves the menu bar alone; Alt on its own moves the
+        // keyboard there, on "Main", and Down opens it.
+        QTest::keyClick(w.srcbox, Qt::Key_X, Qt::AltModifier);
+        QVERIFY(!w.menuBar()->hasFocus());
+        QTest::keyPress(w.srcbox, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(w.srcbox, Qt::Key_Alt);
+        QTRY_VERIFY(w.menuBar()->hasFocus());
+        QCOMPARE(w.menuBar()->activeAction(), mainMenu->menuAction());
+        QTest::keyClick(w.menuBar(), Qt::Key_Down);
+    } else {
+        QTest::keyClick(w.srcbox, Qt::Key_F10);
+    }
+    QTRY_COMPARE(QApplication::activePopupWidget(), mainMenu);
+    // The keyboard walks on from there: Right to "Config", Down and Enter choose an item.
+    QTest::keyClick(mainMenu, Qt::Key_Right);
+    QMenu* config = w.menuBar()->actions().at(1)->menu();
+    QTRY_COMPARE(QApplication::activePopupWidget(), config);
+    QTest::keyClick(config, Qt::Key_Escape);
+    QTRY_VERIFY(!config->isVisible());
+    QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                      : static_cast<QWidget*>(w.menuBar()),
+                    Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(run.prompter.messages.isEmpty() && run.prompter.errors.isEmpty());
+}
+
+void TestMainWindow::gridDeleteKeysAskFirst_data()
+{
+    QTest::addColumn<bool>("people");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("check-in, Delete, Cancel") << false << int(Qt::NoModifier) << 2;
+    QTest::newRow("check-in, Delete, OK") << false << int(Qt::NoModifier) << 1;
+    QTest::newRow("check-in, Ctrl+Delete, OK") << false << int(Qt::ControlModifier) << 1;
+    QTest::newRow("people, Ctrl+Delete, Cancel") << true << int(Qt::ControlModifier) << 2;
+    QTest::newRow("people, Ctrl+Delete, OK") << true << int(Qt::ControlModifier) << 1;
+}
+
+void TestMainWindow::gridDeleteKeysAskFirst()
+{
+    QFETCH(bool, people);
+    QFETCH(int, modifiers);
+    QFETCH(int, answer);
+    test::TempHome home;
+    FixedClock clock(kNow);
+    prepare(home.paths(), clock, 3);
+    Run run(home, clock);
+    Tmainfrm& w = run.w();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    if (people)
+        w.pages->setCurrentWidget(w.peeptab);
+    DBGrid* grid = people ? w.membergrid : w.chkgrid;
+    data::TableCursor& cursor = grid->cursor();
+    grid->setFocus();
+    grid->selectRow(1);
+    QTRY_COMPARE(cursor.currentIndex(), 1);
+    const QString chosen = cursor.text(QStringLiteral("callsign"));
+    const int before = cursor.rowCount();
+    run.prompter.answers = {answer};
+
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::KeyboardModifiers(modifiers));
+
+    // The question names the row, and is asked as a delete (Enter there means Cancel).
+    QCOMPARE(run.prompter.deletions, QStringList{QStringLiteral("Delete ") + chosen + u'?'});
+    QCOMPARE(cursor.rowCount(), answer == 1 ? before - 1 : before);
+    bool stillThere = false;
+    for (int i = 0; i < cursor.rowCount(); ++i)
+        stillThere = stillThere || cursor.valueAt(i, QStringLiteral("callsign")) == chosen;
+    QCOMPARE(stillThere, answer != 1);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

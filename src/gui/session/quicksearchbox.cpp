@@ -55,7 +55,21 @@ public:
 class SortedItems final : public QSortFilterProxyModel
 {
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    SortedItems(RosterItems* roster, QObject* parent) : QSortFilterProxyModel(parent)
+    {
+        // Sorting compares each item many times: their texts are kept while the roster stays
+        // as it is. Connected before the proxy's own handlers, so these run first.
+        const auto stale = [this] {
+            m_texts.clear();
+        };
+        connect(roster, &QAbstractItemModel::modelReset, this, stale);
+        connect(roster, &QAbstractItemModel::rowsInserted, this, stale);
+        connect(roster, &QAbstractItemModel::rowsRemoved, this, stale);
+        connect(roster, &QAbstractItemModel::rowsMoved, this, stale);
+        connect(roster, &QAbstractItemModel::dataChanged, this, stale);
+        connect(roster, &QAbstractItemModel::layoutChanged, this, stale);
+        setSourceModel(roster);
+    }
 
     QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
                           Qt::MatchFlags flags) const override
@@ -66,9 +80,24 @@ public:
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
     {
-        const auto* items = static_cast<const RosterItems*>(sourceModel());
-        return quickSearchLess(items->itemText(left.row()), items->itemText(right.row()));
+        return quickSearchLess(text(left.row()), text(right.row()));
     }
+
+private:
+    const QString& text(int row) const
+    {
+        const auto* roster = static_cast<const RosterItems*>(sourceModel());
+        if (m_texts.size() != roster->rowCount()) {
+            m_texts.clear();
+            m_texts.resize(roster->rowCount());
+        }
+        QString& t = m_texts[row];
+        if (t.isNull())
+            t = roster->itemText(row);
+        return t;
+    }
+
+    mutable QList<QString> m_texts;
 };
 
 } // namespace
@@ -95,8 +124,7 @@ void QuickSearchBox::setRoster(data::TableCursor& members)
                                        this);
     auto* roster = new RosterItems(this);
     roster->setSourceModel(table);
-    auto* items = new SortedItems(this);
-    items->setSourceModel(roster);
+    auto* items = new SortedItems(roster, this);
     items->sort(0);
     setModel(items);
     // The texts are kept for completion, and made again only after the roster changed.

@@ -185,6 +185,10 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
     statelbl->setObjectName(QStringLiteral("statelbl"));
     statelbl->setTextFormat(Qt::PlainText);
     statelbl->setAccessibleDescription(QStringLiteral("State of the net shown"));
+    // Fixed, as the count beside it: a new text must not lay the tab out again.
+    statelbl->setFixedSize(
+        statelbl->fontMetrics().horizontalAdvance(QStringLiteral("Net running since 12:00 PM  ")),
+        statelbl->sizeHint().height());
     facts->addSpacing(30);
     facts->addWidget(statelbl);
     facts->addStretch(1);
@@ -299,6 +303,10 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
     auto* rightPane = new QWidget(tab);
     rightPane->setLayout(right);
     rightPane->setFixedWidth(360);
+    // Two lines of its own width: a new message must not lay the tab out again.
+    const QMargins margins = right->contentsMargins();
+    statuslbl->setFixedSize(360 - margins.left() - margins.right(),
+                            2 * statuslbl->fontMetrics().lineSpacing() + 2);
     outer->addLayout(left, 1);
     outer->addWidget(rightPane);
 

@@ -80,21 +80,25 @@ public:
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
     {
-        return quickSearchLess(text(left.row()), text(right.row()));
+        return key(left.row()) < key(right.row());
     }
 
 private:
-    const QString& text(int row) const
+    // The text case-folded, then as it is: plain comparison of these keys orders the items as
+    // quickSearchLess does, without folding the case again for every comparison.
+    const QString& key(int row) const
     {
         const auto* roster = static_cast<const RosterItems*>(sourceModel());
         if (m_texts.size() != roster->rowCount()) {
             m_texts.clear();
             m_texts.resize(roster->rowCount());
         }
-        QString& t = m_texts[row];
-        if (t.isNull())
-            t = roster->itemText(row);
-        return t;
+        QString& k = m_texts[row];
+        if (k.isNull()) {
+            const QString text = roster->itemText(row);
+            k = text.toCaseFolded() + QChar(0) + text;
+        }
+        return k;
     }
 
     mutable QList<QString> m_texts;

@@ -320,7 +320,10 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
     // as they would in the message, and the rest starts the next call sign.
     srcbox->setKeyGate([this](const QKeyEvent* key) {
         const int k = key->key();
-        const bool closing = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape;
+        // Ctrl+Enter goes on: it is how a call sign just reported as not found is logged.
+        const bool closing = ((k == Qt::Key_Return || k == Qt::Key_Enter) &&
+                              !(key->modifiers() & Qt::ControlModifier)) ||
+                             k == Qt::Key_Escape;
         if ((!closing && key->text().isEmpty() && k != Qt::Key_Backspace) ||
             !m_ctx.prompter.checkinNoticeShown())
             return false;

@@ -217,6 +217,14 @@ void TestCheckinWindow::keysTypedAtAMessageStartTheNextCall()
     QCOMPARE(w.srcbox->currentText(), QStringLiteral("KB8PVD=Dave Long"));
     Fixture::key(Qt::Key_Return);
     QCOMPARE(f.checkins(), QStringLiteral("K9XYZ/John Smith KB8PVD/Dave Long"));
+
+    // Ctrl+Enter at "license not found" logs the call at once.
+    Fixture::type(QStringLiteral("ve3abc"));
+    Fixture::key(Qt::Key_Return);
+    QVERIFY(Fixture::notice());
+    Fixture::key(Qt::Key_Return, Qt::ControlModifier);
+    QTRY_VERIFY(!Fixture::notice());
+    QCOMPARE(f.checkins(), QStringLiteral("K9XYZ/John Smith KB8PVD/Dave Long VE3ABC/"));
 }
 
 void TestCheckinWindow::keysTypedAtTheWarningWindowGoOn()

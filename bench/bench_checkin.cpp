@@ -629,15 +629,29 @@ int run(const QString& root, const QString& templates, bool regenerate, int runs
             free.push_back(i);
     std::shuffle(free.begin(), free.end(), rng);
     std::vector<Target> roster;
+    // A start that is itself a licensed call sign checks that station in, not the completed
+    // roster entry: the operator types on until it is none.
+    data::Connection feds;
+    feds.openExisting(data + QStringLiteral("fcc.db"), QStringLiteral("HEN"));
+    data::Statement licensed(
+        feds, QStringLiteral("SELECT 1 FROM HEN WHERE callsign = ?1 COLLATE NOCASE"));
+    const auto isLicensed = [&licensed](const QString& call) {
+        licensed.reset();
+        licensed.bind(1, call.toUpper());
+        return licensed.step();
+    };
     for (const int i : free) {
         if (static_cast<int>(roster.size()) == needed)
             break;
-        const QString prefix = uniquePrefix(items, i);
+        QString prefix = uniquePrefix(items, i);
+        const QString call = items.at(i).section(u'=', 0, 0);
+        while (prefix.size() < call.size() && isLicensed(prefix))
+            prefix = call.left(prefix.size() + 1);
         // The first key after Enter replaces the selected text; a one-key prefix is measured
         // with the completion tests below.
         if (prefix.size() < 2)
             continue;
-        roster.push_back({prefix, items.at(i).section(u'=', 0, 0)});
+        roster.push_back({prefix, call});
     }
 
     out << "Timing Enter for " << runs << " roster entries..." << Qt::endl;

@@ -26,6 +26,20 @@ public:
     virtual int confirmDelete(const QString& text) { return warning(text); }
     // The error box for failures no handler expected.
     virtual void error(const QString& text) = 0;
+
+    // What a check-in says back (a plain message, or the Warning window's when warning is
+    // set), shown without taking the keyboard: during a net the operator types the next call
+    // sign at once. Returns at once; the notice stays until closed.
+    virtual void checkinNotice(const QString& text, bool warning)
+    {
+        if (warning)
+            this->warning(text);
+        else
+            message(text);
+    }
+    // Whether a check-in notice is still shown, and closing it.
+    virtual bool checkinNoticeShown() const { return false; }
+    virtual void closeCheckinNotice() {}
 };
 
 } // namespace vandrel

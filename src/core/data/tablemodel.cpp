@@ -98,7 +98,8 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (value.metaType().id() == QMetaType::QDateTime)
-            return dateTimeToText(value.toDateTime());
+            return column.timeFormat.isEmpty() ? dateTimeToText(value.toDateTime())
+                                               : value.toDateTime().toString(column.timeFormat);
         if (value.metaType().id() == QMetaType::Bool)
             return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         return value.toString();

@@ -17,6 +17,7 @@ struct GridColumn
     bool checkBox = false;
     bool visible = true;
     bool readOnly = false;
+    QString timeFormat{}; // how a date-time field is shown (QDateTime format); stored form if empty
 };
 
 // The rows of a cursor as a table for a grid. Editing a cell moves the cursor to the row, puts

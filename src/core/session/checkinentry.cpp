@@ -7,6 +7,7 @@
 
 namespace vandrel {
 
+using data::FieldDef;
 using data::LicenceTable;
 using data::TableCursor;
 
@@ -16,7 +17,24 @@ const QString kCallsign = QStringLiteral("callsign");
 const QString kName = QStringLiteral("name");
 const QString kLocation = QStringLiteral("location");
 
+// Letters, digits and the stroke of portable and foreign operation (W1AW/4, VE3/K9XYZ).
+bool looksLikeCallsign(const QString& call)
+{
+    if (call.isEmpty())
+        return false;
+    for (const QChar c : call)
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'/'))
+            return false;
+    return true;
+}
+
 } // namespace
+
+bool quickSearchLess(const QString& a, const QString& b)
+{
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
+}
 
 void storeCheckin(data::Tdm& dm, const RunState& run, const Clock& clock,
                   const CheckinValues& values)
@@ -46,20 +64,76 @@ bool CheckinEntry::findlicense(const QString& callsign)
     return table && table->locateCallsign(callsign);
 }
 
-CheckinEntry::Outcome CheckinEntry::addcheckin(const QString& selectedItem,
+CheckinEntry::Outcome CheckinEntry::addcheckin(const QString& completedItem,
                                                const QString& typedText, const QString& dateText)
 {
     if (!m_dm.sess.isActive() || m_dm.sess.isEmpty())
         return {Result::NoSession,
                 QStringLiteral("There is no session to check in to. Press New Session first.")};
-    if (!selectedItem.isEmpty())
-        return fromRoster(selectedItem, dateText);
+    const QString typed = typedText.trimmed();
+    if (typed.isEmpty() && completedItem.isEmpty())
+        return {Result::Nothing, {}};
 
-    const QString callsign = uppercase(typedText.trimmed());
-    m_run.found = findlicense(callsign);
-    if (!m_run.found)
-        return {Result::NotFound, callsign + QStringLiteral(" license not found.")};
-    return fromLicence();
+    // Text holding "=" is a roster item, typed or picked in full or in part: no call sign.
+    const bool item = typed.contains(u'=');
+    if (!item) {
+        const QString exact = rosterItemFor(typed);
+        if (!exact.isEmpty())
+            return fromRoster(exact, dateText);
+    } else if (!completedItem.isEmpty()) {
+        return fromRoster(completedItem, dateText);
+    }
+
+    const QString callsign = uppercase(typed);
+    m_run.found = !item && findlicense(callsign);
+    if (m_run.found)
+        return fromLicence();
+    // Completion saves keys only for a start that is no known call sign itself.
+    if (!completedItem.isEmpty())
+        return fromRoster(completedItem, dateText);
+    return {Result::NotFound, callsign + QStringLiteral(" license not found.")};
+}
+
+CheckinEntry::Outcome CheckinEntry::addAsTyped(const QString& typedText)
+{
+    if (!m_dm.sess.isActive() || m_dm.sess.isEmpty())
+        return {Result::NoSession,
+                QStringLiteral("There is no session to check in to. Press New Session first.")};
+    const QString call = uppercase(typedText.trimmed());
+    if (call.isEmpty())
+        return {Result::Nothing, {}};
+    TableCursor& checkins = m_dm.checkins;
+    const FieldDef& field = checkins.field(kCallsign);
+    if (!looksLikeCallsign(call) || (field.length > 0 && call.size() > field.length))
+        return {Result::NotACallsign, call + QStringLiteral(" is not a call sign.")};
+    if (checkins.find({kCallsign}, {call}, true) >= 0)
+        return {Result::Duplicate, QStringLiteral("Duplicate entry ignored")};
+
+    m_run.lastCallsign = call;
+    m_run.lastName.clear();
+    m_run.lastLocation.clear();
+    m_run.lastMember = false;
+    storeCheckin(m_dm, m_run, m_clock,
+                 {call, {}, {}, false, m_dm.sess.value(QStringLiteral("date"))});
+    return {Result::Added, {}};
+}
+
+QString CheckinEntry::rosterItemFor(const QString& callsign) const
+{
+    if (callsign.isEmpty())
+        return {};
+    const TableCursor& members = m_dm.members;
+    QString best;
+    for (int row = members.find({kCallsign}, {callsign}, true);
+         row >= 0 && row < members.rowCount(); ++row) {
+        const QString call = members.valueAt(row, kCallsign).toString();
+        if (call.compare(callsign, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString item = call + u'=' + members.valueAt(row, QStringLiteral("Name")).toString();
+        if (best.isEmpty() || quickSearchLess(item, best))
+            best = item;
+    }
+    return best;
 }
 
 CheckinEntry::Outcome CheckinEntry::fromLicence()

@@ -28,6 +28,10 @@ struct CheckinValues
 void storeCheckin(data::Tdm& dm, const RunState& run, const Clock& clock,
                   const CheckinValues& values);
 
+// The order of the Quick Search list: by the whole item text ("CALL=Name"), ignoring case
+// first, so that one call sign's entries stand together whatever the case of their names.
+bool quickSearchLess(const QString& a, const QString& b);
+
 // Checking a station in from the Quick Search box: a roster entry is checked in from the
 // roster; typed text that matches none is looked up in the licence data of the current
 // service, checked in with the licensee's name and city, and added to the roster.
@@ -41,7 +45,8 @@ public:
         NotFound,     // no licence with that call sign in the current service
         Duplicate,    // that roster entry is already checked in to the shown session
         NoSession,    // there is no session to check in to
-        Nothing       // the roster entry's person no longer exists
+        NotACallsign, // text checked in as typed that cannot be a call sign
+        Nothing       // nothing typed, or the roster entry's person no longer exists
     };
 
     struct Outcome
@@ -56,11 +61,23 @@ public:
     // says whether it is there. An empty call sign is never found.
     bool findlicense(const QString& callsign);
 
-    // Enter in the Quick Search box. selectedItem is the roster item the text completed to
-    // ("CALL=Name"), empty when it completed to none; typedText is the box's text; dateText
-    // the date shown for the session.
-    Outcome addcheckin(const QString& selectedItem, const QString& typedText,
+    // Enter in the Quick Search box. completedItem is the roster item the text completed to
+    // ("CALL=Name"), empty when it completed to none; typedText is what the operator typed
+    // (the box's text without the completed part); dateText the date shown for the session.
+    // A complete call sign is never taken for a longer one: typed text that is a roster call
+    // sign checks in that person, else one found in the licence data that licensee, and only
+    // otherwise the completed entry. Nothing typed checks in nobody.
+    Outcome addcheckin(const QString& completedItem, const QString& typedText,
                        const QString& dateText);
+
+    // Checks the typed call sign in as it stands: upper case, no name, not added to the
+    // roster, for stations the licence data does not know (yet). Refused when it is already
+    // checked in to the shown session or is no call sign.
+    Outcome addAsTyped(const QString& typedText);
+
+    // The roster item ("CALL=Name") of that call sign (ignoring case), the first in the Quick
+    // Search list's order when several people share it; empty when nobody has it.
+    QString rosterItemFor(const QString& callsign) const;
 
 private:
     Outcome fromLicence();

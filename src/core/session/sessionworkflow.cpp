@@ -65,6 +65,7 @@ QString SessionWorkflow::startSession(const QString& netName, const QString& con
     }
     m_run.currentSessionId = id;
     m_running = true;
+    m_runningDate = dateText(at);
     m_run.gmrs = servtyp == QLatin1String("GMRS");
     m_run.ham = !m_run.gmrs;
     return id;
@@ -84,6 +85,21 @@ void SessionWorkflow::endSession()
         m_dm.checkins.cancel();
     m_running = false;
     sess.first();
+}
+
+bool SessionWorkflow::isRunning(const QString& session, const QString& date) const
+{
+    return m_running && session == m_run.currentSessionId && date == m_runningDate;
+}
+
+bool SessionWorkflow::showRunning()
+{
+    TableCursor& sess = m_dm.sess;
+    if (!m_running || !sess.isActive() ||
+        isRunning(sess.text(QStringLiteral("session")), sess.text(QStringLiteral("date"))))
+        return false;
+    return sess.locate({QStringLiteral("session"), QStringLiteral("date")},
+                       {m_run.currentSessionId, m_runningDate}, false);
 }
 
 bool SessionWorkflow::saveChanges()

@@ -23,6 +23,11 @@ public:
     SessionWorkflow(data::Tdm& dm, RunState& run, const Clock& clock);
 
     bool running() const { return m_running; }
+    // Whether that session (identifier and date) is the one running.
+    bool isRunning(const QString& session, const QString& date) const;
+    // While a net runs, makes its session the shown one again (History or the session list
+    // may have moved the check-in tab to another). True when it moved the tab.
+    bool showRunning();
 
     // Stores a new session for the net and makes it the shown and running one. servtyp is
     // "GMRS" or "HAM"; it also sets the service mode. Returns the session identifier.
@@ -47,6 +52,7 @@ private:
     RunState& m_run;
     const Clock& m_clock;
     bool m_running = false;
+    QString m_runningDate; // identifiers repeat across dates: the running one is both
 };
 
 } // namespace vandrel

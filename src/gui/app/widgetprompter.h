@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class QDialog;
 class QWidget;
 
 namespace vandrel::gui {
@@ -24,13 +25,19 @@ public:
     int warning(const QString& text) override;
     int confirmDelete(const QString& text) override;
     void error(const QString& text) override;
+    void checkinNotice(const QString& text, bool warning) override;
+    bool checkinNoticeShown() const override;
+    void closeCheckinNotice() override;
 
     // The one Warning window, made on first use and shown again each time.
     Twarnfrm* warnfrm();
 
 private:
+    QWidget* owner() const;
+
     QPointer<QWidget> m_parent;
     QPointer<Twarnfrm> m_warnfrm;
+    QPointer<QDialog> m_notice;
 };
 
 } // namespace vandrel::gui

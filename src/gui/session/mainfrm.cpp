@@ -6,6 +6,7 @@
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
+#include "core/session/netstate.h"
 #include "gui/app/cfgfrm.h"
 #include "gui/help/helpsystem.h"
 #include "gui/licence/fccfrm.h"
@@ -18,6 +19,7 @@
 #include "gui/widgets/placement.h"
 #include "gui/widgets/valuelabel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -186,6 +188,17 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
         if (w == sesslbl || w == DBText1)
             facts->addSpacing(30);
     }
+    // Running or closed: whether a check-in goes to a live net or is a late one.
+    statelbl = new QLabel(tab);
+    statelbl->setObjectName(QStringLiteral("statelbl"));
+    statelbl->setTextFormat(Qt::PlainText);
+    statelbl->setAccessibleDescription(QStringLiteral("State of the net shown"));
+    // Fixed, as the count beside it: a new text must not lay the tab out again.
+    statelbl->setFixedSize(
+        statelbl->fontMetrics().horizontalAdvance(QStringLiteral("Net running since 12:00 PM  ")),
+        statelbl->sizeHint().height());
+    facts->addSpacing(30);
+    facts->addWidget(statelbl);
     facts->addStretch(1);
 
     auto* box = new QGroupBox(QStringLiteral("Check Ins"), tab);
@@ -200,7 +213,8 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
                           {QStringLiteral("Chk Only"), QStringLiteral("chkonly"), true},
                           {QStringLiteral("Traffic"), QStringLiteral("traffic"), true},
                           {QStringLiteral("Member"), QStringLiteral("member"), true},
-                          {QStringLiteral("seq"), QStringLiteral("seq"), false, false}},
+                          {QStringLiteral("Arrived"), QStringLiteral("seq"), false, true, true,
+                           QStringLiteral("h:mm:ss AP")}},
                          box);
     chkgrid->setObjectName(QStringLiteral("chkgrid"));
     chkgrid->setToolTip(QStringLiteral("click to select"));
@@ -244,11 +258,19 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
               QStringLiteral("Type a callsign or part of a callsign to match, or click the "
                              "down arrow beside the Quick Search box above to see the "
                              "list. Press the ENTER key to add that checkin to the list "
-                             "on the left. Press F1 for help."));
+                             "on the left. Press F1 for help. Press CTRL+ENTER to check a call "
+                             "sign in as typed when it has no licence record."));
     help->setWordWrap(true);
+    // The last check-in message stays readable after its box is gone.
+    statuslbl = new QLabel(tab);
+    statuslbl->setObjectName(QStringLiteral("statuslbl"));
+    statuslbl->setTextFormat(Qt::PlainText);
+    statuslbl->setWordWrap(true);
+    statuslbl->setAccessibleDescription(QStringLiteral("Last message"));
     right->addSpacing(12);
     right->addWidget(srcLabel);
     right->addWidget(srcbox);
+    right->addWidget(statuslbl);
     right->addWidget(help);
     right->addSpacing(24);
 
@@ -289,6 +311,10 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
     auto* rightPane = new QWidget(tab);
     rightPane->setLayout(right);
     rightPane->setFixedWidth(360);
+    // Two lines of its own width: a new message must not lay the tab out again.
+    const QMargins margins = right->contentsMargins();
+    statuslbl->setFixedSize(360 - margins.left() - margins.right(),
+                            2 * statuslbl->fontMetrics().lineSpacing() + 2);
     outer->addLayout(left, 1);
     outer->addWidget(rightPane);
 
@@ -297,7 +323,23 @@ void Tmainfrm::buildCheckinTab(QWidget* tab)
         m_ctx.run.found = true;
         srcboxEnter();
     });
+    connect(srcbox, &QuickSearchBox::enterAsTypedPressed, this, &Tmainfrm::srcboxEnterAsTyped);
+    // A key typed while a check-in message is shown closes it; Enter and Escape only do that,
+    // as they would in the message, and the rest starts the next call sign.
+    srcbox->setKeyGate([this](const QKeyEvent* key) {
+        const int k = key->key();
+        // Ctrl+Enter goes on: it is how a call sign just reported as not found is logged.
+        const bool closing = ((k == Qt::Key_Return || k == Qt::Key_Enter) &&
+                              !(key->modifiers() & Qt::ControlModifier)) ||
+                             k == Qt::Key_Escape;
+        if ((!closing && key->text().isEmpty() && k != Qt::Key_Backspace) ||
+            !m_ctx.prompter.checkinNoticeShown())
+            return false;
+        m_ctx.prompter.closeCheckinNotice();
+        return closing;
+    });
     connect(srcbox, &QComboBox::activated, this, &Tmainfrm::srcboxClick);
+    connect(&m_dm->sess, &data::TableCursor::dataChanged, this, &Tmainfrm::showNetState);
     connect(chkgrid, &DBGrid::keyTyped, this, &Tmainfrm::chkgridKeyPress);
     connect(chkgrid, &DBGrid::deleteRequested, this, &Tmainfrm::delchkmnuClick);
     connect(newbtn, &QPushButton::clicked, this, &Tmainfrm::newbtnClick);
@@ -515,6 +557,35 @@ void Tmainfrm::refocus()
     srcbox->lineEdit()->selectAll();
 }
 
+void Tmainfrm::setStatus(const QString& text)
+{
+    statuslbl->setText(text);
+    // A message a screen reader should speak although the keyboard is elsewhere.
+    QAccessibleEvent changed(statuslbl, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+    if (!text.isEmpty()) {
+        QAccessibleEvent alert(statuslbl, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
+}
+
+void Tmainfrm::showNetState()
+{
+    const data::TableCursor& sess = m_dm->sess;
+    const bool has = sess.isActive() && !sess.isEmpty();
+    const QString text =
+        has ? netStateText(true,
+                           m_workflow && m_workflow->isRunning(sess.text(QStringLiteral("session")),
+                                                               sess.text(QStringLiteral("date"))),
+                           sess.text(QStringLiteral("stime")), sess.text(QStringLiteral("etime")))
+            : QString();
+    if (statelbl->text() == text)
+        return;
+    statelbl->setText(text);
+    QAccessibleEvent changed(statelbl, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
 // Start-up
 
 void Tmainfrm::showEvent(QShowEvent* event)
@@ -573,6 +644,7 @@ bool Tmainfrm::FormShow()
     pages->setCurrentWidget(chktab);
     dm.checkins.first();
     dm.showCheckinCount();
+    showNetState();
     refocus();
     m_formShown = true;
     // The Quick Search list shows the roster cursor: the rest of a big roster is read on a
@@ -645,6 +717,13 @@ void Tmainfrm::locateNet()
 
 void Tmainfrm::closeEvent(QCloseEvent* event)
 {
+    // A net is not ended by a stray click on the title bar or Quit.
+    if (sessionRunning() &&
+        m_ctx.prompter.warning(QStringLiteral("End the running net and quit?")) != WarningOk) {
+        event->ignore();
+        refocus();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
@@ -685,8 +764,9 @@ void Tmainfrm::FormClose()
 
 void Tmainfrm::savebtnClick()
 {
-    if (m_workflow->saveChanges())
-        savebtn->setEnabled(false);
+    m_workflow->saveChanges();
+    // Whatever was pending is stored now, or there was nothing to store.
+    savebtn->setEnabled(m_dm->sess.isEditing());
     refocus();
 }
 
@@ -750,6 +830,7 @@ void Tmainfrm::newbtnClick()
     m_workflow->startSession(run.selectedNet, run.selectedController, servtyp);
     newbtn->setEnabled(false);
     endbtn->setEnabled(true);
+    showNetState();
     refocus();
 }
 
@@ -758,6 +839,9 @@ void Tmainfrm::endbtnClick()
     m_workflow->endSession();
     newbtn->setEnabled(true);
     endbtn->setEnabled(false);
+    // The end time is stored: nothing is left for Save Changes.
+    savebtn->setEnabled(m_dm->sess.isEditing());
+    showNetState();
     refocus();
 }
 
@@ -806,8 +890,14 @@ void Tmainfrm::sessmnuClick()
 
 void Tmainfrm::showscriptmnuClick()
 {
-    if (m_ctx.windows.scriptfrm)
-        m_ctx.windows.scriptfrm->show();
+    // The script is read aloud beside the net: the keyboard stays with the next call sign.
+    if (QDialog* script = m_ctx.windows.scriptfrm) {
+        script->setAttribute(Qt::WA_ShowWithoutActivating);
+        script->show();
+        script->raise();
+    }
+    activateWindow();
+    refocus();
 }
 
 void Tmainfrm::fccbtnClick()
@@ -838,24 +928,58 @@ void Tmainfrm::srcboxEnter()
         refocus();
         return;
     }
-    const CheckinEntry::Outcome outcome =
-        m_entry->addcheckin(srcbox->selectedItem(), srcbox->currentText(), datetxt->text());
+    showRunningSession();
+    tell(m_entry->addcheckin(srcbox->selectedItem(), srcbox->typedText(), datetxt->text()));
+}
+
+void Tmainfrm::srcboxEnterAsTyped()
+{
+    showRunningSession();
+    const QString typed = srcbox->typedText();
+    const CheckinEntry::Outcome outcome = m_entry->addAsTyped(typed);
+    if (outcome.result == CheckinEntry::Result::Added)
+        setStatus(withReturnNote(m_ctx.run.lastCallsign +
+                                 QStringLiteral(" checked in as typed, without a name.")));
+    tell(outcome);
+}
+
+void Tmainfrm::showRunningSession()
+{
+    m_returnNote.clear();
+    if (!m_workflow->showRunning())
+        return;
+    m_returnNote = QStringLiteral("Back to the running net ") +
+                   m_dm->sess.text(QStringLiteral("netname")) + u'.';
+    setStatus(m_returnNote);
+}
+
+QString Tmainfrm::withReturnNote(const QString& text) const
+{
+    return m_returnNote.isEmpty() ? text : m_returnNote + u' ' + text;
+}
+
+void Tmainfrm::tell(const CheckinEntry::Outcome& outcome)
+{
+    bool warning = false;
     switch (outcome.result) {
     case CheckinEntry::Result::Duplicate:
-        m_ctx.prompter.warning(outcome.message);
+        warning = true;
         break;
     case CheckinEntry::Result::AddedNewUser:
         srcbox->update();
-        m_ctx.prompter.message(outcome.message);
         break;
     case CheckinEntry::Result::NotFound:
     case CheckinEntry::Result::NoSession:
-        m_ctx.prompter.message(outcome.message);
+    case CheckinEntry::Result::NotACallsign:
         break;
     case CheckinEntry::Result::Added:
     case CheckinEntry::Result::Nothing:
-        break;
+        refocus();
+        return;
     }
+    setStatus(withReturnNote(outcome.message));
+    // Shown beside the box, which keeps the keyboard: the next call sign may follow at once.
+    m_ctx.prompter.checkinNotice(outcome.message, warning);
     refocus();
 }
 
@@ -950,8 +1074,10 @@ void Tmainfrm::refocusPeople()
 
 void Tmainfrm::MenuItem3Click()
 {
-    if (m_ctx.windows.quickfrm)
+    if (m_ctx.windows.quickfrm) {
+        showRunningSession();
         m_ctx.windows.quickfrm->exec();
+    }
     refocus();
 }
 

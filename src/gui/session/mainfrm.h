@@ -61,6 +61,8 @@ public:
 
     // Puts the focus into the Quick Search box with its text selected.
     void refocus();
+    // The status line under the Quick Search box: the last thing check-in entry said.
+    void setStatus(const QString& text);
 
     // Start-up work of the first show; returns false when the program must stop (exit code
     // 5) because no settings were saved.
@@ -88,6 +90,8 @@ public:
     // Check-in entry: Enter in the Quick Search box, keys typed in the check-in grid,
     // deleting the selected check-in.
     void srcboxEnter();
+    // Ctrl+Enter: the typed call sign checked in as it stands (a station without a licence).
+    void srcboxEnterAsTyped();
     void srcboxClick();
     void chkgridKeyPress(QKeyEvent* event);
     void delchkmnuClick();
@@ -130,6 +134,12 @@ private:
     // The size and place of the last run, else the designed size where the screen allows.
     void placeWindow();
     void saveWindowPlace();
+    // Check-ins go to the running net: the tab returns to it first, and the status says so.
+    void showRunningSession();
+    // Says what a check-in gave, and goes on with what was typed meanwhile.
+    void tell(const CheckinEntry::Outcome& outcome);
+    QString withReturnNote(const QString& text) const;
+    void showNetState();
     QAction* action(QMenu* menu, const char* name, const QString& text);
 
     Context& m_ctx;
@@ -140,6 +150,7 @@ private:
     bool m_showStarted = false;
     bool m_rosterReadDue = false;
     bool m_formShown = false;
+    QString m_returnNote; // said with the next message after the tab returned to the running net
 
 public:
     // Controls, named as the operator's help and the tests know them.
@@ -154,6 +165,8 @@ public:
     DBText* sesslbl = nullptr;
     DBText* DBText1 = nullptr;
     ValueLabel* chknum = nullptr;
+    QLabel* statelbl = nullptr;  // running or closed, for the session shown
+    QLabel* statuslbl = nullptr; // the last check-in message
     DBGrid* chkgrid = nullptr;
     DBGrid* membergrid = nullptr;
     QToolButton* findbtn = nullptr;

@@ -2,10 +2,12 @@
 
 #include "core/data/tablecursor.h"
 #include "core/data/tablemodel.h"
+#include "core/session/checkinentry.h"
 
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSortFilterProxyModel>
 
 namespace vandrel::gui {
 
@@ -48,6 +50,60 @@ public:
     }
 };
 
+// The roster items in the order of their text. The roster's own order (call sign, then age)
+// would put W1AW before W1AW/4 and complete one call sign to its older entry.
+class SortedItems final : public QSortFilterProxyModel
+{
+public:
+    SortedItems(RosterItems* roster, QObject* parent) : QSortFilterProxyModel(parent)
+    {
+        // Sorting compares each item many times: their texts are kept while the roster stays
+        // as it is. Connected before the proxy's own handlers, so these run first.
+        const auto stale = [this] {
+            m_texts.clear();
+        };
+        connect(roster, &QAbstractItemModel::modelReset, this, stale);
+        connect(roster, &QAbstractItemModel::rowsInserted, this, stale);
+        connect(roster, &QAbstractItemModel::rowsRemoved, this, stale);
+        connect(roster, &QAbstractItemModel::rowsMoved, this, stale);
+        connect(roster, &QAbstractItemModel::dataChanged, this, stale);
+        connect(roster, &QAbstractItemModel::layoutChanged, this, stale);
+        setSourceModel(roster);
+    }
+
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override
+    {
+        return QAbstractItemModel::match(start, role, value, hits, flags); // NOLINT
+    }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
+    {
+        return key(left.row()) < key(right.row());
+    }
+
+private:
+    // The text case-folded, then as it is: plain comparison of these keys orders the items as
+    // quickSearchLess does, without folding the case again for every comparison.
+    const QString& key(int row) const
+    {
+        const auto* roster = static_cast<const RosterItems*>(sourceModel());
+        if (m_texts.size() != roster->rowCount()) {
+            m_texts.clear();
+            m_texts.resize(roster->rowCount());
+        }
+        QString& k = m_texts[row];
+        if (k.isNull()) {
+            const QString text = roster->itemText(row);
+            k = text.toCaseFolded() + QChar(0) + text;
+        }
+        return k;
+    }
+
+    mutable QList<QString> m_texts;
+};
+
 } // namespace
 
 QuickSearchBox::QuickSearchBox(QWidget* parent) : QComboBox(parent)
@@ -70,8 +126,10 @@ void QuickSearchBox::setRoster(data::TableCursor& members)
                                        {{QStringLiteral("Callsign"), QStringLiteral("callsign")},
                                         {QStringLiteral("Name"), QStringLiteral("Name")}},
                                        this);
-    auto* items = new RosterItems(this);
-    items->setSourceModel(table);
+    auto* roster = new RosterItems(this);
+    roster->setSourceModel(table);
+    auto* items = new SortedItems(roster, this);
+    items->sort(0);
     setModel(items);
     // The texts are kept for completion, and made again only after the roster changed.
     const auto stale = [this] {
@@ -88,8 +146,8 @@ void QuickSearchBox::setRoster(data::TableCursor& members)
 
 void QuickSearchBox::restart()
 {
+    setCurrentIndex(-1);
     clearEditText();
-    setCurrentIndex(count() > 0 ? 0 : -1);
 }
 
 void QuickSearchBox::prepare()
@@ -112,12 +170,8 @@ const QStringList& QuickSearchBox::allItems()
     m_items.clear();
     const int rows = list->rowCount();
     m_items.reserve(rows);
-    if (auto* roster = dynamic_cast<RosterItems*>(list))
-        for (int i = 0; i < rows; ++i)
-            m_items << roster->itemText(i);
-    else
-        for (int i = 0; i < rows; ++i)
-            m_items << list->index(i, modelColumn()).data().toString();
+    for (int i = 0; i < rows; ++i)
+        m_items << list->index(i, modelColumn()).data().toString();
     m_itemsValid = true;
     return m_items;
 }
@@ -131,6 +185,18 @@ QString QuickSearchBox::selectedItem()
         if (item.compare(text, Qt::CaseInsensitive) == 0)
             return item;
     return {};
+}
+
+QString QuickSearchBox::typedText() const
+{
+    const QLineEdit* edit = lineEdit();
+    const QString text = edit->text();
+    // Completion selects what it added, up to the end; a whole selection (after refocus, or
+    // an item picked from the list) is all the operator's.
+    const int start = edit->selectionStart();
+    if (start > 0 && edit->hasSelectedText() && start + edit->selectedText().size() == text.size())
+        return text.left(start);
+    return text;
 }
 
 void QuickSearchBox::complete(const QString& text)
@@ -153,9 +219,14 @@ void QuickSearchBox::complete(const QString& text)
 
 bool QuickSearchBox::takeKey(QKeyEvent* event)
 {
+    if (m_gate && m_gate(event))
+        return true;
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        Q_EMIT enterPressed();
+        if (event->modifiers() & Qt::ControlModifier)
+            Q_EMIT enterAsTypedPressed();
+        else
+            Q_EMIT enterPressed();
         return true;
     }
     m_lastKeyDeletes = key == Qt::Key_Backspace || key == Qt::Key_Delete;

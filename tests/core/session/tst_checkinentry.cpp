@@ -5,6 +5,7 @@
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
 #include "core/session/checkinentry.h"
+#include "core/session/netstate.h"
 #include "core/session/sessionworkflow.h"
 #include "testsupport.h"
 
@@ -64,6 +65,18 @@ struct Net
         return entry.addcheckin(item, item, dm.sess.text(QStringLiteral("date")));
     }
 
+    // Typed text that the Quick Search box completed to a roster item.
+    CheckinEntry::Outcome completed(const QString& typedText, const QString& item)
+    {
+        return entry.addcheckin(item, typedText, dm.sess.text(QStringLiteral("date")));
+    }
+
+    QString lastCheckin() const
+    {
+        return dm.checkins.text(QStringLiteral("callsign")) + u'|' +
+               dm.checkins.text(QStringLiteral("name"));
+    }
+
     int stored(const QString& sql)
     {
         data::Connection c;
@@ -86,6 +99,13 @@ private Q_SLOTS:
     void licenceCheckinAddsToRoster();
     void typedTextNotFound_data();
     void typedTextNotFound();
+    void emptyEnterChecksInNobody();
+    void exactCallsignNeverReplacedByALongerOne_data();
+    void exactCallsignNeverReplacedByALongerOne();
+    void checkinAsTyped();
+    void runningSessionShownAgain();
+    void netState_data();
+    void netState();
     void serviceModeChoosesTable();
     void longLicenceNameFitsTheRoster();
     void noSessionToCheckInTo();
@@ -213,16 +233,17 @@ void TestCheckinEntry::licenceCheckinAddsToRoster()
                                        "AND Name = 'Doe, Jane' AND NOT current")),
              1);
 
-    // Typed again it is checked in again, but the roster does not grow.
-    QCOMPARE(net.typed(QStringLiteral("W1NEW")).result, Result::Added);
-    QCOMPARE(net.dm.checkins.rowCount(), 2);
+    // Typed again it is a roster entry now, and the duplicate is refused.
+    QCOMPARE(net.typed(QStringLiteral("W1NEW")).result, Result::Duplicate);
+    QCOMPARE(net.dm.checkins.rowCount(), 1);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members WHERE callsign = 'W1NEW'")),
              1);
 
-    // A licence name that differs from the roster's name adds a second roster entry.
-    QCOMPARE(net.typed(QStringLiteral("K9XYZ")).result, Result::AddedNewUser);
+    // A call sign on the roster is the roster's person, whatever name its licence carries.
+    QCOMPARE(net.typed(QStringLiteral("K9XYZ")).result, Result::Added);
+    QCOMPARE(net.lastCheckin(), QStringLiteral("K9XYZ|John Smith"));
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members WHERE callsign = 'K9XYZ'")),
-             2);
+             1);
 }
 
 void TestCheckinEntry::typedTextNotFound_data()
@@ -231,8 +252,6 @@ void TestCheckinEntry::typedTextNotFound_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown") << "k9zzz"
                              << "K9ZZZ license not found.";
-    QTest::newRow("empty enter") << ""
-                                 << " license not found.";
     QTest::newRow("gmrs call in ham mode") << "wrab123"
                                            << "WRAB123 license not found.";
     QTest::newRow("sql") << "W1NEW' OR '1'='1"
@@ -256,14 +275,183 @@ void TestCheckinEntry::typedTextNotFound()
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 0);
 }
 
+void TestCheckinEntry::emptyEnterChecksInNobody()
+{
+    Net net;
+    net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
+    for (const QString& text : {QString(), QStringLiteral("   ")}) {
+        const CheckinEntry::Outcome outcome = net.typed(text);
+        QCOMPARE(outcome.result, Result::Nothing);
+        QVERIFY(outcome.message.isEmpty());
+        QCOMPARE(net.entry.addAsTyped(text).result, Result::Nothing);
+    }
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 0);
+}
+
+void TestCheckinEntry::exactCallsignNeverReplacedByALongerOne_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("completedTo");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("checkedIn");
+
+    const int added = int(Result::Added), newUser = int(Result::AddedNewUser);
+    QTest::newRow("licensed call, longer one on the roster")
+        << "HAM"
+        << "kb8pv"
+        << "KB8PVD=Dave Long" << newUser << "KB8PV|Short, Pat";
+    QTest::newRow("the longer call itself") << "HAM"
+                                            << "KB8PVD"
+                                            << "KB8PVD=Dave Long" << added << "KB8PVD|Dave Long";
+    QTest::newRow("a start that is no call sign completes")
+        << "HAM"
+        << "kb8p"
+        << "KB8PVD=Dave Long" << added << "KB8PVD|Dave Long";
+    QTest::newRow("roster call before a portable one")
+        << "HAM"
+        << "w1aw"
+        << "W1AW/4=Ann Portable" << added << "W1AW|Hiram Maxim";
+    QTest::newRow("roster call before its licence")
+        << "HAM"
+        << "K9XYZ"
+        << "K9XYZ1=Kim Nine" << added << "K9XYZ|John Smith";
+    QTest::newRow("one call, two names: the first in list order")
+        << "HAM"
+        << "n0call"
+        << "N0CALL/M=Mo Bile" << added << "N0CALL|Ann Other";
+    QTest::newRow("unknown in this service: the completed entry")
+        << "GMRS"
+        << "KB8PV"
+        << "KB8PVD=Dave Long" << added << "KB8PVD|Dave Long";
+}
+
+void TestCheckinEntry::exactCallsignNeverReplacedByALongerOne()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, typed);
+    QFETCH(QString, completedTo);
+    QFETCH(int, result);
+    QFETCH(QString, checkedIn);
+    Net net;
+    net.addMember(QStringLiteral("KB8PVD"), QStringLiteral("Dave Long"), {}, true);
+    net.addMember(QStringLiteral("W1AW/4"), QStringLiteral("Ann Portable"), {}, true);
+    net.addMember(QStringLiteral("W1AW"), QStringLiteral("Hiram Maxim"), {}, true);
+    net.addMember(QStringLiteral("K9XYZ1"), QStringLiteral("Kim Nine"), {}, true);
+    // Stored after Ann Other, yet "Ann" comes first in the list.
+    net.addMember(QStringLiteral("N0CALL"), QStringLiteral("Zed Zulu"), {}, true);
+    net.dm.feds.exec(QStringLiteral("INSERT INTO HEN (callsign, name, city, status) VALUES"
+                                    " ('KB8PV', 'SHORT, PAT', 'AKRON', 'A'),"
+                                    " ('W1AW', 'ARRL', 'NEWINGTON', 'A');"));
+    net.workflow.startSession(QStringLiteral("Net"), {}, service);
+
+    const CheckinEntry::Outcome outcome = net.completed(typed, completedTo);
+    QCOMPARE(int(outcome.result), result);
+    QCOMPARE(net.lastCheckin(), checkedIn);
+    QCOMPARE(net.dm.checkins.rowCount(), 1);
+}
+
+void TestCheckinEntry::checkinAsTyped()
+{
+    Net net;
+    QCOMPARE(net.entry.addAsTyped(QStringLiteral("VE3ABC")).result, Result::NoSession);
+    net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
+    const int people = net.stored(QStringLiteral("SELECT count(*) FROM members"));
+
+    QCOMPARE(net.entry.addAsTyped(QStringLiteral(" ve3abc ")).result, Result::Added);
+    QCOMPARE(net.lastCheckin(), QStringLiteral("VE3ABC|"));
+    QVERIFY(!net.dm.checkins.flag(QStringLiteral("member")));
+    QCOMPARE(net.run.lastCallsign, QStringLiteral("VE3ABC"));
+    QCOMPARE(net.entry.addAsTyped(QStringLiteral("VE3ABC")).result, Result::Duplicate);
+    QCOMPARE(net.entry.addAsTyped(QStringLiteral("w1aw/4")).result, Result::Added);
+
+    for (const char* text : {"K9XYZ=John Smith", "K9 XYZ", "W1%", "K9XYZK9XYZK9XYZK"}) {
+        const CheckinEntry::Outcome refused = net.entry.addAsTyped(QString::fromLatin1(text));
+        QCOMPARE(refused.result, Result::NotACallsign);
+        QVERIFY2(refused.message.endsWith(QStringLiteral(" is not a call sign.")), text);
+    }
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin WHERE ifnull(name, '') = ''"
+                                       " AND callsign IN ('VE3ABC', 'W1AW/4')")),
+             2);
+    QCOMPARE(net.dm.checkins.rowCount(), 2);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members")), people);
+}
+
+void TestCheckinEntry::runningSessionShownAgain()
+{
+    Net net;
+    QVERIFY(!net.workflow.showRunning());
+    net.workflow.startSession(QStringLiteral("Old Net"), {}, QStringLiteral("HAM"));
+    net.workflow.endSession();
+    net.clock.set(kStart.addDays(7));
+    const QString id = net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
+    QVERIFY(net.workflow.isRunning(id, QStringLiteral("07/10/2026")));
+    QVERIFY(!net.workflow.isRunning(id, QStringLiteral("07/03/2026")));
+    QVERIFY(!net.workflow.showRunning());
+
+    // Last week's session shown (History moved the tab): the running one comes back.
+    QVERIFY(net.dm.sess.next());
+    QCOMPARE(net.dm.sess.text(QStringLiteral("netname")), QStringLiteral("Old Net"));
+    QVERIFY(net.workflow.showRunning());
+    QCOMPARE(net.dm.sess.text(QStringLiteral("session")), id);
+    QCOMPARE(net.dm.sess.text(QStringLiteral("date")), QStringLiteral("07/10/2026"));
+
+    // Ended, a shown older session stays shown for late check-ins.
+    net.workflow.endSession();
+    QVERIFY(net.dm.sess.next());
+    QVERIFY(!net.workflow.showRunning());
+    QCOMPARE(net.dm.sess.text(QStringLiteral("netname")), QStringLiteral("Old Net"));
+}
+
+void TestCheckinEntry::netState_data()
+{
+    QTest::addColumn<bool>("hasSession");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("stime");
+    QTest::addColumn<QString>("etime");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("running") << true << true << "19:02"
+                             << ""
+                             << "Net running since 7:02 PM";
+    QTest::newRow("morning") << true << true << "9:05"
+                             << ""
+                             << "Net running since 9:05 AM";
+    QTest::newRow("closed") << true << false << "19:02"
+                            << "19:48"
+                            << "Net closed at 7:48 PM";
+    QTest::newRow("midnight") << true << false << "23:30"
+                              << "0:15"
+                              << "Net closed at 12:15 AM";
+    QTest::newRow("never ended") << true << false << "19:02"
+                                 << ""
+                                 << "Net closed, no end time";
+    QTest::newRow("hand-typed end") << true << false << ""
+                                    << "late"
+                                    << "Net closed at late";
+    QTest::newRow("no session") << false << false << ""
+                                << ""
+                                << "";
+}
+
+void TestCheckinEntry::netState()
+{
+    QFETCH(bool, hasSession);
+    QFETCH(bool, running);
+    QFETCH(QString, stime);
+    QFETCH(QString, etime);
+    QFETCH(QString, shown);
+    QCOMPARE(netStateText(hasSession, running, stime, etime), shown);
+}
+
 void TestCheckinEntry::serviceModeChoosesTable()
 {
     Net net;
     net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("GMRS"));
-    QCOMPARE(net.typed(QStringLiteral("WRAB123")).result, Result::AddedNewUser);
     QCOMPARE(net.typed(QStringLiteral("W1NEW")).result, Result::NotFound);
     net.run.gmrs = net.run.ham = false;
     QCOMPARE(net.typed(QStringLiteral("WRAB123")).result, Result::NotFound);
+    net.run.gmrs = true;
+    QCOMPARE(net.typed(QStringLiteral("WRAB123")).result, Result::AddedNewUser);
 }
 
 void TestCheckinEntry::longLicenceNameFitsTheRoster()

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void unmakeableDirectoryIsReportedAndAskedFor();
     void showsNewestSessionWithCheckins();
     void wholeRosterReadAfterFirstShow();
+    void quickSearchSortedByItemText();
     void saveChangesStoresProperCase();
     void tickedTrafficStoredAtOnce();
     void addPeopleFromTheGridStartsABlankPerson();
@@ -249,6 +250,58 @@ void TestMainfrm::wholeRosterReadAfterFirstShow()
     QVERIFY(prompter.errors.isEmpty());
 }
 
+void TestMainfrm::quickSearchSortedByItemText()
+{
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    {
+        data::Tdm dm(home.paths(), clock);
+        dm.preparedb();
+        dm.sess.append();
+        dm.sess.setValue(QStringLiteral("session"), QStringLiteral("S1"));
+        dm.sess.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
+        dm.sess.setValue(QStringLiteral("mod"), kNow);
+        dm.sess.post();
+        // Stored in this order: the roster's own order is call sign, then age.
+        for (const auto& [call, name] : {std::pair{"W1AW", "Hiram Maxim"},
+                                         {"W1AW/4", "Ann Portable"},
+                                         {"K1AAA", "Zed Zulu"},
+                                         {"K1AAA", "Abe Able"}}) {
+            dm.members.append();
+            dm.members.setValue(QStringLiteral("callsign"), QString::fromLatin1(call));
+            dm.members.setValue(QStringLiteral("Name"), QString::fromLatin1(name));
+            dm.members.post();
+        }
+    }
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    Tmainfrm& w = program.mainfrm();
+    w.show();
+    QTRY_VERIFY(w.formShown() && w.srcbox->count() == 4);
+    QStringList items;
+    for (int i = 0; i < w.srcbox->count(); ++i)
+        items << w.srcbox->itemText(i);
+    QCOMPARE(items, (QStringList{QStringLiteral("K1AAA=Abe Able"), QStringLiteral("K1AAA=Zed Zulu"),
+                                 QStringLiteral("W1AW/4=Ann Portable"),
+                                 QStringLiteral("W1AW=Hiram Maxim")}));
+
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.refocus();
+    QTest::keyClicks(w.srcbox, QStringLiteral("k1"));
+    QCOMPARE(w.srcbox->currentText(), QStringLiteral("K1AAA=Abe Able"));
+    // A new person takes a place by name, not at the end.
+    w.dm().members.append();
+    w.dm().members.setValue(QStringLiteral("callsign"), QStringLiteral("K1AAA"));
+    w.dm().members.setValue(QStringLiteral("Name"), QStringLiteral("Aaron Aa"));
+    w.dm().members.post();
+    QCOMPARE(w.srcbox->itemText(0), QStringLiteral("K1AAA=Aaron Aa"));
+    w.refocus();
+    QTest::keyClicks(w.srcbox, QStringLiteral("k1"));
+    QCOMPARE(w.srcbox->currentText(), QStringLiteral("K1AAA=Aaron Aa"));
+}
+
 void TestMainfrm::saveChangesStoresProperCase()
 {
     test::TempHome home;
@@ -279,10 +332,17 @@ void TestMainfrm::saveChangesStoresProperCase()
              QStringLiteral("Wednesday Night Net"));
     QCOMPARE(w.netnametxt->text(), QStringLiteral("Wednesday Night Net"));
 
-    // Pressing it with nothing changed stores nothing and leaves it disabled.
+    // Pressing it with nothing changed stores nothing and disables it again.
+    const QString mod = netDbValue(home.paths(), QStringLiteral("SELECT mod FROM sessions"));
     w.savebtn->setEnabled(true);
-    w.savebtnClick();
-    QVERIFY(!w.savebtn->isEnabled() || w.dm().sess.state() == data::TableCursor::State::Browse);
+    QTest::mouseClick(w.savebtn, Qt::LeftButton);
+    QVERIFY(!w.savebtn->isEnabled());
+    QCOMPARE(netDbValue(home.paths(), QStringLiteral("SELECT mod FROM sessions")), mod);
+
+    // End Session stores the end time itself: nothing is left to save.
+    w.workflow().startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
+    QTest::mouseClick(w.endbtn, Qt::LeftButton);
+    QVERIFY(!w.savebtn->isEnabled());
 }
 
 void TestMainfrm::tickedTrafficStoredAtOnce()
@@ -420,7 +480,8 @@ void TestMainfrm::menusAndControlsNamed()
             peopleColumns << w.membergrid->model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(chkColumns, (QStringList{QStringLiteral("Callsign"), QStringLiteral("Name"),
                                       QStringLiteral("Location"), QStringLiteral("Chk Only"),
-                                      QStringLiteral("Traffic"), QStringLiteral("Member")}));
+                                      QStringLiteral("Traffic"), QStringLiteral("Member"),
+                                      QStringLiteral("Arrived")}));
     QCOMPARE(peopleColumns, (QStringList{QStringLiteral("Callsign"), QStringLiteral("Name"),
                                          QStringLiteral("Location"), QStringLiteral("Current"),
                                          QStringLiteral("Phone"), QStringLiteral("Handle"),

@@ -1,0 +1,34 @@
+#include "core/session/netstate.h"
+
+#include <QTime>
+
+namespace vandrel {
+
+namespace {
+
+// The clock on the window shows 12-hour time; the state reads the same way.
+QString twelveHour(const QString& stored)
+{
+    const QString text = stored.trimmed();
+    for (const QString& format : {QStringLiteral("H:mm"), QStringLiteral("H:mm:ss")}) {
+        const QTime t = QTime::fromString(text, format);
+        if (t.isValid())
+            return t.toString(QStringLiteral("h:mm AP"));
+    }
+    return text;
+}
+
+} // namespace
+
+QString netStateText(bool hasSession, bool running, const QString& stime, const QString& etime)
+{
+    if (!hasSession)
+        return {};
+    if (running)
+        return QStringLiteral("Net running since ") + twelveHour(stime);
+    if (etime.trimmed().isEmpty())
+        return QStringLiteral("Net closed, no end time");
+    return QStringLiteral("Net closed at ") + twelveHour(etime);
+}
+
+} // namespace vandrel

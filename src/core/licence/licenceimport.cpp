@@ -276,7 +276,7 @@ void dropIndexes(data::Connection& feds, const QList<SavedIndex>& indexes)
         feds.exec(QStringLiteral("DROP INDEX ") + quoted(index.name));
 }
 
-QList<SavedIndex> plainOnes(const QList<SavedIndex>& indexes, bool unique)
+QList<SavedIndex> ofKind(const QList<SavedIndex>& indexes, bool unique)
 {
     QList<SavedIndex> out;
     for (const SavedIndex& index : indexes) {
@@ -346,7 +346,10 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
         feds.exec(QStringLiteral("PRAGMA journal_mode = Delete"));
         feds.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
         feds.exec(QStringLiteral("PRAGMA cache_size = 100000000"));
-        feds.exec(QStringLiteral("PRAGMA temp_store = MEMORY;"));
+        // The sorter that makes the indexes at the end keeps everything in one in-memory list
+        // when temporary data lives in memory; on file it sorts runs in helper threads. The
+        // load itself writes no temporary data.
+        feds.exec(QStringLiteral("PRAGMA temp_store = File"));
         ticker.now(0);
         feds.exec(QStringLiteral("BEGIN IMMEDIATE"));
 
@@ -368,18 +371,18 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
                       QStringLiteral(" RENAME TO ") + quoted(previousName(table)));
             feds.exec(definition);
             // A unique index must refuse rows while they go in.
-            const QList<SavedIndex> unique = plainOnes(indexes, true);
+            const QList<SavedIndex> unique = ofKind(indexes, true);
             dropIndexes(feds, unique);
             for (const SavedIndex& index : unique)
                 feds.exec(index.sql);
-            later = plainOnes(indexes, false);
+            later = ofKind(indexes, false);
         } else {
             // Making an index over sorted keys once is far cheaper than keeping it up to date
             // row by row; a small weekly addition to a big table keeps its indexes.
             const qint64 existing =
                 feds.scalar(QStringLiteral("SELECT count(*) FROM ") + quoted(table)).toLongLong();
             if (n > existing)
-                later = plainOnes(indexes, false);
+                later = ofKind(indexes, false);
         }
         // The old rows still hold the names of the indexes to be made.
         dropIndexes(feds, later);

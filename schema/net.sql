@@ -50,5 +50,3 @@ CREATE TABLE checkin (
 CREATE INDEX checkin_session ON checkin (session, date);
 
 PRAGMA user_version = 1;
--- Each check-in is committed on its own; a write-ahead log keeps those commits short.
-PRAGMA journal_mode = WAL;

@@ -2,6 +2,7 @@
 
 #include "core/app/errors.h"
 #include "core/app/runstate.h"
+#include "core/files/fileops.h"
 #include "core/text/texthelpers.h"
 
 #include <QDir>
@@ -318,6 +319,12 @@ void resetfiles(const AppPaths& paths)
     const QStringList names{QStringLiteral("net.db"), QStringLiteral("net.cfg"),
                             QStringLiteral("fcc.db")};
     for (const QString& name : names) {
+        // A database goes with its log and journal: SQLite would replay them into the
+        // fresh copy of the template and bring the old rows back.
+        if (name.endsWith(QLatin1String(".db"))) {
+            removeDatabaseFile(paths.file(name));
+            continue;
+        }
         QFile f(paths.file(name));
         if (f.exists() && !f.remove())
             throw IoError(

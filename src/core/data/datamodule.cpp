@@ -4,6 +4,7 @@
 #include "core/app/errors.h"
 #include "core/data/recordrules.h"
 #include "core/data/sessionview.h"
+#include "core/files/fileops.h"
 #include "core/text/texthelpers.h"
 
 #include <QDir>
@@ -134,7 +135,8 @@ void Tdm::copyTemplate(const QString& name, const QString& target)
     if (!QFileInfo::exists(source))
         throw IoError(QStringLiteral("The template database ") + source +
                       QStringLiteral(" is missing: Vandrel is not installed completely."));
-    QFile::remove(target);
+    // A journal or log of the file being replaced would be read into the new copy.
+    removeDatabaseFile(target);
     if (!QFile::copy(source, target))
         throw IoError(QStringLiteral("Unable to copy ") + source + QStringLiteral(" to ") + target);
     QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
@@ -161,11 +163,49 @@ void Tdm::opendb()
     // tables are open by now, and the fault is kept for start-up to report.
     m_licenceProblem.clear();
     try {
-        normalpragmas();
+        const FileCheck check =
+            checkDatabaseFile(m_paths.file(QStringLiteral("fcc.db")), licenceTables());
+        if (check.verdict == FileCheck::Verdict::Damaged)
+            m_licenceProblem = replaceDamagedLicenceDb(check.reason);
+        else
+            normalpragmas();
     } catch (const Error& e) {
         closefeds();
-        m_licenceProblem = e.text();
+        m_licenceProblem +=
+            (m_licenceProblem.isEmpty() ? QString() : QStringLiteral("\n")) + e.text();
     }
+}
+
+QStringList Tdm::licenceTables() const
+{
+    return {gen.tableName(), hen.tableName()};
+}
+
+QString Tdm::replaceDamagedLicenceDb(const QString& reason)
+{
+    closefeds();
+    const QString fcc = m_paths.file(QStringLiteral("fcc.db"));
+    const QString stamp = m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = fcc + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = fcc + QStringLiteral(".damaged-") + stamp + u'-' + QString::number(n);
+    if (!QFile::rename(fcc, aside))
+        throw IoError(QStringLiteral("Unable to rename ") + fcc + QStringLiteral(" to ") + aside);
+    // A journal belongs to the file it was written for: it moves along, so that the set-aside
+    // copy stays as SQLite left it; what cannot move is removed by the template's copy.
+    const QStringList sides = databaseSideFiles(fcc);
+    const QStringList asideSides = databaseSideFiles(aside);
+    for (int i = 0; i < sides.size(); ++i) {
+        if (QFileInfo::exists(sides[i]))
+            QFile::rename(sides[i], asideSides[i]);
+    }
+    copyfcctemplate();
+    normalpragmas();
+    return QStringLiteral("The licence database could not be used: ") + reason +
+           QStringLiteral("\nIt has been set aside as ") + aside +
+           QStringLiteral(" and replaced by an empty licence database; the net data is "
+                          "untouched. Import the licence data again (Config, Import Database, "
+                          "FCC DB).");
 }
 
 void Tdm::closedb()

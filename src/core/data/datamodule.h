@@ -38,14 +38,22 @@ public:
     // Creates the data directory, copies a template where a database file is missing (or
     // net.db is empty) and opens everything. Throws IoError or DbError naming the file.
     // A licence database that cannot be opened does not stop this: the net tables open, the
-    // licence tables stay closed and licenceProblem() says why.
+    // licence tables stay closed and licenceProblem() says why. A damaged one (empty, not a
+    // database, malformed, without its tables) is set aside and replaced by the template, and
+    // licenceProblem() says that instead: the licence data can always be imported again.
     void preparedb();
     void opendb();
+    // What start-up has to tell about the licence database; empty when all is well.
     const QString& licenceProblem() const { return m_licenceProblem; }
     void closedb();
     void normalpragmas();
     void closefeds();
+    // Replaces fcc.db (and any journal or log of it) by the template.
     void copyfcctemplate();
+    // Renames a damaged fcc.db to fcc.db.damaged-<date>-<time> (its journal goes with it),
+    // puts the template in its place and opens that. The net database is not touched.
+    // Returns the message that says so; throws IoError or DbError when it cannot be done.
+    QString replaceDamagedLicenceDb(const QString& reason);
     // Compacts the licence database.
     void compress();
 
@@ -61,6 +69,7 @@ public:
 
 private:
     void copyTemplate(const QString& name, const QString& target);
+    QStringList licenceTables() const;
     void connectRules();
 
     void sessrcStateChange();

@@ -3,6 +3,8 @@
 #include "core/app/errors.h"
 
 #include <QDateTime>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <sqlite3.h>
 
 namespace vandrel::data {
@@ -33,10 +35,12 @@ void Connection::openWith(const QString& path, int flags)
 {
     close();
     m_path = path;
+    m_lastError = 0;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = sqliteMessage(m_db);
         close();
+        m_lastError = rc & 0xff;
         throw DbError(path + QStringLiteral(": ") + message);
     }
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
@@ -89,7 +93,7 @@ void Connection::exec(const QString& sql)
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString message = err ? QString::fromUtf8(err) : sqliteMessage(m_db);
         sqlite3_free(err);
-        throw DbError(m_path + QStringLiteral(": ") + message);
+        failWith(message);
     }
 }
 
@@ -125,12 +129,78 @@ int Connection::changes() const
 
 void Connection::fail(const QString& what) const
 {
-    QString text = m_path.isEmpty() ? QStringLiteral("(no database)") : m_path;
-    text += QStringLiteral(": ");
-    text += m_db ? sqliteMessage(m_db) : QStringLiteral("the database is not open");
+    QString message = m_db ? sqliteMessage(m_db) : QStringLiteral("the database is not open");
     if (!what.isEmpty())
-        text += QStringLiteral(" (") + what + u')';
-    throw DbError(text);
+        message += QStringLiteral(" (") + what + u')';
+    failWith(message);
+}
+
+void Connection::failWith(const QString& message) const
+{
+    if (m_db)
+        m_lastError = sqlite3_errcode(m_db) & 0xff;
+    const QString where = m_path.isEmpty() ? QStringLiteral("(no database)") : m_path;
+    throw DbError(where + QStringLiteral(": ") + message);
+}
+
+bool isDamageCode(int code)
+{
+    code &= 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+FileCheck checkDatabaseFile(const QString& path, const QStringList& tables)
+{
+    using Verdict = FileCheck::Verdict;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {Verdict::Unreachable, path + QStringLiteral(": the file is missing")};
+    // SQLite takes an empty file for an empty database; for a file that should hold tables
+    // that is the damage of a write that never happened.
+    if (info.size() == 0)
+        return {Verdict::Damaged, path + QStringLiteral(": the file is empty")};
+
+    sqlite3* db = nullptr;
+    const auto closer = qScopeGuard([&db] { sqlite3_close_v2(db); });
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const auto verdict = [&](int code) {
+        return FileCheck{isDamageCode(code) ? Verdict::Damaged : Verdict::Unreachable,
+                         path + QStringLiteral(": ") + sqliteMessage(db)};
+    };
+    if (rc != SQLITE_OK)
+        return verdict(rc);
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+
+    // Each query is one short read: the schema, then the first page of every table.
+    const auto run = [&db](const QByteArray& sql, bool* hasRow) {
+        sqlite3_stmt* st = nullptr;
+        int code = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        if (code == SQLITE_OK) {
+            code = sqlite3_step(st);
+            if (hasRow)
+                *hasRow = code == SQLITE_ROW;
+            if (code == SQLITE_ROW || code == SQLITE_DONE)
+                code = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+        return code;
+    };
+    for (const QString& table : tables) {
+        // The names are the program's own, never user text.
+        Q_ASSERT(!table.contains(u'\'') && !table.contains(u'"'));
+        bool found = false;
+        rc = run("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '" + table.toUtf8() +
+                     "' COLLATE NOCASE",
+                 &found);
+        if (rc != SQLITE_OK)
+            return verdict(rc);
+        if (!found)
+            return {Verdict::Damaged, path + QStringLiteral(": no such table: ") + table};
+        rc = run("SELECT * FROM \"" + table.toUtf8() + "\" LIMIT 1", nullptr);
+        if (rc != SQLITE_OK)
+            return verdict(rc);
+    }
+    return {};
 }
 
 // Statement

@@ -43,14 +43,40 @@ public:
     sqlite3* handle() const { return m_db; }
     // Throws DbError with SQLite's message for this connection, naming the file.
     [[noreturn]] void fail(const QString& what) const;
+    // SQLite's primary result code of the last failure thrown since the file was opened (also
+    // of a failed open), 0 when there was none: tells a damaged file from a locked one.
+    int lastErrorCode() const { return m_lastError; }
 
 private:
     // Opens with SQLite's open flags; throws DbError naming the file.
     void openWith(const QString& path, int flags);
+    [[noreturn]] void failWith(const QString& message) const;
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    mutable int m_lastError = 0;
 };
+
+// What a look into a database file found.
+struct FileCheck
+{
+    enum class Verdict
+    {
+        Sound,
+        Damaged,     // no SQLite database, malformed, or one of the tables missing
+        Unreachable, // missing, locked, not readable or writable: the file itself may be fine
+    };
+    Verdict verdict = Verdict::Sound;
+    QString reason; // SQLite's words or ours, for a message
+};
+
+// Opens an existing database file on a connection of its own (rolling back a journal left by
+// a killed writer), reads its schema and the first rows of each of the tables. Cheap: it never
+// reads a whole table.
+FileCheck checkDatabaseFile(const QString& path, const QStringList& tables);
+
+// Result codes that say the file's content is broken, not that it cannot be reached now.
+bool isDamageCode(int code);
 
 // A prepared statement. Values bind by position (1-based); QString binds as UTF-8 text,
 // bool as 0/1, QDateTime as "yyyy-MM-dd HH:mm:ss.zzz" text, a null QVariant as NULL.

@@ -293,4 +293,20 @@ void mergefiles(const QStringList& sources, const QString& dest)
     }
 }
 
+QStringList databaseSideFiles(const QString& path)
+{
+    return {path + QStringLiteral("-journal"), path + QStringLiteral("-wal"),
+            path + QStringLiteral("-shm")};
+}
+
+void removeDatabaseFile(const QString& path)
+{
+    // The database first: should it stay, it keeps the log that holds its latest commits.
+    for (const QString& name : QStringList{path} + databaseSideFiles(path)) {
+        QFile f(name);
+        if ((f.exists() || QFileInfo(name).isSymLink()) && !f.remove())
+            throw IoError(QStringLiteral("Cannot delete \"%1\": %2").arg(name, f.errorString()));
+    }
+}
+
 } // namespace vandrel

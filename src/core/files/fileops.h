@@ -54,4 +54,13 @@ QStringList unzipfile(const QString& targetDir, const QString& archiveName, bool
 // destination, so that it is never taken for a whole one.
 void mergefiles(const QStringList& sources, const QString& dest);
 
+// The files SQLite keeps beside a database: its rollback journal, write-ahead log and
+// shared-memory index. SQLite reads them into whatever database next bears that name.
+QStringList databaseSideFiles(const QString& path);
+
+// Deletes an SQLite database file and its side files, so that a leftover log or journal
+// cannot bring old pages back into a new file of the same name. Missing files are fine; one
+// that exists and cannot be deleted throws IoError.
+void removeDatabaseFile(const QString& path);
+
 } // namespace vandrel

@@ -211,7 +211,7 @@ public:
             sqlite3_reset(m_st);
             return true;
         }
-        const QString message = QString::fromUtf8(sqlite3_errmsg(m_feds.handle()));
+        // Resetting keeps the failure's code and text on the connection.
         sqlite3_reset(m_st);
         switch (rc & 0xff) {
         case SQLITE_CONSTRAINT:
@@ -219,7 +219,7 @@ public:
         case SQLITE_MISMATCH:
             return false;
         default:
-            throw DbError(m_feds.path() + QStringLiteral(": ") + message);
+            m_feds.fail(QString());
         }
     }
 
@@ -232,20 +232,20 @@ struct SavedIndex
 {
     QString name;
     QString sql;
+    bool unique;
 };
 
 QList<SavedIndex> indexesOf(data::Connection& feds, const QString& table)
 {
     QList<SavedIndex> out;
-    // Only plain indexes made by CREATE INDEX: a unique one must reject rows while they go
-    // in, and those of constraints cannot be dropped.
-    data::Statement st(feds, QStringLiteral("SELECT i.name, m.sql FROM pragma_index_list(?1) i "
-                                            "JOIN sqlite_master m ON m.name = i.name WHERE "
-                                            "i.\"unique\" = 0 AND i.origin = 'c' AND m.sql IS "
+    // Only indexes made by CREATE INDEX: those of constraints go with the table itself.
+    data::Statement st(feds, QStringLiteral("SELECT i.name, m.sql, i.\"unique\" FROM "
+                                            "pragma_index_list(?1) i JOIN sqlite_master m ON "
+                                            "m.name = i.name WHERE i.origin = 'c' AND m.sql IS "
                                             "NOT NULL ORDER BY i.name"));
     st.bind(1, table);
     while (st.step())
-        out.append({st.text(0), st.text(1)});
+        out.append({st.text(0), st.text(1), st.integer(2) != 0});
     return out;
 }
 
@@ -256,52 +256,40 @@ QString quoted(const QString& name)
     return u'"' + q + u'"';
 }
 
-// Makes again the indexes of the list that the database no longer has.
-void restoreIndexes(data::Connection& feds, const QList<SavedIndex>& indexes)
+// Makes the indexes of a bulk load once its rows are in. The load's big cache would make this
+// slow: with a cache of millions of pages SQLite's sorter sorts every key in one in-memory
+// list, while a small cache makes it sort cache-sized runs, in helper threads, and merge them.
+void makeIndexes(data::Connection& feds, const QList<SavedIndex>& indexes)
 {
-    for (const SavedIndex& index : indexes) {
-        const bool present =
-            feds.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND "
-                                       "name = ?1"),
-                        {index.name})
-                .isValid();
-        if (!present)
-            feds.exec(index.sql);
-    }
-}
-
-// Makes the indexes dropped for a bulk load again, once its rows are committed. The load's
-// settings would make this slow: with a cache of millions of pages (or temporary data in
-// memory) SQLite's sorter sorts every key in one in-memory list, while a small cache makes it
-// sort cache-sized runs, in helper threads, and merge them. The rollback journal is on again,
-// which costs next to nothing for the new index pages and leaves the file whole should the
-// index fail (a table found without its call-sign index gets it back when it is opened).
-void remakeIndexes(data::Connection& feds, const QList<SavedIndex>& indexes)
-{
+    if (indexes.isEmpty())
+        return;
     const int helpers = std::clamp(QThread::idealThreadCount(), 1, 4);
-    feds.exec(QStringLiteral("PRAGMA journal_mode = Delete"));
     feds.exec(QStringLiteral("PRAGMA cache_size = 2000"));
-    feds.exec(QStringLiteral("PRAGMA temp_store = File"));
     feds.exec(QStringLiteral("PRAGMA threads = ") + QString::number(helpers));
-    feds.exec(QStringLiteral("begin transaction;"));
-    restoreIndexes(feds, indexes);
-    feds.exec(QStringLiteral("commit;"));
+    for (const SavedIndex& index : indexes)
+        feds.exec(index.sql);
 }
 
-// Without a journal a commit that fails half-way leaves a broken file. Claiming the disk
-// space the transaction needs before a single page is written turns a full disk (or a file
-// size limit) into an error while the file is still whole.
-void reserveSpace(data::Connection& feds)
+void dropIndexes(data::Connection& feds, const QList<SavedIndex>& indexes)
 {
-    const qint64 pageSize = feds.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
-    const qint64 pages = feds.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
-    // With a chunk size set, SQLite allocates the blocks for real instead of a sparse hole.
-    int chunk = 1 << 20;
-    sqlite3_file_control(feds.handle(), "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
-    sqlite3_int64 size = pageSize * pages;
-    const int rc = sqlite3_file_control(feds.handle(), "main", SQLITE_FCNTL_SIZE_HINT, &size);
-    if (rc != SQLITE_OK)
-        throw DbError(feds.path() + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc)));
+    for (const SavedIndex& index : indexes)
+        feds.exec(QStringLiteral("DROP INDEX ") + quoted(index.name));
+}
+
+QList<SavedIndex> ofKind(const QList<SavedIndex>& indexes, bool unique)
+{
+    QList<SavedIndex> out;
+    for (const SavedIndex& index : indexes) {
+        if (index.unique == unique)
+            out.append(index);
+    }
+    return out;
+}
+
+// Where a Full import keeps the rows it replaces until its new rows are complete.
+QString previousName(const QString& table)
+{
+    return table + QStringLiteral("_previous");
 }
 
 // Upper-case state codes as the bytes an EN line holds.
@@ -345,38 +333,59 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
     data::Connection& feds = m_dm.feds;
     const QString path = m_dm.paths().file(QStringLiteral("fcc.db"));
     const QString table = tableName(options.service);
-    QList<SavedIndex> dropped;
     try {
         m_dm.closefeds();
         feds.openExisting(path, table);
-        // Auto-commit off: the deletion belongs to a transaction of its own, committed
-        // before the first insert. SQLite refuses to change the sync level inside a
-        // transaction (and ignores a journal change there), so the bulk settings follow its
-        // end and come before the transaction of the inserts.
-        feds.exec(QStringLiteral("begin transaction;"));
-        {
-            KeepAlive alive(feds.handle(), ticker);
-            if (options.kind == RunState::UpdateKind::Full)
-                feds.exec(QStringLiteral("delete from ") + table + u';');
-            feds.exec(QStringLiteral("end transaction;"));
-        }
-        feds.exec(QStringLiteral("PRAGMA journal_mode = off"));
-        feds.exec(QStringLiteral("PRAGMA synchronous = 0"));
+        // The whole run is one transaction under the rollback journal: a failure, or a process
+        // killed at any moment (the commit included), leaves the file whole, with the rows it
+        // had before or with all the new ones. Rows go into pages the file did not use before
+        // the run (new or free ones), which SQLite does not copy into the journal, so the
+        // journal stays small. The synchronous level NORMAL syncs it before the file changes.
+        // SQLite refuses to change the sync level inside a transaction, so the settings
+        // come first.
+        feds.exec(QStringLiteral("PRAGMA journal_mode = Delete"));
+        feds.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
         feds.exec(QStringLiteral("PRAGMA cache_size = 100000000"));
-        feds.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE;"));
-        feds.exec(QStringLiteral("PRAGMA temp_store = MEMORY;"));
+        // The sorter that makes the indexes at the end keeps everything in one in-memory list
+        // when temporary data lives in memory; on file it sorts runs in helper threads. The
+        // load itself writes no temporary data.
+        feds.exec(QStringLiteral("PRAGMA temp_store = File"));
         ticker.now(0);
-        feds.exec(QStringLiteral("begin transaction;"));
+        feds.exec(QStringLiteral("BEGIN IMMEDIATE"));
 
-        // Making an index over sorted keys once is far cheaper than keeping it up to date
-        // row by row; a small weekly addition to a big table keeps its indexes.
-        const qint64 existing =
-            feds.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
-        if (n > existing) {
-            dropped = indexesOf(feds, table);
-            for (const SavedIndex& index : dropped)
-                feds.exec(QStringLiteral("DROP INDEX ") + quoted(index.name));
+        const QList<SavedIndex> indexes = indexesOf(feds, table);
+        QList<SavedIndex> later; // made once the rows are in
+        const bool full = options.kind == RunState::UpdateKind::Full;
+        if (full) {
+            // The rows to be replaced move aside under another name and stay until the
+            // commit; the table is made again from its own definition. Freeing their pages
+            // only at the end keeps the new rows out of them, and so out of the journal.
+            const QString definition =
+                feds.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' "
+                                           "AND name = ?1 COLLATE NOCASE"),
+                            {table})
+                    .toString();
+            KeepAlive alive(feds.handle(), ticker);
+            feds.exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(previousName(table)));
+            feds.exec(QStringLiteral("ALTER TABLE ") + quoted(table) +
+                      QStringLiteral(" RENAME TO ") + quoted(previousName(table)));
+            feds.exec(definition);
+            // A unique index must refuse rows while they go in.
+            const QList<SavedIndex> unique = ofKind(indexes, true);
+            dropIndexes(feds, unique);
+            for (const SavedIndex& index : unique)
+                feds.exec(index.sql);
+            later = ofKind(indexes, false);
+        } else {
+            // Making an index over sorted keys once is far cheaper than keeping it up to date
+            // row by row; a small weekly addition to a big table keeps its indexes.
+            const qint64 existing =
+                feds.scalar(QStringLiteral("SELECT count(*) FROM ") + quoted(table)).toLongLong();
+            if (n > existing)
+                later = ofKind(indexes, false);
         }
+        // The old rows still hold the names of the indexes to be made.
+        dropIndexes(feds, later);
 
         {
             Insert insert(feds, table);
@@ -411,28 +420,40 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
         }
         {
             KeepAlive alive(feds.handle(), ticker);
-            reserveSpace(feds);
-            feds.exec(QStringLiteral("commit;"));
-        }
-        if (!dropped.isEmpty()) {
-            KeepAlive alive(feds.handle(), ticker);
-            remakeIndexes(feds, dropped);
+            makeIndexes(feds, later);
+            if (full)
+                feds.exec(QStringLiteral("DROP TABLE ") + quoted(previousName(table)));
+            feds.exec(QStringLiteral("COMMIT"));
         }
         result.elapsedNs = clock.nsecsElapsed();
+    } catch (const DbError& e) {
+        const QString notice = settleAfterFailure(e.text());
+        if (!notice.isEmpty())
+            throw DbError(notice);
+        throw;
     } catch (...) {
-        // Closing drops whatever the transaction holds; the connection comes back in its
-        // normal state with its indexes, and the first failure is the one reported.
-        try {
-            m_dm.closefeds();
-            m_dm.normalpragmas();
-            restoreIndexes(feds, dropped);
-        } catch (const Error&) {
-        }
+        settleAfterFailure({});
         throw;
     }
     m_dm.closefeds();
     m_dm.normalpragmas();
     return result;
+}
+
+QString LicenceImport::settleAfterFailure(const QString& failure)
+{
+    // Closing rolls back whatever the transaction holds; the connection comes back in its
+    // normal state, and the first failure is the one reported. A file found damaged on the
+    // way is set aside, so that the next run starts on a sound one.
+    const bool damaged = data::isDamageCode(m_dm.feds.lastErrorCode());
+    try {
+        m_dm.closefeds();
+        if (damaged)
+            return m_dm.replaceDamagedLicenceDb(failure);
+        m_dm.normalpragmas();
+    } catch (const Error&) {
+    }
+    return {};
 }
 
 QString elapsedText(qint64 nanoseconds)

@@ -38,9 +38,11 @@ struct ImportResult
 using ImportProgress = std::function<void(qint64 done, qint64 total)>;
 
 // Turns the service directory's EN.dat and HD.dat into rows of GEN or HEN: line i of one
-// file with line i of the other, 23 entity fields and 4 header fields a row, all in one
-// transaction under the bulk-load settings, and the licence connection back in its normal
-// settings afterwards. Both files are read a buffer at a time, in step.
+// file with line i of the other, 23 entity fields and 4 header fields a row, and the licence
+// connection back in its normal settings afterwards. Both files are read a buffer at a time,
+// in step. The whole run is one journaled transaction: until its commit the table keeps the
+// rows it had, and a run that fails or is killed (during the commit too) leaves them there
+// and the file whole. A Full run replaces the rows, a Weekly one adds to them.
 class LicenceImport
 {
 public:
@@ -55,11 +57,16 @@ public:
     // dir is the service directory (ending in "/"). A missing or unreadable file gives
     // filesFound false and leaves the database alone. A database failure on the way (locked,
     // disk full) throws DbError with SQLite's text after the licence connection has been put
-    // back into its normal state; a file that fails while it is read throws IoError the same
-    // way.
+    // back into its normal state with the table as it was; a file that fails while it is read
+    // throws IoError the same way. A licence database found damaged is set aside and replaced
+    // by the template, and the DbError says so.
     ImportResult run(const QString& dir, const ImportOptions& options);
 
 private:
+    // Puts the licence connection back after the failure whose text is given; returns the
+    // message of a damaged file that was set aside, or empty text.
+    QString settleAfterFailure(const QString& failure);
+
     data::Tdm& m_dm;
     ImportProgress m_progress;
     int m_intervalMs = 200;

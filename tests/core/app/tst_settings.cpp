@@ -818,8 +818,12 @@ void TstSettings::resetDeletesDataFiles()
     TempHome home;
     home.makeDataDir();
     const AppPaths p = home.paths();
-    const QStringList gone{u"net.db"_s, u"net.cfg"_s, u"fcc.db"_s};
-    const QStringList kept{u"net.db1"_s, u"imp.dat"_s, u"fcc.db-journal"_s};
+    // A database's journal, log and log index go with it: SQLite would read them into the
+    // fresh database.
+    const QStringList gone{u"net.db"_s, u"net.db-wal"_s,     u"net.db-shm"_s, u"net.cfg"_s,
+                           u"fcc.db"_s, u"fcc.db-journal"_s, u"fcc.db-wal"_s, u"net.db-journal"_s};
+    const QStringList kept{u"net.db1"_s, u"imp.dat"_s, u"net.cfg-journal"_s,
+                           u"fcc.db.damaged-20260101-000000"_s};
     for (const QString& name : gone + kept)
         writeAll(p.file(name), "x");
     QVERIFY(QDir(p.dataDir).mkdir(u"export"_s));

@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace vandrel;
 using namespace vandrel::data;
@@ -80,8 +82,14 @@ class TestDataModule : public QObject
 private Q_SLOTS:
     void templatesCopiedIntoEmptyDataDir();
     void dataDirCreatedInNewAccount();
-    void emptyNetDbReplacedEmptyFccDbKept();
+    void emptyNetDbReplaced();
     void existingDatabasesNeverOverwritten();
+    void replacedNetDbTakesNoOldLog_data();
+    void replacedNetDbTakesNoOldLog();
+    void templatesUseRollbackJournal();
+    void damagedLicenceDbSetAside_data();
+    void damagedLicenceDbSetAside();
+    void unreachableLicenceDbKept();
     void brokenNetDbIsReportedAndKept();
     void missingTemplateIsReported();
     void dataDirUncreatableIsReported();
@@ -105,8 +113,21 @@ void TestDataModule::templatesCopiedIntoEmptyDataDir()
     Tdm dm(home.paths(), clock);
     dm.preparedb();
     const AppPaths p = home.paths();
-    QCOMPARE(readAll(p.file(QStringLiteral("net.db"))),
-             readAll(test::templateDir() + QStringLiteral("net.db1")));
+    // net.db is the template's copy switched to write-ahead logging, which rewrites its
+    // header: its schema is the template's.
+    const auto schemaOf = [](const QString& path) {
+        Connection db;
+        db.openReadOnly(path);
+        QStringList out;
+        Statement st(db, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
+        while (st.step())
+            out << st.text(0) + u' ' + st.text(1) + u' ' + st.text(2);
+        return out;
+    };
+    QCOMPARE(schemaOf(p.file(QStringLiteral("net.db"))),
+             schemaOf(test::templateDir() + QStringLiteral("net.db1")));
+    QCOMPARE(dm.ndb.scalar(QStringLiteral("PRAGMA journal_mode")).toString(),
+             QStringLiteral("wal"));
     QCOMPARE(readAll(p.file(QStringLiteral("fcc.db"))),
              readAll(test::templateDir() + QStringLiteral("fcc.db1")));
     QVERIFY(dm.members.isActive() && dm.nets.isActive() && dm.sess.isActive() &&
@@ -127,22 +148,17 @@ void TestDataModule::dataDirCreatedInNewAccount()
     QVERIFY(dm.sess.isActive());
 }
 
-void TestDataModule::emptyNetDbReplacedEmptyFccDbKept()
+void TestDataModule::emptyNetDbReplaced()
 {
     test::TempHome home;
     home.makeDataDir();
     const AppPaths p = home.paths();
     writeFile(p.file(QStringLiteral("net.db")), {});
-    writeFile(p.file(QStringLiteral("fcc.db")), {});
     FixedClock clock(kJuly3);
     Tdm dm(p, clock);
     dm.preparedb();
     QVERIFY(QFileInfo(p.file(QStringLiteral("net.db"))).size() > 0);
-    QCOMPARE(QFileInfo(p.file(QStringLiteral("fcc.db"))).size(), 0);
-    // The net tables work; the licence fault is kept for start-up to report.
     QVERIFY(dm.sess.isActive());
-    QVERIFY(!dm.hen.isActive());
-    QVERIFY(dm.licenceProblem().contains(QStringLiteral("fcc.db")));
 }
 
 void TestDataModule::existingDatabasesNeverOverwritten()
@@ -158,6 +174,153 @@ void TestDataModule::existingDatabasesNeverOverwritten()
     dm.preparedb();
     QCOMPARE(dm.sess.rowCount(), 1);
     QCOMPARE(dm.sess.text(QStringLiteral("session")), QStringLiteral("ABC"));
+}
+
+void TestDataModule::replacedNetDbTakesNoOldLog_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("NEW") << QStringLiteral("reset");
+    QTest::newRow("net.db emptied") << QStringLiteral("empty");
+    QTest::newRow("net.db deleted by hand") << QStringLiteral("delete");
+}
+
+void TestDataModule::replacedNetDbTakesNoOldLog()
+{
+    // A program killed with net.db open leaves its latest commits in net.db-wal; a net.db
+    // made afresh from the template must not take them in.
+    QFETCH(QString, how);
+    test::TempHome home;
+    const AppPaths p = home.paths();
+    const QString net = p.file(QStringLiteral("net.db"));
+    FixedClock clock(kJuly3);
+    {
+        Tdm dm(p, clock);
+        dm.preparedb(); // puts net.db into write-ahead-log mode
+    }
+    QProcess killed;
+    killed.start(QStringLiteral(VANDREL_POSTKILL_HELPER), {net, QStringLiteral("W1OLD")});
+    QVERIFY(killed.waitForFinished(30000));
+    QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(QFileInfo(net + QStringLiteral("-wal")).size() > 0, "the kill left no log");
+
+    if (how == QStringLiteral("reset"))
+        resetfiles(p);
+    else if (how == QStringLiteral("empty"))
+        writeFile(net, {});
+    else
+        QVERIFY(QFile::remove(net));
+    Tdm dm(p, clock);
+    dm.preparedb();
+    QCOMPARE(dm.members.rowCount(), 0);
+    QCOMPARE(dm.ndb.scalar(QStringLiteral("SELECT count(*) FROM members")).toInt(), 0);
+    QCOMPARE(dm.ndb.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+             QStringLiteral("ok"));
+}
+
+void TestDataModule::templatesUseRollbackJournal()
+{
+    // A template in write-ahead-log mode could not be read without writing its -shm beside
+    // it, in a folder the user may not write to; its copies would start in that mode too.
+    QTemporaryDir dir;
+    for (const QString& name : {QStringLiteral("net.db1"), QStringLiteral("fcc.db1")}) {
+        const QByteArray bytes = readAll(test::templateDir() + name);
+        QVERIFY(bytes.size() > 100);
+        // Header bytes 18 and 19: file format versions, 1 for the rollback journal, 2 for WAL.
+        QCOMPARE(int(bytes.at(18)), 1);
+        QCOMPARE(int(bytes.at(19)), 1);
+        const QString copy = dir.filePath(name);
+        writeFile(copy, bytes);
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY,
+                                 nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).filter(name + u'-'), QStringList());
+    }
+}
+
+void TestDataModule::damagedLicenceDbSetAside_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const auto database = [](const char* sql) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.db"));
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return readAll(path);
+    };
+    QByteArray junk(8192, '\0');
+    for (char& c : junk)
+        c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    QByteArray malformed = readAll(test::templateDir() + QStringLiteral("fcc.db1"));
+    // The schema's page: its b-tree header (after the 100-byte file header) made nonsense.
+    malformed.replace(100, 400, QByteArray(400, '\xee'));
+
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("not a database") << junk;
+    QTest::newRow("malformed") << malformed;
+    QTest::newRow("without tables") << database("CREATE TABLE x (a)");
+    QTest::newRow("without GEN") << database("CREATE TABLE HEN (callsign)");
+}
+
+void TestDataModule::damagedLicenceDbSetAside()
+{
+    QFETCH(QByteArray, bytes);
+    test::TempHome home;
+    const AppPaths p = home.paths();
+    const QString net = p.file(QStringLiteral("net.db"));
+    const QString fcc = p.file(QStringLiteral("fcc.db"));
+    FixedClock clock(kJuly3);
+    {
+        Tdm dm(p, clock);
+        dm.preparedb();
+        addSession(dm, QStringLiteral("ABC"), QStringLiteral("07/03/2026"), kJuly3);
+    }
+    const QByteArray netBefore = readAll(net);
+    writeFile(fcc, bytes);
+    writeFile(fcc + QStringLiteral("-journal"), "left by a crash");
+
+    const QString stamped = fcc + QStringLiteral(".damaged-20260703-190509");
+    for (const QString& aside : QStringList{stamped, stamped + QStringLiteral("-2")}) {
+        Tdm dm(p, clock);
+        dm.preparedb();
+        // Set aside, not deleted; a new licence database in its place, without the old journal.
+        QCOMPARE(readAll(aside), bytes);
+        QCOMPARE(readAll(fcc), readAll(test::templateDir() + QStringLiteral("fcc.db1")));
+        QVERIFY(!QFileInfo::exists(fcc + QStringLiteral("-journal")));
+        QVERIFY(dm.gen.isActive() && dm.hen.isActive());
+        QVERIFY2(dm.licenceProblem().contains(QStringLiteral("set aside as ") + aside),
+                 qPrintable(dm.licenceProblem()));
+        // The net data is left as it was.
+        QCOMPARE(dm.sess.rowCount(), 1);
+        dm.closedb();
+        QCOMPARE(readAll(net), netBefore);
+        // Damaged again within the same second: the first copy stays.
+        writeFile(fcc, bytes);
+        writeFile(fcc + QStringLiteral("-journal"), "left by a crash");
+    }
+}
+
+void TestDataModule::unreachableLicenceDbKept()
+{
+    // A file that cannot be opened now is not known to be damaged: it is reported and kept.
+    test::TempHome home;
+    home.makeDataDir();
+    const AppPaths p = home.paths();
+    QVERIFY(QDir().mkpath(p.file(QStringLiteral("fcc.db"))));
+    FixedClock clock(kJuly3);
+    Tdm dm(p, clock);
+    dm.preparedb();
+    QVERIFY(dm.sess.isActive());
+    QVERIFY(!dm.hen.isActive());
+    QVERIFY(dm.licenceProblem().contains(p.file(QStringLiteral("fcc.db"))));
+    QVERIFY(!dm.licenceProblem().contains(QStringLiteral("set aside")));
+    QVERIFY(QFileInfo(p.file(QStringLiteral("fcc.db"))).isDir());
+    QCOMPARE(QDir(p.dataDir).entryList({QStringLiteral("fcc.db.*")}), QStringList());
 }
 
 void TestDataModule::brokenNetDbIsReportedAndKept()

@@ -100,6 +100,19 @@ struct Fixture
             dm.feds.exec(u"INSERT INTO "_s + table + u" (callsign, name) VALUES ('OLD"_s +
                          QString::number(i) + u"', 'OLD ROW')"_s);
     }
+    // n rows OLD1 ... OLDn in one statement, named as given.
+    void addOldRows(const QString& table, int n, const QString& name = u"OLD ROW"_s)
+    {
+        dm.feds.exec(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "_s +
+            QString::number(n) + u") INSERT INTO "_s + table +
+            u" (callsign, name) SELECT 'OLD' || i, '"_s + name + u"' FROM n"_s);
+    }
+    QStringList sorted(QStringList list)
+    {
+        list.sort();
+        return list;
+    }
     QString pragma(const QString& name) { return dm.feds.scalar(u"PRAGMA "_s + name).toString(); }
     // The licence connection as the rest of the program expects it between imports.
     void verifyNormal()
@@ -176,9 +189,12 @@ private Q_SLOTS:
     void elapsedText();
     void message();
     void cleardownloads();
-    void diskFull();
+    void failedRunKeepsTable_data();
+    void failedRunKeepsTable();
     void lockedDatabase();
-    void indexFailureKeepsRows();
+    void killedRunLeavesOldOrNewRows_data();
+    void killedRunLeavesOldOrNewRows();
+    void damageFoundByImportSetAside();
     void missingCallsignIndexMadeOnOpen();
     void realDailyFiles();
     void anonymisedSamples_data();
@@ -530,35 +546,64 @@ void TestLicenceImport::cleardownloads()
     QVERIFY(QFile::exists(f.dir(Service::Gmrs) + u"EN.dat"_s));
 }
 
-void TestLicenceImport::diskFull()
+void TestLicenceImport::failedRunKeepsTable_data()
 {
-    // A file-size limit just above the database makes SQLite's writes fail as on a full disk.
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("fault");
+    for (const Kind kind : {Kind::Full, Kind::Weekly}) {
+        const char* k = kind == Kind::Full ? "full" : "weekly";
+        QTest::addRow("%s, disk full", k) << kind << u"disk full"_s;
+        QTest::addRow("%s, index refuses", k) << kind << u"index"_s;
+    }
+}
+
+void TestLicenceImport::failedRunKeepsTable()
+{
+    // Whatever fails on the way, the table keeps exactly the rows it had and answers look-ups.
+    QFETCH(Kind, kind);
+    QFETCH(QString, fault);
     Fixture f;
+    f.addOldRows(u"HEN"_s, 50, u"7"_s);
+    const QStringList before = f.column(u"HEN"_s, u"callsign"_s);
     const QList<QByteArray> cs = calls(30000);
     f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
-    const qint64 size = QFileInfo(f.dm.feds.path()).size();
+    // An index that can be made over the old names (JSON numbers) but not over the new ones.
+    if (fault == u"index"_s)
+        f.dm.feds.exec(u"CREATE INDEX HEN_zbad ON HEN (json(name))"_s);
+
     rlimit old{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = old;
-    tight.rlim_cur = rlim_t(size + 64 * 1024);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    if (fault == u"disk full"_s) {
+        // A file-size limit just above the database makes SQLite's writes fail as on a full
+        // disk.
+        rlimit tight = old;
+        tight.rlim_cur = rlim_t(QFileInfo(f.dm.feds.path()).size() + 64 * 1024);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    }
     QString error;
     try {
-        f.run(Service::Ham, Kind::Weekly);
+        f.run(Service::Ham, kind);
     } catch (const DbError& e) {
         error = e.text();
     }
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    // Past the limit write() fails with EFBIG, which SQLite reports as an I/O error.
-    QVERIFY2(error.contains(u"disk I/O error"_s) || error.contains(u"disk is full"_s),
-             qPrintable(error));
+
+    if (fault == u"disk full"_s) {
+        // Past the limit write() fails with EFBIG, which SQLite reports as an I/O error.
+        QVERIFY2(error.contains(u"disk I/O error"_s) || error.contains(u"disk is full"_s),
+                 qPrintable(error));
+    } else {
+        QVERIFY2(error.contains(u"JSON"_s), qPrintable(error));
+    }
     QVERIFY(error.startsWith(f.dm.feds.path()));
     f.verifyNormal();
-    // Nothing of the failed run was kept, and the table still answers look-ups.
-    QCOMPARE(f.count(u"HEN"_s), 0);
+    QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), before);
+    QCOMPARE(f.pragma(u"integrity_check"_s), u"ok"_s);
+    QVERIFY(f.dm.hen.locateCallsign(u"old50"_s));
     QVERIFY(!f.dm.hen.locateCallsign(u"K1A1"_s));
+    QVERIFY(!f.dm.feds.hasTable(u"HEN_previous"_s));
 }
 
 void TestLicenceImport::lockedDatabase()
@@ -586,13 +631,109 @@ void TestLicenceImport::lockedDatabase()
     QCOMPARE(f.run(Service::Ham, Kind::Full).processed, 1);
 }
 
-void TestLicenceImport::indexFailureKeepsRows()
+void TestLicenceImport::killedRunLeavesOldOrNewRows_data()
 {
-    // The rows are committed before the indexes are made again; an index that cannot be made
-    // (this one raises an error for every row) is reported, and leaves the rows and a whole file.
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("full") << Kind::Full;
+    QTest::newRow("weekly") << Kind::Weekly;
+}
+
+void TestLicenceImport::killedRunLeavesOldOrNewRows()
+{
+    // The import runs in a process of its own, killed just before its k-th change to a file,
+    // for k from the first change to the last; the program started afterwards finds a whole
+    // file with the rows of before or all the new ones, never a mix, and says nothing.
+    QFETCH(Kind, kind);
     Fixture f;
-    f.dm.feds.exec(u"CREATE INDEX HEN_zbad ON HEN (json(callsign))"_s);
-    const QList<QByteArray> cs = calls(300);
+    f.addOldRows(u"GEN"_s, 3);
+    f.addOldRows(u"HEN"_s, 2000);
+    const QList<QByteArray> cs = calls(3000);
+    f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
+    const QStringList oldRows = f.sorted(f.column(u"HEN"_s, u"callsign"_s));
+    QStringList newRows;
+    for (const QByteArray& c : cs)
+        newRows << QString::fromLatin1(c);
+    if (kind == Kind::Weekly)
+        newRows += oldRows;
+    newRows.sort();
+    f.dm.closedb();
+    const QString fcc = f.home.paths().file(u"fcc.db"_s);
+    QFile pristineFile(fcc);
+    QVERIFY(pristineFile.open(QIODevice::ReadOnly));
+    const QByteArray pristine = pristineFile.readAll();
+    pristineFile.close();
+    const QString kindArg = kind == Kind::Full ? u"full"_s : u"weekly"_s;
+
+    const auto runHelper = [&](long killAt, QProcess& p) {
+        QFile db(fcc);
+        QVERIFY(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(db.write(pristine), pristine.size());
+        db.close();
+        p.start(QStringLiteral(VANDREL_IMPORTKILL_HELPER),
+                {f.home.home(), f.dir(Service::Ham), kindArg, QString::number(killAt)});
+        QVERIFY(p.waitForFinished(60000));
+    };
+    QProcess whole;
+    runHelper(0, whole);
+    QCOMPARE(whole.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(whole.exitCode() == 0, whole.readAllStandardError().constData());
+    const long changes = whole.readAllStandardOutput().trimmed().toLong();
+    QVERIFY(changes > 10);
+
+    // Every one of the first and last changes (the start, the commit and its end), a spread
+    // of those between, and right after the import.
+    QList<long> killAt;
+    for (long k = 1; k <= changes + 1; ++k) {
+        if (k <= 6 || k > changes - 8 || k % std::max(1L, changes / 12) == 0)
+            killAt << k;
+    }
+    bool sawOld = false, sawNew = false;
+    for (const long k : std::as_const(killAt)) {
+        QProcess killed;
+        runHelper(k, killed);
+        QVERIFY2(killed.exitStatus() == QProcess::CrashExit, qPrintable(QString::number(k)));
+        Tdm dm(f.home.paths(), f.clock);
+        dm.preparedb();
+        QVERIFY2(dm.licenceProblem().isEmpty(), qPrintable(dm.licenceProblem()));
+        QCOMPARE(dm.feds.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+        QStringList rows;
+        vandrel::data::Statement st(dm.feds, u"SELECT callsign FROM HEN"_s);
+        while (st.step())
+            rows << st.text(0);
+        rows.sort();
+        QVERIFY2(rows == oldRows || rows == newRows,
+                 qPrintable(
+                     u"killed at change %1 of %2: %3 rows"_s.arg(k).arg(changes).arg(rows.size())));
+        sawOld = sawOld || rows == oldRows;
+        sawNew = sawNew || rows == newRows;
+        QCOMPARE(dm.feds.scalar(u"SELECT count(*) FROM GEN"_s).toInt(), 3);
+        QVERIFY(!dm.feds.hasTable(u"HEN_previous"_s));
+        QVERIFY(dm.hen.locateCallsign(rows.constFirst()));
+    }
+    QVERIFY(sawOld && sawNew);
+}
+
+void TestLicenceImport::damageFoundByImportSetAside()
+{
+    // A page in the middle of the table, unread until the import walks it, is garbage: the
+    // file is set aside, and the next import works on the template put in its place.
+    Fixture f;
+    f.dm.feds.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                   "20000) INSERT INTO HEN (callsign, name) SELECT 'OLD' || i, "
+                   "printf('%.100c', 'X') FROM n"_s);
+    const qint64 pageSize = f.dm.feds.scalar(u"PRAGMA page_size"_s).toLongLong();
+    const qint64 pages = f.dm.feds.scalar(u"PRAGMA page_count"_s).toLongLong();
+    f.dm.closedb();
+    const QString fcc = f.home.paths().file(u"fcc.db"_s);
+    {
+        QFile db(fcc);
+        QVERIFY(db.open(QIODevice::ReadWrite));
+        QVERIFY(db.seek(pageSize * (pages / 2)));
+        db.write(QByteArray(int(pageSize), '\xee'));
+    }
+    f.dm.preparedb();
+    QVERIFY(f.dm.licenceProblem().isEmpty()); // start-up reads no more than the first rows
+    const QList<QByteArray> cs = calls(10);
     f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
     QString error;
     try {
@@ -600,12 +741,14 @@ void TestLicenceImport::indexFailureKeepsRows()
     } catch (const DbError& e) {
         error = e.text();
     }
-    QVERIFY2(error.contains(u"JSON"_s), qPrintable(error));
+    QVERIFY2(error.contains(u"malformed"_s) &&
+                 error.contains(u"set aside as "_s + fcc + u".damaged-20250930-190000"_s),
+             qPrintable(error));
+    QVERIFY(QFileInfo(fcc + u".damaged-20250930-190000"_s).size() >= pageSize * pages);
     f.verifyNormal();
-    QCOMPARE(f.count(u"HEN"_s), 300);
-    QCOMPARE(f.dm.feds.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
-    QVERIFY(f.dm.hen.locateCallsign(u"k1a299"_s));
-    QCOMPARE(f.dm.hen.value(u"callsign"_s), u"K1A299"_s);
+    QCOMPARE(f.count(u"HEN"_s), 0);
+    QCOMPARE(f.run(Service::Ham, Kind::Full).processed, 10);
+    QCOMPARE(f.count(u"HEN"_s), 10);
 }
 
 void TestLicenceImport::missingCallsignIndexMadeOnOpen()

@@ -57,17 +57,43 @@ class SortedItems final : public QSortFilterProxyModel
 public:
     SortedItems(RosterItems* roster, QObject* parent) : QSortFilterProxyModel(parent)
     {
-        // Sorting compares each item many times: their texts are kept while the roster stays
-        // as it is. Connected before the proxy's own handlers, so these run first.
-        const auto stale = [this] {
+        // Sorting compares each item many times, and a change of one person (a new one stored
+        // during a net) makes the proxy sort the whole roster again: every kept key follows its
+        // row, so that only the changed rows' keys are made again. Connected before the proxy's
+        // own handlers, so these run first.
+        const auto all = [this] {
             m_texts.clear();
         };
-        connect(roster, &QAbstractItemModel::modelReset, this, stale);
-        connect(roster, &QAbstractItemModel::rowsInserted, this, stale);
-        connect(roster, &QAbstractItemModel::rowsRemoved, this, stale);
-        connect(roster, &QAbstractItemModel::rowsMoved, this, stale);
-        connect(roster, &QAbstractItemModel::dataChanged, this, stale);
-        connect(roster, &QAbstractItemModel::layoutChanged, this, stale);
+        connect(roster, &QAbstractItemModel::modelReset, this, all);
+        connect(roster, &QAbstractItemModel::layoutChanged, this, all);
+        connect(roster, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) {
+                    if (first <= m_texts.size())
+                        m_texts.insert(first, last - first + 1, QString());
+                });
+        connect(roster, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex&, int first, int last) {
+                    if (last < m_texts.size())
+                        m_texts.remove(first, last - first + 1);
+                });
+        connect(roster, &QAbstractItemModel::rowsMoved, this,
+                [this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+                    const int count = last - first + 1;
+                    if (last >= m_texts.size() || to > m_texts.size()) {
+                        m_texts.clear();
+                        return;
+                    }
+                    const QList<QString> moved = m_texts.mid(first, count);
+                    m_texts.remove(first, count);
+                    const int dest = to > last ? to - count : to;
+                    for (int i = 0; i < count; ++i)
+                        m_texts.insert(dest + i, moved.at(i));
+                });
+        connect(roster, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& from, const QModelIndex& to) {
+                    for (int row = from.row(); row <= to.row() && row < m_texts.size(); ++row)
+                        m_texts[row] = QString();
+                });
         setSourceModel(roster);
     }
 

@@ -300,6 +300,34 @@ void TestMainfrm::quickSearchSortedByItemText()
     w.refocus();
     QTest::keyClicks(w.srcbox, QStringLiteral("k1"));
     QCOMPARE(w.srcbox->currentText(), QStringLiteral("K1AAA=Aaron Aa"));
+
+    // The list keeps the sort keys of unchanged people across changes: every change must still
+    // give the whole list in order, not only its first item.
+    const auto shown = [&w] {
+        QStringList all;
+        for (int i = 0; i < w.srcbox->count(); ++i)
+            all << w.srcbox->itemText(i);
+        return all;
+    };
+    auto& members = w.dm().members;
+    QVERIFY(members.locate({QStringLiteral("Name")}, {QStringLiteral("Zed Zulu")}, false));
+    members.edit();
+    members.setValue(QStringLiteral("Name"), QStringLiteral("Aardvark A"));
+    members.post();
+    QCOMPARE(shown(),
+             (QStringList{QStringLiteral("K1AAA=Aardvark A"), QStringLiteral("K1AAA=Aaron Aa"),
+                          QStringLiteral("K1AAA=Abe Able"), QStringLiteral("W1AW/4=Ann Portable"),
+                          QStringLiteral("W1AW=Hiram Maxim")}));
+    QVERIFY(members.locate({QStringLiteral("Name")}, {QStringLiteral("Aaron Aa")}, false));
+    members.remove();
+    members.append();
+    members.setValue(QStringLiteral("callsign"), QStringLiteral("W1AW"));
+    members.setValue(QStringLiteral("Name"), QStringLiteral("Bea Newer"));
+    members.post();
+    QCOMPARE(shown(),
+             (QStringList{QStringLiteral("K1AAA=Aardvark A"), QStringLiteral("K1AAA=Abe Able"),
+                          QStringLiteral("W1AW/4=Ann Portable"), QStringLiteral("W1AW=Bea Newer"),
+                          QStringLiteral("W1AW=Hiram Maxim")}));
 }
 
 void TestMainfrm::saveChangesStoresProperCase()

@@ -18,9 +18,9 @@
 #include "core/session/checkinentry.h"
 #include "core/session/sessionworkflow.h"
 #include "gui/app/program.h"
-#include "gui/session/mainfrm.h"
+#include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
-#include "gui/widgets/dbcontrols.h"
+#include "gui/widgets/fieldwidgets.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -255,7 +255,7 @@ QString copyInstallation(const QString& bigHome, const QString& home, const QStr
     return to;
 }
 
-void waitForFormShow(gui::Tmainfrm& mainfrm, const RecordingPrompter& prompter)
+void waitForFormShow(gui::MainWindow& mainfrm, const RecordingPrompter& prompter)
 {
     const QDeadlineTimer deadline(120'000);
     while (!mainfrm.formShown()) {
@@ -286,7 +286,7 @@ QString uniquePrefix(const QStringList& items, int index)
 
 struct Bench
 {
-    gui::Tmainfrm& mainfrm;
+    gui::MainWindow& mainfrm;
     RecordingPrompter& prompter;
     QTextStream& out;
     Probe* probe = nullptr;
@@ -365,13 +365,14 @@ void report(QTextStream& out, const QString& what, const Samples& s)
 // with (typing one must not complete to a roster entry).
 QStringList licencesOffRoster(const QString& fccDb, const QStringList& items, int count)
 {
-    data::Connection feds;
-    feds.openExisting(fccDb, QStringLiteral("HEN"));
-    const qint64 maxRowid = feds.scalar(QStringLiteral("SELECT max(rowid) FROM HEN")).toLongLong();
+    data::Connection licenceDb;
+    licenceDb.openExisting(fccDb, QStringLiteral("HEN"));
+    const qint64 maxRowid =
+        licenceDb.scalar(QStringLiteral("SELECT max(rowid) FROM HEN")).toLongLong();
     std::mt19937_64 rng(20260307);
     std::uniform_int_distribution<qint64> pick(1, maxRowid);
-    data::Statement st(feds, QStringLiteral("SELECT callsign FROM HEN WHERE rowid = ?1 AND "
-                                            "status = 'A' AND callsign <> ''"));
+    data::Statement st(licenceDb, QStringLiteral("SELECT callsign FROM HEN WHERE rowid = ?1 AND "
+                                                 "status = 'A' AND callsign <> ''"));
     QStringList calls;
     QSet<QString> taken;
     for (int tries = 0; calls.size() < count && tries < count * 100; ++tries) {
@@ -460,8 +461,8 @@ void printBreakdown(Bench& bench, const std::vector<Target>& roster, const QStri
                     int total, const QString& dataDir, QTextStream& out)
 {
     out << Qt::endl << "Breakdown (" << total - WarmUps << " Enters of each kind)..." << Qt::endl;
-    gui::Tmainfrm& mainfrm = bench.mainfrm;
-    data::Tdm& dm = mainfrm.dm();
+    gui::MainWindow& mainfrm = bench.mainfrm;
+    data::DataModule& dm = mainfrm.dataModule();
     Probe probe;
     // Hooks added after the data module's own, so each mark follows that step's record rules.
     for (auto [cursor, what] : {std::pair{&dm.checkins, QStringLiteral("check-in")},
@@ -525,9 +526,9 @@ void printBreakdown(Bench& bench, const std::vector<Target>& roster, const QStri
         // The same re-reads on a data module no window follows: what the reading itself costs,
         // apart from the grids and boxes that follow the cursors.
         const SystemClock clock;
-        data::Tdm bare(dm.paths(), clock);
+        data::DataModule bare(dm.paths(), clock);
         bare.preparedb();
-        bare.sess.first();
+        bare.sessions.first();
         piece(QStringLiteral("  the same, no window following (reading alone)"),
               medianMs(runs, [&] { bare.checkins.refresh(); }));
         piece(QStringLiteral("roster re-read, no window following (reading alone)"),
@@ -554,7 +555,7 @@ void printBreakdown(Bench& bench, const std::vector<Target>& roster, const QStri
     piece(QStringLiteral("Quick Search box repainted"),
           medianMs(runs, [&] { mainfrm.srcbox->repaint(); }));
     piece(QStringLiteral("HEN look-up of a call sign (locateCallsign)"),
-          medianMs(runs, [&] { dm.hen.locateCallsign(licences.front()); }));
+          medianMs(runs, [&] { dm.hamLicences.locateCallsign(licences.front()); }));
     piece(QStringLiteral("roster search (members.find)"), medianMs(runs, [&] {
               dm.members.find({QStringLiteral("callsign"), QStringLiteral("Name")},
                               {roster.front().call, QStringLiteral("nobody")}, true);
@@ -583,12 +584,12 @@ int run(const QString& root, const QString& templates, bool regenerate, int runs
     RecordingPrompter prompter;
     gui::Program program(AppPaths::compute(templates, home), {QStringLiteral("vandrel")}, clock,
                          prompter);
-    gui::Tmainfrm& mainfrm = program.mainfrm();
+    gui::MainWindow& mainfrm = program.mainWindow();
     mainfrm.show();
     waitForFormShow(mainfrm, prompter);
     QCoreApplication::processEvents();
 
-    data::Tdm& dm = mainfrm.dm();
+    data::DataModule& dm = mainfrm.dataModule();
     if (dm.nets.isEmpty())
         throw Error(QStringLiteral("the installation has no nets"));
     dm.nets.first();
@@ -631,10 +632,10 @@ int run(const QString& root, const QString& templates, bool regenerate, int runs
     std::vector<Target> roster;
     // A start that is itself a licensed call sign checks that station in, not the completed
     // roster entry: the operator types on until it is none.
-    data::Connection feds;
-    feds.openExisting(data + QStringLiteral("fcc.db"), QStringLiteral("HEN"));
+    data::Connection licenceDb;
+    licenceDb.openExisting(data + QStringLiteral("fcc.db"), QStringLiteral("HEN"));
     data::Statement licensed(
-        feds, QStringLiteral("SELECT 1 FROM HEN WHERE callsign = ?1 COLLATE NOCASE"));
+        licenceDb, QStringLiteral("SELECT 1 FROM HEN WHERE callsign = ?1 COLLATE NOCASE"));
     const auto isLicensed = [&licensed](const QString& call) {
         licensed.reset();
         licensed.bind(1, call.toUpper());
@@ -711,10 +712,10 @@ int run(const QString& root, const QString& templates, bool regenerate, int runs
     // Everything shown is stored: the session's rows in net.db, counted on a connection of
     // its own.
     dm.checkins.refresh();
-    data::Connection ndb;
-    ndb.openExisting(data + QStringLiteral("net.db"), QStringLiteral("checkin"));
+    data::Connection netDb;
+    netDb.openExisting(data + QStringLiteral("net.db"), QStringLiteral("checkin"));
     const qint64 stored =
-        ndb.scalar(QStringLiteral("SELECT count(*) FROM checkin WHERE session = ?1"), {sessionId})
+        netDb.scalar(QStringLiteral("SELECT count(*) FROM checkin WHERE session = ?1"), {sessionId})
             .toLongLong();
     const qint64 expected = SessionCheckins + 2 * needed;
     if (stored != expected)

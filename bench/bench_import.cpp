@@ -111,7 +111,7 @@ Run importRun(const QString& templates, const QString& files, const QStringList&
     const AppPaths paths = AppPaths::compute(templates, home.path());
     QDir().mkpath(paths.dataDir);
     SystemClock clock;
-    data::Tdm dm(paths, clock);
+    data::DataModule dm(paths, clock);
     dm.preparedb();
     resetPeakRss();
     licence::LicenceImport importer(dm);
@@ -129,14 +129,15 @@ Run importRun(const QString& templates, const QString& files, const QStringList&
         throw Error(files + QStringLiteral(": the files were not found"));
     // Ready for look-ups: the call-sign index is there and used.
     QString plan;
-    data::Statement explain(dm.feds, QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM HEN WHERE "
-                                                    "callsign = 'K1ABC' COLLATE NOCASE"));
+    data::Statement explain(dm.licenceDb,
+                            QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM HEN WHERE "
+                                           "callsign = 'K1ABC' COLLATE NOCASE"));
     while (explain.step())
         plan += explain.text(3) + u' ';
     if (!plan.contains(QStringLiteral("INDEX")))
         throw Error(QStringLiteral("no call-sign index after the import: ") + plan);
     out << "    " << run.result.processed << " of " << run.result.total << " records, "
-        << dm.hen.count() << " rows, " << calls << " progress calls" << Qt::endl;
+        << dm.hamLicences.count() << " rows, " << calls << " progress calls" << Qt::endl;
     return run;
 } // namespace
 

@@ -129,7 +129,7 @@ Run mergeOnce(const AppPaths& paths, const QString& netDbSource, const QString& 
         copyFile(netDbSource, netDb);
     }
     SystemClock clock;
-    data::Tdm dm(paths, clock);
+    data::DataModule dm(paths, clock);
     dm.preparedb();
 
     Run r;
@@ -153,10 +153,10 @@ Run mergeOnce(const AppPaths& paths, const QString& netDbSource, const QString& 
     r.reopenSeconds = r.seconds - lastDone;
     if (items.size() != dm.members.rowCount())
         throw Error(QStringLiteral("the Quick Search list does not match the roster"));
-    r.members = count(dm.ndb, "members");
-    r.nets = count(dm.ndb, "nets");
-    r.sessions = count(dm.ndb, "sessions");
-    r.checkins = count(dm.ndb, "checkin");
+    r.members = count(dm.netDb, "members");
+    r.nets = count(dm.netDb, "nets");
+    r.sessions = count(dm.netDb, "sessions");
+    r.checkins = count(dm.netDb, "checkin");
     return r;
 }
 

@@ -106,21 +106,21 @@ int main(int argc, char** argv)
     try {
         const QString home = bench::ensureBigInstallation(root, templates, options.regenerate, out);
         SystemClock clock;
-        data::Tdm dm(AppPaths::compute(templates, home), clock);
+        data::DataModule dm(AppPaths::compute(templates, home), clock);
         dm.preparedb();
         if (!dm.licenceProblem().isEmpty())
             throw DbError(dm.licenceProblem());
-        out << "HEN rows: " << dm.hen.count() << Qt::endl;
+        out << "HEN rows: " << dm.hamLicences.count() << Qt::endl;
 
         // Call signs to look up, spread over the table.
         std::vector<QString> calls;
         {
-            const qint64 rows = dm.hen.count();
+            const qint64 rows = dm.hamLicences.count();
             QRandomGenerator rng(7);
             while (static_cast<int>(calls.size()) < runs) {
                 const qint64 rowid = 1 + static_cast<qint64>(rng.bounded(quint64(rows)));
                 const QString call =
-                    dm.feds
+                    dm.licenceDb
                         .scalar(QStringLiteral("SELECT callsign FROM HEN WHERE rowid = ?1"),
                                 {rowid})
                         .toString();
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
             const double cpu0 = cpuMs();
             QElapsedTimer t;
             t.start();
-            const bool found = dm.hen.locateCallsign(call.toUpper());
+            const bool found = dm.hamLicences.locateCallsign(call.toUpper());
             const double took = ms(t);
             const double cpu = cpuMs() - cpu0;
             if (!found)
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < 3; ++i) {
             QElapsedTimer t;
             t.start();
-            expected = sqliteAnswer(dm.feds, text);
+            expected = sqliteAnswer(dm.licenceDb, text);
             plain.push_back(ms(t));
         }
 
@@ -205,7 +205,8 @@ int main(int argc, char** argv)
         bool allSame = true;
         std::vector<double> wildcard;
         for (const QString& t : texts) {
-            const std::vector<std::int64_t> want = t == text ? expected : sqliteAnswer(dm.feds, t);
+            const std::vector<std::int64_t> want =
+                t == text ? expected : sqliteAnswer(dm.licenceDb, t);
             QElapsedTimer timer;
             timer.start();
             const std::vector<std::int64_t> got = search.findNames(Service::Ham, t).rowids();

@@ -14,9 +14,9 @@
 #include "core/data/tablemodel.h"
 #include "gui/app/application.h"
 #include "gui/app/program.h"
-#include "gui/session/mainfrm.h"
+#include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
-#include "gui/widgets/dbcontrols.h"
+#include "gui/widgets/fieldwidgets.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -134,7 +134,7 @@ private:
 };
 
 // said: what start-up told a prompter that keeps it, or null for one that opens windows.
-void waitForFormShow(gui::Tmainfrm& mainfrm, const QStringList* said, const ModalGuard& guard)
+void waitForFormShow(gui::MainWindow& mainfrm, const QStringList* said, const ModalGuard& guard)
 {
     const QDeadlineTimer deadline(60'000);
     for (;;) {
@@ -168,13 +168,13 @@ Sample startOnce(const Installation& inst, const Clock& clock)
         QElapsedTimer t;
         t.start();
         gui::Program program(inst.paths, {QStringLiteral("vandrel")}, clock, prompter);
-        program.mainfrm().show();
-        waitForFormShow(program.mainfrm(), &prompter.said, guard);
+        program.mainWindow().show();
+        waitForFormShow(program.mainWindow(), &prompter.said, guard);
         took.wall = seconds(t);
         took.cpu = cpuSeconds() - cpu0;
         // The window reads the rest of the roster for the Quick Search list right after its
         // first show; the first key typed waits for it, so it is timed too.
-        program.mainfrm().srcbox->prepare();
+        program.mainWindow().srcbox->prepare();
         took.readyWall = seconds(t);
     }
     settle();
@@ -195,7 +195,7 @@ int childStart(int argc, char** argv)
             out << "error: start-up ended with exit code " << code << Qt::endl;
             return 1;
         }
-        waitForFormShow(app.mainfrm(), nullptr, guard);
+        waitForFormShow(app.mainWindow(), nullptr, guard);
         const double shown = monotonicSeconds();
         out << QString::number(qtUp, 'f', 6) << ' ' << QString::number(shown, 'f', 6) << ' '
             << QString::number(cpuSeconds(), 'f', 6) << Qt::endl;
@@ -286,36 +286,37 @@ void breakdownOnce(const Installation& inst, const Clock& clock, Breakdown& b)
             program = std::make_unique<gui::Program>(inst.paths, QStringList{}, clock, prompter);
         });
         timed(b, QStringLiteral("show() until FormShow done"), [&] {
-            program->mainfrm().show();
-            waitForFormShow(program->mainfrm(), &prompter.said, guard);
+            program->mainWindow().show();
+            waitForFormShow(program->mainWindow(), &prompter.said, guard);
         });
-        data::Tdm& dm = program->mainfrm().dm();
+        data::DataModule& dm = program->mainWindow().dataModule();
         timed(b, QStringLiteral("  Quick Search list restarted"),
-              [&] { program->mainfrm().restartQuickSearch(); });
+              [&] { program->mainWindow().restartQuickSearch(); });
         timed(b, QStringLiteral("  Quick Search list read whole (before the 1st key)"),
-              [&] { program->mainfrm().srcbox->prepare(); });
+              [&] { program->mainWindow().srcbox->prepare(); });
         timed(b, QStringLiteral("  People grid over members built"), [&] {
-            gui::DBGrid grid(dm.members,
-                             {{QStringLiteral("Callsign"), QStringLiteral("callsign")},
-                              {QStringLiteral("Name"), QStringLiteral("Name")},
-                              {QStringLiteral("Location"), QStringLiteral("location")},
-                              {QStringLiteral("Current"), QStringLiteral("current"), true},
-                              {QStringLiteral("Phone"), QStringLiteral("phone")},
-                              {QStringLiteral("Handle"), QStringLiteral("handle")},
-                              {QStringLiteral("ARRL"), QStringLiteral("arrl"), true},
-                              {QStringLiteral("mod"), QStringLiteral("mod"), false, false}});
+            gui::DataGrid grid(dm.members,
+                               {{QStringLiteral("Callsign"), QStringLiteral("callsign")},
+                                {QStringLiteral("Name"), QStringLiteral("Name")},
+                                {QStringLiteral("Location"), QStringLiteral("location")},
+                                {QStringLiteral("Current"), QStringLiteral("current"), true},
+                                {QStringLiteral("Phone"), QStringLiteral("phone")},
+                                {QStringLiteral("Handle"), QStringLiteral("handle")},
+                                {QStringLiteral("ARRL"), QStringLiteral("arrl"), true},
+                                {QStringLiteral("mod"), QStringLiteral("mod"), false, false}});
         });
     }
     settle();
     {
-        data::Tdm dm(inst.paths, clock);
+        data::DataModule dm(inst.paths, clock);
         timed(b, QStringLiteral("data module preparedb (whole)"), [&] { dm.preparedb(); });
         dm.closedb();
         timed(b, QStringLiteral("  net.db opened"), [&] {
-            dm.ndb.openExisting(inst.paths.file(QStringLiteral("net.db")),
-                                QStringLiteral("members"));
+            dm.netDb.openExisting(inst.paths.file(QStringLiteral("net.db")),
+                                  QStringLiteral("members"));
         });
-        timed(b, QStringLiteral("  sess opened (newest sessions read)"), [&] { dm.sess.open(); });
+        timed(b, QStringLiteral("  sess opened (newest sessions read)"),
+              [&] { dm.sessions.open(); });
         timed(b, QStringLiteral("  checkins opened (current session)"),
               [&] { dm.checkins.open(); });
         timed(b, QStringLiteral("  members opened (first people read)"),

@@ -85,28 +85,28 @@ constexpr int kFirstRows = 40; // a screenful of a grid and more
 
 } // namespace
 
-Tdm::Tdm(AppPaths paths, const Clock& clock, QObject* parent)
+DataModule::DataModule(AppPaths paths, const Clock& clock, QObject* parent)
     : QObject(parent), members(QStringLiteral("members"), memberFields(), {{kCallsign}}),
       nets(QStringLiteral("nets"), netFields(), {{QStringLiteral("name")}}),
-      sess(QStringLiteral("sessions"), sessionFields(), {{QStringLiteral("mod"), true}}),
-      checkins(QStringLiteral("checkin"), checkinFields(), {}), gen(QStringLiteral("GEN")),
-      hen(QStringLiteral("HEN")), m_paths(std::move(paths)), m_clock(clock)
+      sessions(QStringLiteral("sessions"), sessionFields(), {{QStringLiteral("mod"), true}}),
+      checkins(QStringLiteral("checkin"), checkinFields(), {}), gmrsLicences(QStringLiteral("GEN")),
+      hamLicences(QStringLiteral("HEN")), m_paths(std::move(paths)), m_clock(clock)
 {
-    for (TableCursor* c : {&members, &nets, &sess, &checkins})
-        c->setConnection(&ndb);
-    gen.setConnection(&feds);
-    hen.setConnection(&feds);
+    for (TableCursor* c : {&members, &nets, &sessions, &checkins})
+        c->setConnection(&netDb);
+    gmrsLicences.setConnection(&licenceDb);
+    hamLicences.setConnection(&licenceDb);
     // Years of sessions and a big roster: start-up shows only the newest session and the
     // first people, and the rest is read when a window scrolls to it or asks for it.
-    sess.setFetchSize(kFirstRows);
+    sessions.setFetchSize(kFirstRows);
     members.setFetchSize(kFirstRows);
-    checkins.setMaster(&sess, {QStringLiteral("session"), QStringLiteral("date")});
+    checkins.setMaster(&sessions, {QStringLiteral("session"), QStringLiteral("date")});
     connectRules();
 }
 
-Tdm::~Tdm() = default;
+DataModule::~DataModule() = default;
 
-void Tdm::preparedb()
+void DataModule::preparedb()
 {
     closedb();
     if (!QFileInfo(m_paths.dataDir).isDir()) {
@@ -127,7 +127,7 @@ void Tdm::preparedb()
     opendb();
 }
 
-void Tdm::copyTemplate(const QString& name, const QString& target)
+void DataModule::copyTemplate(const QString& name, const QString& target)
 {
     // Without its template a fresh installation would run on a database without tables, so a
     // missing template is reported as the installation fault it is.
@@ -143,21 +143,21 @@ void Tdm::copyTemplate(const QString& name, const QString& target)
                                  QFile::ReadOther);
 }
 
-void Tdm::copyfcctemplate()
+void DataModule::copyfcctemplate()
 {
     copyTemplate(QStringLiteral("fcc.db1"), m_paths.file(QStringLiteral("fcc.db")));
 }
 
-void Tdm::opendb()
+void DataModule::opendb()
 {
-    ndb.openExisting(m_paths.file(QStringLiteral("net.db")), QStringLiteral("members"));
+    netDb.openExisting(m_paths.file(QStringLiteral("net.db")), QStringLiteral("members"));
     // Each check-in is its own commit: a write-ahead log keeps that commit short while every
     // committed row still survives a killed process or a power cut (full sync).
-    ndb.exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
+    netDb.exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
     // Files made before the roster had an index in its own order; without it, showing the
     // first people means sorting them all.
-    ndb.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS members_order ON members (callsign)"));
-    for (TableCursor* c : {&sess, &checkins, &members, &nets})
+    netDb.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS members_order ON members (callsign)"));
+    for (TableCursor* c : {&sessions, &checkins, &members, &nets})
         c->open();
     // A broken licence database must not keep the operator from running a net: the net
     // tables are open by now, and the fault is kept for start-up to report.
@@ -176,12 +176,12 @@ void Tdm::opendb()
     }
 }
 
-QStringList Tdm::licenceTables() const
+QStringList DataModule::licenceTables() const
 {
-    return {gen.tableName(), hen.tableName()};
+    return {gmrsLicences.tableName(), hamLicences.tableName()};
 }
 
-QString Tdm::replaceDamagedLicenceDb(const QString& reason)
+QString DataModule::replaceDamagedLicenceDb(const QString& reason)
 {
     closefeds();
     const QString fcc = m_paths.file(QStringLiteral("fcc.db"));
@@ -208,40 +208,40 @@ QString Tdm::replaceDamagedLicenceDb(const QString& reason)
                           "FCC DB).");
 }
 
-void Tdm::closedb()
+void DataModule::closedb()
 {
-    for (TableCursor* c : {&checkins, &sess, &members, &nets})
+    for (TableCursor* c : {&checkins, &sessions, &members, &nets})
         c->close();
-    ndb.close();
+    netDb.close();
     closefeds();
 }
 
-void Tdm::normalpragmas()
+void DataModule::normalpragmas()
 {
-    if (!feds.isOpen())
-        feds.openExisting(m_paths.file(QStringLiteral("fcc.db")), QStringLiteral("HEN"));
-    feds.exec(QStringLiteral("PRAGMA journal_mode = Delete;"));
-    feds.exec(QStringLiteral("PRAGMA synchronous = FULL;"));
-    feds.exec(QStringLiteral("PRAGMA cache_size = 10000;"));
-    feds.exec(QStringLiteral("PRAGMA locking_mode = Normal;"));
-    feds.exec(QStringLiteral("PRAGMA temp_store = Default;"));
-    gen.open();
-    hen.open();
+    if (!licenceDb.isOpen())
+        licenceDb.openExisting(m_paths.file(QStringLiteral("fcc.db")), QStringLiteral("HEN"));
+    licenceDb.exec(QStringLiteral("PRAGMA journal_mode = Delete;"));
+    licenceDb.exec(QStringLiteral("PRAGMA synchronous = FULL;"));
+    licenceDb.exec(QStringLiteral("PRAGMA cache_size = 10000;"));
+    licenceDb.exec(QStringLiteral("PRAGMA locking_mode = Normal;"));
+    licenceDb.exec(QStringLiteral("PRAGMA temp_store = Default;"));
+    gmrsLicences.open();
+    hamLicences.open();
 }
 
-void Tdm::closefeds()
+void DataModule::closefeds()
 {
-    gen.close();
-    hen.close();
-    feds.close();
+    gmrsLicences.close();
+    hamLicences.close();
+    licenceDb.close();
 }
 
-void Tdm::compress()
+void DataModule::compress()
 {
-    feds.exec(QStringLiteral("vacuum;"));
+    licenceDb.exec(QStringLiteral("vacuum;"));
 }
 
-QStringList Tdm::quickSearchItems() const
+QStringList DataModule::quickSearchItems() const
 {
     QStringList items;
     items.reserve(members.rowCount());
@@ -251,37 +251,37 @@ QStringList Tdm::quickSearchItems() const
     return items;
 }
 
-void Tdm::showCheckinCount()
+void DataModule::showCheckinCount()
 {
     if (m_view)
         m_view->showCheckinCount(checkins.isActive() ? checkins.rowCount() : 0);
 }
 
-void Tdm::connectRules()
+void DataModule::connectRules()
 {
-    connect(&sess, &TableCursor::stateChanged, this, &Tdm::sessrcStateChange);
-    connect(&sess, &TableCursor::afterEdit, this, &Tdm::sessAfterEdit);
-    sess.addBeforePost([this](TableCursor&) { return sessBeforePost(); });
-    connect(&sess, &TableCursor::afterPost, this, &Tdm::sessAfterPost);
+    connect(&sessions, &TableCursor::stateChanged, this, &DataModule::sessrcStateChange);
+    connect(&sessions, &TableCursor::afterEdit, this, &DataModule::sessAfterEdit);
+    sessions.addBeforePost([this](TableCursor&) { return sessBeforePost(); });
+    connect(&sessions, &TableCursor::afterPost, this, &DataModule::sessAfterPost);
 
     checkins.addBeforePost([this](TableCursor&) { return checkinsBeforePost(); });
-    connect(&checkins, &TableCursor::afterPost, this, &Tdm::checkinsAfterPost);
-    connect(&checkins, &TableCursor::fieldChanged, this, &Tdm::checkinsFieldChange);
-    connect(&checkins, &TableCursor::dataChanged, this, &Tdm::chksrcDataChange);
+    connect(&checkins, &TableCursor::afterPost, this, &DataModule::checkinsAfterPost);
+    connect(&checkins, &TableCursor::fieldChanged, this, &DataModule::checkinsFieldChange);
+    connect(&checkins, &TableCursor::dataChanged, this, &DataModule::chksrcDataChange);
 
     members.addBeforePost([this](TableCursor&) { return membersBeforePost(); });
-    connect(&members, &TableCursor::afterPost, this, &Tdm::membersAfterPost);
-    connect(&members, &TableCursor::afterDelete, this, &Tdm::membersAfterDelete);
-    connect(&members, &TableCursor::fieldChanged, this, &Tdm::membersFieldChange);
+    connect(&members, &TableCursor::afterPost, this, &DataModule::membersAfterPost);
+    connect(&members, &TableCursor::afterDelete, this, &DataModule::membersAfterDelete);
+    connect(&members, &TableCursor::fieldChanged, this, &DataModule::membersFieldChange);
 }
 
 // Session rules
 
-void Tdm::sessrcStateChange()
+void DataModule::sessrcStateChange()
 {
     if (!m_view || !m_view->isShowing())
         return;
-    if (sess.state() == TableCursor::State::Insert) {
+    if (sessions.state() == TableCursor::State::Insert) {
         m_view->setNewEnabled(false);
         m_view->setEndEnabled(true);
     } else {
@@ -291,35 +291,35 @@ void Tdm::sessrcStateChange()
     showCheckinCount();
 }
 
-void Tdm::sessAfterEdit()
+void DataModule::sessAfterEdit()
 {
     if (m_view)
         m_view->setSaveEnabled(true);
     showCheckinCount();
 }
 
-bool Tdm::sessBeforePost()
+bool DataModule::sessBeforePost()
 {
     // The net control and net name boxes show this row, so normalising the row's own values
     // is what the operator sees stored.
-    QString control = sess.text(QStringLiteral("control"));
-    QString netname = sess.text(QStringLiteral("netname"));
+    QString control = sessions.text(QStringLiteral("control"));
+    QString netname = sessions.text(QStringLiteral("netname"));
     normaliseSession(control, netname);
-    sess.setValue(QStringLiteral("control"), control);
-    sess.setValue(QStringLiteral("netname"), netname);
+    sessions.setValue(QStringLiteral("control"), control);
+    sessions.setValue(QStringLiteral("netname"), netname);
     return true;
 }
 
-void Tdm::sessAfterPost()
+void DataModule::sessAfterPost()
 {
-    sess.refresh();
-    sess.first();
+    sessions.refresh();
+    sessions.first();
     showCheckinCount();
 }
 
 // Check-in rules
 
-bool Tdm::checkinsBeforePost()
+bool DataModule::checkinsBeforePost()
 {
     if (checkins.text(kCallsign).isEmpty())
         return true; // the required-field check refuses it
@@ -328,19 +328,19 @@ bool Tdm::checkinsBeforePost()
                       propercase(checkins.text(QStringLiteral("location"))));
     checkins.setValue(kCallsign, uppercase(checkins.text(kCallsign)));
     if (checkins.state() == TableCursor::State::Insert) {
-        checkins.setValue(QStringLiteral("session"), sess.value(QStringLiteral("session")));
+        checkins.setValue(QStringLiteral("session"), sessions.value(QStringLiteral("session")));
         checkins.setValue(QStringLiteral("seq"), m_clock.now());
     }
     return true;
 }
 
-void Tdm::checkinsAfterPost()
+void DataModule::checkinsAfterPost()
 {
     checkins.last();
     showCheckinCount();
 }
 
-void Tdm::checkinsFieldChange(const QString& field)
+void DataModule::checkinsFieldChange(const QString& field)
 {
     // A ticked check box in the check-in grid is stored at once.
     if ((field == QLatin1String("chkonly") || field == QLatin1String("traffic")) &&
@@ -348,7 +348,7 @@ void Tdm::checkinsFieldChange(const QString& field)
         checkins.post();
 }
 
-void Tdm::chksrcDataChange()
+void DataModule::chksrcDataChange()
 {
     if (m_view && m_view->isShowing())
         showCheckinCount();
@@ -356,7 +356,7 @@ void Tdm::chksrcDataChange()
 
 // People rules
 
-bool Tdm::membersBeforePost()
+bool DataModule::membersBeforePost()
 {
     QString call = members.text(kCallsign);
     QString name = members.text(QStringLiteral("Name"));
@@ -369,7 +369,7 @@ bool Tdm::membersBeforePost()
     return true;
 }
 
-void Tdm::membersAfterPost()
+void DataModule::membersAfterPost()
 {
     // The stored row already stands in its sorted place, and the Quick Search list shows the
     // roster as it stands: neither is read or made again for one new person.
@@ -378,14 +378,14 @@ void Tdm::membersAfterPost()
         m_view->restartQuickSearch([this] { return quickSearchItems(); });
 }
 
-void Tdm::membersAfterDelete()
+void DataModule::membersAfterDelete()
 {
     members.first();
     if (m_view)
         m_view->restartQuickSearch([this] { return quickSearchItems(); });
 }
 
-void Tdm::membersFieldChange(const QString& field)
+void DataModule::membersFieldChange(const QString& field)
 {
     // Ticking Current or ARRL in the People grid is stored at once.
     if ((field == QLatin1String("current") || field == QLatin1String("arrl")) &&

@@ -17,23 +17,23 @@ class SessionView;
 
 // The data module: both database connections, one cursor per table and the record rules that
 // run on every post, whichever window posts. Owned by the main window for the whole run.
-class Tdm : public QObject
+class DataModule : public QObject
 {
     Q_OBJECT
 
 public:
-    Tdm(AppPaths paths, const Clock& clock, QObject* parent = nullptr);
-    ~Tdm() override;
+    DataModule(AppPaths paths, const Clock& clock, QObject* parent = nullptr);
+    ~DataModule() override;
 
-    Connection ndb;  // net.db
-    Connection feds; // fcc.db
+    Connection netDb;     // net.db
+    Connection licenceDb; // fcc.db
 
     TableCursor members;
     TableCursor nets;
-    TableCursor sess;     // table sessions, newest first
-    TableCursor checkins; // table checkin, detail of sess on session and date
-    LicenceTable gen;     // GMRS licensees
-    LicenceTable hen;     // amateur licensees
+    TableCursor sessions;      // table sessions, newest first
+    TableCursor checkins;      // table checkin, detail of sess on session and date
+    LicenceTable gmrsLicences; // GMRS licensees
+    LicenceTable hamLicences;  // amateur licensees
 
     // Creates the data directory, copies a template where a database file is missing (or
     // net.db is empty) and opens everything. Throws IoError or DbError naming the file.

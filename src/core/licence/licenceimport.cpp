@@ -330,7 +330,7 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
     result.filesFound = true;
 
     Ticker ticker(m_progress, m_intervalMs, n);
-    data::Connection& feds = m_dm.feds;
+    data::Connection& feds = m_dm.licenceDb;
     const QString path = m_dm.paths().file(QStringLiteral("fcc.db"));
     const QString table = tableName(options.service);
     try {
@@ -445,7 +445,7 @@ QString LicenceImport::settleAfterFailure(const QString& failure)
     // Closing rolls back whatever the transaction holds; the connection comes back in its
     // normal state, and the first failure is the one reported. A file found damaged on the
     // way is set aside, so that the next run starts on a sound one.
-    const bool damaged = data::isDamageCode(m_dm.feds.lastErrorCode());
+    const bool damaged = data::isDamageCode(m_dm.licenceDb.lastErrorCode());
     try {
         m_dm.closefeds();
         if (damaged)

@@ -8,7 +8,7 @@
 #include <functional>
 
 namespace vandrel::data {
-class Tdm;
+class DataModule;
 }
 
 namespace vandrel::licence {
@@ -46,7 +46,7 @@ using ImportProgress = std::function<void(qint64 done, qint64 total)>;
 class LicenceImport
 {
 public:
-    explicit LicenceImport(data::Tdm& dm) : m_dm(dm) {}
+    explicit LicenceImport(data::DataModule& dm) : m_dm(dm) {}
 
     void setProgress(ImportProgress progress, int intervalMs = 200)
     {
@@ -67,7 +67,7 @@ private:
     // message of a damaged file that was set aside, or empty text.
     QString settleAfterFailure(const QString& failure);
 
-    data::Tdm& m_dm;
+    data::DataModule& m_dm;
     ImportProgress m_progress;
     int m_intervalMs = 200;
 };

@@ -297,16 +297,16 @@ private:
 
 // LicenceSearch
 
-LicenceSearch::LicenceSearch(data::Tdm& dm)
-    : m_dm(dm), m_gen(std::make_unique<NameCache>(dm.feds, Service::Gmrs)),
-      m_hen(std::make_unique<NameCache>(dm.feds, Service::Ham))
+LicenceSearch::LicenceSearch(data::DataModule& dm)
+    : m_dm(dm), m_gen(std::make_unique<NameCache>(dm.licenceDb, Service::Gmrs)),
+      m_hen(std::make_unique<NameCache>(dm.licenceDb, Service::Ham))
 {}
 
 LicenceSearch::~LicenceSearch() = default;
 
 data::LicenceTable& LicenceSearch::table(Service service)
 {
-    return service == Service::Gmrs ? m_dm.gen : m_dm.hen;
+    return service == Service::Gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;
 }
 
 LicenceSearch::NameCache& LicenceSearch::cache(Service service)
@@ -331,8 +331,8 @@ NameMatches LicenceSearch::findNames(Service service, const QString& text)
     if (!names.fresh())
         names.build();
     if (auto rowids = names.match(text.toUtf8()))
-        return NameMatches(m_dm.feds, service, std::move(*rowids));
-    return findNamesBySql(m_dm.feds, service, text);
+        return NameMatches(m_dm.licenceDb, service, std::move(*rowids));
+    return findNamesBySql(m_dm.licenceDb, service, text);
 }
 
 NameMatches LicenceSearch::findNamesBySql(data::Connection& conn, Service service,
@@ -355,12 +355,12 @@ LicenceSearch::Outcome LicenceSearch::search(Service mode, const QString& typed,
     const int m = matches.count();
     Outcome out;
     if (m == 0) {
-        if (mode == Service::Gmrs && m_dm.gen.locateCallsign(text)) {
+        if (mode == Service::Gmrs && m_dm.gmrsLicences.locateCallsign(text)) {
             out.found = true;
-            out.details = LicenceDetails::of(m_dm.gen, Service::Gmrs);
-        } else if (m_dm.hen.locateCallsign(text)) {
+            out.details = LicenceDetails::of(m_dm.gmrsLicences, Service::Gmrs);
+        } else if (m_dm.hamLicences.locateCallsign(text)) {
             out.found = true;
-            out.details = LicenceDetails::of(m_dm.hen, Service::Ham);
+            out.details = LicenceDetails::of(m_dm.hamLicences, Service::Ham);
         } else {
             out.message = QStringLiteral("Callsign ") + typed + QStringLiteral(" NOT found.");
         }

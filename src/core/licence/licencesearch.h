@@ -12,7 +12,7 @@
 namespace vandrel::data {
 class Connection;
 class LicenceTable;
-class Tdm;
+class DataModule;
 } // namespace vandrel::data
 
 namespace vandrel::licence {
@@ -82,7 +82,7 @@ private:
 class LicenceSearch
 {
 public:
-    explicit LicenceSearch(data::Tdm& dm);
+    explicit LicenceSearch(data::DataModule& dm);
     ~LicenceSearch();
     LicenceSearch(const LicenceSearch&) = delete;
     LicenceSearch& operator=(const LicenceSearch&) = delete;
@@ -119,7 +119,7 @@ private:
     data::LicenceTable& table(Service service);
     NameCache& cache(Service service);
 
-    data::Tdm& m_dm;
+    data::DataModule& m_dm;
     std::unique_ptr<NameCache> m_gen;
     std::unique_ptr<NameCache> m_hen;
 };

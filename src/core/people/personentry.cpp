@@ -29,7 +29,7 @@ QString guessService(const QString& callsign)
     return digit ? QStringLiteral("HAM") : QStringLiteral("GMRS");
 }
 
-PersonEntry::PersonEntry(data::Tdm& dm, RunState& run, const Clock& clock)
+PersonEntry::PersonEntry(data::DataModule& dm, RunState& run, const Clock& clock)
     : m_dm(dm), m_run(run), m_clock(clock)
 {}
 
@@ -42,7 +42,7 @@ void PersonEntry::start()
 PersonEntry::Lookup PersonEntry::lookup(const QString& typed, licence::Service service)
 {
     const bool gmrs = service == licence::Service::Gmrs;
-    LicenceTable& licence = gmrs ? m_dm.gen : m_dm.hen;
+    LicenceTable& licence = gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;
     const QString callsign = typed.trimmed();
     // A cancelled licence can carry an empty call sign; nobody is added as that.
     m_run.found = !callsign.isEmpty() && licence.locateCallsign(callsign);

@@ -10,7 +10,7 @@ struct RunState;
 } // namespace vandrel
 
 namespace vandrel::data {
-class Tdm;
+class DataModule;
 }
 
 namespace vandrel {
@@ -30,7 +30,7 @@ public:
         QString message; // what to tell the operator; empty when the person was stored
     };
 
-    PersonEntry(data::Tdm& dm, RunState& run, const Clock& clock);
+    PersonEntry(data::DataModule& dm, RunState& run, const Clock& clock);
 
     // Starts a blank person and forgets the result of any earlier look-up.
     void start();
@@ -52,7 +52,7 @@ private:
     // and a later edit changes that person and nobody else.
     void showStored(const QString& callsign, const QString& name);
 
-    data::Tdm& m_dm;
+    data::DataModule& m_dm;
     RunState& m_run;
     const Clock& m_clock;
 };

@@ -24,7 +24,7 @@ QString callOf(const QuickAdd::Row& row)
 
 } // namespace
 
-QuickAdd::QuickAdd(data::Tdm& dm, RunState& run, const Clock& clock)
+QuickAdd::QuickAdd(data::DataModule& dm, RunState& run, const Clock& clock)
     : m_dm(dm), m_run(run), m_clock(clock)
 {}
 
@@ -57,7 +57,7 @@ QuickAdd::Outcome QuickAdd::addAll(const QList<Row>& rows)
         any = any || !callOf(row).isEmpty();
     if (!any)
         return {};
-    if (!m_dm.sess.isActive() || m_dm.sess.isEmpty())
+    if (!m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
         return {0, QStringLiteral("There is no session to check in to. Press New Session first.")};
     if (const QString why = problem(rows); !why.isEmpty())
         return {0, why};
@@ -75,7 +75,7 @@ QuickAdd::Outcome QuickAdd::addAll(const QList<Row>& rows)
         m_run.lastLocation = location;
         m_run.lastMember = member;
         storeCheckin(m_dm, m_run, m_clock,
-                     {call, name, location, member, m_dm.sess.value(QStringLiteral("date"))});
+                     {call, name, location, member, m_dm.sessions.value(QStringLiteral("date"))});
         ++outcome.stored;
     }
     return outcome;

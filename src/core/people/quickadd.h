@@ -9,7 +9,7 @@ struct RunState;
 } // namespace vandrel
 
 namespace vandrel::data {
-class Tdm;
+class DataModule;
 }
 
 namespace vandrel {
@@ -32,7 +32,7 @@ public:
         QString message; // why nothing was stored; empty otherwise
     };
 
-    QuickAdd(data::Tdm& dm, RunState& run, const Clock& clock);
+    QuickAdd(data::DataModule& dm, RunState& run, const Clock& clock);
 
     // Stores one check-in per row with a call sign, in the order given: call sign upper-case,
     // name and location proper-case, each becoming the last check-in values. Rows without a
@@ -43,7 +43,7 @@ public:
 private:
     QString problem(const QList<Row>& rows) const;
 
-    data::Tdm& m_dm;
+    data::DataModule& m_dm;
     RunState& m_run;
     const Clock& m_clock;
 };

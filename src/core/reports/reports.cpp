@@ -4,7 +4,7 @@
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
 #include "core/data/datamodule.h"
-#include "core/reports/printobject.h"
+#include "core/reports/pagewriter.h"
 
 #include <algorithm>
 
@@ -47,54 +47,55 @@ QString rosterDate(const QDate& day)
         .arg(day.year(), 4, 10, QLatin1Char('0'));
 }
 
-ReportContent sessionContent(data::Tdm& dm, const QString& orgname)
+ReportContent sessionContent(data::DataModule& dm, const QString& orgname)
 {
     ReportContent content;
     content.title = orgname;
-    if (dm.sess.isActive())
-        content.date = dm.sess.text(QStringLiteral("date"));
+    if (dm.sessions.isActive())
+        content.date = dm.sessions.text(QStringLiteral("date"));
     content.rows = readRows(dm.checkins, QStringLiteral("name"), QStringLiteral("member"));
     return content;
 }
 
-ReportContent rosterContent(data::Tdm& dm, const QString& orgname, const QDate& today)
+ReportContent rosterContent(data::DataModule& dm, const QString& orgname, const QDate& today)
 {
     return {orgname, rosterDate(today),
             readRows(dm.members, QStringLiteral("Name"), QStringLiteral("current"))};
 }
 
-void layOutReport(TPrintObject& po, QPagedPaintDevice& device, const ReportContent& content)
+void layOutReport(PageWriter& po, QPagedPaintDevice& device, const ReportContent& content)
 {
-    po.Start(device);
-    po.SetFont(QStringLiteral("Arial"), 12);
+    po.begin(device);
+    po.setFont(QStringLiteral("Arial"), 12);
     const double top = po.yInches(po.topMargin());
     const double bottom = po.yInches(po.bottomMargin());
     const double left = po.xInches(po.leftMargin());
     const double height = po.pageHeightInches();
     // Rows stop a line above the page number, so that a full page never prints a row under it.
-    po.SetTopAndBottom(top,
+    po.setTopAndBottom(top,
                        std::min(height - (top + bottom), po.pageNumberTop() - po.lineHeight()));
 
-    po.WriteLine({}, left, top);
-    po.WriteLineCenter(content.title, TPrintObject::NextLine);
-    po.WriteLineRight(content.date, TPrintObject::NextLine);
-    po.NewLines(2);
+    po.writeLine({}, left, top);
+    po.writeCentred(content.title, PageWriter::NextLine);
+    po.writeRight(content.date, PageWriter::NextLine);
+    po.newLines(2);
 
     // The first row sits on the line the headings left; every later row takes the next line,
     // which starts a new page once the bottom limit is reached.
     bool first = true;
     for (const ReportRow& row : content.rows) {
-        po.WriteLine(row.callsign, kReportColumns[0],
-                     first ? TPrintObject::CurrentLine : TPrintObject::NextLine);
-        po.WriteLine(row.name, kReportColumns[1], TPrintObject::CurrentLine);
-        po.WriteLine(row.location, kReportColumns[2], TPrintObject::CurrentLine);
-        po.WriteLine(row.flag, kReportColumns[3], TPrintObject::CurrentLine);
+        po.writeLine(row.callsign, kReportColumns[0],
+                     first ? PageWriter::CurrentLine : PageWriter::NextLine);
+        po.writeLine(row.name, kReportColumns[1], PageWriter::CurrentLine);
+        po.writeLine(row.location, kReportColumns[2], PageWriter::CurrentLine);
+        po.writeLine(row.flag, kReportColumns[3], PageWriter::CurrentLine);
         first = false;
     }
-    po.Finish();
+    po.finish();
 }
 
-Reports::Reports(data::Tdm& dm, const Settings& settings, Prompter& prompter, const Clock& clock)
+Reports::Reports(data::DataModule& dm, const Settings& settings, Prompter& prompter,
+                 const Clock& clock)
     : m_dm(dm), m_settings(settings), m_prompter(prompter), m_clock(clock)
 {}
 
@@ -106,7 +107,7 @@ bool Reports::print(Kind kind, PrintTarget& target)
     if (kind == Kind::Session && (!m_dm.checkins.isActive() || m_dm.checkins.isEmpty()))
         m_prompter.warning(QStringLiteral("No checkins to print!"));
     if (!m_printObject)
-        m_printObject = std::make_unique<TPrintObject>();
+        m_printObject = std::make_unique<PageWriter>();
     if (!target.canPrint()) {
         m_prompter.warning(
             QStringLiteral("Your printer is not responding. Check it and try again."));

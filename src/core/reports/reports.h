@@ -13,10 +13,10 @@ namespace vandrel {
 class Clock;
 class Prompter;
 class Settings;
-class TPrintObject;
+class PageWriter;
 
 namespace data {
-class Tdm;
+class DataModule;
 class TableCursor;
 } // namespace data
 
@@ -49,14 +49,14 @@ QString rosterDate(const QDate& day);
 
 // The check-ins of the current session, in check-in order, under the session's date as
 // stored. Leaves the check-in cursor on its last row.
-ReportContent sessionContent(data::Tdm& dm, const QString& orgname);
+ReportContent sessionContent(data::DataModule& dm, const QString& orgname);
 // Every known person by call sign, dated the given day. Leaves the roster cursor on its last
 // row.
-ReportContent rosterContent(data::Tdm& dm, const QString& orgname, const QDate& today);
+ReportContent rosterContent(data::DataModule& dm, const QString& orgname, const QDate& today);
 
 // Draws a report as one job on the device: heading lines on the first page, then the rows,
 // continuing on new pages at the bottom limit; every page carries its number.
-void layOutReport(TPrintObject& po, QPagedPaintDevice& device, const ReportContent& content);
+void layOutReport(PageWriter& po, QPagedPaintDevice& device, const ReportContent& content);
 
 // Where a report goes: a printer or a file.
 class PrintTarget
@@ -81,21 +81,21 @@ public:
         Roster
     };
 
-    Reports(data::Tdm& dm, const Settings& settings, Prompter& prompter, const Clock& clock);
+    Reports(data::DataModule& dm, const Settings& settings, Prompter& prompter, const Clock& clock);
     ~Reports();
 
     // Returns true when a job was drawn on the target.
     bool print(Kind kind, PrintTarget& target);
 
     // Null until the first report.
-    TPrintObject* printObject() const { return m_printObject.get(); }
+    PageWriter* printObject() const { return m_printObject.get(); }
 
 private:
-    data::Tdm& m_dm;
+    data::DataModule& m_dm;
     const Settings& m_settings;
     Prompter& m_prompter;
     const Clock& m_clock;
-    std::unique_ptr<TPrintObject> m_printObject;
+    std::unique_ptr<PageWriter> m_printObject;
 };
 
 } // namespace vandrel

@@ -36,7 +36,7 @@ bool quickSearchLess(const QString& a, const QString& b)
     return folded != 0 ? folded < 0 : a < b;
 }
 
-void storeCheckin(data::Tdm& dm, const RunState& run, const Clock& clock,
+void storeCheckin(data::DataModule& dm, const RunState& run, const Clock& clock,
                   const CheckinValues& values)
 {
     TableCursor& checkins = dm.checkins;
@@ -51,7 +51,7 @@ void storeCheckin(data::Tdm& dm, const RunState& run, const Clock& clock,
     checkins.post();
 }
 
-CheckinEntry::CheckinEntry(data::Tdm& dm, RunState& run, const Clock& clock)
+CheckinEntry::CheckinEntry(data::DataModule& dm, RunState& run, const Clock& clock)
     : m_dm(dm), m_run(run), m_clock(clock)
 {}
 
@@ -60,14 +60,14 @@ bool CheckinEntry::findlicense(const QString& callsign)
     // A cancelled licence can carry an empty call sign; nobody is checked in as that.
     if (callsign.trimmed().isEmpty())
         return false;
-    LicenceTable* table = m_run.gmrs ? &m_dm.gen : m_run.ham ? &m_dm.hen : nullptr;
+    LicenceTable* table = m_run.gmrs ? &m_dm.gmrsLicences : m_run.ham ? &m_dm.hamLicences : nullptr;
     return table && table->locateCallsign(callsign);
 }
 
 CheckinEntry::Outcome CheckinEntry::addcheckin(const QString& completedItem,
                                                const QString& typedText, const QString& dateText)
 {
-    if (!m_dm.sess.isActive() || m_dm.sess.isEmpty())
+    if (!m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
         return {Result::NoSession,
                 QStringLiteral("There is no session to check in to. Press New Session first.")};
     const QString typed = typedText.trimmed();
@@ -96,7 +96,7 @@ CheckinEntry::Outcome CheckinEntry::addcheckin(const QString& completedItem,
 
 CheckinEntry::Outcome CheckinEntry::addAsTyped(const QString& typedText)
 {
-    if (!m_dm.sess.isActive() || m_dm.sess.isEmpty())
+    if (!m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
         return {Result::NoSession,
                 QStringLiteral("There is no session to check in to. Press New Session first.")};
     const QString call = uppercase(typedText.trimmed());
@@ -114,7 +114,7 @@ CheckinEntry::Outcome CheckinEntry::addAsTyped(const QString& typedText)
     m_run.lastLocation.clear();
     m_run.lastMember = false;
     storeCheckin(m_dm, m_run, m_clock,
-                 {call, {}, {}, false, m_dm.sess.value(QStringLiteral("date"))});
+                 {call, {}, {}, false, m_dm.sessions.value(QStringLiteral("date"))});
     return {Result::Added, {}};
 }
 
@@ -138,7 +138,7 @@ QString CheckinEntry::rosterItemFor(const QString& callsign) const
 
 CheckinEntry::Outcome CheckinEntry::fromLicence()
 {
-    const LicenceTable& licence = m_run.gmrs ? m_dm.gen : m_dm.hen;
+    const LicenceTable& licence = m_run.gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;
     TableCursor& checkins = m_dm.checkins;
     const QString call = uppercase(licence.value(kCallsign));
     const QString name = checkins.fitted(kName, propercase(licence.value(kName)));
@@ -150,7 +150,7 @@ CheckinEntry::Outcome CheckinEntry::fromLicence()
     m_run.lastLocation = city;
     m_run.lastMember = false;
     storeCheckin(m_dm, m_run, m_clock,
-                 {call, name, city, false, m_dm.sess.value(QStringLiteral("date"))});
+                 {call, name, city, false, m_dm.sessions.value(QStringLiteral("date"))});
 
     TableCursor& members = m_dm.members;
     if (members.find({kCallsign, QStringLiteral("Name")}, {call, name}, true) >= 0)

@@ -9,7 +9,7 @@ struct RunState;
 } // namespace vandrel
 
 namespace vandrel::data {
-class Tdm;
+class DataModule;
 }
 
 namespace vandrel {
@@ -25,7 +25,7 @@ struct CheckinValues
 };
 
 // Appends and stores one check-in of the current session, stamped with its arrival time.
-void storeCheckin(data::Tdm& dm, const RunState& run, const Clock& clock,
+void storeCheckin(data::DataModule& dm, const RunState& run, const Clock& clock,
                   const CheckinValues& values);
 
 // The order of the Quick Search list: by the whole item text ("CALL=Name"), ignoring case
@@ -55,7 +55,7 @@ public:
         QString message; // what to tell the operator; empty when nothing is said
     };
 
-    CheckinEntry(data::Tdm& dm, RunState& run, const Clock& clock);
+    CheckinEntry(data::DataModule& dm, RunState& run, const Clock& clock);
 
     // Moves the licence table of the current service to the call sign (ignoring case) and
     // says whether it is there. An empty call sign is never found.
@@ -83,7 +83,7 @@ private:
     Outcome fromLicence();
     Outcome fromRoster(const QString& item, const QString& dateText);
 
-    data::Tdm& m_dm;
+    data::DataModule& m_dm;
     RunState& m_run;
     const Clock& m_clock;
 };

@@ -15,9 +15,9 @@ const QString kDate = QStringLiteral("date");
 
 } // namespace
 
-bool deleteSession(data::Tdm& dm, Prompter& prompter)
+bool deleteSession(data::DataModule& dm, Prompter& prompter)
 {
-    TableCursor& sess = dm.sess;
+    TableCursor& sess = dm.sessions;
     TableCursor& checkins = dm.checkins;
     if (!sess.isActive() || sess.isEmpty())
         return false;
@@ -44,15 +44,15 @@ bool deleteSession(data::Tdm& dm, Prompter& prompter)
 
     // Check-ins left without their session could never be shown again, so the deletes are
     // stored together or not at all.
-    dm.ndb.exec(QStringLiteral("BEGIN IMMEDIATE;"));
+    dm.netDb.exec(QStringLiteral("BEGIN IMMEDIATE;"));
     try {
         while (!checkins.isEmpty())
             checkins.remove();
         sess.remove();
-        dm.ndb.exec(QStringLiteral("COMMIT;"));
+        dm.netDb.exec(QStringLiteral("COMMIT;"));
     } catch (const Error&) {
         try {
-            dm.ndb.exec(QStringLiteral("ROLLBACK;"));
+            dm.netDb.exec(QStringLiteral("ROLLBACK;"));
         } catch (const Error&) {
             // SQLite already rolled back on its own; the first error is the one to report.
         }

@@ -5,7 +5,7 @@ class Prompter;
 }
 
 namespace vandrel::data {
-class Tdm;
+class DataModule;
 }
 
 namespace vandrel {
@@ -14,6 +14,6 @@ namespace vandrel {
 // Nothing is asked and nothing changes when there is no session. Returns true when the
 // session was deleted. Either everything goes or nothing does: a failure midway is rolled
 // back, the session stays current and the error is thrown on.
-bool deleteSession(data::Tdm& dm, Prompter& prompter);
+bool deleteSession(data::DataModule& dm, Prompter& prompter);
 
 } // namespace vandrel

@@ -9,7 +9,7 @@ namespace vandrel {
 
 using data::TableCursor;
 
-SessionWorkflow::SessionWorkflow(data::Tdm& dm, RunState& run, const Clock& clock)
+SessionWorkflow::SessionWorkflow(data::DataModule& dm, RunState& run, const Clock& clock)
     : m_dm(dm), m_run(run), m_clock(clock)
 {}
 
@@ -30,7 +30,7 @@ std::pair<QString, QDateTime> SessionWorkflow::uniqueSessionId()
         const QString id = newsessionid(at);
         const QString date = dateText(at);
         const bool taken =
-            m_dm.ndb
+            m_dm.netDb
                 .scalar(QStringLiteral("SELECT 1 FROM sessions WHERE session = ?1 AND date = ?2"),
                         {id, date})
                 .isValid();
@@ -44,7 +44,7 @@ std::pair<QString, QDateTime> SessionWorkflow::uniqueSessionId()
 QString SessionWorkflow::startSession(const QString& netName, const QString& controller,
                                       const QString& servtyp)
 {
-    TableCursor& sess = m_dm.sess;
+    TableCursor& sess = m_dm.sessions;
     const auto [id, at] = uniqueSessionId();
     sess.append();
     try {
@@ -73,7 +73,7 @@ QString SessionWorkflow::startSession(const QString& netName, const QString& con
 
 void SessionWorkflow::endSession()
 {
-    TableCursor& sess = m_dm.sess;
+    TableCursor& sess = m_dm.sessions;
     const QDateTime at = m_clock.now();
     if (!sess.isEmpty()) {
         sess.first();
@@ -94,7 +94,7 @@ bool SessionWorkflow::isRunning(const QString& session, const QString& date) con
 
 bool SessionWorkflow::showRunning()
 {
-    TableCursor& sess = m_dm.sess;
+    TableCursor& sess = m_dm.sessions;
     if (!m_running || !sess.isActive() ||
         isRunning(sess.text(QStringLiteral("session")), sess.text(QStringLiteral("date"))))
         return false;
@@ -104,7 +104,7 @@ bool SessionWorkflow::showRunning()
 
 bool SessionWorkflow::saveChanges()
 {
-    TableCursor& sess = m_dm.sess;
+    TableCursor& sess = m_dm.sessions;
     switch (sess.state()) {
     case TableCursor::State::Insert:
         sess.setValue(QStringLiteral("control"), propercase(sess.text(QStringLiteral("control"))));

@@ -10,7 +10,7 @@ struct RunState;
 } // namespace vandrel
 
 namespace vandrel::data {
-class Tdm;
+class DataModule;
 }
 
 namespace vandrel {
@@ -20,7 +20,7 @@ namespace vandrel {
 class SessionWorkflow
 {
 public:
-    SessionWorkflow(data::Tdm& dm, RunState& run, const Clock& clock);
+    SessionWorkflow(data::DataModule& dm, RunState& run, const Clock& clock);
 
     bool running() const { return m_running; }
     // Whether that session (identifier and date) is the one running.
@@ -48,7 +48,7 @@ private:
     // day never share their check-ins; a clash takes a later clock reading.
     std::pair<QString, QDateTime> uniqueSessionId();
 
-    data::Tdm& m_dm;
+    data::DataModule& m_dm;
     RunState& m_run;
     const Clock& m_clock;
     bool m_running = false;

@@ -204,7 +204,7 @@ struct TableRule
     }
 };
 
-QList<TableRule> rulesFor(const data::Tdm& dm)
+QList<TableRule> rulesFor(const data::DataModule& dm)
 {
     using N = TableRule::Normalise;
     return {
@@ -229,7 +229,7 @@ QList<TableRule> rulesFor(const data::Tdm& dm)
          false},
         {NetTable::Sessions,
          QStringLiteral("sessions"),
-         &dm.sess,
+         &dm.sessions,
          {QStringLiteral("netname"), QStringLiteral("session"), QStringLiteral("date"),
           QStringLiteral("stime"), QStringLiteral("etime"), QStringLiteral("control"),
           QStringLiteral("mod"), QStringLiteral("servtyp")},
@@ -518,11 +518,11 @@ int mergeTable(const TableRule& rule, ImportFile& file, data::Connection& ndb)
 
 } // namespace
 
-MergeCounts mergeNetData(data::Tdm& dm, const QString& file, const MergeProgress& progress)
+MergeCounts mergeNetData(data::DataModule& dm, const QString& file, const MergeProgress& progress)
 {
     MergeCounts counts;
     const QList<TableRule> rules = rulesFor(dm);
-    data::Connection& ndb = dm.ndb;
+    data::Connection& ndb = dm.netDb;
     try {
         if (!ndb.isOpen())
             throw DbError(QStringLiteral("net.db: the database is not open."));

@@ -4,7 +4,7 @@
 #include <functional>
 
 namespace vandrel::data {
-class Tdm;
+class DataModule;
 }
 
 namespace vandrel {
@@ -52,6 +52,7 @@ struct MergeProgress
 // transaction: any failure throws DbError saying why and leaves net.db as it was. After a
 // merge both databases of dm are closed and opened again, so every cursor shows the merged
 // data; the caller rebuilds the Quick Search list from it once.
-MergeCounts mergeNetData(data::Tdm& dm, const QString& file, const MergeProgress& progress = {});
+MergeCounts mergeNetData(data::DataModule& dm, const QString& file,
+                         const MergeProgress& progress = {});
 
 } // namespace vandrel

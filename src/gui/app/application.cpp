@@ -7,7 +7,7 @@
 #include "core/app/startup.h"
 #include "gui/app/program.h"
 #include "gui/app/widgetprompter.h"
-#include "gui/session/mainfrm.h"
+#include "gui/session/mainwindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -79,7 +79,7 @@ int Application::start()
         return refuse(startFailureText(e.text(), paths.dataDir, bytesFree(paths.dataDir)),
                       ExitCannotStart);
     }
-    m_program->mainfrm().show();
+    m_program->mainWindow().show();
     return 0;
 }
 
@@ -113,10 +113,10 @@ int Application::run()
     return code;
 }
 
-Tmainfrm& Application::mainfrm()
+MainWindow& Application::mainWindow()
 {
     Q_ASSERT(m_program);
-    return m_program->mainfrm();
+    return m_program->mainWindow();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

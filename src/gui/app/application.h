@@ -12,7 +12,7 @@ class SystemClock;
 namespace vandrel::gui {
 
 class Program;
-class Tmainfrm;
+class MainWindow;
 
 // The program: computes its paths, creates the windows (the main window first, which opens
 // the databases) and runs the event loop. A failure that no handler expects ends that handler
@@ -34,7 +34,7 @@ public:
     int run();
 
     // The main window; only after start() returned 0.
-    Tmainfrm& mainfrm();
+    MainWindow& mainWindow();
 
     bool notify(QObject* receiver, QEvent* event) override;
 

@@ -14,21 +14,21 @@ struct RunState;
 
 namespace vandrel::gui {
 
-class Tcfgfrm;
-class Tpathfrm;
-class Taboutfrm;
-class Tfccfrm;
-class Tmyhttp;
-class Tdlfrm;
-class Tstatefrm;
+class OrganizationDialog;
+class DownloadFolderDialog;
+class AboutDialog;
+class LicenceUpdateDialog;
+class LicenceLookupDialog;
+class DownloadDialog;
+class StateFilterDialog;
 
 // The windows created at start after the main window, so that each can show the others.
 // A window not built yet is null and its menu item does nothing.
 struct Windows
 {
-    Tcfgfrm* cfgfrm = nullptr;
-    Tpathfrm* pathfrm = nullptr;
-    Taboutfrm* aboutfrm = nullptr;
+    OrganizationDialog* cfgfrm = nullptr;
+    DownloadFolderDialog* pathfrm = nullptr;
+    AboutDialog* aboutfrm = nullptr;
     // Windows that others only show, modally or not.
     QDialog* netfrm = nullptr;
     QDialog* addnetfrm = nullptr;
@@ -43,10 +43,10 @@ struct Windows
     QDialog* quickfrm = nullptr;
     // Licence data: the licence window (download and import), the state choices and the
     // search window, which callers hand a text to search for.
-    Tfccfrm* fccfrm = nullptr;
-    Tstatefrm* statefrm = nullptr; // asked for the states of one run
-    Tmyhttp* myhttp = nullptr;
-    Tdlfrm* dlfrm = nullptr; // fetches queued files; its source is the licence-data service
+    LicenceUpdateDialog* fccfrm = nullptr;
+    StateFilterDialog* statefrm = nullptr; // asked for the states of one run
+    LicenceLookupDialog* myhttp = nullptr;
+    DownloadDialog* dlfrm = nullptr; // fetches queued files; its source is the licence-data service
     // Moving net data between installations.
     QDialog* exportfrm = nullptr;
     QDialog* impdb = nullptr;

@@ -1,29 +1,29 @@
 #include "gui/app/program.h"
 
-#include "gui/app/cfgfrm.h"
-#include "gui/app/pathfrm.h"
-#include "gui/help/helpfrm.h"
+#include "gui/app/downloadfolderdialog.h"
+#include "gui/app/organizationdialog.h"
 #include "gui/help/helpsystem.h"
-#include "gui/licence/dlfrm.h"
-#include "gui/licence/fccfrm.h"
-#include "gui/licence/myhttp.h"
-#include "gui/licence/resfrm.h"
-#include "gui/licence/statefrm.h"
-#include "gui/people/addnetfrm.h"
-#include "gui/people/addpeepfrm.h"
-#include "gui/people/ednetfrm.h"
-#include "gui/people/edpeepfrm.h"
-#include "gui/people/netfrm.h"
-#include "gui/people/quickfrm.h"
-#include "gui/session/aboutfrm.h"
-#include "gui/session/choosefrm.h"
-#include "gui/session/edsesfrm.h"
-#include "gui/session/histfrm.h"
-#include "gui/session/mainfrm.h"
-#include "gui/session/netselfrm.h"
-#include "gui/session/scriptfrm.h"
-#include "gui/transfer/exportfrm.h"
-#include "gui/transfer/impdb.h"
+#include "gui/help/helpwindow.h"
+#include "gui/licence/downloaddialog.h"
+#include "gui/licence/licencelookupdialog.h"
+#include "gui/licence/licencematchesdialog.h"
+#include "gui/licence/licenceupdatedialog.h"
+#include "gui/licence/statefilterdialog.h"
+#include "gui/people/addnetdialog.h"
+#include "gui/people/addpersondialog.h"
+#include "gui/people/editnetdialog.h"
+#include "gui/people/editpersondialog.h"
+#include "gui/people/netlistdialog.h"
+#include "gui/people/quickadddialog.h"
+#include "gui/session/aboutdialog.h"
+#include "gui/session/mainwindow.h"
+#include "gui/session/netscriptdialog.h"
+#include "gui/session/netselectdialog.h"
+#include "gui/session/servicetypedialog.h"
+#include "gui/session/sessioneditdialog.h"
+#include "gui/session/sessionhistorydialog.h"
+#include "gui/transfer/exportdialog.h"
+#include "gui/transfer/importdialog.h"
 
 namespace vandrel::gui {
 
@@ -31,33 +31,33 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
                  Prompter& prompter)
     : m_settings(paths, m_run), m_ctx{paths, arguments, m_run,    m_settings,
                                       clock, prompter,  m_windows},
-      m_mainfrm(std::make_unique<Tmainfrm>(m_ctx))
+      m_mainWindow(std::make_unique<MainWindow>(m_ctx))
 {
-    Tmainfrm* owner = m_mainfrm.get();
-    data::Tdm& dm = m_mainfrm->dm();
-    m_windows.netfrm = new Tnetfrm(m_ctx, dm, owner);
-    m_windows.addnetfrm = new Taddnetfrm(m_ctx, dm, owner);
-    m_windows.ednetfrm = new Tednetfrm(m_ctx, dm, owner);
-    m_windows.cfgfrm = new Tcfgfrm(m_settings, m_run, prompter, owner);
-    m_windows.addpeepfrm = new Taddpeepfrm(m_ctx, dm, owner);
-    m_windows.edpeepfrm = new Tedpeepfrm(m_ctx, dm, owner);
-    m_windows.scriptfrm = new Tscriptfrm(m_ctx, dm, owner);
-    m_windows.netselfrm = new Tnetselfrm(m_ctx, dm, owner);
-    m_windows.pathfrm = new Tpathfrm(m_settings, prompter, owner);
-    auto* histfrm = new Thistfrm(m_ctx, dm, owner);
-    histfrm->setPrinting(&m_mainfrm->printing());
+    MainWindow* owner = m_mainWindow.get();
+    data::DataModule& dm = m_mainWindow->dataModule();
+    m_windows.netfrm = new NetListDialog(m_ctx, dm, owner);
+    m_windows.addnetfrm = new AddNetDialog(m_ctx, dm, owner);
+    m_windows.ednetfrm = new EditNetDialog(m_ctx, dm, owner);
+    m_windows.cfgfrm = new OrganizationDialog(m_settings, m_run, prompter, owner);
+    m_windows.addpeepfrm = new AddPersonDialog(m_ctx, dm, owner);
+    m_windows.edpeepfrm = new EditPersonDialog(m_ctx, dm, owner);
+    m_windows.scriptfrm = new NetScriptDialog(m_ctx, dm, owner);
+    m_windows.netselfrm = new NetSelectDialog(m_ctx, dm, owner);
+    m_windows.pathfrm = new DownloadFolderDialog(m_settings, prompter, owner);
+    auto* histfrm = new SessionHistoryDialog(m_ctx, dm, owner);
+    histfrm->setPrinting(&m_mainWindow->printing());
     m_windows.histfrm = histfrm;
-    m_windows.edsesfrm = new Tedsesfrm(m_ctx, dm, owner);
-    m_windows.aboutfrm = new Taboutfrm(owner);
-    m_windows.choosefrm = new Tchoosefrm(m_ctx, dm, owner);
-    m_windows.quickfrm = new Tquickfrm(m_ctx, dm, owner);
-    m_windows.exportfrm = new Texportfrm(m_ctx, dm, owner);
-    m_windows.impdb = new Timpdb(m_ctx, dm, owner, owner);
-    m_windows.fccfrm = new Tfccfrm(m_ctx, dm, owner);
-    m_windows.dlfrm = new Tdlfrm(owner);
-    m_windows.statefrm = new Tstatefrm(m_ctx, dm, owner);
-    m_windows.myhttp = new Tmyhttp(m_ctx, dm, new Tresfrm(owner), owner);
-    new HelpSystem(Thelpfrm::helpDirFor(paths.programDir), owner);
+    m_windows.edsesfrm = new SessionEditDialog(m_ctx, dm, owner);
+    m_windows.aboutfrm = new AboutDialog(owner);
+    m_windows.choosefrm = new ServiceTypeDialog(m_ctx, dm, owner);
+    m_windows.quickfrm = new QuickAddDialog(m_ctx, dm, owner);
+    m_windows.exportfrm = new ExportDialog(m_ctx, dm, owner);
+    m_windows.impdb = new ImportDialog(m_ctx, dm, owner, owner);
+    m_windows.fccfrm = new LicenceUpdateDialog(m_ctx, dm, owner);
+    m_windows.dlfrm = new DownloadDialog(owner);
+    m_windows.statefrm = new StateFilterDialog(m_ctx, dm, owner);
+    m_windows.myhttp = new LicenceLookupDialog(m_ctx, dm, new LicenceMatchesDialog(owner), owner);
+    new HelpSystem(HelpWindow::helpDirFor(paths.programDir), owner);
 }
 
 Program::~Program() = default;

@@ -13,7 +13,7 @@ class Prompter;
 
 namespace vandrel::gui {
 
-class Tmainfrm;
+class MainWindow;
 
 // Everything one run of the program holds: the shared run-time values, the settings and the
 // windows, created in start-up order (the main window first, which opens the databases).
@@ -25,7 +25,7 @@ public:
             Prompter& prompter);
     ~Program();
 
-    Tmainfrm& mainfrm() const { return *m_mainfrm; }
+    MainWindow& mainWindow() const { return *m_mainWindow; }
     RunState& run() { return m_run; }
     Settings& settings() { return m_settings; }
     Windows& windows() { return m_windows; }
@@ -35,7 +35,7 @@ private:
     Settings m_settings;
     Windows m_windows;
     Context m_ctx;
-    std::unique_ptr<Tmainfrm> m_mainfrm;
+    std::unique_ptr<MainWindow> m_mainWindow;
 };
 
 } // namespace vandrel::gui

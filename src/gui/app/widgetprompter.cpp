@@ -1,6 +1,6 @@
 #include "gui/app/widgetprompter.h"
 
-#include "gui/session/warnfrm.h"
+#include "gui/session/confirmdialog.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -84,7 +84,7 @@ void WidgetPrompter::message(const QString& text)
 
 int WidgetPrompter::warning(const QString& text)
 {
-    Twarnfrm* dialog = warnfrm();
+    ConfirmDialog* dialog = warnfrm();
     dialog->setMessage(text);
     dialog->setCancelDefault(false);
     dialog->exec();
@@ -93,7 +93,7 @@ int WidgetPrompter::warning(const QString& text)
 
 int WidgetPrompter::confirmDelete(const QString& text)
 {
-    Twarnfrm* dialog = warnfrm();
+    ConfirmDialog* dialog = warnfrm();
     dialog->setMessage(text);
     dialog->setCancelDefault(true);
     dialog->exec();
@@ -114,7 +114,7 @@ void WidgetPrompter::checkinNotice(const QString& text, bool warning)
     QDialog* notice = nullptr;
     if (warning) {
         // A Warning window of its own: the shared one may be asked a question meanwhile.
-        auto* window = new Twarnfrm(parent);
+        auto* window = new ConfirmDialog(parent);
         window->setMessage(text);
         notice = window;
     } else {
@@ -152,10 +152,10 @@ void WidgetPrompter::closeCheckinNotice()
         m_notice->done(QDialog::Rejected);
 }
 
-Twarnfrm* WidgetPrompter::warnfrm()
+ConfirmDialog* WidgetPrompter::warnfrm()
 {
     if (!m_warnfrm)
-        m_warnfrm = new Twarnfrm(m_parent);
+        m_warnfrm = new ConfirmDialog(m_parent);
     return m_warnfrm;
 }
 

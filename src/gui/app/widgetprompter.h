@@ -9,7 +9,7 @@ class QWidget;
 
 namespace vandrel::gui {
 
-class Twarnfrm;
+class ConfirmDialog;
 
 // Says things to the user in real windows: a message box, the Warning window, an error box,
 // each modal over the given parent.
@@ -30,13 +30,13 @@ public:
     void closeCheckinNotice() override;
 
     // The one Warning window, made on first use and shown again each time.
-    Twarnfrm* warnfrm();
+    ConfirmDialog* warnfrm();
 
 private:
     QWidget* owner() const;
 
     QPointer<QWidget> m_parent;
-    QPointer<Twarnfrm> m_warnfrm;
+    QPointer<ConfirmDialog> m_warnfrm;
     QPointer<QDialog> m_notice;
 };
 

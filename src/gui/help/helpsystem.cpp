@@ -1,7 +1,7 @@
 #include "gui/help/helpsystem.h"
 
-#include "gui/help/helpfrm.h"
 #include "gui/help/helptopics.h"
+#include "gui/help/helpwindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,7 +12,7 @@ namespace vandrel::gui {
 HelpSystem::HelpSystem(const QString& helpDir, QWidget* owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("helpsystem"));
-    m_helpfrm = new Thelpfrm(helpDir, owner);
+    m_helpfrm = new HelpWindow(helpDir, owner);
     qApp->installEventFilter(this);
 }
 

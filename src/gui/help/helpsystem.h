@@ -6,7 +6,7 @@ class QWidget;
 
 namespace vandrel::gui {
 
-class Thelpfrm;
+class HelpWindow;
 
 // Context help for the whole program: F1 in any window opens the help window at the page of
 // the control in focus (see helptopics.h). Owned by the main window, which also reaches it
@@ -27,7 +27,7 @@ public:
     // Help for this control, as F1 on it gives.
     void showHelpFor(const QWidget* focus);
 
-    Thelpfrm* window() const { return m_helpfrm; }
+    HelpWindow* window() const { return m_helpfrm; }
 
     // The help system of a window's program, when there is one.
     static HelpSystem* of(const QWidget* window);
@@ -36,7 +36,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Thelpfrm* m_helpfrm = nullptr;
+    HelpWindow* m_helpfrm = nullptr;
 };
 
 } // namespace vandrel::gui

@@ -38,7 +38,7 @@ private:
 
 } // namespace
 
-Printing::Printing(Context& ctx, data::Tdm& dm, QObject* parent)
+Printing::Printing(Context& ctx, data::DataModule& dm, QObject* parent)
     : QObject(parent), m_ctx(ctx), m_dm(dm), m_reports(dm, ctx.settings, ctx.prompter, ctx.clock)
 {
     setObjectName(QStringLiteral("prnsetup"));
@@ -113,7 +113,8 @@ bool Printing::printRoster()
 
 QString Printing::suggestedPdfName() const
 {
-    QString date = m_dm.sess.isActive() ? m_dm.sess.text(QStringLiteral("date")) : QString();
+    QString date =
+        m_dm.sessions.isActive() ? m_dm.sessions.text(QStringLiteral("date")) : QString();
     date.replace(u'/', u'-');
     const QString name = date.isEmpty()
                              ? QStringLiteral("Net session.pdf")

@@ -10,7 +10,7 @@
 class QWidget;
 
 namespace vandrel::data {
-class Tdm;
+class DataModule;
 }
 
 namespace vandrel::gui {
@@ -25,7 +25,7 @@ class Printing : public QObject
     Q_OBJECT
 
 public:
-    Printing(Context& ctx, data::Tdm& dm, QObject* parent = nullptr);
+    Printing(Context& ctx, data::DataModule& dm, QObject* parent = nullptr);
     ~Printing() override;
 
     // Names of the printers the printing system offers, the default first as CUPS lists them.
@@ -62,7 +62,7 @@ private:
     QString suggestedPdfName() const;
 
     Context& m_ctx;
-    data::Tdm& m_dm;
+    data::DataModule& m_dm;
     Reports m_reports;
     QPrinter m_printer{QPrinter::HighResolution};
     // True once Printer Setup was confirmed: its sheet then wins over the printer's default.

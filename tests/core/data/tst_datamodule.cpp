@@ -54,22 +54,22 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 const QDateTime kJuly3 = QDateTime(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
 
-void addSession(Tdm& dm, const QString& id, const QString& date, const QDateTime& mod)
+void addSession(DataModule& dm, const QString& id, const QString& date, const QDateTime& mod)
 {
-    dm.sess.append();
-    dm.sess.setValue(QStringLiteral("session"), id);
-    dm.sess.setValue(QStringLiteral("date"), date);
-    dm.sess.setValue(QStringLiteral("netname"), QStringLiteral("Test Net"));
-    dm.sess.setValue(QStringLiteral("mod"), mod);
-    dm.sess.post();
+    dm.sessions.append();
+    dm.sessions.setValue(QStringLiteral("session"), id);
+    dm.sessions.setValue(QStringLiteral("date"), date);
+    dm.sessions.setValue(QStringLiteral("netname"), QStringLiteral("Test Net"));
+    dm.sessions.setValue(QStringLiteral("mod"), mod);
+    dm.sessions.post();
 }
 
-void addCheckin(Tdm& dm, const QString& call, const QString& name)
+void addCheckin(DataModule& dm, const QString& call, const QString& name)
 {
     dm.checkins.append();
     dm.checkins.setValue(QStringLiteral("callsign"), call);
     dm.checkins.setValue(QStringLiteral("name"), name);
-    dm.checkins.setValue(QStringLiteral("date"), dm.sess.value(QStringLiteral("date")));
+    dm.checkins.setValue(QStringLiteral("date"), dm.sessions.value(QStringLiteral("date")));
     dm.checkins.post();
 }
 
@@ -110,7 +110,7 @@ void TestDataModule::templatesCopiedIntoEmptyDataDir()
 {
     test::TempHome home;
     FixedClock clock(kJuly3);
-    Tdm dm(home.paths(), clock);
+    DataModule dm(home.paths(), clock);
     dm.preparedb();
     const AppPaths p = home.paths();
     // net.db is the template's copy switched to write-ahead logging, which rewrites its
@@ -126,13 +126,13 @@ void TestDataModule::templatesCopiedIntoEmptyDataDir()
     };
     QCOMPARE(schemaOf(p.file(QStringLiteral("net.db"))),
              schemaOf(test::templateDir() + QStringLiteral("net.db1")));
-    QCOMPARE(dm.ndb.scalar(QStringLiteral("PRAGMA journal_mode")).toString(),
+    QCOMPARE(dm.netDb.scalar(QStringLiteral("PRAGMA journal_mode")).toString(),
              QStringLiteral("wal"));
     QCOMPARE(readAll(p.file(QStringLiteral("fcc.db"))),
              readAll(test::templateDir() + QStringLiteral("fcc.db1")));
-    QVERIFY(dm.members.isActive() && dm.nets.isActive() && dm.sess.isActive() &&
+    QVERIFY(dm.members.isActive() && dm.nets.isActive() && dm.sessions.isActive() &&
             dm.checkins.isActive());
-    QVERIFY(dm.gen.isActive() && dm.hen.isActive());
+    QVERIFY(dm.gmrsLicences.isActive() && dm.hamLicences.isActive());
     QVERIFY(dm.licenceProblem().isEmpty());
 }
 
@@ -142,10 +142,10 @@ void TestDataModule::dataDirCreatedInNewAccount()
     test::TempHome home;
     QDir(home.home() + QStringLiteral("/.config")).removeRecursively();
     FixedClock clock(kJuly3);
-    Tdm dm(home.paths(), clock);
+    DataModule dm(home.paths(), clock);
     dm.preparedb();
     QVERIFY(QFileInfo::exists(home.paths().file(QStringLiteral("net.db"))));
-    QVERIFY(dm.sess.isActive());
+    QVERIFY(dm.sessions.isActive());
 }
 
 void TestDataModule::emptyNetDbReplaced()
@@ -155,10 +155,10 @@ void TestDataModule::emptyNetDbReplaced()
     const AppPaths p = home.paths();
     writeFile(p.file(QStringLiteral("net.db")), {});
     FixedClock clock(kJuly3);
-    Tdm dm(p, clock);
+    DataModule dm(p, clock);
     dm.preparedb();
     QVERIFY(QFileInfo(p.file(QStringLiteral("net.db"))).size() > 0);
-    QVERIFY(dm.sess.isActive());
+    QVERIFY(dm.sessions.isActive());
 }
 
 void TestDataModule::existingDatabasesNeverOverwritten()
@@ -166,14 +166,14 @@ void TestDataModule::existingDatabasesNeverOverwritten()
     test::TempHome home;
     FixedClock clock(kJuly3);
     {
-        Tdm dm(home.paths(), clock);
+        DataModule dm(home.paths(), clock);
         dm.preparedb();
         addSession(dm, QStringLiteral("ABC"), QStringLiteral("07/03/2026"), kJuly3);
     }
-    Tdm dm(home.paths(), clock);
+    DataModule dm(home.paths(), clock);
     dm.preparedb();
-    QCOMPARE(dm.sess.rowCount(), 1);
-    QCOMPARE(dm.sess.text(QStringLiteral("session")), QStringLiteral("ABC"));
+    QCOMPARE(dm.sessions.rowCount(), 1);
+    QCOMPARE(dm.sessions.text(QStringLiteral("session")), QStringLiteral("ABC"));
 }
 
 void TestDataModule::replacedNetDbTakesNoOldLog_data()
@@ -194,7 +194,7 @@ void TestDataModule::replacedNetDbTakesNoOldLog()
     const QString net = p.file(QStringLiteral("net.db"));
     FixedClock clock(kJuly3);
     {
-        Tdm dm(p, clock);
+        DataModule dm(p, clock);
         dm.preparedb(); // puts net.db into write-ahead-log mode
     }
     QProcess killed;
@@ -209,11 +209,11 @@ void TestDataModule::replacedNetDbTakesNoOldLog()
         writeFile(net, {});
     else
         QVERIFY(QFile::remove(net));
-    Tdm dm(p, clock);
+    DataModule dm(p, clock);
     dm.preparedb();
     QCOMPARE(dm.members.rowCount(), 0);
-    QCOMPARE(dm.ndb.scalar(QStringLiteral("SELECT count(*) FROM members")).toInt(), 0);
-    QCOMPARE(dm.ndb.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+    QCOMPARE(dm.netDb.scalar(QStringLiteral("SELECT count(*) FROM members")).toInt(), 0);
+    QCOMPARE(dm.netDb.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
              QStringLiteral("ok"));
 }
 
@@ -276,7 +276,7 @@ void TestDataModule::damagedLicenceDbSetAside()
     const QString fcc = p.file(QStringLiteral("fcc.db"));
     FixedClock clock(kJuly3);
     {
-        Tdm dm(p, clock);
+        DataModule dm(p, clock);
         dm.preparedb();
         addSession(dm, QStringLiteral("ABC"), QStringLiteral("07/03/2026"), kJuly3);
     }
@@ -286,17 +286,17 @@ void TestDataModule::damagedLicenceDbSetAside()
 
     const QString stamped = fcc + QStringLiteral(".damaged-20260703-190509");
     for (const QString& aside : QStringList{stamped, stamped + QStringLiteral("-2")}) {
-        Tdm dm(p, clock);
+        DataModule dm(p, clock);
         dm.preparedb();
         // Set aside, not deleted; a new licence database in its place, without the old journal.
         QCOMPARE(readAll(aside), bytes);
         QCOMPARE(readAll(fcc), readAll(test::templateDir() + QStringLiteral("fcc.db1")));
         QVERIFY(!QFileInfo::exists(fcc + QStringLiteral("-journal")));
-        QVERIFY(dm.gen.isActive() && dm.hen.isActive());
+        QVERIFY(dm.gmrsLicences.isActive() && dm.hamLicences.isActive());
         QVERIFY2(dm.licenceProblem().contains(QStringLiteral("set aside as ") + aside),
                  qPrintable(dm.licenceProblem()));
         // The net data is left as it was.
-        QCOMPARE(dm.sess.rowCount(), 1);
+        QCOMPARE(dm.sessions.rowCount(), 1);
         dm.closedb();
         QCOMPARE(readAll(net), netBefore);
         // Damaged again within the same second: the first copy stays.
@@ -313,10 +313,10 @@ void TestDataModule::unreachableLicenceDbKept()
     const AppPaths p = home.paths();
     QVERIFY(QDir().mkpath(p.file(QStringLiteral("fcc.db"))));
     FixedClock clock(kJuly3);
-    Tdm dm(p, clock);
+    DataModule dm(p, clock);
     dm.preparedb();
-    QVERIFY(dm.sess.isActive());
-    QVERIFY(!dm.hen.isActive());
+    QVERIFY(dm.sessions.isActive());
+    QVERIFY(!dm.hamLicences.isActive());
     QVERIFY(dm.licenceProblem().contains(p.file(QStringLiteral("fcc.db"))));
     QVERIFY(!dm.licenceProblem().contains(QStringLiteral("set aside")));
     QVERIFY(QFileInfo(p.file(QStringLiteral("fcc.db"))).isDir());
@@ -333,7 +333,7 @@ void TestDataModule::brokenNetDbIsReportedAndKept()
         c = static_cast<char>(QRandomGenerator::global()->bounded(256));
     writeFile(net, junk);
     FixedClock clock(kJuly3);
-    Tdm dm(home.paths(), clock);
+    DataModule dm(home.paths(), clock);
     try {
         dm.preparedb();
         QFAIL("a file that is no database was opened");
@@ -350,7 +350,7 @@ void TestDataModule::missingTemplateIsReported()
     QTemporaryDir emptyProgramDir;
     p.programDir = emptyProgramDir.path() + u'/';
     FixedClock clock(kJuly3);
-    Tdm dm(p, clock);
+    DataModule dm(p, clock);
     try {
         dm.preparedb();
         QFAIL("started without templates");
@@ -368,7 +368,7 @@ void TestDataModule::dataDirUncreatableIsReported()
     writeFile(home.home() + QStringLiteral("/blocked"), "x");
     p.dataDir = home.home() + QStringLiteral("/blocked/Vandrel/");
     FixedClock clock(kJuly3);
-    Tdm dm(p, clock);
+    DataModule dm(p, clock);
     QVERIFY_THROWS_EXCEPTION(IoError, dm.preparedb());
 }
 
@@ -376,20 +376,20 @@ void TestDataModule::sessionsNewestFirstAndNormalised()
 {
     test::TempHome home;
     FixedClock clock(kJuly3);
-    Tdm dm(home.paths(), clock);
+    DataModule dm(home.paths(), clock);
     dm.preparedb();
     addSession(dm, QStringLiteral("A1"), QStringLiteral("07/01/2026"), kJuly3.addDays(-2));
     addSession(dm, QStringLiteral("A3"), QStringLiteral("07/03/2026"), kJuly3);
     addSession(dm, QStringLiteral("A2"), QStringLiteral("07/02/2026"), kJuly3.addDays(-1));
     // After every store the newest session is the current one.
-    QCOMPARE(dm.sess.text(QStringLiteral("session")), QStringLiteral("A3"));
-    QCOMPARE(dm.sess.valueAt(1, QStringLiteral("session")).toString(), QStringLiteral("A2"));
-    QCOMPARE(dm.sess.valueAt(2, QStringLiteral("session")).toString(), QStringLiteral("A1"));
+    QCOMPARE(dm.sessions.text(QStringLiteral("session")), QStringLiteral("A3"));
+    QCOMPARE(dm.sessions.valueAt(1, QStringLiteral("session")).toString(), QStringLiteral("A2"));
+    QCOMPARE(dm.sessions.valueAt(2, QStringLiteral("session")).toString(), QStringLiteral("A1"));
 
-    dm.sess.edit();
-    dm.sess.setValue(QStringLiteral("control"), QStringLiteral("JOHN o'neil"));
-    dm.sess.setValue(QStringLiteral("netname"), QStringLiteral("ST. LOUIS traffic NET"));
-    dm.sess.post();
+    dm.sessions.edit();
+    dm.sessions.setValue(QStringLiteral("control"), QStringLiteral("JOHN o'neil"));
+    dm.sessions.setValue(QStringLiteral("netname"), QStringLiteral("ST. LOUIS traffic NET"));
+    dm.sessions.post();
     Connection check;
     check.open(home.paths().file(QStringLiteral("net.db")));
     QCOMPARE(check.scalar(QStringLiteral("SELECT control FROM sessions WHERE session='A3'")),
@@ -402,7 +402,7 @@ void TestDataModule::checkinsFollowSessionAndDate()
 {
     test::TempHome home;
     FixedClock clock(kJuly3);
-    Tdm dm(home.paths(), clock);
+    DataModule dm(home.paths(), clock);
     dm.preparedb();
     // Identifiers repeat across dates (12 January and 2 November 10:00 give the same one).
     addSession(dm, QStringLiteral("AB0D10"), QStringLiteral("01/12/2026"), kJuly3.addDays(-1));
@@ -411,12 +411,12 @@ void TestDataModule::checkinsFollowSessionAndDate()
     addCheckin(dm, QStringLiteral("K1BBB"), QStringLiteral("Bob"));
     addCheckin(dm, QStringLiteral("K1CCC"), QStringLiteral("Cy"));
 
-    QCOMPARE(dm.sess.text(QStringLiteral("date")), QStringLiteral("11/02/2026"));
+    QCOMPARE(dm.sessions.text(QStringLiteral("date")), QStringLiteral("11/02/2026"));
     QCOMPARE(dm.checkins.rowCount(), 2);
-    dm.sess.next();
+    dm.sessions.next();
     QCOMPARE(dm.checkins.rowCount(), 1);
     QCOMPARE(dm.checkins.text(QStringLiteral("callsign")), QStringLiteral("K1AAA"));
-    dm.sess.first();
+    dm.sessions.first();
     QCOMPARE(dm.checkins.rowCount(), 2);
 }
 
@@ -424,7 +424,7 @@ void TestDataModule::checkinStampsAndNormalisation()
 {
     test::TempHome home;
     FixedClock clock(kJuly3);
-    Tdm dm(home.paths(), clock);
+    DataModule dm(home.paths(), clock);
     dm.preparedb();
     RecordingView view;
     dm.setView(&view);
@@ -470,7 +470,7 @@ void TestDataModule::tickedFlagStoredAtOnce()
 {
     test::TempHome home;
     FixedClock clock(kJuly3);
-    Tdm dm(home.paths(), clock);
+    DataModule dm(home.paths(), clock);
     dm.preparedb();
     addSession(dm, QStringLiteral("S1"), QStringLiteral("07/03/2026"), kJuly3);
     addCheckin(dm, QStringLiteral("K1AAA"), QStringLiteral("Ann"));
@@ -542,7 +542,7 @@ void TestDataModule::peopleRules()
 
     test::TempHome home;
     FixedClock clock(kJuly3);
-    Tdm dm(home.paths(), clock);
+    DataModule dm(home.paths(), clock);
     dm.preparedb();
     dm.members.append();
     dm.members.setValue(QStringLiteral("callsign"), callsign);
@@ -568,7 +568,7 @@ void TestDataModule::quickSearchListFollowsRoster()
 {
     test::TempHome home;
     FixedClock clock(kJuly3);
-    Tdm dm(home.paths(), clock);
+    DataModule dm(home.paths(), clock);
     dm.preparedb();
     RecordingView view;
     dm.setView(&view);
@@ -601,59 +601,60 @@ void TestDataModule::sessionButtonRules()
 {
     test::TempHome home;
     FixedClock clock(kJuly3);
-    Tdm dm(home.paths(), clock);
+    DataModule dm(home.paths(), clock);
     dm.preparedb();
     RecordingView view;
     dm.setView(&view);
 
-    dm.sess.append();
+    dm.sessions.append();
     QCOMPARE(view.newEnabled, false);
     QCOMPARE(view.endEnabled, true);
-    dm.sess.setValue(QStringLiteral("session"), QStringLiteral("S1"));
-    dm.sess.setValue(QStringLiteral("mod"), kJuly3);
-    dm.sess.post();
+    dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("S1"));
+    dm.sessions.setValue(QStringLiteral("mod"), kJuly3);
+    dm.sessions.post();
     // Not running: the store leaves End disabled, New enabled.
     QCOMPARE(view.newEnabled, true);
     QCOMPARE(view.endEnabled, false);
 
     view.running = true;
     view.saveEnabled = false;
-    dm.sess.edit();
+    dm.sessions.edit();
     QCOMPARE(view.saveEnabled, true);
     QCOMPARE(view.newEnabled, true);
     QCOMPARE(view.endEnabled, true);
 
     // A hidden main window is left alone.
-    dm.sess.cancel();
+    dm.sessions.cancel();
     view.showing = false;
     view.newEnabled = false;
-    dm.sess.append();
+    dm.sessions.append();
     QCOMPARE(view.newEnabled, false);
     QCOMPARE(view.endEnabled, true);
-    dm.sess.cancel();
+    dm.sessions.cancel();
 }
 
 void TestDataModule::licenceLookupUsesIndex()
 {
     test::TempHome home;
     FixedClock clock(kJuly3);
-    Tdm dm(home.paths(), clock);
+    DataModule dm(home.paths(), clock);
     dm.preparedb();
-    dm.feds.exec(QStringLiteral("INSERT INTO HEN (callsign, name, city, status) VALUES"
-                                " ('K9XYZ', 'SMITH, JOHN', 'SPRINGFIELD', 'C'),"
-                                " ('K9XYZ', 'SMITH, JOHN Q', 'SHELBYVILLE', 'A'),"
-                                " ('W1AW', 'ARRL', 'NEWINGTON', 'A');"
-                                "INSERT INTO GEN (callsign, name, city, status) VALUES ('WRAB123', "
-                                "'DOE, JANE', 'X', 'A');"));
-    QVERIFY(dm.hen.locateCallsign(QStringLiteral("k9xyz")));
-    QCOMPARE(dm.hen.value(QStringLiteral("city")), QStringLiteral("SHELBYVILLE"));
-    QVERIFY(!dm.hen.locateCallsign(QStringLiteral("WRAB123")));
-    QVERIFY(!dm.hen.hasCurrent());
-    QVERIFY(dm.gen.locateCallsign(QStringLiteral("wrab123")));
-    QVERIFY(!dm.hen.locateCallsign(QStringLiteral("K9XYZ' OR '1'='1")));
+    dm.licenceDb.exec(
+        QStringLiteral("INSERT INTO HEN (callsign, name, city, status) VALUES"
+                       " ('K9XYZ', 'SMITH, JOHN', 'SPRINGFIELD', 'C'),"
+                       " ('K9XYZ', 'SMITH, JOHN Q', 'SHELBYVILLE', 'A'),"
+                       " ('W1AW', 'ARRL', 'NEWINGTON', 'A');"
+                       "INSERT INTO GEN (callsign, name, city, status) VALUES ('WRAB123', "
+                       "'DOE, JANE', 'X', 'A');"));
+    QVERIFY(dm.hamLicences.locateCallsign(QStringLiteral("k9xyz")));
+    QCOMPARE(dm.hamLicences.value(QStringLiteral("city")), QStringLiteral("SHELBYVILLE"));
+    QVERIFY(!dm.hamLicences.locateCallsign(QStringLiteral("WRAB123")));
+    QVERIFY(!dm.hamLicences.hasCurrent());
+    QVERIFY(dm.gmrsLicences.locateCallsign(QStringLiteral("wrab123")));
+    QVERIFY(!dm.hamLicences.locateCallsign(QStringLiteral("K9XYZ' OR '1'='1")));
 
-    Statement plan(dm.feds, QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM HEN"
-                                           " WHERE callsign = ?1 COLLATE NOCASE"));
+    Statement plan(dm.licenceDb, QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM HEN"
+                                                " WHERE callsign = ?1 COLLATE NOCASE"));
     plan.bind(1, QStringLiteral("K9XYZ"));
     QString detail;
     while (plan.step())
@@ -667,15 +668,15 @@ void TestDataModule::rosterOrderIndexMadeOnOpen()
     test::TempHome home;
     FixedClock clock(kJuly3);
     {
-        Tdm dm(home.paths(), clock);
+        DataModule dm(home.paths(), clock);
         dm.preparedb();
-        dm.ndb.exec(QStringLiteral("DROP INDEX members_order"));
+        dm.netDb.exec(QStringLiteral("DROP INDEX members_order"));
     }
-    Tdm dm(home.paths(), clock);
+    DataModule dm(home.paths(), clock);
     dm.preparedb();
     // The roster's first rows come from the index, not from sorting every row.
-    Statement plan(dm.ndb, QStringLiteral("EXPLAIN QUERY PLAN SELECT rowid, * FROM members"
-                                          " ORDER BY callsign, rowid LIMIT 101"));
+    Statement plan(dm.netDb, QStringLiteral("EXPLAIN QUERY PLAN SELECT rowid, * FROM members"
+                                            " ORDER BY callsign, rowid LIMIT 101"));
     QString detail;
     while (plan.step())
         detail += plan.text(plan.columnCount() - 1) + u'|';
@@ -687,9 +688,9 @@ void TestDataModule::compressShrinksLicenceDb()
 {
     test::TempHome home;
     FixedClock clock(kJuly3);
-    Tdm dm(home.paths(), clock);
+    DataModule dm(home.paths(), clock);
     dm.preparedb();
-    dm.feds.exec(QStringLiteral(
+    dm.licenceDb.exec(QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
         " INSERT INTO HEN (callsign, name) SELECT 'K' || i, printf('%.100c', 'X') FROM n;"
         "DELETE FROM HEN;"));

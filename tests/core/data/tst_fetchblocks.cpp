@@ -34,26 +34,26 @@ struct History
             db.run(u"INSERT INTO sessions (session, date, mod) VALUES (?, ?, ?)"_s, r);
         db.run(u"INSERT INTO checkin (callsign, session, date, seq) "
                u"VALUES ('W1OLD', 'S1', '01/01/2024', '2024-01-01 19:01:00.000')"_s);
-        for (TableCursor* c : {&sess, &checkins})
+        for (TableCursor* c : {&sessions, &checkins})
             c->setConnection(&db.conn);
-        checkins.setMaster(&sess, {u"session"_s, u"date"_s});
+        checkins.setMaster(&sessions, {u"session"_s, u"date"_s});
     }
     void open(int fetchSize)
     {
-        sess.setFetchSize(fetchSize);
-        sess.open();
+        sessions.setFetchSize(fetchSize);
+        sessions.open();
         checkins.open();
     }
     QStringList shown() const // the rows read so far, without reading more
     {
         QStringList ids;
-        for (int r = 0; r < sess.fetchedCount(); ++r)
-            ids << sess.valueAt(r, u"session"_s).toString();
+        for (int r = 0; r < sessions.fetchedCount(); ++r)
+            ids << sessions.valueAt(r, u"session"_s).toString();
         return ids;
     }
 
     test::NetDb db;
-    TableCursor sess{u"sessions"_s, test::sessionFields(), {{u"mod"_s, true}}};
+    TableCursor sessions{u"sessions"_s, test::sessionFields(), {{u"mod"_s, true}}};
     TableCursor checkins{u"checkin"_s, test::checkinFields(), {}};
 };
 
@@ -97,15 +97,15 @@ void TestFetchBlocks::firstRowsThenTheRest()
     h.open(fetchSize);
     const int first = fetchSize > 0 ? std::min<int>(fetchSize, kAll.size()) : kAll.size();
     QCOMPARE(h.shown(), kAll.mid(0, first));
-    QCOMPARE(h.sess.canFetchMore(), more);
-    QCOMPARE(h.sess.currentIndex(), 0);
-    QCOMPARE(h.sess.text(u"session"_s), u"S7"_s);
+    QCOMPARE(h.sessions.canFetchMore(), more);
+    QCOMPARE(h.sessions.currentIndex(), 0);
+    QCOMPARE(h.sessions.text(u"session"_s), u"S7"_s);
 
-    QSignalSpy fetched(&h.sess, &TableCursor::rowsFetched);
-    QSignalSpy reset(&h.sess, &TableCursor::rowsReset);
-    h.sess.fetchMore();
+    QSignalSpy fetched(&h.sessions, &TableCursor::rowsFetched);
+    QSignalSpy reset(&h.sessions, &TableCursor::rowsReset);
+    h.sessions.fetchMore();
     QCOMPARE(h.shown(), kAll);
-    QVERIFY(!h.sess.canFetchMore());
+    QVERIFY(!h.sessions.canFetchMore());
     QCOMPARE(reset.size(), 0);
     QCOMPARE(fetched.size(), more ? 1 : 0);
     if (more) {
@@ -114,10 +114,10 @@ void TestFetchBlocks::firstRowsThenTheRest()
     }
 
     // Re-reading starts again from the first rows, keeping the current one when it is there.
-    h.sess.moveTo(1);
-    h.sess.refresh();
+    h.sessions.moveTo(1);
+    h.sessions.refresh();
     QCOMPARE(h.shown(), kAll.mid(0, first));
-    QCOMPARE(h.sess.text(u"session"_s), first > 1 ? u"S6"_s : u"S7"_s);
+    QCOMPARE(h.sessions.text(u"session"_s), first > 1 ? u"S6"_s : u"S7"_s);
 }
 
 void TestFetchBlocks::questionsAboutAllRowsReadTheRest_data()
@@ -156,12 +156,12 @@ void TestFetchBlocks::questionsAboutAllRowsReadTheRest()
     QFETCH(QString, current);
     History h;
     h.open(2);
-    QVERIFY(h.sess.canFetchMore());
-    ask(h.sess);
+    QVERIFY(h.sessions.canFetchMore());
+    ask(h.sessions);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(h.sess.text(u"session"_s), current);
-    QVERIFY(!h.sess.canFetchMore());
+    QCOMPARE(h.sessions.text(u"session"_s), current);
+    QVERIFY(!h.sessions.canFetchMore());
     QStringList expected = kAll;
     if (qstrcmp(QTest::currentDataTag(), "emptied by deletes") == 0)
         expected = kAll.mid(2);
@@ -176,55 +176,55 @@ void TestFetchBlocks::postFindsItsPlaceAmongRowsNotRead()
     History h;
     h.open(2);
     // A new newest session goes first without reading the others.
-    h.sess.insert();
-    h.sess.setValue(u"session"_s, u"S8"_s);
-    h.sess.setValue(u"mod"_s, test::at("2024-08-01 19:00:00.000"));
-    h.sess.post();
-    QCOMPARE(h.sess.currentIndex(), 0);
-    QVERIFY(h.sess.canFetchMore());
+    h.sessions.insert();
+    h.sessions.setValue(u"session"_s, u"S8"_s);
+    h.sessions.setValue(u"mod"_s, test::at("2024-08-01 19:00:00.000"));
+    h.sessions.post();
+    QCOMPARE(h.sessions.currentIndex(), 0);
+    QVERIFY(h.sessions.canFetchMore());
     QCOMPARE(h.shown(), (QStringList{u"S8"_s, u"S7"_s, u"S6"_s}));
 
     // Made older than the rows read, the session moves among the rows not read yet.
-    h.sess.edit();
-    h.sess.setValue(u"mod"_s, test::at("2024-02-01 19:00:00.000"));
-    h.sess.post();
-    QVERIFY(!h.sess.canFetchMore());
+    h.sessions.edit();
+    h.sessions.setValue(u"mod"_s, test::at("2024-02-01 19:00:00.000"));
+    h.sessions.post();
+    QVERIFY(!h.sessions.canFetchMore());
     QCOMPARE(h.shown(), (QStringList{u"S7"_s, u"S6"_s, u"S5"_s, u"S5B"_s, u"S3"_s, u"S8"_s, u"S1"_s,
                                      u"S0"_s}));
-    QCOMPARE(h.sess.text(u"session"_s), u"S8"_s);
+    QCOMPARE(h.sessions.text(u"session"_s), u"S8"_s);
     QCOMPARE(h.db.read(u"SELECT mod FROM sessions WHERE session = 'S8'"_s).toString(),
              u"2024-02-01 19:00:00.000"_s);
 
     // Appending puts the row after all rows, so all are read first.
-    h.sess.refresh();
-    QVERIFY(h.sess.canFetchMore());
-    h.sess.append();
-    QCOMPARE(h.sess.currentIndex(), 8);
-    QCOMPARE(h.sess.fetchedCount(), 9);
+    h.sessions.refresh();
+    QVERIFY(h.sessions.canFetchMore());
+    h.sessions.append();
+    QCOMPARE(h.sessions.currentIndex(), 8);
+    QCOMPARE(h.sessions.fetchedCount(), 9);
 }
 
 void TestFetchBlocks::tableChangedUnderTheRowsRead()
 {
     History h;
     h.open(2);
-    h.sess.moveTo(1); // S6
-    h.sess.edit();
-    h.sess.setValue(u"netname"_s, u"Typed, not stored"_s);
+    h.sessions.moveTo(1); // S6
+    h.sessions.edit();
+    h.sessions.setValue(u"netname"_s, u"Typed, not stored"_s);
     // Another program stores a session that sorts among the rows already read.
     Connection other;
     other.open(h.db.path);
     other.exec(u"INSERT INTO sessions (session, date, mod) "
                u"VALUES ('S65', '06/15/2024', '2024-06-15 19:00:00.000')"_s);
-    QSignalSpy reset(&h.sess, &TableCursor::rowsReset);
-    QCOMPARE(h.sess.rowCount(), 8);
+    QSignalSpy reset(&h.sessions, &TableCursor::rowsReset);
+    QCOMPARE(h.sessions.rowCount(), 8);
     QCOMPARE(reset.size(), 1);
     QCOMPARE(h.shown(), (QStringList{u"S7"_s, u"S65"_s, u"S6"_s, u"S5"_s, u"S5B"_s, u"S3"_s,
                                      u"S1"_s, u"S0"_s}));
     // The row being edited keeps what was typed.
-    QCOMPARE(h.sess.state(), TableCursor::State::Edit);
-    QCOMPARE(h.sess.text(u"session"_s), u"S6"_s);
-    QCOMPARE(h.sess.text(u"netname"_s), u"Typed, not stored"_s);
-    h.sess.post();
+    QCOMPARE(h.sessions.state(), TableCursor::State::Edit);
+    QCOMPARE(h.sessions.text(u"session"_s), u"S6"_s);
+    QCOMPARE(h.sessions.text(u"netname"_s), u"Typed, not stored"_s);
+    h.sessions.post();
     QCOMPARE(h.db.read(u"SELECT netname FROM sessions WHERE session = 'S6'"_s).toString(),
              u"Typed, not stored"_s);
 }
@@ -233,7 +233,7 @@ void TestFetchBlocks::modelShowsRowsAsRead()
 {
     History h;
     h.open(3);
-    TableModel model(&h.sess, {{u"Session"_s, u"session"_s}});
+    TableModel model(&h.sessions, {{u"Session"_s, u"session"_s}});
     QCOMPARE(model.rowCount(), 3);
     QVERIFY(model.canFetchMore({}));
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
@@ -249,9 +249,9 @@ void TestFetchBlocks::modelShowsRowsAsRead()
         QCOMPARE(model.index(r, 0).data().toString(), kAll.at(r));
 
     // A question about all rows asked elsewhere reaches the model the same way.
-    h.sess.refresh();
+    h.sessions.refresh();
     QCOMPARE(model.rowCount(), 3);
-    QVERIFY(h.sess.last());
+    QVERIFY(h.sessions.last());
     QCOMPARE(model.rowCount(), 7);
     QCOMPARE(model.index(6, 0).data().toString(), u"S0"_s);
 }
@@ -286,13 +286,13 @@ void TestFetchBlocks::prefetchedRowsJoin()
     QFETCH(QStringList, expected);
     History h;
     h.open(2);
-    QSignalSpy fetched(&h.sess, &TableCursor::rowsFetched);
-    h.sess.prefetch();
-    QVERIFY(h.sess.isPrefetching());
-    meanwhile(h.sess);
-    QTRY_VERIFY(!h.sess.isPrefetching());
+    QSignalSpy fetched(&h.sessions, &TableCursor::rowsFetched);
+    h.sessions.prefetch();
+    QVERIFY(h.sessions.isPrefetching());
+    meanwhile(h.sessions);
+    QTRY_VERIFY(!h.sessions.isPrefetching());
     // Stale rows leave the rest to be read when needed; either way each row shows once.
-    QCOMPARE(h.sess.rowCount(), expected.size());
+    QCOMPARE(h.sessions.rowCount(), expected.size());
     QCOMPARE(h.shown(), expected);
     QCOMPARE(fetched.size(), 1);
     QCOMPARE(fetched.at(0).at(1).toInt(), expected.size() - 1);

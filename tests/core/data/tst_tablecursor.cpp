@@ -104,15 +104,15 @@ struct Net
             db.run(u"INSERT INTO checkin (callsign, session, date, seq) "
                    u"VALUES (?, ?, ?, '2024-01-01 00:00:00.000')"_s,
                    c);
-        sess.setConnection(&db.conn);
+        sessions.setConnection(&db.conn);
         checkins.setConnection(&db.conn);
-        checkins.setMaster(&sess, {u"session"_s, u"date"_s});
-        sess.open();
+        checkins.setMaster(&sessions, {u"session"_s, u"date"_s});
+        sessions.open();
         checkins.open();
     }
 
     test::NetDb db;
-    TableCursor sess{u"sessions"_s, test::sessionFields(), {{u"mod"_s, true}}};
+    TableCursor sessions{u"sessions"_s, test::sessionFields(), {{u"mod"_s, true}}};
     TableCursor checkins{u"checkin"_s, test::checkinFields(), {}};
 };
 
@@ -692,13 +692,13 @@ void TestTableCursor::refreshKeepsCurrentRow()
 void TestTableCursor::detailFollowsMaster()
 {
     Net n;
-    QCOMPARE(column(n.sess, u"session"_s), (QStringList{u"1ADB0"_s, u"AB0D10"_s, u"AB0D10"_s}));
+    QCOMPARE(column(n.sessions, u"session"_s), (QStringList{u"1ADB0"_s, u"AB0D10"_s, u"AB0D10"_s}));
     QVERIFY(n.checkins.isEmpty()); // the newest session has no check-ins
     QCOMPARE(n.checkins.currentIndex(), -1);
 
-    n.sess.next(); // AB0D10 of 11/02/2024
+    n.sessions.next(); // AB0D10 of 11/02/2024
     QCOMPARE(column(n.checkins, u"callsign"_s), QStringList{u"W1NOV"_s});
-    n.sess.next(); // AB0D10 of 01/12/2024: same identifier, other date, other check-ins
+    n.sessions.next(); // AB0D10 of 01/12/2024: same identifier, other date, other check-ins
     QCOMPARE(column(n.checkins, u"callsign"_s), (QStringList{u"W1JAN"_s, u"W2JAN"_s}));
     QCOMPARE(n.checkins.currentIndex(), 0);
 
@@ -716,62 +716,62 @@ void TestTableCursor::detailFollowsMaster()
              3);
 
     // A session being typed in has no check-ins; dropping it shows the old ones again.
-    n.sess.insert();
+    n.sessions.insert();
     QVERIFY(n.checkins.isEmpty());
-    n.sess.setValue(u"session"_s, u"AB0D10"_s); // not stored yet: the detail does not follow
+    n.sessions.setValue(u"session"_s, u"AB0D10"_s); // not stored yet: the detail does not follow
     QVERIFY(n.checkins.isEmpty());
-    n.sess.cancel();
+    n.sessions.cancel();
     QCOMPARE(n.checkins.rowCount(), 3);
 
     // Re-reading the master re-reads the detail.
     n.db.run(u"INSERT INTO checkin (callsign, session, date, seq) "
              u"VALUES ('W4JAN', 'AB0D10', '01/12/2024', 'x')"_s);
-    n.sess.refresh();
+    n.sessions.refresh();
     QCOMPARE(n.checkins.rowCount(), 4);
 
-    n.sess.close();
+    n.sessions.close();
     QVERIFY(n.checkins.isEmpty());
 }
 
 void TestTableCursor::detailFollowsMasterPost()
 {
     Net n;
-    n.sess.next(); // AB0D10 of 11/02/2024, with W1NOV
+    n.sessions.next(); // AB0D10 of 11/02/2024, with W1NOV
     QSignalSpy reset(&n.checkins, &TableCursor::rowsReset);
-    n.sess.edit();
-    n.sess.setValue(u"date"_s, u"01/12/2024"_s);
+    n.sessions.edit();
+    n.sessions.setValue(u"date"_s, u"01/12/2024"_s);
     QCOMPARE(reset.size(), 0);
-    n.sess.post(); // now the key of the January session
+    n.sessions.post(); // now the key of the January session
     QCOMPARE(column(n.checkins, u"callsign"_s), (QStringList{u"W1JAN"_s, u"W2JAN"_s}));
 
     // A new session stored with a key shows that key's check-ins.
-    n.sess.append();
-    n.sess.setValue(u"session"_s, u"NEWID"_s);
-    n.sess.setValue(u"date"_s, u"01/01/2026"_s);
-    n.sess.setValue(u"mod"_s, test::at("2026-01-01 00:00:00.000"));
+    n.sessions.append();
+    n.sessions.setValue(u"session"_s, u"NEWID"_s);
+    n.sessions.setValue(u"date"_s, u"01/01/2026"_s);
+    n.sessions.setValue(u"mod"_s, test::at("2026-01-01 00:00:00.000"));
     n.db.run(u"INSERT INTO checkin (callsign, session, date, seq) "
              u"VALUES ('W1NEW', 'NEWID', '01/01/2026', 'x')"_s);
-    n.sess.post();
-    QCOMPARE(n.sess.currentIndex(), 0);
+    n.sessions.post();
+    QCOMPARE(n.sessions.currentIndex(), 0);
     QCOMPARE(column(n.checkins, u"callsign"_s), QStringList{u"W1NEW"_s});
 }
 
 void TestTableCursor::detailPendingEditPostedWhenMasterMoves()
 {
     Net n;
-    n.sess.last(); // January
+    n.sessions.last(); // January
     n.checkins.edit();
     n.checkins.setValue(u"name"_s, u"Typed Before Moving"_s);
-    n.sess.first();
+    n.sessions.first();
     QVERIFY(n.checkins.isEmpty());
     QCOMPARE(n.db.read(u"SELECT name FROM checkin WHERE callsign = 'W1JAN'"_s).toString(),
              u"Typed Before Moving"_s);
 
     // A change that cannot be stored is dropped with the old rows, and the error is raised.
-    n.sess.last();
+    n.sessions.last();
     n.checkins.edit();
     n.checkins.setValue(u"callsign"_s, QVariant());
-    QVERIFY_THROWS_EXCEPTION(DbError, n.sess.first());
+    QVERIFY_THROWS_EXCEPTION(DbError, n.sessions.first());
     QCOMPARE(n.checkins.state(), State::Browse);
     QVERIFY(n.checkins.isEmpty()); // matches the master's current row
 }
@@ -780,7 +780,7 @@ void TestTableCursor::fieldChangeHandlerPosts()
 {
     // A ticked check box is stored at once: the handler posts from inside setValue().
     Net n;
-    n.sess.last();
+    n.sessions.last();
     int posts = 0;
     connect(&n.checkins, &TableCursor::afterPost, this, [&] { ++posts; });
     connect(&n.checkins, &TableCursor::fieldChanged, this, [&](const QString& f) {

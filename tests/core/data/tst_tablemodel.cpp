@@ -125,25 +125,25 @@ void TestTableModel::followsDetail()
     db.run(u"INSERT INTO checkin (callsign, session, date, seq) VALUES "
            u"('W1ONE', 'S1', '01/01/2024', 'x'), ('W2ONE', 'S1', '01/01/2024', 'x'), "
            u"('W1TWO', 'S2', '01/02/2024', 'x')"_s);
-    TableCursor sess(u"sessions"_s, test::sessionFields(), {{u"mod"_s, true}});
+    TableCursor sessions(u"sessions"_s, test::sessionFields(), {{u"mod"_s, true}});
     TableCursor checkins(u"checkin"_s, test::checkinFields(), {});
-    sess.setConnection(&db.conn);
+    sessions.setConnection(&db.conn);
     checkins.setConnection(&db.conn);
-    checkins.setMaster(&sess, {u"session"_s, u"date"_s});
+    checkins.setMaster(&sessions, {u"session"_s, u"date"_s});
     TableModel model(&checkins,
                      {{u"Callsign"_s, u"callsign"_s}, {u"Traffic"_s, u"traffic"_s, true}});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    sess.open();
+    sessions.open();
     checkins.open();
 
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.index(0, 0).data().toString(), u"W1TWO"_s);
-    sess.next();
+    sessions.next();
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(1, 0).data().toString(), u"W2ONE"_s);
-    sess.insert();
+    sessions.insert();
     QCOMPARE(model.rowCount(), 0);
-    sess.cancel();
+    sessions.cancel();
     QCOMPARE(model.rowCount(), 2);
 }
 

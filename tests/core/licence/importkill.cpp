@@ -177,7 +177,7 @@ int main(int argc, char** argv)
     g_killAt = std::atol(argv[4]);
     try {
         SystemClock clock;
-        data::Tdm dm(paths, clock);
+        data::DataModule dm(paths, clock);
         dm.preparedb();
         // The import opens the licence database again, on the counting files.
         installKillingVfs();

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 using vandrel::DbError;
 using vandrel::FixedClock;
 using vandrel::RunState;
-using vandrel::data::Tdm;
+using vandrel::data::DataModule;
 using vandrel::licence::ImportOptions;
 using vandrel::licence::ImportResult;
 using vandrel::licence::LicenceImport;
@@ -34,7 +34,7 @@ struct Fixture
 {
     vandrel::test::TempHome home;
     FixedClock clock{QDateTime(QDate(2025, 9, 30), QTime(19, 0))};
-    Tdm dm{home.paths(), clock};
+    DataModule dm{home.paths(), clock};
     QString dldir;
 
     Fixture()
@@ -68,13 +68,13 @@ struct Fixture
 
     qint64 count(const QString& table)
     {
-        return dm.feds.scalar(u"SELECT count(*) FROM "_s + table).toLongLong();
+        return dm.licenceDb.scalar(u"SELECT count(*) FROM "_s + table).toLongLong();
     }
     QStringList column(const QString& table, const QString& col)
     {
         QStringList out;
-        vandrel::data::Statement st(dm.feds, u"SELECT "_s + col + u" FROM "_s + table +
-                                                 u" ORDER BY rowid"_s);
+        vandrel::data::Statement st(dm.licenceDb, u"SELECT "_s + col + u" FROM "_s + table +
+                                                      u" ORDER BY rowid"_s);
         while (st.step())
             out << st.text(0);
         return out;
@@ -82,8 +82,8 @@ struct Fixture
     // The whole stored row of the first licence with that call sign, column by column.
     QStringList row(const QString& table, const QString& call)
     {
-        vandrel::data::Statement st(dm.feds, u"SELECT * FROM "_s + table +
-                                                 u" WHERE callsign = ?1 ORDER BY rowid"_s);
+        vandrel::data::Statement st(dm.licenceDb, u"SELECT * FROM "_s + table +
+                                                      u" WHERE callsign = ?1 ORDER BY rowid"_s);
         st.bind(1, call);
         QStringList out;
         if (st.step()) {
@@ -97,13 +97,13 @@ struct Fixture
     void addRows(const QString& table, int n)
     {
         for (int i = 0; i < n; ++i)
-            dm.feds.exec(u"INSERT INTO "_s + table + u" (callsign, name) VALUES ('OLD"_s +
-                         QString::number(i) + u"', 'OLD ROW')"_s);
+            dm.licenceDb.exec(u"INSERT INTO "_s + table + u" (callsign, name) VALUES ('OLD"_s +
+                              QString::number(i) + u"', 'OLD ROW')"_s);
     }
     // n rows OLD1 ... OLDn in one statement, named as given.
     void addOldRows(const QString& table, int n, const QString& name = u"OLD ROW"_s)
     {
-        dm.feds.exec(
+        dm.licenceDb.exec(
             u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "_s +
             QString::number(n) + u") INSERT INTO "_s + table +
             u" (callsign, name) SELECT 'OLD' || i, '"_s + name + u"' FROM n"_s);
@@ -113,26 +113,30 @@ struct Fixture
         list.sort();
         return list;
     }
-    QString pragma(const QString& name) { return dm.feds.scalar(u"PRAGMA "_s + name).toString(); }
+    QString pragma(const QString& name)
+    {
+        return dm.licenceDb.scalar(u"PRAGMA "_s + name).toString();
+    }
     // The licence connection as the rest of the program expects it between imports.
     void verifyNormal()
     {
-        QVERIFY(dm.feds.isOpen());
-        QVERIFY(dm.gen.isActive());
-        QVERIFY(dm.hen.isActive());
+        QVERIFY(dm.licenceDb.isOpen());
+        QVERIFY(dm.gmrsLicences.isActive());
+        QVERIFY(dm.hamLicences.isActive());
         QCOMPARE(pragma(u"journal_mode"_s), u"delete"_s);
         QCOMPARE(pragma(u"synchronous"_s), u"2"_s);
         QCOMPARE(pragma(u"cache_size"_s), u"10000"_s);
         QCOMPARE(pragma(u"locking_mode"_s), u"normal"_s);
         QCOMPARE(pragma(u"temp_store"_s), u"0"_s);
-        QVERIFY(sqlite3_get_autocommit(dm.feds.handle()));
+        QVERIFY(sqlite3_get_autocommit(dm.licenceDb.handle()));
         for (const QString& index : {u"GEN_callsign"_s, u"HEN_callsign"_s})
-            QVERIFY2(
-                dm.feds.scalar(u"SELECT 1 FROM sqlite_master WHERE name = ?1"_s, {index}).isValid(),
-                qPrintable(index));
+            QVERIFY2(dm.licenceDb.scalar(u"SELECT 1 FROM sqlite_master WHERE name = ?1"_s, {index})
+                         .isValid(),
+                     qPrintable(index));
         // No lock is left behind: another program can write the file.
         sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(dm.feds.path()).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_open(QFile::encodeName(dm.licenceDb.path()).constData(), &other),
+                 SQLITE_OK);
         char* err = nullptr;
         const int rc = sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, &err);
         sqlite3_free(err);
@@ -455,7 +459,7 @@ void TestLicenceImport::badInput()
     QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), callsigns);
     QCOMPARE(f.column(u"HEN"_s, u"name"_s), names);
     QCOMPARE(f.column(u"HEN"_s, u"expires"_s), expires);
-    QCOMPARE(f.dm.feds
+    QCOMPARE(f.dm.licenceDb
                  .scalar(u"SELECT count(*) FROM HEN WHERE callsign IS NULL OR name IS NULL "
                          "OR expires IS NULL"_s)
                  .toInt(),
@@ -466,14 +470,15 @@ void TestLicenceImport::uniqueIndexRejectsRows()
 {
     // A row the table refuses is passed over and still counted.
     Fixture f;
-    f.dm.feds.exec(u"CREATE UNIQUE INDEX HEN_unique ON HEN (callsign)"_s);
+    f.dm.licenceDb.exec(u"CREATE UNIQUE INDEX HEN_unique ON HEN (callsign)"_s);
     const QList<QByteArray> cs{"K1A", "K1B", "K1A", "K1C"};
     f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
     const ImportResult r = f.run(Service::Ham, Kind::Full);
     QCOMPARE(r.processed, 4);
     QCOMPARE(r.total, 4);
     QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), (QStringList{u"K1A"_s, u"K1B"_s, u"K1C"_s}));
-    QVERIFY(f.dm.feds.scalar(u"SELECT 1 FROM sqlite_master WHERE name = 'HEN_unique'"_s).isValid());
+    QVERIFY(f.dm.licenceDb.scalar(u"SELECT 1 FROM sqlite_master WHERE name = 'HEN_unique'"_s)
+                .isValid());
 }
 
 void TestLicenceImport::progress()
@@ -569,7 +574,7 @@ void TestLicenceImport::failedRunKeepsTable()
     f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
     // An index that can be made over the old names (JSON numbers) but not over the new ones.
     if (fault == u"index"_s)
-        f.dm.feds.exec(u"CREATE INDEX HEN_zbad ON HEN (json(name))"_s);
+        f.dm.licenceDb.exec(u"CREATE INDEX HEN_zbad ON HEN (json(name))"_s);
 
     rlimit old{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -578,7 +583,7 @@ void TestLicenceImport::failedRunKeepsTable()
         // A file-size limit just above the database makes SQLite's writes fail as on a full
         // disk.
         rlimit tight = old;
-        tight.rlim_cur = rlim_t(QFileInfo(f.dm.feds.path()).size() + 64 * 1024);
+        tight.rlim_cur = rlim_t(QFileInfo(f.dm.licenceDb.path()).size() + 64 * 1024);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
     }
     QString error;
@@ -597,13 +602,13 @@ void TestLicenceImport::failedRunKeepsTable()
     } else {
         QVERIFY2(error.contains(u"JSON"_s), qPrintable(error));
     }
-    QVERIFY(error.startsWith(f.dm.feds.path()));
+    QVERIFY(error.startsWith(f.dm.licenceDb.path()));
     f.verifyNormal();
     QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), before);
     QCOMPARE(f.pragma(u"integrity_check"_s), u"ok"_s);
-    QVERIFY(f.dm.hen.locateCallsign(u"old50"_s));
-    QVERIFY(!f.dm.hen.locateCallsign(u"K1A1"_s));
-    QVERIFY(!f.dm.feds.hasTable(u"HEN_previous"_s));
+    QVERIFY(f.dm.hamLicences.locateCallsign(u"old50"_s));
+    QVERIFY(!f.dm.hamLicences.locateCallsign(u"K1A1"_s));
+    QVERIFY(!f.dm.licenceDb.hasTable(u"HEN_previous"_s));
 }
 
 void TestLicenceImport::lockedDatabase()
@@ -614,7 +619,7 @@ void TestLicenceImport::lockedDatabase()
     f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
     // Another program holds the write lock: reading works, writing waits and then fails.
     sqlite3* other = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(f.dm.feds.path()).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_open(QFile::encodeName(f.dm.licenceDb.path()).constData(), &other), SQLITE_OK);
     QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     QString error;
     try {
@@ -692,12 +697,12 @@ void TestLicenceImport::killedRunLeavesOldOrNewRows()
         QProcess killed;
         runHelper(k, killed);
         QVERIFY2(killed.exitStatus() == QProcess::CrashExit, qPrintable(QString::number(k)));
-        Tdm dm(f.home.paths(), f.clock);
+        DataModule dm(f.home.paths(), f.clock);
         dm.preparedb();
         QVERIFY2(dm.licenceProblem().isEmpty(), qPrintable(dm.licenceProblem()));
-        QCOMPARE(dm.feds.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+        QCOMPARE(dm.licenceDb.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
         QStringList rows;
-        vandrel::data::Statement st(dm.feds, u"SELECT callsign FROM HEN"_s);
+        vandrel::data::Statement st(dm.licenceDb, u"SELECT callsign FROM HEN"_s);
         while (st.step())
             rows << st.text(0);
         rows.sort();
@@ -706,9 +711,9 @@ void TestLicenceImport::killedRunLeavesOldOrNewRows()
                      u"killed at change %1 of %2: %3 rows"_s.arg(k).arg(changes).arg(rows.size())));
         sawOld = sawOld || rows == oldRows;
         sawNew = sawNew || rows == newRows;
-        QCOMPARE(dm.feds.scalar(u"SELECT count(*) FROM GEN"_s).toInt(), 3);
-        QVERIFY(!dm.feds.hasTable(u"HEN_previous"_s));
-        QVERIFY(dm.hen.locateCallsign(rows.constFirst()));
+        QCOMPARE(dm.licenceDb.scalar(u"SELECT count(*) FROM GEN"_s).toInt(), 3);
+        QVERIFY(!dm.licenceDb.hasTable(u"HEN_previous"_s));
+        QVERIFY(dm.hamLicences.locateCallsign(rows.constFirst()));
     }
     QVERIFY(sawOld && sawNew);
 }
@@ -718,11 +723,11 @@ void TestLicenceImport::damageFoundByImportSetAside()
     // A page in the middle of the table, unread until the import walks it, is garbage: the
     // file is set aside, and the next import works on the template put in its place.
     Fixture f;
-    f.dm.feds.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                   "20000) INSERT INTO HEN (callsign, name) SELECT 'OLD' || i, "
-                   "printf('%.100c', 'X') FROM n"_s);
-    const qint64 pageSize = f.dm.feds.scalar(u"PRAGMA page_size"_s).toLongLong();
-    const qint64 pages = f.dm.feds.scalar(u"PRAGMA page_count"_s).toLongLong();
+    f.dm.licenceDb.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                        "20000) INSERT INTO HEN (callsign, name) SELECT 'OLD' || i, "
+                        "printf('%.100c', 'X') FROM n"_s);
+    const qint64 pageSize = f.dm.licenceDb.scalar(u"PRAGMA page_size"_s).toLongLong();
+    const qint64 pages = f.dm.licenceDb.scalar(u"PRAGMA page_count"_s).toLongLong();
     f.dm.closedb();
     const QString fcc = f.home.paths().file(u"fcc.db"_s);
     {
@@ -756,12 +761,12 @@ void TestLicenceImport::missingCallsignIndexMadeOnOpen()
     // As after an import stopped between storing its rows and making the index again.
     Fixture f;
     f.addRows(u"HEN"_s, 3);
-    f.dm.feds.exec(u"DROP INDEX HEN_callsign"_s);
+    f.dm.licenceDb.exec(u"DROP INDEX HEN_callsign"_s);
     f.dm.closefeds();
     f.dm.normalpragmas();
     f.verifyNormal();
-    vandrel::data::Statement st(f.dm.feds, u"EXPLAIN QUERY PLAN SELECT * FROM HEN WHERE "
-                                           "callsign = 'OLD1' COLLATE NOCASE"_s);
+    vandrel::data::Statement st(f.dm.licenceDb, u"EXPLAIN QUERY PLAN SELECT * FROM HEN WHERE "
+                                                "callsign = 'OLD1' COLLATE NOCASE"_s);
     QVERIFY(st.step());
     const QString plan = st.text(3);
     QVERIFY2(plan.contains(u"HEN_callsign"_s), qPrintable(plan));
@@ -803,8 +808,9 @@ void TestLicenceImport::realDailyFiles()
     QCOMPARE(r.total, en.size());
     QCOMPARE(r.processed, en.size());
 
-    vandrel::data::Statement st(f.dm.feds, u"SELECT callsign, name, city, state, status, code, "
-                                           "issued, expires FROM HEN ORDER BY rowid"_s);
+    vandrel::data::Statement st(f.dm.licenceDb,
+                                u"SELECT callsign, name, city, state, status, code, "
+                                "issued, expires FROM HEN ORDER BY rowid"_s);
     int i = 0;
     bool sawApostrophe = false;
     while (st.step()) {
@@ -827,10 +833,10 @@ void TestLicenceImport::realDailyFiles()
     QCOMPARE(i, en.size());
     QVERIFY(sawApostrophe);
     // A record known to be in that day's file, with its apostrophe.
-    QVERIFY(f.dm.hen.locateCallsign(u"n2mx"_s));
-    QCOMPARE(f.dm.hen.value(u"name"_s), u"O'Dell, Michael"_s);
-    QCOMPARE(f.dm.hen.value(u"city"_s), u"Ogdensburg"_s);
-    QCOMPARE(f.dm.hen.value(u"state"_s), u"NY"_s);
+    QVERIFY(f.dm.hamLicences.locateCallsign(u"n2mx"_s));
+    QCOMPARE(f.dm.hamLicences.value(u"name"_s), u"O'Dell, Michael"_s);
+    QCOMPARE(f.dm.hamLicences.value(u"city"_s), u"Ogdensburg"_s);
+    QCOMPARE(f.dm.hamLicences.value(u"state"_s), u"NY"_s);
 }
 
 void TestLicenceImport::anonymisedSamples_data()
@@ -860,7 +866,7 @@ void TestLicenceImport::anonymisedSamples()
     const QString table = service == Service::Gmrs ? u"GEN"_s : u"HEN"_s;
     QCOMPARE(f.count(table), r.total);
     // Every stored state is a two-letter code and every expiry date has the file's form.
-    QCOMPARE(f.dm.feds
+    QCOMPARE(f.dm.licenceDb
                  .scalar(u"SELECT count(*) FROM "_s + table +
                          u" WHERE length(state) <> 2 OR (expires <> '' AND expires NOT "
                          "GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]')"_s)

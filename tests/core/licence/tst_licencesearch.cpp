@@ -20,14 +20,14 @@ struct Licences
 {
     test::TempHome home;
     FixedClock clock{QDateTime(QDate(2026, 7, 3), QTime(19, 5))};
-    data::Tdm dm{home.paths(), clock};
+    data::DataModule dm{home.paths(), clock};
     LicenceSearch search{dm};
 
     Licences()
     {
         dm.preparedb();
         // Row ids are given so that the stored order differs from the call-sign order.
-        dm.feds.exec(QStringLiteral(
+        dm.licenceDb.exec(QStringLiteral(
             "INSERT INTO GEN (rowid, callsign, name, status, phone, expires, code, address,"
             " city, state, frn, issued, licenseid) VALUES"
             " (10, 'WRAA001', 'SMITH, JOHN A', 'A', '8605551212', '05/01/2030', 'ZA',"
@@ -168,7 +168,8 @@ void TestLicenceSearch::status()
     QFETCH(QVariant, stored);
     QFETCH(QString, shown);
     Licences db;
-    db.dm.feds.prepare(u"INSERT INTO HEN (callsign, name, status) VALUES ('KD2STA', 'X', ?1)"_qs)
+    db.dm.licenceDb
+        .prepare(u"INSERT INTO HEN (callsign, name, status) VALUES ('KD2STA', 'X', ?1)"_qs)
         .bind(1, stored)
         .run();
     const LicenceSearch::Outcome out = db.search.search(Service::Ham, u"kd2sta"_qs, {});
@@ -266,7 +267,7 @@ void TestLicenceSearch::nameQueryKeepsGlobRules()
     QFETCH(int, expected);
 
     Licences db;
-    db.dm.feds.exec(QStringLiteral(
+    db.dm.licenceDb.exec(QStringLiteral(
         "DELETE FROM GEN;"
         "INSERT INTO GEN (rowid, callsign, name) VALUES"
         " (9, 'A1', 'SMITH, JOHN'), (3, 'A2', 'smithy, al'), (5, 'A3', 'Smith, Ann'),"
@@ -278,7 +279,7 @@ void TestLicenceSearch::nameQueryKeepsGlobRules()
         " (17, 'B7', CAST(X'53484F574E0048494444454E' AS TEXT)),"
         " (18, 'B8', 'SMITH-JONES'), (19, 'B9', 'SMITH '), (20, 'C1', 'John Smith');"));
 
-    const NameMatches viaSql = LicenceSearch::findNamesBySql(db.dm.feds, Service::Gmrs, text);
+    const NameMatches viaSql = LicenceSearch::findNamesBySql(db.dm.licenceDb, Service::Gmrs, text);
     QCOMPARE(viaSql.count(), expected);
     const NameMatches viaCache = db.search.findNames(Service::Gmrs, text);
     QCOMPARE(viaCache.rowids(), viaSql.rowids());
@@ -312,7 +313,7 @@ void TestLicenceSearch::changedTableIsReadAgain()
                            " INSERT INTO HEN (callsign, name) VALUES ('K9NEW', 'CABOT, CORA');"_qs;
     const QString file = db.home.paths().file(u"fcc.db"_qs);
     if (how == QLatin1String("same")) {
-        db.dm.feds.exec(change);
+        db.dm.licenceDb.exec(change);
     } else if (how == QLatin1String("other")) {
         data::Connection other;
         other.open(file);
@@ -343,7 +344,7 @@ void TestLicenceSearch::changedTableIsReadAgain()
 void TestLicenceSearch::closedLicenceTablesFail()
 {
     Licences db;
-    db.dm.feds.exec(u"DROP TABLE HEN"_qs);
+    db.dm.licenceDb.exec(u"DROP TABLE HEN"_qs);
     QVERIFY_THROWS_EXCEPTION(DbError, db.search.search(Service::Ham, u"w1aw"_qs, {}));
 }
 

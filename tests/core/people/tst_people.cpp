@@ -21,7 +21,7 @@ struct Roster
     test::TempHome home;
     FixedClock clock{kEvening};
     RunState run;
-    data::Tdm dm{home.paths(), clock};
+    data::DataModule dm{home.paths(), clock};
     PersonEntry entry{dm, run, clock};
     QuickAdd quick{dm, run, clock};
 
@@ -29,10 +29,11 @@ struct Roster
     {
         dm.preparedb();
         run.ham = true;
-        dm.feds.exec(QStringLiteral("INSERT INTO HEN (callsign, name, city, phone, status) VALUES"
-                                    " ('W1NEW', 'DOE, JANE', 'NEWINGTON', '8605551212', 'A');"
-                                    "INSERT INTO GEN (callsign, name, city, phone, status) VALUES"
-                                    " ('WRAB123', 'ROE, RICK', 'DAYTON', '9375550000', 'A');"));
+        dm.licenceDb.exec(
+            QStringLiteral("INSERT INTO HEN (callsign, name, city, phone, status) VALUES"
+                           " ('W1NEW', 'DOE, JANE', 'NEWINGTON', '8605551212', 'A');"
+                           "INSERT INTO GEN (callsign, name, city, phone, status) VALUES"
+                           " ('WRAB123', 'ROE, RICK', 'DAYTON', '9375550000', 'A');"));
     }
 
     void type(const QString& field, const QString& text)

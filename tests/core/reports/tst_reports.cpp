@@ -6,8 +6,8 @@
 #include "core/app/runstate.h"
 #include "core/app/settings.h"
 #include "core/data/datamodule.h"
+#include "core/reports/pagewriter.h"
 #include "core/reports/pdftarget.h"
-#include "core/reports/printobject.h"
 #include "core/reports/reports.h"
 #include "pdfwords.h"
 #include "testsupport.h"
@@ -53,12 +53,12 @@ struct Env
     // (an invalid QVariant leaves the flag unset).
     void addSession(const QList<std::tuple<QString, QString, QVariant>>& rows)
     {
-        dm.sess.append();
-        dm.sess.setValue(QStringLiteral("session"), QStringLiteral("1ABC"));
-        dm.sess.setValue(QStringLiteral("date"), QStringLiteral("03/07/2025"));
-        dm.sess.setValue(QStringLiteral("netname"), QStringLiteral("Tuesday Net"));
-        dm.sess.setValue(QStringLiteral("mod"), clock.now());
-        dm.sess.post();
+        dm.sessions.append();
+        dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("1ABC"));
+        dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("03/07/2025"));
+        dm.sessions.setValue(QStringLiteral("netname"), QStringLiteral("Tuesday Net"));
+        dm.sessions.setValue(QStringLiteral("mod"), clock.now());
+        dm.sessions.post();
         for (const auto& [call, name, member] : rows) {
             clock.advance(1000);
             dm.checkins.append();
@@ -76,7 +76,7 @@ struct Env
     void addPeople(const QList<std::tuple<QString, QString, QVariant>>& people)
     {
         for (const auto& [call, name, current] : people) {
-            data::Statement st = dm.ndb.prepare(
+            data::Statement st = dm.netDb.prepare(
                 QStringLiteral("INSERT INTO members (callsign, Name, location, current) "
                                "VALUES (?, ?, ?, ?)"));
             st.bindAll({call, name, QStringLiteral("Ogdenville"),
@@ -93,7 +93,7 @@ struct Env
     RunState run;
     Settings settings{home.paths(), run};
     test::ScriptedPrompter prompter;
-    data::Tdm dm{home.paths(), clock};
+    data::DataModule dm{home.paths(), clock};
     Reports reports{dm, settings, prompter, clock};
 };
 
@@ -283,12 +283,12 @@ void TestReports::printerNotTakingJobs()
     QVERIFY(!QFileInfo(env.pdfPath()).exists() || QFileInfo(env.pdfPath()).size() == 0);
 
     // An empty session is pointed out before the printer is asked.
-    env.dm.sess.append();
-    env.dm.sess.setValue(QStringLiteral("session"), QStringLiteral("2DEF"));
-    env.dm.sess.setValue(QStringLiteral("date"), QStringLiteral("03/08/2025"));
-    env.dm.sess.setValue(QStringLiteral("netname"), QStringLiteral("Tuesday Net"));
-    env.dm.sess.setValue(QStringLiteral("mod"), env.clock.now().addDays(1));
-    env.dm.sess.post();
+    env.dm.sessions.append();
+    env.dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("2DEF"));
+    env.dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("03/08/2025"));
+    env.dm.sessions.setValue(QStringLiteral("netname"), QStringLiteral("Tuesday Net"));
+    env.dm.sessions.setValue(QStringLiteral("mod"), env.clock.now().addDays(1));
+    env.dm.sessions.post();
     QVERIFY(env.dm.checkins.isEmpty());
     FakeTarget target(false, env.pdfPath());
     QVERIFY(!env.reports.print(Reports::Kind::Session, target));
@@ -336,7 +336,7 @@ void TestReports::longRosterContinuesOnNewPages()
         FakeTarget target(true, env.pdfPath());
         QVERIFY(env.reports.print(Reports::Kind::Roster, target));
     }
-    const TPrintObject& po = *env.reports.printObject();
+    const PageWriter& po = *env.reports.printObject();
     const PdfPages pdf = test::readPdf(env.pdfPath());
     QVERIFY2(pdf.ok, qPrintable(pdf.error));
     QVERIFY(pdf.sizes.size() >= 3);
@@ -385,7 +385,7 @@ void TestReports::oneLayoutObjectForTheRun()
     FakeTarget refused(false, env.pdfPath());
     env.reports.print(Reports::Kind::Session, refused);
     // Made at the first report even when the printer refuses, then kept.
-    TPrintObject* po = env.reports.printObject();
+    PageWriter* po = env.reports.printObject();
     QVERIFY(po);
     FakeTarget first(true, env.pdfPath());
     env.reports.print(Reports::Kind::Session, first);

@@ -21,13 +21,13 @@ int main(int argc, char** argv)
     vandrel::AppPaths paths{QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2])};
     vandrel::SystemClock clock;
     vandrel::RunState run;
-    vandrel::data::Tdm dm(paths, clock);
+    vandrel::data::DataModule dm(paths, clock);
     dm.preparedb();
     vandrel::SessionWorkflow workflow(dm, run, clock);
     vandrel::CheckinEntry entry(dm, run, clock);
     workflow.startSession(QStringLiteral("Kill Net"), QStringLiteral("Ann"), QStringLiteral("HAM"));
     const auto outcome = entry.addcheckin(QStringLiteral("K9XYZ=John Smith"), {},
-                                          dm.sess.text(QStringLiteral("date")));
+                                          dm.sessions.text(QStringLiteral("date")));
     if (outcome.result != vandrel::CheckinEntry::Result::Added || dm.checkins.rowCount() != 1)
         return 3;
     std::raise(SIGKILL);

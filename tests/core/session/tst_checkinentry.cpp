@@ -24,7 +24,7 @@ struct Net
     test::TempHome home;
     FixedClock clock{kStart};
     RunState run;
-    data::Tdm dm{home.paths(), clock};
+    data::DataModule dm{home.paths(), clock};
     SessionWorkflow workflow{dm, run, clock};
     CheckinEntry entry{dm, run, clock};
 
@@ -35,14 +35,15 @@ struct Net
                   QStringLiteral("Springfield"), true);
         addMember(QStringLiteral("N0CALL"), QStringLiteral("Ann Other"), QStringLiteral("Ames"),
                   false);
-        dm.feds.exec(QStringLiteral("INSERT INTO HEN (callsign, name, city, status) VALUES"
-                                    " ('W1NEW', 'DOE, JANE', 'NEWINGTON', 'A'),"
-                                    " ('K9XYZ', 'SMITH, JOHN Q', 'SHELBYVILLE', 'A'),"
-                                    " ('', 'CANCELLED LICENCE', 'NOWHERE', 'C'),"
-                                    " ('W2LONG', 'THE VERY LONG NAMED AMATEUR RADIO CLUB OF THE "
-                                    "GREATER METROPOLITAN AREA', 'X', 'A');"
-                                    "INSERT INTO GEN (callsign, name, city, status) VALUES "
-                                    "('WRAB123', 'ROE, RICK', 'DAYTON', 'A');"));
+        dm.licenceDb.exec(
+            QStringLiteral("INSERT INTO HEN (callsign, name, city, status) VALUES"
+                           " ('W1NEW', 'DOE, JANE', 'NEWINGTON', 'A'),"
+                           " ('K9XYZ', 'SMITH, JOHN Q', 'SHELBYVILLE', 'A'),"
+                           " ('', 'CANCELLED LICENCE', 'NOWHERE', 'C'),"
+                           " ('W2LONG', 'THE VERY LONG NAMED AMATEUR RADIO CLUB OF THE "
+                           "GREATER METROPOLITAN AREA', 'X', 'A');"
+                           "INSERT INTO GEN (callsign, name, city, status) VALUES "
+                           "('WRAB123', 'ROE, RICK', 'DAYTON', 'A');"));
     }
 
     void addMember(const QString& call, const QString& name, const QString& location, bool current)
@@ -57,18 +58,18 @@ struct Net
 
     CheckinEntry::Outcome typed(const QString& text)
     {
-        return entry.addcheckin({}, text, dm.sess.text(QStringLiteral("date")));
+        return entry.addcheckin({}, text, dm.sessions.text(QStringLiteral("date")));
     }
 
     CheckinEntry::Outcome roster(const QString& item)
     {
-        return entry.addcheckin(item, item, dm.sess.text(QStringLiteral("date")));
+        return entry.addcheckin(item, item, dm.sessions.text(QStringLiteral("date")));
     }
 
     // Typed text that the Quick Search box completed to a roster item.
     CheckinEntry::Outcome completed(const QString& typedText, const QString& item)
     {
-        return entry.addcheckin(item, typedText, dm.sess.text(QStringLiteral("date")));
+        return entry.addcheckin(item, typedText, dm.sessions.text(QStringLiteral("date")));
     }
 
     QString lastCheckin() const
@@ -119,10 +120,10 @@ void TestCheckinEntry::startAndEndSession()
     net.workflow.startSession(QStringLiteral("Old Net"), QStringLiteral("Bob"),
                               QStringLiteral("HAM"));
     net.workflow.endSession();
-    net.dm.sess.first();
-    net.dm.sess.edit();
-    net.dm.sess.setValue(QStringLiteral("etime"), QString());
-    net.dm.sess.post();
+    net.dm.sessions.first();
+    net.dm.sessions.edit();
+    net.dm.sessions.setValue(QStringLiteral("etime"), QString());
+    net.dm.sessions.post();
 
     net.clock.set(kStart.addDays(1));
     const QString id = net.workflow.startSession(
@@ -130,11 +131,11 @@ void TestCheckinEntry::startAndEndSession()
     QVERIFY(net.workflow.running());
     QCOMPARE(net.run.currentSessionId, id);
     QVERIFY(net.run.gmrs && !net.run.ham);
-    QCOMPARE(net.dm.sess.text(QStringLiteral("session")), id);
-    QCOMPARE(net.dm.sess.text(QStringLiteral("date")), QStringLiteral("07/04/2026"));
-    QCOMPARE(net.dm.sess.text(QStringLiteral("stime")), QStringLiteral("9:05"));
-    QCOMPARE(net.dm.sess.text(QStringLiteral("netname")), QStringLiteral("Tuesday Night Net"));
-    QCOMPARE(net.dm.sess.text(QStringLiteral("control")), QStringLiteral("Bob Jones"));
+    QCOMPARE(net.dm.sessions.text(QStringLiteral("session")), id);
+    QCOMPARE(net.dm.sessions.text(QStringLiteral("date")), QStringLiteral("07/04/2026"));
+    QCOMPARE(net.dm.sessions.text(QStringLiteral("stime")), QStringLiteral("9:05"));
+    QCOMPARE(net.dm.sessions.text(QStringLiteral("netname")), QStringLiteral("Tuesday Night Net"));
+    QCOMPARE(net.dm.sessions.text(QStringLiteral("control")), QStringLiteral("Bob Jones"));
     QCOMPARE(net.dm.checkins.rowCount(), 0);
 
     net.clock.set(kStart.addDays(1).addSecs(62 * 60));
@@ -173,9 +174,9 @@ void TestCheckinEntry::sessionStartFitsControllerOrStoresNothing()
     const QString id = net.workflow.startSession(QStringLiteral("Net"), controller.left(60),
                                                  QStringLiteral("HAM"));
     QVERIFY(net.workflow.running());
-    QCOMPARE(net.dm.sess.state(), data::TableCursor::State::Browse);
+    QCOMPARE(net.dm.sessions.state(), data::TableCursor::State::Browse);
     const QString fitted = QStringLiteral("The Greater Metropolitan Amateur Radio Emergency S");
-    QCOMPARE(net.dm.sess.text(QStringLiteral("control")), fitted);
+    QCOMPARE(net.dm.sessions.text(QStringLiteral("control")), fitted);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM sessions WHERE control = "
                                        "'The Greater Metropolitan Amateur Radio Emergency S'")),
              1);
@@ -189,8 +190,8 @@ void TestCheckinEntry::sessionStartFitsControllerOrStoresNothing()
         DbError, net.workflow.startSession(QString(101, u'n'), {}, QStringLiteral("HAM")));
     QVERIFY(!net.workflow.running());
     QCOMPARE(net.run.currentSessionId, id);
-    QCOMPARE(net.dm.sess.state(), data::TableCursor::State::Browse);
-    QCOMPARE(net.dm.sess.rowCount(), 1);
+    QCOMPARE(net.dm.sessions.state(), data::TableCursor::State::Browse);
+    QCOMPARE(net.dm.sessions.rowCount(), 1);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM sessions")), 1);
     net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM sessions")), 2);
@@ -340,9 +341,9 @@ void TestCheckinEntry::exactCallsignNeverReplacedByALongerOne()
     net.addMember(QStringLiteral("K9XYZ1"), QStringLiteral("Kim Nine"), {}, true);
     // Stored after Ann Other, yet "Ann" comes first in the list.
     net.addMember(QStringLiteral("N0CALL"), QStringLiteral("Zed Zulu"), {}, true);
-    net.dm.feds.exec(QStringLiteral("INSERT INTO HEN (callsign, name, city, status) VALUES"
-                                    " ('KB8PV', 'SHORT, PAT', 'AKRON', 'A'),"
-                                    " ('W1AW', 'ARRL', 'NEWINGTON', 'A');"));
+    net.dm.licenceDb.exec(QStringLiteral("INSERT INTO HEN (callsign, name, city, status) VALUES"
+                                         " ('KB8PV', 'SHORT, PAT', 'AKRON', 'A'),"
+                                         " ('W1AW', 'ARRL', 'NEWINGTON', 'A');"));
     net.workflow.startSession(QStringLiteral("Net"), {}, service);
 
     const CheckinEntry::Outcome outcome = net.completed(typed, completedTo);
@@ -390,17 +391,17 @@ void TestCheckinEntry::runningSessionShownAgain()
     QVERIFY(!net.workflow.showRunning());
 
     // Last week's session shown (History moved the tab): the running one comes back.
-    QVERIFY(net.dm.sess.next());
-    QCOMPARE(net.dm.sess.text(QStringLiteral("netname")), QStringLiteral("Old Net"));
+    QVERIFY(net.dm.sessions.next());
+    QCOMPARE(net.dm.sessions.text(QStringLiteral("netname")), QStringLiteral("Old Net"));
     QVERIFY(net.workflow.showRunning());
-    QCOMPARE(net.dm.sess.text(QStringLiteral("session")), id);
-    QCOMPARE(net.dm.sess.text(QStringLiteral("date")), QStringLiteral("07/10/2026"));
+    QCOMPARE(net.dm.sessions.text(QStringLiteral("session")), id);
+    QCOMPARE(net.dm.sessions.text(QStringLiteral("date")), QStringLiteral("07/10/2026"));
 
     // Ended, a shown older session stays shown for late check-ins.
     net.workflow.endSession();
-    QVERIFY(net.dm.sess.next());
+    QVERIFY(net.dm.sessions.next());
     QVERIFY(!net.workflow.showRunning());
-    QCOMPARE(net.dm.sess.text(QStringLiteral("netname")), QStringLiteral("Old Net"));
+    QCOMPARE(net.dm.sessions.text(QStringLiteral("netname")), QStringLiteral("Old Net"));
 }
 
 void TestCheckinEntry::netState_data()
@@ -478,7 +479,7 @@ void TestCheckinEntry::checkinSurvivesKilledProcess()
     const AppPaths paths = home.paths();
     {
         FixedClock clock(kStart);
-        data::Tdm dm(paths, clock);
+        data::DataModule dm(paths, clock);
         dm.preparedb();
         dm.members.append();
         dm.members.setValue(QStringLiteral("callsign"), QStringLiteral("K9XYZ"));

@@ -35,12 +35,12 @@ struct Fixture
     void add(const QString& id, const QString& date, int checkins)
     {
         clock.advance(60'000);
-        dm.sess.append();
-        dm.sess.setValue(QStringLiteral("session"), id);
-        dm.sess.setValue(QStringLiteral("date"), date);
-        dm.sess.setValue(QStringLiteral("netname"), QString(QStringLiteral("Net ") + date));
-        dm.sess.setValue(QStringLiteral("mod"), clock.now());
-        dm.sess.post(); // the new session is now current, being the newest
+        dm.sessions.append();
+        dm.sessions.setValue(QStringLiteral("session"), id);
+        dm.sessions.setValue(QStringLiteral("date"), date);
+        dm.sessions.setValue(QStringLiteral("netname"), QString(QStringLiteral("Net ") + date));
+        dm.sessions.setValue(QStringLiteral("mod"), clock.now());
+        dm.sessions.post(); // the new session is now current, being the newest
         for (int i = 0; i < checkins; ++i) {
             clock.advance(1000);
             dm.checkins.append();
@@ -73,7 +73,7 @@ struct Fixture
 
     test::TempHome home;
     FixedClock clock;
-    Tdm dm;
+    DataModule dm;
     test::ScriptedPrompter prompter;
 };
 
@@ -119,7 +119,7 @@ void TestSessionHistory::deleteTakesCheckinsOfThatSessionOnly()
     QFETCH(QString, nextNet);
 
     Fixture f;
-    QVERIFY(f.dm.sess.moveTo(row));
+    QVERIFY(f.dm.sessions.moveTo(row));
     QCOMPARE(f.dm.checkins.rowCount(), checkins);
     const qint64 allCheckins = f.stored(QStringLiteral("SELECT count(*) FROM checkin"));
 
@@ -134,10 +134,10 @@ void TestSessionHistory::deleteTakesCheckinsOfThatSessionOnly()
     QCOMPARE(f.stored(QStringLiteral("SELECT count(*) FROM checkin")), allCheckins - checkins);
 
     // The cursors show the database as it now is, on a session that is still there.
-    QCOMPARE(f.dm.sess.rowCount(), 2);
-    QCOMPARE(f.dm.sess.text(QStringLiteral("netname")), nextNet);
-    const QString shownId = f.dm.sess.text(QStringLiteral("session"));
-    const QString shownDate = f.dm.sess.text(QStringLiteral("date"));
+    QCOMPARE(f.dm.sessions.rowCount(), 2);
+    QCOMPARE(f.dm.sessions.text(QStringLiteral("netname")), nextNet);
+    const QString shownId = f.dm.sessions.text(QStringLiteral("session"));
+    const QString shownDate = f.dm.sessions.text(QStringLiteral("date"));
     QCOMPARE(f.dm.checkins.rowCount(), f.checkinsOf(shownId, shownDate));
     for (int i = 0; i < f.dm.checkins.rowCount(); ++i)
         QCOMPARE(f.dm.checkins.valueAt(i, QStringLiteral("date")).toString(), shownDate);
@@ -146,7 +146,7 @@ void TestSessionHistory::deleteTakesCheckinsOfThatSessionOnly()
 void TestSessionHistory::cancelChangesNothing()
 {
     Fixture f;
-    QVERIFY(f.dm.sess.moveTo(1));
+    QVERIFY(f.dm.sessions.moveTo(1));
     f.prompter.answers = {WarningCancel};
 
     QVERIFY(!deleteSession(f.dm, f.prompter));
@@ -156,7 +156,7 @@ void TestSessionHistory::cancelChangesNothing()
         QStringList{kWarning + QStringLiteral("\n\nNet 11/02/2026, 11/02/2026, session AB0D10")});
     QCOMPARE(f.stored(QStringLiteral("SELECT count(*) FROM sessions")), 3);
     QCOMPARE(f.stored(QStringLiteral("SELECT count(*) FROM checkin")), 8);
-    QCOMPARE(f.dm.sess.currentIndex(), 1);
+    QCOMPARE(f.dm.sessions.currentIndex(), 1);
     QCOMPARE(f.dm.checkins.rowCount(), 5);
 }
 
@@ -164,14 +164,14 @@ void TestSessionHistory::emptyTableAsksNothing()
 {
     test::TempHome home;
     FixedClock clock(kStart);
-    Tdm dm(home.paths(), clock);
+    DataModule dm(home.paths(), clock);
     dm.preparedb();
     test::ScriptedPrompter prompter;
 
     QVERIFY(!deleteSession(dm, prompter));
     QVERIFY(prompter.warnings.isEmpty());
-    QVERIFY(dm.sess.isEmpty());
-    QCOMPARE(dm.sess.state(), TableCursor::State::Browse);
+    QVERIFY(dm.sessions.isEmpty());
+    QCOMPARE(dm.sessions.state(), TableCursor::State::Browse);
 }
 
 void TestSessionHistory::failureMidwayKeepsEverything_data()
@@ -201,8 +201,8 @@ void TestSessionHistory::failureMidwayKeepsEverything()
     QFETCH(QString, trigger);
 
     Fixture f;
-    f.dm.ndb.exec(trigger);
-    QVERIFY(f.dm.sess.moveTo(1));
+    f.dm.netDb.exec(trigger);
+    QVERIFY(f.dm.sessions.moveTo(1));
     const QString id = QStringLiteral("AB0D10");
     const QString date = QStringLiteral("11/02/2026");
 
@@ -211,13 +211,13 @@ void TestSessionHistory::failureMidwayKeepsEverything()
     QCOMPARE(f.sessionsOf(id, date), 1);
     QCOMPARE(f.checkinsOf(id, date), 5);
     // The operator still sees the session and all its check-ins.
-    QCOMPARE(f.dm.sess.rowCount(), 3);
-    QCOMPARE(f.dm.sess.text(QStringLiteral("session")), id);
-    QCOMPARE(f.dm.sess.text(QStringLiteral("date")), date);
+    QCOMPARE(f.dm.sessions.rowCount(), 3);
+    QCOMPARE(f.dm.sessions.text(QStringLiteral("session")), id);
+    QCOMPARE(f.dm.sessions.text(QStringLiteral("date")), date);
     QCOMPARE(f.dm.checkins.rowCount(), 5);
 
     // No transaction is left open: once the fault is gone, the delete goes through and stays.
-    f.dm.ndb.exec(QStringLiteral("DROP TRIGGER refuse;"));
+    f.dm.netDb.exec(QStringLiteral("DROP TRIGGER refuse;"));
     QVERIFY(deleteSession(f.dm, f.prompter));
     QCOMPARE(f.sessionsOf(id, date), 0);
     QCOMPARE(f.checkinsOf(id, date), 0);

@@ -22,19 +22,19 @@ struct Installation
 {
     test::TempHome home;
     FixedClock clock{kEvening};
-    data::Tdm dm{home.paths(), clock};
+    data::DataModule dm{home.paths(), clock};
 
     Installation() { dm.preparedb(); }
 
     QString netDb() const { return home.paths().file(QStringLiteral("net.db")); }
-    void exec(const QString& sql) { dm.ndb.exec(sql); }
+    void exec(const QString& sql) { dm.netDb.exec(sql); }
 
     // A table's rows as "a|b|c" texts in a stable order, columns as named.
     QStringList rows(const QString& table, const QString& columns)
     {
         data::Statement st =
-            dm.ndb.prepare(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table +
-                           QStringLiteral(" ORDER BY ") + columns);
+            dm.netDb.prepare(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") +
+                             table + QStringLiteral(" ORDER BY ") + columns);
         QStringList out;
         while (st.step()) {
             QStringList row;
@@ -154,7 +154,7 @@ void TestNetMerge::exportThenImportGivesEqualTablesAndTwiceAddsNothing()
     QTemporaryDir transfer;
     const QString dir = transfer.path() + u'/';
 
-    const ExportResult exported = exportNetData(club.dm.ndb, dir);
+    const ExportResult exported = exportNetData(club.dm.netDb, dir);
     QVERIFY(exported.created);
     QCOMPARE(exported.message, QStringLiteral("Created ") + dir + QStringLiteral("QZexport.zip"));
     QVERIFY(QFileInfo::exists(dir + ExportZipName));
@@ -176,7 +176,7 @@ void TestNetMerge::exportThenImportGivesEqualTablesAndTwiceAddsNothing()
     // The cursors were opened again on the merged tables.
     QCOMPARE(other.dm.members.rowCount(), 3);
     QCOMPARE(other.dm.quickSearchItems().first(), QStringLiteral("K9XYZ=John Smith"));
-    QCOMPARE(other.dm.sess.text(QStringLiteral("session")), QStringLiteral("45CE1A9"));
+    QCOMPARE(other.dm.sessions.text(QStringLiteral("session")), QStringLiteral("45CE1A9"));
     QCOMPARE(other.dm.checkins.rowCount(), 2);
 
     // The archive is gone; the database left by the first import is read the second time.
@@ -204,7 +204,7 @@ void TestNetMerge::exportPathsOfEveryKind()
     const QString dir = root.path() + u'/' + folder + u'/';
     QVERIFY(QDir().mkpath(dir));
 
-    const ExportResult exported = exportNetData(club.dm.ndb, dir);
+    const ExportResult exported = exportNetData(club.dm.netDb, dir);
     QVERIFY(exported.created);
     QCOMPARE(exported.archive, dir + ExportZipName);
     QVERIFY(QFileInfo::exists(dir + ExportZipName));
@@ -221,9 +221,9 @@ void TestNetMerge::exportTwiceReplacesTheArchive()
     fillClub(club);
     QTemporaryDir transfer;
     const QString dir = transfer.path() + u'/';
-    exportNetData(club.dm.ndb, dir);
+    exportNetData(club.dm.netDb, dir);
     club.exec(QStringLiteral("INSERT INTO members (callsign, Name) VALUES ('N0NEW', 'New One')"));
-    QVERIFY(exportNetData(club.dm.ndb, dir).created);
+    QVERIFY(exportNetData(club.dm.netDb, dir).created);
     QVERIFY(!QFileInfo::exists(dir + ExportDbName));
 
     Installation other;
@@ -254,7 +254,7 @@ void TestNetMerge::findsTheFileToImport()
     QTemporaryDir transfer;
     const QString dir = transfer.path() + u'/';
     if (archive || bare)
-        exportNetData(club.dm.ndb, dir);
+        exportNetData(club.dm.netDb, dir);
     if (bare)
         unzipfile(dir, ExportZipName, true);
     if (damagedArchive) {
@@ -365,7 +365,7 @@ void TestNetMerge::laterStampReplaces()
     QString expected;
     if (table == u"sessions") {
         // Keys differ from the stored ones in letter case only.
-        data::Statement st = home.dm.ndb.prepare(QStringLiteral(
+        data::Statement st = home.dm.netDb.prepare(QStringLiteral(
             "INSERT INTO sessions (session, date, stime, etime, control, netname, mod, servtyp) "
             "VALUES ('45CE1A9', '07/03/2026', '19:05', '', 'Old Control', 'Sunday Net', ?1, "
             "'HAM')"));
@@ -381,7 +381,7 @@ void TestNetMerge::laterStampReplaces()
         expected = replaced ? QStringLiteral("45ce1a9|19:40|New Control|Sunday Net|GMRS")
                             : QStringLiteral("45CE1A9||Old Control|Sunday Net|HAM");
     } else {
-        data::Statement st = home.dm.ndb.prepare(QStringLiteral(
+        data::Statement st = home.dm.netDb.prepare(QStringLiteral(
             "INSERT INTO checkin (callsign, name, location, date, member, session, chkonly, "
             "traffic, seq) VALUES ('K9XYZ', 'John Smith', 'Springfield', '07/03/2026', 1, "
             "'45CE1A9', 0, 0, ?1)"));
@@ -485,7 +485,7 @@ void TestNetMerge::progressIsToldPerTable()
     fillClub(club);
     QTemporaryDir transfer;
     const QString dir = transfer.path() + u'/';
-    exportNetData(club.dm.ndb, dir);
+    exportNetData(club.dm.netDb, dir);
     Installation other;
     QStringList said;
     MergeProgress progress;
@@ -554,7 +554,7 @@ void TestNetMerge::badFileLeavesNetDbUnchanged()
     club.exec(many + QStringLiteral("COMMIT;"));
     QTemporaryDir transfer;
     const QString dir = transfer.path() + u'/';
-    exportNetData(club.dm.ndb, dir);
+    exportNetData(club.dm.netDb, dir);
     QString file = findImportFile(dir);
     QVERIFY(!file.isEmpty());
     const auto rewrite = [&](const QByteArray& bytes) {
@@ -650,7 +650,7 @@ void TestNetMerge::badFileLeavesNetDbUnchanged()
     }
     // No transaction is left open to swallow the operator's next changes, the tables are
     // still there, and the file on disk is as it was.
-    home.dm.ndb.exec(QStringLiteral("BEGIN; ROLLBACK;"));
+    home.dm.netDb.exec(QStringLiteral("BEGIN; ROLLBACK;"));
     QCOMPARE(home.dm.members.rowCount(), 3);
     QCOMPARE(home.fileHash(), before);
 }

@@ -1,5 +1,5 @@
 #include "gui/app/widgetprompter.h"
-#include "gui/session/warnfrm.h"
+#include "gui/session/confirmdialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -10,7 +10,7 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
-using vandrel::gui::Twarnfrm;
+using vandrel::gui::ConfirmDialog;
 using vandrel::gui::WidgetPrompter;
 
 namespace {
@@ -53,7 +53,7 @@ private Q_SLOTS:
 
 void TestWidgetPrompter::warningWindow()
 {
-    Twarnfrm form;
+    ConfirmDialog form;
     QCOMPARE(form.windowTitle(), u"Warning"_s);
     QCOMPARE(form.findChild<QLabel*>(u"attlbl"_s)->text(), u"Attention!"_s);
     QVERIFY(form.findChild<QLabel*>(u"msglbl"_s)->wordWrap());

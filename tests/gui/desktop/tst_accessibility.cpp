@@ -7,10 +7,10 @@
 #include "gui/app/program.h"
 #include "gui/app/widgetprompter.h"
 #include "gui/guitest.h"
-#include "gui/licence/myhttp.h"
-#include "gui/session/mainfrm.h"
+#include "gui/licence/licencelookupdialog.h"
+#include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
-#include "gui/widgets/dbcontrols.h"
+#include "gui/widgets/fieldwidgets.h"
 #include "gui/widgets/valuelabel.h"
 #include "testsupport.h"
 
@@ -199,7 +199,7 @@ void TestAccessibility::initTestCase()
 {
     // Lists the windows the program builds now, for the data tables below.
     init();
-    for (QDialog* d : m_program->mainfrm().findChildren<QDialog*>())
+    for (QDialog* d : m_program->mainWindow().findChildren<QDialog*>())
         if (d->isWindow())
             m_dialogNames << d->objectName();
     cleanup();
@@ -216,7 +216,7 @@ void TestAccessibility::init()
     m_clock = std::make_unique<SystemClock>();
     m_program = std::make_unique<Program>(m_home->paths(), QStringList{QStringLiteral("vandrel")},
                                           *m_clock, *m_prompter);
-    Tmainfrm& mainfrm = m_program->mainfrm();
+    MainWindow& mainfrm = m_program->mainWindow();
     mainfrm.show();
     QTRY_VERIFY(mainfrm.formShown());
 }
@@ -231,7 +231,7 @@ void TestAccessibility::cleanup()
 
 void TestAccessibility::mainWindowControlsAreNamed()
 {
-    Tmainfrm& mainfrm = m_program->mainfrm();
+    MainWindow& mainfrm = m_program->mainWindow();
     const QStringList unnamed = unnamedControls(&mainfrm);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("\n"))));
 
@@ -266,7 +266,7 @@ void TestAccessibility::everyDialogIsNamedThroughout_data()
 void TestAccessibility::everyDialogIsNamedThroughout()
 {
     QFETCH(QString, dialog);
-    auto* window = m_program->mainfrm().findChild<QDialog*>(dialog);
+    auto* window = m_program->mainWindow().findChild<QDialog*>(dialog);
     QVERIFY(window);
     const QStringList unnamed = unnamedControls(window);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("\n"))));
@@ -282,7 +282,7 @@ void TestAccessibility::everyDialogClosesWithEscape_data()
 void TestAccessibility::everyDialogClosesWithEscape()
 {
     QFETCH(QString, dialog);
-    auto* window = m_program->mainfrm().findChild<QDialog*>(dialog);
+    auto* window = m_program->mainWindow().findChild<QDialog*>(dialog);
     QVERIFY(window);
     // A window that opens another one while it comes up gets that one closed for it.
     QStringList others;
@@ -313,7 +313,7 @@ void TestAccessibility::everyDialogClosesWithEscape()
 
 void TestAccessibility::mainWindowControlsAreReachedByTab()
 {
-    Tmainfrm& mainfrm = m_program->mainfrm();
+    MainWindow& mainfrm = m_program->mainWindow();
     const QStringList unreachable = unreachableByTab(&mainfrm);
     QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral("\n"))));
 
@@ -361,17 +361,17 @@ Heard heard(QWidget* label)
 
 void TestAccessibility::valueLabelsReadTheirValues()
 {
-    Tmainfrm& mainfrm = m_program->mainfrm();
-    data::Tdm& dm = mainfrm.dm();
+    MainWindow& mainfrm = m_program->mainWindow();
+    data::DataModule& dm = mainfrm.dataModule();
     mainfrm.workflow().startSession(QStringLiteral("Evening Net"), QStringLiteral("Ann"),
                                     QStringLiteral("HAM"));
-    dm.feds.exec(QStringLiteral(
+    dm.licenceDb.exec(QStringLiteral(
         "INSERT INTO HEN (callsign, name, city, state, phone, status, expires, code, address, "
         "frn, issued) VALUES ('W1NEW', 'DOE, JANE', 'NEWINGTON', 'ct', '8605551212', 'A', "
         "'01/02/2030', 'HA', '225 MAIN ST', '0001234567', '01/02/2020');"));
     QTest::keyClicks(mainfrm.srcbox, QStringLiteral("W1NEW"));
     QTest::keyClick(mainfrm.srcbox, Qt::Key_Return);
-    const QString id = dm.sess.text(QStringLiteral("session"));
+    const QString id = dm.sessions.text(QStringLiteral("session"));
     QVERIFY(!id.isEmpty());
 
     // The session facts: what they are and what they are now, the count after a check-in.
@@ -387,7 +387,7 @@ void TestAccessibility::valueLabelsReadTheirValues()
     QCOMPARE(heard(mainfrm.chknum).name, QStringLiteral("# Checkins"));
 
     // The twelve details of a licence found by the search window.
-    Tmyhttp* search = m_program->windows().myhttp;
+    LicenceLookupDialog* search = m_program->windows().myhttp;
     search->show();
     search->searchFor(QStringLiteral("W1NEW"));
     const std::tuple<const char*, const char*, const char*> details[] = {
@@ -434,7 +434,7 @@ void TestAccessibility::messageBoxesReadTheirText()
 {
     QFETCH(int, kind);
     const QString text = QStringLiteral("Duplicate entry ignored");
-    WidgetPrompter prompter(&m_program->mainfrm());
+    WidgetPrompter prompter(&m_program->mainWindow());
     QStringList texts;
     QStringList unnamed;
     test::whenModal([&](QWidget* modal) {

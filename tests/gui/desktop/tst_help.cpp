@@ -1,13 +1,13 @@
 #include "core/app/clock.h"
 #include "core/app/runstate.h"
 #include "core/app/settings.h"
-#include "gui/app/cfgfrm.h"
+#include "gui/app/organizationdialog.h"
 #include "gui/app/program.h"
 #include "gui/guitest.h"
-#include "gui/help/helpfrm.h"
 #include "gui/help/helpsystem.h"
 #include "gui/help/helptopics.h"
-#include "gui/session/mainfrm.h"
+#include "gui/help/helpwindow.h"
+#include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
 #include "testsupport.h"
 
@@ -30,7 +30,7 @@ namespace {
 
 QString builtHelpDir()
 {
-    return Thelpfrm::helpDirFor(test::templateDir());
+    return HelpWindow::helpDirFor(test::templateDir());
 }
 
 // Saved settings, so that the main window starts without asking for the organisation.
@@ -52,7 +52,7 @@ QString readFile(const QString& path)
 }
 
 // "page.html#anchor" as the help window shows it now.
-QString shownTopic(const Thelpfrm* window)
+QString shownTopic(const HelpWindow* window)
 {
     const QUrl url = window->helpview->source();
     const QString page = QFileInfo(url.toLocalFile()).fileName();
@@ -210,7 +210,7 @@ void TestHelp::f1OpensThePageOfTheControlInFocus()
     SystemClock clock;
     test::ScriptedPrompter prompter;
     Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
-    Tmainfrm& mainfrm = program.mainfrm();
+    MainWindow& mainfrm = program.mainWindow();
     mainfrm.show();
     QTRY_VERIFY(mainfrm.formShown());
     QVERIFY(QTest::qWaitForWindowActive(&mainfrm));
@@ -227,7 +227,7 @@ void TestHelp::f1OpensThePageOfTheControlInFocus()
 
     HelpSystem* help = HelpSystem::of(&mainfrm);
     QVERIFY(help);
-    Thelpfrm* window = help->window();
+    HelpWindow* window = help->window();
     QTRY_VERIFY(window->isVisible());
     QCOMPARE(shownTopic(window), topic);
     QVERIFY(!window->helpview->toPlainText().isEmpty());
@@ -247,11 +247,11 @@ void TestHelp::helpMenuItemOpensTheContents()
     SystemClock clock;
     test::ScriptedPrompter prompter;
     Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
-    Tmainfrm& mainfrm = program.mainfrm();
+    MainWindow& mainfrm = program.mainWindow();
     auto* helpmnu = mainfrm.findChild<QAction*>(QStringLiteral("helpmnu"));
     QVERIFY(helpmnu);
     helpmnu->trigger();
-    Thelpfrm* window = HelpSystem::of(&mainfrm)->window();
+    HelpWindow* window = HelpSystem::of(&mainfrm)->window();
     QVERIFY(window->isVisible());
     QCOMPARE(shownTopic(window), QStringLiteral("index.html"));
     QCOMPARE(window->windowTitle(), QStringLiteral("Vandrel Help - Contents"));
@@ -267,8 +267,8 @@ void TestHelp::f1OverAModalWindowGivesAUsableHelpWindow()
     SystemClock clock;
     test::ScriptedPrompter prompter;
     Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
-    Tmainfrm& mainfrm = program.mainfrm();
-    Thelpfrm* window = HelpSystem::of(&mainfrm)->window();
+    MainWindow& mainfrm = program.mainWindow();
+    HelpWindow* window = HelpSystem::of(&mainfrm)->window();
     bool sawHelp = false;
     bool helpWasModal = false;
     QString topic;
@@ -300,7 +300,7 @@ void TestHelp::f1OverAModalWindowGivesAUsableHelpWindow()
 
 void TestHelp::keyboardInTheHelpWindow()
 {
-    Thelpfrm window(builtHelpDir(), nullptr);
+    HelpWindow window(builtHelpDir(), nullptr);
     QVERIFY(window.showTopic(QStringLiteral("index.html")));
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -332,7 +332,7 @@ void TestHelp::missingPageIsSaidInTheWindow()
 {
     QTemporaryDir empty;
     const QString dir = empty.path() + u'/';
-    Thelpfrm window(dir, nullptr);
+    HelpWindow window(dir, nullptr);
     QVERIFY(!window.showTopic(QStringLiteral("roster.html#adding")));
     const QString text = window.helpview->toPlainText();
     QVERIFY2(text.contains(QStringLiteral("roster.html")), qPrintable(text));

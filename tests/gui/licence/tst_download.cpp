@@ -6,9 +6,9 @@
 #include "downloadfixture.h"
 #include "gui/app/program.h"
 #include "gui/guitest.h"
-#include "gui/licence/dlfrm.h"
-#include "gui/licence/fccfrm.h"
-#include "gui/session/mainfrm.h"
+#include "gui/licence/downloaddialog.h"
+#include "gui/licence/licenceupdatedialog.h"
+#include "gui/session/mainwindow.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -42,9 +42,9 @@ protected:
 };
 
 // Runs act once the download window, just shown, has ended its run and waits to be closed.
-void whenRunEnds(QWidget* window, std::function<void(Tdlfrm*)> act)
+void whenRunEnds(QWidget* window, std::function<void(DownloadDialog*)> act)
 {
-    auto* dlfrm = qobject_cast<Tdlfrm*>(window);
+    auto* dlfrm = qobject_cast<DownloadDialog*>(window);
     QVERIFY2(dlfrm, qPrintable(window->objectName()));
     auto* poll = new QTimer(dlfrm);
     poll->setInterval(20);
@@ -82,18 +82,18 @@ struct Fixture
         program = std::make_unique<Program>(paths, QStringList{QStringLiteral("vandrel")}, clock,
                                             prompter);
         // Showing the main window loads the settings and opens the databases.
-        program->mainfrm().show();
-        QTRY_VERIFY(program->mainfrm().formShown());
+        program->mainWindow().show();
+        QTRY_VERIFY(program->mainWindow().formShown());
         program->windows().dlfrm->setSource(daily.server.baseUrl(),
                                             {daily.certs.authority(), 10000, 10000});
-        Tfccfrm* w = fcc();
+        LicenceUpdateDialog* w = fcc();
         w->servgroup->button(1)->setChecked(true); // HAM
         w->dlgroup->button(0)->setChecked(true);   // Weekly
         w->areagroup->button(0)->setChecked(true); // National
         w->del->setChecked(false);
     }
 
-    Tfccfrm* fcc() const { return program->windows().fccfrm; }
+    LicenceUpdateDialog* fcc() const { return program->windows().fccfrm; }
     // The licence window's record count, read anew.
     qint64 henRows() const
     {
@@ -182,7 +182,7 @@ void TestDownload::dayMissingOnServer()
     bool openAtTheEnd = false;
     QStringList log;
     Fixture::confirmPath([&](QWidget* dlfrm) {
-        whenRunEnds(dlfrm, [&](Tdlfrm* w) {
+        whenRunEnds(dlfrm, [&](DownloadDialog* w) {
             // The errors stay readable until the user closes the window.
             openAtTheEnd = w->isVisible();
             log = w->slog->toPlainText().split(u'\n');
@@ -223,7 +223,7 @@ void TestDownload::oldArchiveNotImportedAfterFailedDownload()
 
     QStringList log;
     Fixture::confirmPath([&](QWidget* dlfrm) {
-        whenRunEnds(dlfrm, [&](Tdlfrm* w) {
+        whenRunEnds(dlfrm, [&](DownloadDialog* w) {
             log = w->slog->toPlainText().split(u'\n');
             w->closebtn->click();
         });

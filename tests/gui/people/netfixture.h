@@ -43,7 +43,7 @@ public:
     FixedClock clock{QDateTime(QDate(2026, 7, 3), QTime(19, 5, 9, 45))};
     ScriptedPrompter prompter;
     gui::Context ctx{home.paths(), QStringList(), run, settings, clock, prompter, windows};
-    data::Tdm dm{home.paths(), clock};
+    data::DataModule dm{home.paths(), clock};
 
     // Stores a net as a finished add would have, leaving the cursor on it.
     void addNet(const NetRow& net)

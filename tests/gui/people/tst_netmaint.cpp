@@ -1,10 +1,10 @@
 // The net list, add and edit windows driven as an operator would, on a real net database.
 #include "core/app/errors.h"
 #include "core/data/tablemodel.h"
-#include "gui/people/addnetfrm.h"
-#include "gui/people/ednetfrm.h"
-#include "gui/people/netfrm.h"
-#include "gui/widgets/dbcontrols.h"
+#include "gui/people/addnetdialog.h"
+#include "gui/people/editnetdialog.h"
+#include "gui/people/netlistdialog.h"
+#include "gui/widgets/fieldwidgets.h"
 #include "netfixture.h"
 
 #include <QAbstractButton>
@@ -28,9 +28,9 @@ namespace {
 // The three windows, known to each other as at start-up.
 struct Maint : test::NetFixture
 {
-    Tnetfrm netfrm{ctx, dm};
-    Taddnetfrm addnetfrm{ctx, dm};
-    Tednetfrm ednetfrm{ctx, dm};
+    NetListDialog netfrm{ctx, dm};
+    AddNetDialog addnetfrm{ctx, dm};
+    EditNetDialog ednetfrm{ctx, dm};
 
     Maint()
     {
@@ -79,7 +79,7 @@ const test::NetRow kAlpha{u"Alpha Net"_s, u"Mondays 7pm"_s, u"Training"_s,
 const test::NetRow kBravo{u"Bravo Net"_s, u"Fridays 8pm"_s, u"Emergency drill"_s,
                           u"Bob Jones"_s, u"GMRS"_s,        u"This is the Bravo net."_s};
 
-QStringList visibleColumns(const DBGrid* grid)
+QStringList visibleColumns(const DataGrid* grid)
 {
     QStringList titles;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
@@ -97,7 +97,7 @@ void clickAsUser(QWidget* w)
     QTest::mouseClick(window, Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
 }
 
-void clickRow(DBGrid* grid, int row)
+void clickRow(DataGrid* grid, int row)
 {
     const QRect cell = grid->visualRect(grid->model()->index(row, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -566,7 +566,7 @@ void TestNetMaint::listIsReadOnly()
     f.addNet(kAlpha);
     f.netfrm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.netfrm));
-    DBGrid* grid = f.netfrm.DBGrid1;
+    DataGrid* grid = f.netfrm.DBGrid1;
     const QRect cell = grid->visualRect(grid->model()->index(0, 0));
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::keyClicks(grid, u"zz"_s);
@@ -594,7 +594,7 @@ void TestNetMaint::deleteAsksFirst()
     f.addNet(kAlpha);
     f.addNet(kBravo);
     // A session held for the net keeps its name whatever becomes of the net.
-    f.dm.ndb.exec(u"INSERT INTO sessions (session, netname) VALUES ('1ADB0', 'Bravo Net')"_s);
+    f.dm.netDb.exec(u"INSERT INTO sessions (session, netname) VALUES ('1ADB0', 'Bravo Net')"_s);
     f.netfrm.show();
     QCOMPARE(f.dm.nets.text(u"name"_s), kBravo.name);
 

@@ -1,9 +1,9 @@
 // The net selector, the service-type chooser and the script viewer on a real net database.
-#include "gui/people/netfrm.h"
-#include "gui/session/choosefrm.h"
-#include "gui/session/netselfrm.h"
-#include "gui/session/scriptfrm.h"
-#include "gui/widgets/dbcontrols.h"
+#include "gui/people/netlistdialog.h"
+#include "gui/session/netscriptdialog.h"
+#include "gui/session/netselectdialog.h"
+#include "gui/session/servicetypedialog.h"
+#include "gui/widgets/fieldwidgets.h"
 #include "netfixture.h"
 
 #include <QButtonGroup>
@@ -22,10 +22,10 @@ namespace {
 
 struct Select : test::NetFixture
 {
-    Tnetselfrm netselfrm{ctx, dm};
-    Tchoosefrm choosefrm{ctx, dm};
-    Tscriptfrm scriptfrm{ctx, dm};
-    Tnetfrm netfrm{ctx, dm};
+    NetSelectDialog netselfrm{ctx, dm};
+    ServiceTypeDialog choosefrm{ctx, dm};
+    NetScriptDialog scriptfrm{ctx, dm};
+    NetListDialog netfrm{ctx, dm};
 
     Select()
     {
@@ -52,7 +52,7 @@ const test::NetRow kBravo{
     u"Bravo Net"_s, u"Fridays 8pm"_s, u"Emergency drill"_s,
     u"Bob Jones"_s, u"HAM"_s,         u"This is the Bravo net.\nCheck-ins by suffix."_s};
 
-void clickRow(DBGrid* grid, int row)
+void clickRow(DataGrid* grid, int row)
 {
     const QRect cell = grid->visualRect(grid->model()->index(row, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -88,7 +88,7 @@ void TestNetSelect::selectorLayout()
     QCOMPARE(f.netselfrm.windowTitle(), u"Net Selector"_s);
     QCOMPARE(f.netselfrm.selbtn->text(), u"Select"_s);
     QCOMPARE(f.netselfrm.closebtn->text(), u"Close"_s);
-    DBGrid* grid = f.netselfrm.DBGrid1;
+    DataGrid* grid = f.netselfrm.DBGrid1;
     QStringList shown, hidden;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         (grid->isColumnHidden(c) ? hidden : shown)

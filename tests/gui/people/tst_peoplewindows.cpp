@@ -4,11 +4,11 @@
 #include "core/data/datamodule.h"
 #include "gui/app/program.h"
 #include "gui/guitest.h"
-#include "gui/people/addpeepfrm.h"
-#include "gui/people/quickfrm.h"
-#include "gui/session/mainfrm.h"
+#include "gui/people/addpersondialog.h"
+#include "gui/people/quickadddialog.h"
+#include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
-#include "gui/widgets/dbcontrols.h"
+#include "gui/widgets/fieldwidgets.h"
 #include "netfixture.h"
 #include "testsupport.h"
 
@@ -85,7 +85,7 @@ struct Fixture
             s.savecfg();
         }
         {
-            data::Tdm dm(paths, clock);
+            data::DataModule dm(paths, clock);
             dm.preparedb();
             for (const QString& person : people) {
                 const QStringList f = person.split(u'|');
@@ -96,7 +96,7 @@ struct Fixture
                 dm.members.setValue(QStringLiteral("current"), f.at(3) == QLatin1String("1"));
                 dm.members.post();
             }
-            dm.feds.exec(
+            dm.licenceDb.exec(
                 QStringLiteral("INSERT INTO HEN (callsign, name, city, phone, status) VALUES"
                                " ('W1NEW', 'DOE, JANE', 'NEWINGTON', '8605551212', 'A');"));
         }
@@ -106,7 +106,7 @@ struct Fixture
         QTRY_VERIFY(w().formShown());
     }
 
-    Tmainfrm& w() const { return program->mainfrm(); }
+    MainWindow& w() const { return program->mainWindow(); }
     Windows& windows() const { return program->windows(); }
 
     QStringList rows(const QString& sql) const
@@ -163,7 +163,7 @@ private Q_SLOTS:
 void TestPeopleWindows::addByLookupAndByHand()
 {
     Fixture f;
-    auto* add = static_cast<Taddpeepfrm*>(f.windows().addpeepfrm);
+    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm);
     whenModal([&](QWidget* window) {
         QCOMPARE(window, add);
         QCOMPARE(add->windowTitle(), QStringLiteral("Add People"));
@@ -201,7 +201,7 @@ void TestPeopleWindows::addByLookupAndByHand()
 void TestPeopleWindows::lookupNotFoundAndServiceGuess()
 {
     Fixture f;
-    auto* add = static_cast<Taddpeepfrm*>(f.windows().addpeepfrm);
+    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm);
     add->setWindowModality(Qt::NonModal);
     add->show();
     add->activateWindow();
@@ -230,7 +230,7 @@ void TestPeopleWindows::callsignLongerThanTheFieldIsRefused()
         auto* call = child<QLineEdit>(window, "calltxt");
         QCOMPARE(call->maxLength(), 15);
     }
-    auto* add = static_cast<Taddpeepfrm*>(f.windows().addpeepfrm);
+    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm);
     add->setWindowModality(Qt::NonModal);
     add->show();
     QTest::keyClicks(add->calltxt, QStringLiteral("abcdefghijklmnop"));
@@ -246,7 +246,7 @@ void TestPeopleWindows::callsignLongerThanTheFieldIsRefused()
 void TestPeopleWindows::anotherAfterLookupStoresTypedPerson()
 {
     Fixture f;
-    auto* add = static_cast<Taddpeepfrm*>(f.windows().addpeepfrm);
+    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm);
     add->setWindowModality(Qt::NonModal);
     add->show();
     add->activateWindow();
@@ -284,7 +284,7 @@ void TestPeopleWindows::deleteEntries()
     Fixture f({QStringLiteral("K9XYZ|John Smith|Springfield|1"),
                QStringLiteral("N0ONE|Ann Other|Ames|0")});
     f.w().pages->setCurrentWidget(f.w().peeptab);
-    f.w().dm().members.first();
+    f.w().dataModule().members.first();
     f.prompter.answers = {answer};
     triggerAction(f.w().peepsmnu, "delpeeps");
     QCOMPARE(f.prompter.warnings, QStringList{QStringLiteral("Delete K9XYZ?")});
@@ -314,7 +314,7 @@ void TestPeopleWindows::editOnEmptyRosterStoresNewPerson()
 void TestPeopleWindows::editKeepsItsPersonAcrossTicks()
 {
     Fixture f({QStringLiteral("AA1AA|First Person||0"), QStringLiteral("K9XYZ|John Smith||0")});
-    data::TableCursor& members = f.w().dm().members;
+    data::TableCursor& members = f.w().dataModule().members;
     members.last();
     f.w().edpeepsClick();
     QDialog* ed = f.windows().edpeepfrm;
@@ -337,10 +337,10 @@ void TestPeopleWindows::editKeepsItsPersonAcrossTicks()
 void TestPeopleWindows::membergridEnterStoresInPlaceEdit()
 {
     Fixture f({QStringLiteral("K9XYZ|John Smith|Springfield|0")});
-    Tmainfrm& w = f.w();
+    MainWindow& w = f.w();
     w.pages->setCurrentWidget(w.peeptab);
     w.membergrid->setFocus();
-    data::TableCursor& members = w.dm().members;
+    data::TableCursor& members = w.dataModule().members;
     members.edit();
     members.setValue(QStringLiteral("location"), QStringLiteral("shelbyville"));
     QTest::keyClick(w.membergrid, Qt::Key_Return);
@@ -355,10 +355,10 @@ void TestPeopleWindows::membergridEnterStoresInPlaceEdit()
 void TestPeopleWindows::quickAddThreeRows()
 {
     Fixture f;
-    Tmainfrm& w = f.w();
+    MainWindow& w = f.w();
     const QString id = w.workflow().startSession(QStringLiteral("Net"), QStringLiteral("Bob"),
                                                  QStringLiteral("HAM"));
-    auto* quick = static_cast<Tquickfrm*>(f.windows().quickfrm);
+    auto* quick = static_cast<QuickAddDialog*>(f.windows().quickfrm);
     whenModal([&](QWidget* window) {
         QCOMPARE(window, quick);
         QTableWidget* grid = quick->addgrid;
@@ -396,7 +396,7 @@ void TestPeopleWindows::quickAddEmptyRowsStaysOpen()
     Fixture f;
     f.w().workflow().startSession(QStringLiteral("Net"), QStringLiteral("Bob"),
                                   QStringLiteral("HAM"));
-    auto* quick = static_cast<Tquickfrm*>(f.windows().quickfrm);
+    auto* quick = static_cast<QuickAddDialog*>(f.windows().quickfrm);
     bool stayedOpen = false;
     whenModal([&](QWidget*) {
         QTest::keyClick(quick->addgrid, Qt::Key_Return);
@@ -417,7 +417,7 @@ void TestPeopleWindows::quickAddEmptyRowsStaysOpen()
 void TestPeopleWindows::quickAddGridKeys()
 {
     Fixture f;
-    auto* quick = static_cast<Tquickfrm*>(f.windows().quickfrm);
+    auto* quick = static_cast<QuickAddDialog*>(f.windows().quickfrm);
     QTableWidget* grid = quick->addgrid;
     quick->setWindowModality(Qt::NonModal);
     quick->show();
@@ -447,7 +447,7 @@ void TestPeopleWindows::quickAddTabReachesTheButtons()
     Fixture f;
     f.w().workflow().startSession(QStringLiteral("Net"), QStringLiteral("Bob"),
                                   QStringLiteral("HAM"));
-    auto* quick = static_cast<Tquickfrm*>(f.windows().quickfrm);
+    auto* quick = static_cast<QuickAddDialog*>(f.windows().quickfrm);
     QStringList focused;
     whenModal([&](QWidget*) {
         quick->addgrid->setFocus();
@@ -488,7 +488,7 @@ void TestPeopleWindows::lookupSearchesTheWindowsOwnService()
     // The program runs in GMRS mode; W1NEW is in the HAM data only.
     f.program->run().gmrs = true;
     f.program->run().ham = false;
-    auto* add = static_cast<Taddpeepfrm*>(f.windows().addpeepfrm);
+    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm);
     add->setWindowModality(Qt::NonModal);
     add->show();
     add->activateWindow();
@@ -512,7 +512,7 @@ void TestPeopleWindows::lookupSearchesTheWindowsOwnService()
 void TestPeopleWindows::enterPressesTheObviousButton()
 {
     Fixture f({QStringLiteral("K9XYZ|John Smith|Springfield|0")});
-    auto* add = static_cast<Taddpeepfrm*>(f.windows().addpeepfrm);
+    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm);
     add->setWindowModality(Qt::NonModal);
     add->show();
     add->activateWindow();
@@ -533,7 +533,7 @@ void TestPeopleWindows::enterPressesTheObviousButton()
     QCOMPARE(f.people().size(), 2);
 
     // The edit window: Enter saves and closes.
-    data::TableCursor& members = f.w().dm().members;
+    data::TableCursor& members = f.w().dataModule().members;
     members.first();
     f.w().edpeepsClick();
     QDialog* ed = f.windows().edpeepfrm;

@@ -6,12 +6,12 @@
 #include "core/app/errors.h"
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
-#include "core/reports/printobject.h"
+#include "core/reports/pagewriter.h"
 #include "gui/app/context.h"
 #include "gui/guitest.h"
 #include "gui/reports/printing.h"
-#include "gui/session/histfrm.h"
-#include "gui/session/mainfrm.h"
+#include "gui/session/mainwindow.h"
+#include "gui/session/sessionhistorydialog.h"
 #include "pdfwords.h"
 #include "privatecups.h"
 #include "testsupport.h"
@@ -49,7 +49,7 @@ void prepareHome(const AppPaths& paths, const Clock& clock)
     s.record().orgname = kOrg.toUtf8();
     s.savecfg();
 
-    data::Tdm dm(paths, clock);
+    data::DataModule dm(paths, clock);
     dm.preparedb();
     const struct
     {
@@ -61,12 +61,12 @@ void prepareHome(const AppPaths& paths, const Clock& clock)
         {"B2", "03/07/2025", {{"kd2aaa", true}, {"kd2bbb", false}, {"kd2ccc", QVariant()}}}};
     int order = 0;
     for (const auto& s2 : sessions) {
-        dm.sess.append();
-        dm.sess.setValue(QStringLiteral("session"), QString::fromLatin1(s2.id));
-        dm.sess.setValue(QStringLiteral("date"), QString::fromLatin1(s2.date));
-        dm.sess.setValue(QStringLiteral("netname"), QStringLiteral("Tuesday Net"));
-        dm.sess.setValue(QStringLiteral("mod"), kNow.addSecs(++order * 60));
-        dm.sess.post();
+        dm.sessions.append();
+        dm.sessions.setValue(QStringLiteral("session"), QString::fromLatin1(s2.id));
+        dm.sessions.setValue(QStringLiteral("date"), QString::fromLatin1(s2.date));
+        dm.sessions.setValue(QStringLiteral("netname"), QStringLiteral("Tuesday Net"));
+        dm.sessions.setValue(QStringLiteral("mod"), kNow.addSecs(++order * 60));
+        dm.sessions.post();
         for (const auto& [call, member] : s2.checkins) {
             dm.checkins.append();
             dm.checkins.setValue(QStringLiteral("callsign"), QString::fromLatin1(call));
@@ -98,14 +98,14 @@ struct Env
     {
         prepareHome(home.paths(), clock);
         settings.loadcfg();
-        mainfrm = std::make_unique<Tmainfrm>(ctx);
-        hist = new Thistfrm(ctx, mainfrm->dm(), mainfrm.get());
+        mainfrm = std::make_unique<MainWindow>(ctx);
+        hist = new SessionHistoryDialog(ctx, mainfrm->dataModule(), mainfrm.get());
         hist->setPrinting(&mainfrm->printing());
         windows.histfrm = hist;
         mainfrm->show();
     }
-    Tmainfrm& w() const { return *mainfrm; }
-    data::Tdm& dm() const { return w().dm(); }
+    MainWindow& w() const { return *mainfrm; }
+    data::DataModule& dataModule() const { return w().dataModule(); }
     // prnname as stored in net.cfg.
     QByteArray storedPrinter() const
     {
@@ -122,8 +122,8 @@ struct Env
     Settings settings{home.paths(), run};
     Windows windows;
     Context ctx{home.paths(), {QStringLiteral("vandrel")}, run, settings, clock, prompter, windows};
-    std::unique_ptr<Tmainfrm> mainfrm;
-    Thistfrm* hist = nullptr;
+    std::unique_ptr<MainWindow> mainfrm;
+    SessionHistoryDialog* hist = nullptr;
 };
 
 // The columns of each row of a report page, below the two heading lines, with the page
@@ -245,11 +245,11 @@ void TestPrinting::printsSessionAndRosterThroughQueue()
 
     // The session on the check-in tab: the newest one.
     m_cups->clearOutput();
-    QVERIFY(env.dm().checkins.first());
+    QVERIFY(env.dataModule().checkins.first());
     env.w().printbtn->click();
     QVERIFY(env.prompter.warnings.isEmpty());
     QVERIFY2(m_cups->waitForJob(), "the job did not come out of the queue");
-    QCOMPARE(env.dm().checkins.currentIndex(), 2);
+    QCOMPARE(env.dataModule().checkins.currentIndex(), 2);
     PdfPages pdf = test::readPdf(m_cups->pdf());
     QVERIFY2(pdf.ok, qPrintable(pdf.error));
     QCOMPARE(pdf.sizes.size(), 1);
@@ -287,7 +287,7 @@ void TestPrinting::printsSessionAndRosterThroughQueue()
     m_cups->clearOutput();
     env.w().findChild<QAction*>(QStringLiteral("printpeeps"))->trigger();
     QVERIFY2(m_cups->waitForJob(), "the roster did not come out of the queue");
-    QCOMPARE(env.dm().members.currentIndex(), 2);
+    QCOMPARE(env.dataModule().members.currentIndex(), 2);
     pdf = test::readPdf(m_cups->pdf());
     QVERIFY2(pdf.ok, qPrintable(pdf.error));
     lines = pdf.lines(1);
@@ -301,9 +301,9 @@ void TestPrinting::printsSessionAndRosterThroughQueue()
                                   QStringLiteral("Ogdenville"), QStringLiteral("TRUE")}}));
 
     // The history window prints the session selected there.
-    Thistfrm* hist = env.hist;
+    SessionHistoryDialog* hist = env.hist;
     hist->show();
-    QVERIFY(env.dm().sess.moveTo(1));
+    QVERIFY(env.dataModule().sessions.moveTo(1));
     m_cups->clearOutput();
     hist->MenuItem1->trigger();
     QVERIFY2(m_cups->waitForJob(), "the history report did not come out of the queue");
@@ -370,16 +370,16 @@ void TestPrinting::refusingPrinterPrintsNothing()
     QTRY_VERIFY(env.w().formShown());
     QVERIFY(m_cups->tool(QStringLiteral("cupsreject"), {kQueue}));
     m_cups->clearOutput();
-    QVERIFY(env.dm().checkins.first());
-    QVERIFY(env.dm().members.first());
+    QVERIFY(env.dataModule().checkins.first());
+    QVERIFY(env.dataModule().members.first());
     env.w().printbtn->click();
     env.w().findChild<QAction*>(QStringLiteral("printpeeps"))->trigger();
     const bool accepted = m_cups->tool(QStringLiteral("cupsaccept"), {kQueue});
     const QString refused =
         QStringLiteral("Your printer is not responding. Check it and try again.");
     QCOMPARE(env.prompter.warnings, QStringList({refused, refused}));
-    QCOMPARE(env.dm().checkins.currentIndex(), 0);
-    QCOMPARE(env.dm().members.currentIndex(), 0);
+    QCOMPARE(env.dataModule().checkins.currentIndex(), 0);
+    QCOMPARE(env.dataModule().members.currentIndex(), 0);
     QVERIFY(!QFileInfo::exists(m_cups->pdf()));
     QVERIFY(accepted);
 }
@@ -406,9 +406,9 @@ void TestPrinting::savesSessionAsPdf()
     QVERIFY(qAbs(pdf.lines(1)[2][0].left - 0.375) < kTol);
 
     // From the history window, for the session selected there.
-    Thistfrm* hist = env.hist;
+    SessionHistoryDialog* hist = env.hist;
     hist->show();
-    QVERIFY(env.dm().sess.moveTo(1));
+    QVERIFY(env.dataModule().sessions.moveTo(1));
     answer = env.home.home() + QStringLiteral("/old.pdf");
     hist->pdfmnu->trigger();
     pdf = test::readPdf(answer);
@@ -524,7 +524,7 @@ void TestPrinting::controlsNamedAndInOrder()
 {
     Env env;
     QTRY_VERIFY(env.w().formShown());
-    Tmainfrm& w = env.w();
+    MainWindow& w = env.w();
     QCOMPARE(w.printbtn->text(), QStringLiteral("Print Session"));
     QCOMPARE(w.pdfbtn->text(), QStringLiteral("Save PDF"));
     QCOMPARE(QAccessible::queryAccessibleInterface(w.pdfbtn)->text(QAccessible::Name),
@@ -538,7 +538,7 @@ void TestPrinting::controlsNamedAndInOrder()
     QVERIFY(afterPdf == w.prnbox || afterPdf == w.prnbox->lineEdit());
     QCOMPARE(w.findChild<QAction*>(QStringLiteral("printpeeps"))->text(),
              QStringLiteral("Print Member List"));
-    Thistfrm* hist = env.hist;
+    SessionHistoryDialog* hist = env.hist;
     QCOMPARE(hist->MenuItem1->text(), QStringLiteral("Print"));
     QCOMPARE(hist->pdfmnu->text(), QStringLiteral("Save as PDF"));
     QVERIFY(hist->sesmnu->actions().contains(hist->pdfmnu));

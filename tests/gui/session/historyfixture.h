@@ -34,20 +34,20 @@ inline const PastSession& pastAtRow(int row)
     return kPast[std::size(kPast) - 1 - row];
 }
 
-inline void addPastSessions(data::Tdm& dm, FixedClock& clock)
+inline void addPastSessions(data::DataModule& dm, FixedClock& clock)
 {
     for (const PastSession& s : kPast) {
         clock.advance(3'600'000);
-        dm.sess.append();
-        dm.sess.setValue(QStringLiteral("session"), QString::fromLatin1(s.id));
-        dm.sess.setValue(QStringLiteral("date"), QString::fromLatin1(s.date));
-        dm.sess.setValue(QStringLiteral("netname"), QString::fromLatin1(s.netname));
-        dm.sess.setValue(QStringLiteral("control"), QString::fromLatin1(s.control));
-        dm.sess.setValue(QStringLiteral("servtyp"), QString::fromLatin1(s.servtyp));
-        dm.sess.setValue(QStringLiteral("stime"), QStringLiteral("19:00"));
-        dm.sess.setValue(QStringLiteral("etime"), QStringLiteral("19:45"));
-        dm.sess.setValue(QStringLiteral("mod"), clock.now());
-        dm.sess.post(); // now the newest, so current
+        dm.sessions.append();
+        dm.sessions.setValue(QStringLiteral("session"), QString::fromLatin1(s.id));
+        dm.sessions.setValue(QStringLiteral("date"), QString::fromLatin1(s.date));
+        dm.sessions.setValue(QStringLiteral("netname"), QString::fromLatin1(s.netname));
+        dm.sessions.setValue(QStringLiteral("control"), QString::fromLatin1(s.control));
+        dm.sessions.setValue(QStringLiteral("servtyp"), QString::fromLatin1(s.servtyp));
+        dm.sessions.setValue(QStringLiteral("stime"), QStringLiteral("19:00"));
+        dm.sessions.setValue(QStringLiteral("etime"), QStringLiteral("19:45"));
+        dm.sessions.setValue(QStringLiteral("mod"), clock.now());
+        dm.sessions.post(); // now the newest, so current
         for (int i = 0; i < s.checkins; ++i) {
             clock.advance(1000);
             dm.checkins.append();
@@ -90,7 +90,7 @@ struct HistoryEnv
     gui::Windows windows;
     ScriptedPrompter prompter;
     gui::Context ctx{home.paths(), {}, run, settings, clock, prompter, windows};
-    data::Tdm dm{home.paths(), clock};
+    data::DataModule dm{home.paths(), clock};
 };
 
 } // namespace vandrel::test

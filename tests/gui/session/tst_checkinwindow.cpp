@@ -7,10 +7,10 @@
 #include "gui/app/program.h"
 #include "gui/app/widgetprompter.h"
 #include "gui/guitest.h"
-#include "gui/session/mainfrm.h"
+#include "gui/session/confirmdialog.h"
+#include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
-#include "gui/session/warnfrm.h"
-#include "gui/widgets/dbcontrols.h"
+#include "gui/widgets/fieldwidgets.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
@@ -53,7 +53,7 @@ struct Fixture
             s.savecfg();
         }
         {
-            data::Tdm dm(paths, clock);
+            data::DataModule dm(paths, clock);
             dm.preparedb();
             const auto person = [&dm](const char* call, const char* name) {
                 dm.members.append();
@@ -64,15 +64,15 @@ struct Fixture
             };
             person("K9XYZ", "John Smith");
             person("KB8PVD", "Dave Long");
-            dm.sess.append();
-            dm.sess.setValue(QStringLiteral("session"), QStringLiteral("OLD1"));
-            dm.sess.setValue(QStringLiteral("date"), QStringLiteral("06/26/2026"));
-            dm.sess.setValue(QStringLiteral("netname"), QStringLiteral("Last Week Net"));
-            dm.sess.setValue(QStringLiteral("stime"), QStringLiteral("19:00"));
-            dm.sess.setValue(QStringLiteral("etime"), QStringLiteral("19:48"));
-            dm.sess.setValue(QStringLiteral("servtyp"), QStringLiteral("HAM"));
-            dm.sess.setValue(QStringLiteral("mod"), kEvening.addDays(-7));
-            dm.sess.post();
+            dm.sessions.append();
+            dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("OLD1"));
+            dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("06/26/2026"));
+            dm.sessions.setValue(QStringLiteral("netname"), QStringLiteral("Last Week Net"));
+            dm.sessions.setValue(QStringLiteral("stime"), QStringLiteral("19:00"));
+            dm.sessions.setValue(QStringLiteral("etime"), QStringLiteral("19:48"));
+            dm.sessions.setValue(QStringLiteral("servtyp"), QStringLiteral("HAM"));
+            dm.sessions.setValue(QStringLiteral("mod"), kEvening.addDays(-7));
+            dm.sessions.post();
             dm.nets.append();
             dm.nets.setValue(QStringLiteral("name"), QStringLiteral("Tuesday Net"));
             dm.nets.setValue(QStringLiteral("Sced"), QStringLiteral("Tuesdays"));
@@ -80,22 +80,22 @@ struct Fixture
             dm.nets.setValue(QStringLiteral("controller"), QStringLiteral("Ann Able"));
             dm.nets.setValue(QStringLiteral("servtyp"), QStringLiteral("HAM"));
             dm.nets.post();
-            dm.feds.exec(QStringLiteral("INSERT INTO HEN (callsign, name, city, status) VALUES"
-                                        " ('W1NEW', 'DOE, JANE', 'NEWINGTON', 'A'),"
-                                        " ('KB8PV', 'SHORT, PAT', 'AKRON', 'A');"));
+            dm.licenceDb.exec(QStringLiteral("INSERT INTO HEN (callsign, name, city, status) VALUES"
+                                             " ('W1NEW', 'DOE, JANE', 'NEWINGTON', 'A'),"
+                                             " ('KB8PV', 'SHORT, PAT', 'AKRON', 'A');"));
         }
         if (realBoxes)
             boxes = std::make_unique<WidgetPrompter>();
         program = std::make_unique<Program>(paths, QStringList{QStringLiteral("vandrel")}, clock,
                                             boxes ? static_cast<Prompter&>(*boxes) : scripted);
-        Tmainfrm& main = w();
+        MainWindow& main = w();
         main.show();
         QTRY_VERIFY(main.formShown());
         main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&main));
     }
 
-    Tmainfrm& w() const { return program->mainfrm(); }
+    MainWindow& w() const { return program->mainWindow(); }
 
     // New Session, choosing the one net.
     void startNet() const
@@ -126,7 +126,7 @@ struct Fixture
     {
         if (QWidget* active = QApplication::activeWindow(); !active || !active->isVisible())
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* main = qobject_cast<Tmainfrm*>(top); main && main->isVisible()) {
+                if (auto* main = qobject_cast<MainWindow*>(top); main && main->isVisible()) {
                     main->activateWindow();
                     if (!QTest::qWaitForWindowActive(main))
                         qFatal("the main window does not take the keyboard");
@@ -171,7 +171,7 @@ private Q_SLOTS:
 void TestCheckinWindow::keysTypedAtAMessageStartTheNextCall()
 {
     Fixture f(true);
-    Tmainfrm& w = f.w();
+    MainWindow& w = f.w();
     f.startNet();
 
     Fixture::type(QStringLiteral("zz9<b>z"));
@@ -230,7 +230,7 @@ void TestCheckinWindow::keysTypedAtAMessageStartTheNextCall()
 void TestCheckinWindow::keysTypedAtTheWarningWindowGoOn()
 {
     Fixture f(true);
-    Tmainfrm& w = f.w();
+    MainWindow& w = f.w();
     f.startNet();
     Fixture::type(QStringLiteral("k9x"));
     Fixture::key(Qt::Key_Return);
@@ -274,7 +274,7 @@ void TestCheckinWindow::keysTypedAtTheWarningWindowGoOn()
 void TestCheckinWindow::exactCallsignIsNotCompleted()
 {
     Fixture f;
-    Tmainfrm& w = f.w();
+    MainWindow& w = f.w();
     f.startNet();
     // KB8PV completes to KB8PVD on screen, but it is a call sign of its own.
     Fixture::type(QStringLiteral("KB8PV"));
@@ -292,7 +292,7 @@ void TestCheckinWindow::exactCallsignIsNotCompleted()
 void TestCheckinWindow::unknownCallCheckedInAsTyped()
 {
     Fixture f;
-    Tmainfrm& w = f.w();
+    MainWindow& w = f.w();
     f.startNet();
     QVERIFY(child<QLabel>(&w, "Label5")->text().contains(QStringLiteral("CTRL+ENTER")));
     const QString people = f.db(QStringLiteral("SELECT count(*) FROM members"));
@@ -324,7 +324,7 @@ void TestCheckinWindow::unknownCallCheckedInAsTyped()
 void TestCheckinWindow::checkinsGoToTheRunningNet()
 {
     Fixture f;
-    Tmainfrm& w = f.w();
+    MainWindow& w = f.w();
 
     // No net running: a late check-in goes into the session shown.
     QCOMPARE(w.sesslbl->text(), QStringLiteral("OLD1"));
@@ -339,7 +339,7 @@ void TestCheckinWindow::checkinsGoToTheRunningNet()
     // History shows last week's net mid-net.
     auto* hist = f.program->windows().histfrm;
     hist->show();
-    child<DBGrid>(hist, "DBGrid1")->selectRow(1);
+    child<DataGrid>(hist, "DBGrid1")->selectRow(1);
     QCOMPARE(w.sesslbl->text(), QStringLiteral("OLD1"));
     hist->close();
     w.activateWindow();
@@ -357,7 +357,7 @@ void TestCheckinWindow::checkinsGoToTheRunningNet()
     QCOMPARE(w.statuslbl->text(), QStringLiteral("Back to the running net Tuesday Net."));
 
     // Quick Add too checks into the running net.
-    w.dm().sess.locate({QStringLiteral("session")}, {QStringLiteral("OLD1")}, false);
+    w.dataModule().sessions.locate({QStringLiteral("session")}, {QStringLiteral("OLD1")}, false);
     QString shownInQuickAdd;
     whenModal([&](QWidget* quick) {
         shownInQuickAdd = w.sesslbl->text();
@@ -370,7 +370,7 @@ void TestCheckinWindow::checkinsGoToTheRunningNet()
 void TestCheckinWindow::stateOfTheNetAndArrivalTimes()
 {
     Fixture f;
-    Tmainfrm& w = f.w();
+    MainWindow& w = f.w();
     // Nothing preselected at start: an Enter checks in nobody.
     QVERIFY(w.srcbox->currentText().isEmpty());
     QCOMPARE(w.srcbox->currentIndex(), -1);
@@ -384,9 +384,9 @@ void TestCheckinWindow::stateOfTheNetAndArrivalTimes()
     QCOMPARE(w.statelbl->text(), QStringLiteral("Net running since 7:02 PM"));
     QAccessibleInterface* state = QAccessible::queryAccessibleInterface(w.statelbl);
     QCOMPARE(state->text(QAccessible::Name), QStringLiteral("Net running since 7:02 PM"));
-    w.dm().sess.last();
+    w.dataModule().sessions.last();
     QCOMPARE(w.statelbl->text(), QStringLiteral("Net closed at 7:48 PM"));
-    w.dm().sess.first();
+    w.dataModule().sessions.first();
 
     Fixture::type(QStringLiteral("k9x"));
     Fixture::key(Qt::Key_Return);
@@ -411,13 +411,13 @@ void TestCheckinWindow::stateOfTheNetAndArrivalTimes()
 void TestCheckinWindow::showScriptLeavesTheKeyboardInQuickSearch()
 {
     Fixture f;
-    Tmainfrm& w = f.w();
-    w.dm().nets.append();
-    w.dm().nets.setValue(QStringLiteral("name"), QStringLiteral("Last Week Net"));
-    w.dm().nets.setValue(QStringLiteral("Sced"), QStringLiteral("Fridays"));
-    w.dm().nets.setValue(QStringLiteral("purp"), QStringLiteral("Chat"));
-    w.dm().nets.setValue(QStringLiteral("script"), QStringLiteral("This is the net."));
-    w.dm().nets.post();
+    MainWindow& w = f.w();
+    w.dataModule().nets.append();
+    w.dataModule().nets.setValue(QStringLiteral("name"), QStringLiteral("Last Week Net"));
+    w.dataModule().nets.setValue(QStringLiteral("Sced"), QStringLiteral("Fridays"));
+    w.dataModule().nets.setValue(QStringLiteral("purp"), QStringLiteral("Chat"));
+    w.dataModule().nets.setValue(QStringLiteral("script"), QStringLiteral("This is the net."));
+    w.dataModule().nets.post();
     w.findChild<QAction*>(QStringLiteral("showscriptmnu"))->trigger();
     QDialog* script = f.program->windows().scriptfrm;
     QTRY_VERIFY(script->isVisible());
@@ -431,7 +431,7 @@ void TestCheckinWindow::showScriptLeavesTheKeyboardInQuickSearch()
 void TestCheckinWindow::closingWhileRunningAsksFirst()
 {
     Fixture f(true);
-    Tmainfrm& w = f.w();
+    MainWindow& w = f.w();
     f.startNet();
 
     // Escape in the Warning window: the program and the net go on.

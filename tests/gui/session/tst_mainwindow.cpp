@@ -4,14 +4,14 @@
 #include "core/app/clock.h"
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
-#include "gui/app/cfgfrm.h"
-#include "gui/app/pathfrm.h"
+#include "gui/app/downloadfolderdialog.h"
+#include "gui/app/organizationdialog.h"
 #include "gui/app/program.h"
 #include "gui/guitest.h"
-#include "gui/session/mainfrm.h"
+#include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
-#include "gui/widgets/dbcontrols.h"
-#include "gui/widgets/jclock.h"
+#include "gui/widgets/clockwidget.h"
+#include "gui/widgets/fieldwidgets.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -44,15 +44,15 @@ void prepare(const AppPaths& paths, FixedClock& clock, int checkins)
     s.record().orgname = QByteArrayLiteral("Test Club");
     s.record().defmode = 1;
     s.savecfg();
-    data::Tdm dm(paths, clock);
+    data::DataModule dm(paths, clock);
     dm.preparedb();
-    dm.sess.append();
-    dm.sess.setValue(QStringLiteral("session"), QStringLiteral("45CE1A9"));
-    dm.sess.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
-    dm.sess.setValue(QStringLiteral("netname"), QStringLiteral("Evening Net"));
-    dm.sess.setValue(QStringLiteral("servtyp"), QStringLiteral("HAM"));
-    dm.sess.setValue(QStringLiteral("mod"), clock.now());
-    dm.sess.post();
+    dm.sessions.append();
+    dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("45CE1A9"));
+    dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
+    dm.sessions.setValue(QStringLiteral("netname"), QStringLiteral("Evening Net"));
+    dm.sessions.setValue(QStringLiteral("servtyp"), QStringLiteral("HAM"));
+    dm.sessions.setValue(QStringLiteral("mod"), clock.now());
+    dm.sessions.post();
     QString sql = QStringLiteral("BEGIN;");
     for (int i = 0; i < checkins; ++i)
         sql += QStringLiteral("INSERT INTO checkin (callsign, name, date, session, seq) VALUES "
@@ -62,7 +62,7 @@ void prepare(const AppPaths& paths, FixedClock& clock, int checkins)
                    .arg(i % 60, 2, 10, QLatin1Char('0'));
     sql += QStringLiteral("INSERT INTO members (callsign, Name) VALUES ('W9NEW', 'Ann New');"
                           "INSERT INTO members (callsign, Name) VALUES ('K1OLD', 'Bob Old');");
-    dm.ndb.exec(sql + QStringLiteral("COMMIT;"));
+    dm.netDb.exec(sql + QStringLiteral("COMMIT;"));
 }
 
 struct Run
@@ -78,7 +78,7 @@ struct Run
         QTRY_VERIFY(w().formShown());
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
     }
-    Tmainfrm& w() const { return program->mainfrm(); }
+    MainWindow& w() const { return program->mainWindow(); }
 };
 
 QRect available(const QWidget& w)
@@ -117,7 +117,7 @@ void TestMainWindow::opensToFitTheScreen()
     FixedClock clock(kNow);
     prepare(home.paths(), clock, 3);
     Run run(home, clock);
-    Tmainfrm& w = run.w();
+    MainWindow& w = run.w();
 
     // Resizable, and small enough at its least for a 1366x768 laptop with a panel and a title.
     QVERIFY(w.minimumWidth() < w.maximumWidth() && w.minimumHeight() < w.maximumHeight());
@@ -155,7 +155,7 @@ void TestMainWindow::layoutsStretchTheGrids()
     FixedClock clock(kNow);
     prepare(home.paths(), clock, 3);
     Run run(home, clock);
-    Tmainfrm& w = run.w();
+    MainWindow& w = run.w();
     w.showNormal();
     w.resize(1000, 600);
     QTRY_COMPARE(w.size(), QSize(1000, 600));
@@ -243,7 +243,7 @@ void TestMainWindow::newCheckinScrolledIntoView()
     FixedClock clock(kNow);
     prepare(home.paths(), clock, 60);
     Run run(home, clock);
-    Tmainfrm& w = run.w();
+    MainWindow& w = run.w();
     w.showNormal();
     w.resize(1000, 600);
     QTRY_VERIFY(w.chkgrid->model()->rowCount() == 60);
@@ -274,7 +274,7 @@ void TestMainWindow::mainMenuFromTheKeyboard()
     FixedClock clock(kNow);
     prepare(home.paths(), clock, 1);
     Run run(home, clock);
-    Tmainfrm& w = run.w();
+    MainWindow& w = run.w();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.refocus();
@@ -327,12 +327,12 @@ void TestMainWindow::gridDeleteKeysAskFirst()
     FixedClock clock(kNow);
     prepare(home.paths(), clock, 3);
     Run run(home, clock);
-    Tmainfrm& w = run.w();
+    MainWindow& w = run.w();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     if (people)
         w.pages->setCurrentWidget(w.peeptab);
-    DBGrid* grid = people ? w.membergrid : w.chkgrid;
+    DataGrid* grid = people ? w.membergrid : w.chkgrid;
     data::TableCursor& cursor = grid->cursor();
     grid->setFocus();
     grid->selectRow(1);

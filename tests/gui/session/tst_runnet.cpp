@@ -6,9 +6,9 @@
 #include "core/data/tablemodel.h"
 #include "gui/app/program.h"
 #include "gui/guitest.h"
-#include "gui/session/mainfrm.h"
+#include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
-#include "gui/widgets/dbcontrols.h"
+#include "gui/widgets/fieldwidgets.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
@@ -59,7 +59,7 @@ struct Fixture
             s.savecfg();
         }
         {
-            data::Tdm dm(paths, clock);
+            data::DataModule dm(paths, clock);
             dm.preparedb();
             dm.members.append();
             dm.members.setValue(QStringLiteral("callsign"), QStringLiteral("K9XYZ"));
@@ -68,27 +68,27 @@ struct Fixture
             dm.members.setValue(QStringLiteral("current"), true);
             dm.members.post();
             // An older session, which End Session must leave alone.
-            dm.sess.append();
-            dm.sess.setValue(QStringLiteral("session"), QStringLiteral("OLD1"));
-            dm.sess.setValue(QStringLiteral("date"), QStringLiteral("06/26/2026"));
-            dm.sess.setValue(QStringLiteral("netname"), QStringLiteral("Last Week Net"));
-            dm.sess.setValue(QStringLiteral("stime"), QStringLiteral("19:00"));
-            dm.sess.setValue(QStringLiteral("mod"), kEvening.addDays(-7));
-            dm.sess.post();
+            dm.sessions.append();
+            dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("OLD1"));
+            dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("06/26/2026"));
+            dm.sessions.setValue(QStringLiteral("netname"), QStringLiteral("Last Week Net"));
+            dm.sessions.setValue(QStringLiteral("stime"), QStringLiteral("19:00"));
+            dm.sessions.setValue(QStringLiteral("mod"), kEvening.addDays(-7));
+            dm.sessions.post();
             dm.checkins.append();
             dm.checkins.setValue(QStringLiteral("callsign"), QStringLiteral("N0OLD"));
             dm.checkins.setValue(QStringLiteral("date"), QStringLiteral("06/26/2026"));
             dm.checkins.post();
-            dm.feds.exec(QStringLiteral("INSERT INTO HEN (callsign, name, city, status) VALUES"
-                                        " ('W1NEW', 'DOE, JANE', 'NEWINGTON', 'A');"
-                                        "INSERT INTO GEN (callsign, name, city, status) VALUES"
-                                        " ('WRAB123', 'ROE, RICK', 'DAYTON', 'A');"));
+            dm.licenceDb.exec(QStringLiteral("INSERT INTO HEN (callsign, name, city, status) VALUES"
+                                             " ('W1NEW', 'DOE, JANE', 'NEWINGTON', 'A');"
+                                             "INSERT INTO GEN (callsign, name, city, status) VALUES"
+                                             " ('WRAB123', 'ROE, RICK', 'DAYTON', 'A');"));
         }
         program = std::make_unique<Program>(paths, QStringList{QStringLiteral("vandrel")}, clock,
                                             prompter);
     }
 
-    Tmainfrm& w() const { return program->mainfrm(); }
+    MainWindow& w() const { return program->mainWindow(); }
 
     QString db(const QString& sql) const
     {
@@ -119,7 +119,7 @@ private Q_SLOTS:
 void TestRunNet::wholeNet()
 {
     Fixture f;
-    Tmainfrm& w = f.w();
+    MainWindow& w = f.w();
     w.show();
     QTRY_VERIFY(w.formShown());
     QCOMPARE(w.netnametxt->text(), QStringLiteral("Last Week Net"));
@@ -135,18 +135,18 @@ void TestRunNet::wholeNet()
     child<QAbstractButton>(add, "closebtn")->click();
     QCOMPARE(f.db(QStringLiteral("SELECT name || '|' || controller || '|' || servtyp FROM nets")),
              QStringLiteral("Tuesday Night Net|Bob Jones|HAM"));
-    w.dm().nets.append();
-    w.dm().nets.setValue(QStringLiteral("name"), QStringLiteral("Anything Goes Net"));
-    w.dm().nets.setValue(QStringLiteral("Sced"), QStringLiteral("Daily"));
-    w.dm().nets.setValue(QStringLiteral("purp"), QStringLiteral("Chat"));
-    w.dm().nets.setValue(QStringLiteral("controller"), QStringLiteral("Ann Able"));
-    w.dm().nets.post();
+    w.dataModule().nets.append();
+    w.dataModule().nets.setValue(QStringLiteral("name"), QStringLiteral("Anything Goes Net"));
+    w.dataModule().nets.setValue(QStringLiteral("Sced"), QStringLiteral("Daily"));
+    w.dataModule().nets.setValue(QStringLiteral("purp"), QStringLiteral("Chat"));
+    w.dataModule().nets.setValue(QStringLiteral("controller"), QStringLiteral("Ann Able"));
+    w.dataModule().nets.post();
 
     // New Session: the net without a service type asks GMRS or HAM.
     bool chooserAsked = false;
     whenModal([&](QWidget* selector) {
         QCOMPARE(selector->objectName(), QStringLiteral("netselfrm"));
-        auto* grid = child<DBGrid>(selector, "DBGrid1");
+        auto* grid = child<DataGrid>(selector, "DBGrid1");
         const int row = grid->cursor().find({QStringLiteral("name")},
                                             {QStringLiteral("Anything Goes Net")}, false);
         grid->selectRow(row);
@@ -212,7 +212,7 @@ void TestRunNet::wholeNet()
 
     // Deleting: Cancel keeps the row, OK removes it.
     auto* del = w.findChild<QAction*>(QStringLiteral("delchkmnu"));
-    w.dm().checkins.last();
+    w.dataModule().checkins.last();
     f.prompter.answers = {WarningCancel};
     del->trigger();
     QCOMPARE(f.prompter.warnings.last(), QStringLiteral("Delete W1NEW?"));
@@ -237,7 +237,7 @@ void TestRunNet::wholeNet()
     // The history: choosing the older session moves the check-in tab to it.
     auto* hist = f.program->windows().histfrm;
     hist->show();
-    auto* sessions = child<DBGrid>(hist, "DBGrid1");
+    auto* sessions = child<DataGrid>(hist, "DBGrid1");
     sessions->selectRow(1);
     QCOMPARE(w.netnametxt->text(), QStringLiteral("Last Week Net"));
     QCOMPARE(w.datetxt->text(), QStringLiteral("06/26/2026"));
@@ -256,7 +256,7 @@ void TestRunNet::wholeNet()
              QStringLiteral("John Q. Public"));
 
     // And deleted with its check-ins.
-    w.dm().sess.locate({QStringLiteral("session")}, {QStringLiteral("OLD1")}, false);
+    w.dataModule().sessions.locate({QStringLiteral("session")}, {QStringLiteral("OLD1")}, false);
     f.prompter.answers = {WarningOk};
     hist->findChild<QAction*>(QStringLiteral("delmnu"))->trigger();
     QCOMPARE(f.db(QStringLiteral("SELECT count(*) FROM sessions WHERE session = 'OLD1'")),
@@ -267,7 +267,7 @@ void TestRunNet::wholeNet()
 
     // Closing the window while a session runs stores its end time first.
     whenModal([&](QWidget* selector) {
-        auto* grid = child<DBGrid>(selector, "DBGrid1");
+        auto* grid = child<DataGrid>(selector, "DBGrid1");
         grid->selectRow(grid->cursor().find({QStringLiteral("name")},
                                             {QStringLiteral("Tuesday Night Net")}, false));
         child<QAbstractButton>(selector, "selbtn")->click();
@@ -285,28 +285,28 @@ void TestRunNet::longControllerStartsAndEndsSession()
 {
     // A net's controller holds 60 characters, a session's net control 50.
     Fixture f;
-    Tmainfrm& w = f.w();
+    MainWindow& w = f.w();
     w.show();
     QTRY_VERIFY(w.formShown());
-    w.dm().nets.append();
-    w.dm().nets.setValue(QStringLiteral("name"), QStringLiteral("County Net"));
-    w.dm().nets.setValue(QStringLiteral("Sced"), QStringLiteral("Daily"));
-    w.dm().nets.setValue(QStringLiteral("purp"), QStringLiteral("Emergencies"));
-    w.dm().nets.setValue(
+    w.dataModule().nets.append();
+    w.dataModule().nets.setValue(QStringLiteral("name"), QStringLiteral("County Net"));
+    w.dataModule().nets.setValue(QStringLiteral("Sced"), QStringLiteral("Daily"));
+    w.dataModule().nets.setValue(QStringLiteral("purp"), QStringLiteral("Emergencies"));
+    w.dataModule().nets.setValue(
         QStringLiteral("controller"),
         QStringLiteral("The Greater Metropolitan Amateur Radio Emergency Service"));
-    w.dm().nets.setValue(QStringLiteral("servtyp"), QStringLiteral("HAM"));
-    w.dm().nets.post();
+    w.dataModule().nets.setValue(QStringLiteral("servtyp"), QStringLiteral("HAM"));
+    w.dataModule().nets.post();
 
     whenModal([&](QWidget* selector) {
-        auto* grid = child<DBGrid>(selector, "DBGrid1");
+        auto* grid = child<DataGrid>(selector, "DBGrid1");
         grid->selectRow(
             grid->cursor().find({QStringLiteral("name")}, {QStringLiteral("County Net")}, false));
         child<QAbstractButton>(selector, "selbtn")->click();
     });
     QTest::mouseClick(w.newbtn, Qt::LeftButton);
     QVERIFY(f.prompter.errors.isEmpty());
-    QCOMPARE(w.dm().sess.state(), data::TableCursor::State::Browse);
+    QCOMPARE(w.dataModule().sessions.state(), data::TableCursor::State::Browse);
     QVERIFY(!w.newbtn->isEnabled());
     QVERIFY(w.endbtn->isEnabled());
     const QString fitted = QStringLiteral("The Greater Metropolitan Amateur Radio Emergency S");

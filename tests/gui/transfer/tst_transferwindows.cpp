@@ -8,8 +8,8 @@
 #include "core/files/fileops.h"
 #include "core/transfer/netexport.h"
 #include "gui/app/context.h"
-#include "gui/transfer/exportfrm.h"
-#include "gui/transfer/impdb.h"
+#include "gui/transfer/exportdialog.h"
+#include "gui/transfer/importdialog.h"
 #include "testsupport.h"
 
 #include <QLabel>
@@ -54,7 +54,7 @@ struct Station
     FixedClock clock{QDateTime(QDate(2026, 7, 3), QTime(19, 5, 9, 45))};
     test::ScriptedPrompter prompter;
     gui::Context ctx{home.paths(), QStringList(), run, settings, clock, prompter, windows};
-    data::Tdm dm{home.paths(), clock};
+    data::DataModule dm{home.paths(), clock};
     ViewSpy view;
 
     Station()
@@ -72,14 +72,14 @@ struct Station
     int count(const char* table)
     {
         return static_cast<int>(
-            dm.ndb.scalar(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table))
+            dm.netDb.scalar(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table))
                 .toLongLong());
     }
 };
 
 void fillClub(Station& club)
 {
-    club.dm.ndb.exec(QStringLiteral(
+    club.dm.netDb.exec(QStringLiteral(
         "INSERT INTO members (callsign, Name, location, current, arrl) VALUES"
         " ('K9XYZ', 'John Smith', 'Springfield', 1, 0), ('W1AW', 'Hiram Maxim', 'Newington',"
         " 0, 1);"
@@ -94,12 +94,12 @@ void fillClub(Station& club)
         " '45CE1A9', 1, 0, '2026-07-03 19:07:30.500');"));
 }
 
-QString counters(gui::Timpdb& w)
+QString counters(gui::ImportDialog& w)
 {
     return QStringList{w.mcnt->text(), w.ncnt->text(), w.scnt->text(), w.ccnt->text()}.join(u' ');
 }
 
-QList<bool> notesShown(gui::Timpdb& w)
+QList<bool> notesShown(gui::ImportDialog& w)
 {
     return {w.memlbl->isVisible(), w.netlbl->isVisible(), w.seslbl->isVisible(),
             w.chklbl->isVisible()};
@@ -127,7 +127,7 @@ private Q_SLOTS:
 void TestTransferWindows::exportWindowShowsAndKeepsTheFolder()
 {
     Station club;
-    gui::Texportfrm w(club.ctx, club.dm);
+    gui::ExportDialog w(club.ctx, club.dm);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("Export Database"));
     QCOMPARE(w.dbfiletxt->text(), club.run.exportPath);
@@ -155,7 +155,7 @@ void TestTransferWindows::exportWritesTheArchive()
 {
     Station club;
     fillClub(club);
-    gui::Texportfrm w(club.ctx, club.dm);
+    gui::ExportDialog w(club.ctx, club.dm);
     w.show();
     QTest::mouseClick(w.exportbtn, Qt::LeftButton);
     const QString zip = club.run.exportPath + ExportZipName;
@@ -169,7 +169,7 @@ void TestTransferWindows::exportWritesTheArchive()
 void TestTransferWindows::exportIntoAMissingFolderSaysWhyAndStaysOpen()
 {
     Station club;
-    gui::Texportfrm w(club.ctx, club.dm);
+    gui::ExportDialog w(club.ctx, club.dm);
     w.show();
     club.run.exportPath = club.home.home() + QStringLiteral("/gone/");
     QTest::mouseClick(w.exportbtn, Qt::LeftButton);
@@ -182,13 +182,13 @@ void TestTransferWindows::importMergesAndShowsTheCounts()
 {
     Station club;
     fillClub(club);
-    gui::Texportfrm out(club.ctx, club.dm);
+    gui::ExportDialog out(club.ctx, club.dm);
     out.show();
     QTest::mouseClick(out.exportbtn, Qt::LeftButton);
     const QString dir = club.run.exportPath;
 
     Station other;
-    gui::Timpdb w(other.ctx, other.dm, nullptr, &other.view);
+    gui::ImportDialog w(other.ctx, other.dm, nullptr, &other.view);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("Import DB"));
     QCOMPARE(counters(w), QStringLiteral("0 0 0 0"));
@@ -221,7 +221,7 @@ void TestTransferWindows::importWithoutFileSaysSoAndCloses()
 {
     Station home;
     QTemporaryDir empty;
-    gui::Timpdb w(home.ctx, home.dm, nullptr, &home.view);
+    gui::ImportDialog w(home.ctx, home.dm, nullptr, &home.view);
     w.show();
     const QString dir = empty.path() + u'/';
     w.dbtxt->setText(dir);
@@ -244,7 +244,7 @@ void TestTransferWindows::importOfABadFileChangesNothing()
         f.write("SQLite format 3");
         f.write(QByteArray(4096, 'x'));
     }
-    gui::Timpdb w(home.ctx, home.dm, nullptr, &home.view);
+    gui::ImportDialog w(home.ctx, home.dm, nullptr, &home.view);
     w.show();
     w.dbtxt->setText(transfer.path() + u'/');
     QTest::mouseClick(w.startbtn, Qt::LeftButton);
@@ -281,9 +281,9 @@ void TestTransferWindows::importOfAnUnsafeArchiveSaysSo()
     {
         Station club;
         fillClub(club);
-        club.dm.ndb.exec(QStringLiteral("INSERT INTO members (callsign, Name) VALUES ('N0OLD', "
-                                        "'Old File')"));
-        exportNetData(club.dm.ndb, dir);
+        club.dm.netDb.exec(QStringLiteral("INSERT INTO members (callsign, Name) VALUES ('N0OLD', "
+                                          "'Old File')"));
+        exportNetData(club.dm.netDb, dir);
         unzipfile(dir, ExportZipName, true);
     }
     const QByteArray oldDb = [&] {
@@ -302,7 +302,7 @@ void TestTransferWindows::importOfAnUnsafeArchiveSaysSo()
     }
     const qint64 archiveSize = QFileInfo(dir + ExportZipName).size();
 
-    gui::Timpdb w(home.ctx, home.dm, nullptr, &home.view);
+    gui::ImportDialog w(home.ctx, home.dm, nullptr, &home.view);
     w.show();
     w.dbtxt->setText(dir);
     QTest::mouseClick(w.startbtn, Qt::LeftButton);
@@ -329,7 +329,7 @@ void TestTransferWindows::importRemembersTheFolder()
     Station home;
     QVERIFY(!QFileInfo::exists(home.impDat()));
     {
-        gui::Timpdb w(home.ctx, home.dm, nullptr, &home.view);
+        gui::ImportDialog w(home.ctx, home.dm, nullptr, &home.view);
         w.show();
         // Nothing remembered yet: the export folder, which imp.dat now holds.
         QCOMPARE(w.dbtxt->text(), home.run.exportPath);
@@ -344,7 +344,7 @@ void TestTransferWindows::importRemembersTheFolder()
         QCOMPARE(home.readImpDat(), chosen.path() + QStringLiteral("/\n"));
     }
     // The next time (or the next run) proposes it.
-    gui::Timpdb again(home.ctx, home.dm, nullptr, &home.view);
+    gui::ImportDialog again(home.ctx, home.dm, nullptr, &home.view);
     again.show();
     QVERIFY(again.dbtxt->text().endsWith(u'/'));
     QCOMPARE(again.dbtxt->text() + u'\n', home.readImpDat());
@@ -354,12 +354,12 @@ void TestTransferWindows::importRemembersTheFolder()
 void TestTransferWindows::controlsAreNamedForScreenReaders()
 {
     Station home;
-    gui::Texportfrm out(home.ctx, home.dm);
+    gui::ExportDialog out(home.ctx, home.dm);
     QCOMPARE(out.Label1->buddy(), out.dbfiletxt);
     QCOMPARE(out.dirbtn->accessibleName(), QStringLiteral("Choose folder"));
     QVERIFY(out.dirbtn->focusPolicy() & Qt::TabFocus);
 
-    gui::Timpdb in(home.ctx, home.dm);
+    gui::ImportDialog in(home.ctx, home.dm);
     QCOMPARE(in.Label1->buddy(), in.dbtxt);
     QCOMPARE(in.srchbtn->accessibleName(), QStringLiteral("Choose folder"));
     QVERIFY(in.srchbtn->focusPolicy() & Qt::TabFocus);

@@ -1,0 +1,139 @@
+#include "gui/app/downloadfolderdialog.h"
+
+#include "core/app/errors.h"
+#include "core/app/prompter.h"
+#include "core/app/settings.h"
+#include "gui/widgets/placement.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vandrel::gui {
+
+DownloadFolderDialog::DownloadFolderDialog(Settings& settings, Prompter& prompter, QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_prompter(prompter),
+      m_label1(new QLabel(QStringLiteral("Download Path"), this)), m_pathtxt(new QLineEdit(this)),
+      m_pathbtn(new QToolButton(this)),
+      m_label2(new QLabel(QStringLiteral("Verify or select a new folder to download the file "
+                                         "into. This defaults to your database export path if "
+                                         "this is empty."),
+                          this)),
+      m_okbtn(new QPushButton(QStringLiteral("OK"), this))
+{
+    setObjectName(QStringLiteral("pathfrm"));
+    setWindowTitle(QStringLiteral("DB download path"));
+
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setBuddy(m_pathtxt);
+    m_pathtxt->setObjectName(QStringLiteral("pathtxt"));
+    m_pathtxt->setMaxLength(255);
+    m_pathtxt->setMinimumWidth(360);
+
+    m_pathbtn->setObjectName(QStringLiteral("pathbtn"));
+    m_pathbtn->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    m_pathbtn->setToolTip(QStringLiteral("Choose folder"));
+    m_pathbtn->setAccessibleName(QStringLiteral("Choose folder"));
+    // A tool button takes no focus by default; keyboard users need to reach it too.
+    m_pathbtn->setFocusPolicy(Qt::StrongFocus);
+
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setWordWrap(true);
+    m_label2->setAlignment(Qt::AlignCenter);
+    m_label2->setAutoFillBackground(true);
+    QPalette notePalette = m_label2->palette();
+    notePalette.setColor(QPalette::Window, Qt::yellow);
+    notePalette.setColor(QPalette::WindowText, Qt::black);
+    m_label2->setPalette(notePalette);
+    m_label2->setMargin(6);
+
+    m_okbtn->setObjectName(QStringLiteral("okbtn"));
+    m_okbtn->setDefault(true);
+
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(m_pathtxt, 1);
+    pathRow->addWidget(m_pathbtn);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_okbtn);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_label1);
+    layout->addLayout(pathRow);
+    layout->addWidget(m_label2);
+    layout->addLayout(buttons);
+
+    m_chooseFolder = [this] {
+        return QFileDialog::getExistingDirectory(this, QStringLiteral("Download Path"),
+                                                 m_pathtxt->text());
+    };
+
+    connect(m_pathbtn, &QToolButton::clicked, this, &DownloadFolderDialog::pathbtnClick);
+    connect(m_okbtn, &QPushButton::clicked, this, &DownloadFolderDialog::okbtnClick);
+}
+
+void DownloadFolderDialog::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        centreFirstShowing(this);
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void DownloadFolderDialog::FormShow()
+{
+    const SettingsRecord& rec = m_settings.record();
+    m_pathtxt->setText(SettingsRecord::text(rec.dldir.isEmpty() ? rec.expdir : rec.dldir));
+    m_pathtxt->setFocus();
+}
+
+void DownloadFolderDialog::pathbtnClick()
+{
+    QString folder = m_chooseFolder();
+    if (folder.isEmpty())
+        return;
+    // The chooser may already end the name with "/" (the root does): keep exactly one.
+    while (folder.endsWith(u'/'))
+        folder.chop(1);
+    m_pathtxt->setText(folder + u'/');
+}
+
+void DownloadFolderDialog::okbtnClick()
+{
+    QString path = m_pathtxt->text();
+    if (path.isEmpty()) {
+        // A download directory of "/" is not what anyone means by leaving the box empty.
+        m_prompter.message(QStringLiteral("Please type or choose a folder to download into."));
+        m_pathtxt->setFocus();
+        return;
+    }
+    if (const QString problem = folderSettingProblem(QStringLiteral("Download Path"), path);
+        !problem.isEmpty()) {
+        m_prompter.message(problem);
+        m_pathtxt->setFocus();
+        m_pathtxt->selectAll();
+        return;
+    }
+    if (!path.endsWith(u'/')) {
+        path += u'/';
+        m_pathtxt->setText(path);
+    }
+    m_settings.record().dldir = SettingsRecord::fit(path);
+    try {
+        m_settings.savecfg();
+    } catch (const IoError& e) {
+        m_prompter.error(e.text());
+        return;
+    }
+    done(QDialog::Accepted);
+}
+
+} // namespace vandrel::gui

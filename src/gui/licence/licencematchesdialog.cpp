@@ -1,0 +1,184 @@
+#include "gui/licence/licencematchesdialog.h"
+
+#include "core/licence/licencesearch.h"
+#include "core/text/texthelpers.h"
+
+#include <QAbstractTableModel>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace vandrel::gui {
+
+// The matches as a read-only table. Rows are read from the licence table only when the grid
+// shows them: a search for an empty text lists every licensee of the service.
+class MatchModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setMatches(const licence::NameMatches* matches, const QString& use)
+    {
+        beginResetModel();
+        m_matches = matches;
+        m_use = use;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !m_matches ? 0 : m_matches->count();
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 5;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!m_matches || !index.isValid() || role != Qt::DisplayRole)
+            return {};
+        if (index.column() == 3)
+            return m_use;
+        const licence::NameMatches::Row row = m_matches->row(index.row());
+        switch (index.column()) {
+        case 0:
+            return row.name;
+        case 1:
+            return row.frn;
+        case 2:
+            return row.callsign;
+        default:
+            return row.licenseid;
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const char* const titles[] = {"Name", "FRN", "CallSign", "Use", "license#"};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 5)
+            return QLatin1String(titles[section]);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+private:
+    const licence::NameMatches* m_matches = nullptr;
+    QString m_use;
+};
+
+namespace {
+
+// Moving through the rows with the keys picks the row reached, as a click does.
+class ResultGrid : public QTableView
+{
+public:
+    using QTableView::QTableView;
+    std::function<void(const QModelIndex&)> keyed;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QModelIndex before = currentIndex();
+        QTableView::keyPressEvent(event);
+        if (keyed && currentIndex().isValid() && currentIndex() != before)
+            keyed(currentIndex());
+    }
+};
+
+} // namespace
+
+LicenceMatchesDialog::LicenceMatchesDialog(QWidget* parent)
+    : QDialog(parent), m_model(new MatchModel(this)),
+      GroupBox1(new QGroupBox(QStringLiteral("Multiple Responses"), this)),
+      rgrid(new ResultGrid(GroupBox1)),
+      Label1(new QLabel(
+          QStringLiteral("Click any entry then click the Close button to display detail."), this)),
+      recnum(new QLabel(QStringLiteral("records"), this)),
+      closebtn(new QPushButton(QStringLiteral("Close"), this))
+{
+    setObjectName(QStringLiteral("resfrm"));
+    setWindowTitle(QStringLiteral("Multi Result"));
+    setModal(true);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    rgrid->setObjectName(QStringLiteral("rgrid"));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    recnum->setObjectName(QStringLiteral("recnum"));
+    closebtn->setObjectName(QStringLiteral("closebtn"));
+
+    rgrid->setModel(m_model);
+    rgrid->setAccessibleName(QStringLiteral("Multiple Responses"));
+    rgrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rgrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    rgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rgrid->verticalHeader()->hide();
+    // Fixed widths: measuring the contents would read every row of a long list.
+    rgrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    rgrid->horizontalHeader()->setStretchLastSection(true);
+    const int widths[] = {260, 100, 90, 60, 90};
+    for (int i = 0; i < 5; ++i)
+        rgrid->setColumnWidth(i, widths[i]);
+    static_cast<ResultGrid*>(rgrid)->keyed = [this](const QModelIndex& index) {
+        rgridClick(index);
+    };
+
+    Label1->setStyleSheet(QStringLiteral("background-color: yellow; color: black;"));
+    Label1->setWordWrap(true);
+    closebtn->setAutoDefault(false);
+
+    auto* box = new QVBoxLayout(GroupBox1);
+    box->addWidget(rgrid);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(Label1, 1);
+    bottom->addWidget(recnum);
+    bottom->addWidget(closebtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(GroupBox1, 1);
+    layout->addLayout(bottom);
+    resize(680, 380);
+    setTabOrder(rgrid, closebtn);
+
+    connect(rgrid, &QTableView::clicked, this, &LicenceMatchesDialog::rgridClick);
+    connect(closebtn, &QPushButton::clicked, this, &LicenceMatchesDialog::closebtnClick);
+}
+
+LicenceMatchesDialog::~LicenceMatchesDialog() = default;
+
+int LicenceMatchesDialog::pick(const licence::NameMatches& matches, const QString& use)
+{
+    m_matches = &matches;
+    m_use = use;
+    FormShow();
+    exec();
+    // The matches live only as long as this search.
+    m_model->setMatches(nullptr, {});
+    m_matches = nullptr;
+    return m_picked;
+}
+
+void LicenceMatchesDialog::FormShow()
+{
+    m_picked = -1;
+    m_model->setMatches(m_matches, m_use);
+    recnum->setText(inttotext(m_matches ? m_matches->count() : 0) + QStringLiteral(" records"));
+    rgrid->scrollToTop();
+    closebtn->setFocus();
+}
+
+void LicenceMatchesDialog::rgridClick(const QModelIndex& index)
+{
+    if (index.isValid())
+        m_picked = index.row();
+}
+
+void LicenceMatchesDialog::closebtnClick()
+{
+    accept();
+}
+
+} // namespace vandrel::gui

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/app/runstate.h"
+#include "core/licence/licenceimport.h"
+#include "core/licence/service.h"
+
+#include <QDialog>
+#include <optional>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace vandrel::data {
+class DataModule;
+}
+
+namespace vandrel::gui {
+
+struct Context;
+class ImportProgressDialog;
+
+// "FCC Database Import": chooses the service, the update kind and the area, fetches the FCC
+// archives (unless "Skip download" is on) and imports EN.dat and HD.dat of the service
+// directory into GEN or HEN. Not modal; every window it opens is.
+class LicenceUpdateDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
+
+    // Shows the row count of the licence table of the service mode and selects its service.
+    void FormShow();
+    void closebtnClick();
+    // The download step, then the import with what it returns and "Delete files after
+    // import". A failure is shown in an error box and the window stays open.
+    void dlbtnClick();
+
+    // Download directory, states, and the archives of the service unless the download is
+    // skipped. Returns what the import is to do: the service, update kind and area shown in
+    // this window with the states chosen for this run; nothing when the run ends here (the
+    // state choice cancelled, no download directory, a file that did not arrive). Throws
+    // IoError when an archive cannot be extracted or the day files cannot be joined.
+    std::optional<licence::ImportOptions> downloadlicenses();
+    // Imports the service directory behind the busy window, says how it went, clears the
+    // directory when asked and closes this window. Files that cannot be read are reported
+    // and the window stays open.
+    void importlicenses(licence::Service service, RunState::UpdateKind kind,
+                        const QStringList& states, bool deleteAfter);
+
+    licence::Service service() const;
+    RunState::UpdateKind updateKind() const;
+    bool stateArea() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Fetches and unpacks; false when a file did not arrive (nothing is unpacked then).
+    bool fetchLicences(licence::Service service, RunState::UpdateKind kind, const QString& dir);
+
+    Context& m_ctx;
+    data::DataModule& m_dm;
+
+public:
+    QButtonGroup* servgroup = nullptr; // 0 = GMRS, 1 = HAM
+    QButtonGroup* dlgroup = nullptr;   // 0 = Weekly, 1 = Full
+    QButtonGroup* areagroup = nullptr; // 0 = National, 1 = State
+    QGroupBox* servbox;
+    QGroupBox* dlbox;
+    QGroupBox* areagrp;
+    QCheckBox* skip;
+    QCheckBox* del;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* ens;
+    QPushButton* dlbtn;
+    QPushButton* closebtn;
+    ImportProgressDialog* busyfrm;
+};
+
+} // namespace vandrel::gui

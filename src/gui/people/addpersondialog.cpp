@@ -1,0 +1,231 @@
+#include "gui/people/addpersondialog.h"
+
+#include "core/app/prompter.h"
+#include "core/data/datamodule.h"
+#include "gui/app/context.h"
+#include "gui/people/addnetdialog.h"
+#include "gui/widgets/dialogkeys.h"
+#include "gui/widgets/fieldwidgets.h"
+
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vandrel::gui {
+
+FieldCheckBox::FieldCheckBox(data::TableCursor& cursor, QString field, const QString& caption,
+                             QWidget* parent)
+    : QCheckBox(caption, parent), m_cursor(cursor), m_field(std::move(field))
+{
+    connect(&m_cursor, &data::TableCursor::dataChanged, this, &FieldCheckBox::showValue);
+    connect(&m_cursor, &data::TableCursor::stateChanged, this, &FieldCheckBox::showValue);
+    // Only the operator's click writes the flag; showing a row does not.
+    connect(this, &QCheckBox::pressed, this, [this] {
+        m_keyValues.clear();
+        for (const QString& key : std::as_const(m_keyFields))
+            m_keyValues << (m_cursor.isActive() ? m_cursor.value(key) : QVariant());
+    });
+    connect(this, &QCheckBox::clicked, this, &FieldCheckBox::ticked);
+    showValue();
+}
+
+void FieldCheckBox::showValue()
+{
+    const bool on = m_cursor.isActive() && m_cursor.flag(m_field);
+    if (isChecked() != on)
+        setChecked(on);
+}
+
+void FieldCheckBox::ticked(bool on)
+{
+    if (!m_cursor.isActive())
+        return;
+    if (!m_cursor.isEditing())
+        m_cursor.edit();
+    m_cursor.setValue(m_field, on);
+    if (!m_cursor.isEditing() && !m_keyFields.isEmpty() && m_keyValues.size() == m_keyFields.size())
+        m_cursor.locate(m_keyFields, m_keyValues, true);
+}
+
+} // namespace vandrel::gui
+
+namespace vandrel::gui::peopleentry {
+
+void addPersonRows(QFormLayout* form, FieldEdit* const (&edits)[5], QWidget* extra)
+{
+    static const char* const captions[] = {"Callsign", "Name", "Location", "Phone", "Handle"};
+    for (int i = 0; i < 5; ++i) {
+        auto* label = new QLabel(QLatin1String(captions[i]), form->parentWidget());
+        label->setBuddy(edits[i]);
+        if (i == 0 && extra) {
+            auto* row = new QHBoxLayout;
+            row->addWidget(edits[i], 1);
+            row->addWidget(extra);
+            form->addRow(label, row);
+        } else {
+            form->addRow(label, edits[i]);
+        }
+    }
+}
+
+} // namespace vandrel::gui::peopleentry
+
+namespace vandrel::gui {
+
+using netentry::button;
+using netentry::serviceGroup;
+
+AddPersonDialog::AddPersonDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), m_entry(dm, ctx.run, ctx.clock),
+      calltxt(new FieldEdit(dm.members, QStringLiteral("callsign"), this)),
+      nametxt(new FieldEdit(dm.members, QStringLiteral("Name"), this)),
+      loctxt(new FieldEdit(dm.members, QStringLiteral("location"), this)),
+      phonetxt(new FieldEdit(dm.members, QStringLiteral("phone"), this)),
+      handletxt(new FieldEdit(dm.members, QStringLiteral("handle"), this)),
+      membox(
+          new FieldCheckBox(dm.members, QStringLiteral("current"), QStringLiteral("Member"), this)),
+      arrlbox(new FieldCheckBox(dm.members, QStringLiteral("arrl"), QStringLiteral("ARRL"), this)),
+      srvbox(serviceGroup(QStringLiteral("Radio service"), "srvbox", srvgroup, this)),
+      srchbtn(new QToolButton(this)), savebtn(button(QStringLiteral("Save"), "savebtn", this)),
+      addbtn(button(QStringLiteral("Add Another"), "addbtn", this)),
+      closebtn(button(QStringLiteral("Close"), "closebtn", this))
+{
+    setObjectName(QStringLiteral("addpeepfrm"));
+    setWindowTitle(QStringLiteral("Add People"));
+
+    calltxt->setObjectName(QStringLiteral("calltxt"));
+    nametxt->setObjectName(QStringLiteral("nametxt"));
+    loctxt->setObjectName(QStringLiteral("loctxt"));
+    phonetxt->setObjectName(QStringLiteral("phonetxt"));
+    handletxt->setObjectName(QStringLiteral("handletxt"));
+    membox->setObjectName(QStringLiteral("membox"));
+    arrlbox->setObjectName(QStringLiteral("arrlbox"));
+    srchbtn->setObjectName(QStringLiteral("srchbtn"));
+    srchbtn->setText(QStringLiteral("…"));
+    srchbtn->setToolTip(QStringLiteral("Look up the call sign in the FCC licence data"));
+    srchbtn->setAccessibleName(QStringLiteral("Look up licence"));
+    srchbtn->setFocusPolicy(Qt::StrongFocus);
+    srvgroup->button(0)->setChecked(true);
+    for (FieldCheckBox* box : {membox, arrlbox})
+        box->setKeyFields({QStringLiteral("callsign"), QStringLiteral("Name")});
+
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    peopleentry::addPersonRows(form, {calltxt, nametxt, loctxt, phonetxt, handletxt}, srchbtn);
+    auto* flags = new QHBoxLayout;
+    flags->addWidget(membox);
+    flags->addWidget(arrlbox);
+    flags->addStretch();
+    form->addRow(flags);
+
+    addbtn->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(savebtn);
+    buttons->addWidget(addbtn);
+    buttons->addWidget(closebtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(srvbox);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    resize(520, 340);
+
+    QWidget* order[] = {calltxt, srchbtn,  nametxt,
+                        loctxt,  phonetxt, handletxt,
+                        membox,  arrlbox,  srvgroup->button(0),
+                        savebtn, addbtn,   closebtn};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    setEnterButton(this, savebtn);
+    calltxt->installEventFilter(this);
+    connect(srchbtn, &QToolButton::clicked, this, &AddPersonDialog::srchbtnClick);
+    connect(savebtn, &QPushButton::clicked, this, &AddPersonDialog::savebtnClick);
+    connect(addbtn, &QPushButton::clicked, this, &AddPersonDialog::addbtnClick);
+    connect(closebtn, &QPushButton::clicked, this, &AddPersonDialog::closebtnClick);
+}
+
+int AddPersonDialog::srvboxIndex() const
+{
+    return srvgroup->checkedId();
+}
+
+void AddPersonDialog::showEvent(QShowEvent* event)
+{
+    // Coming back from being minimised is no new showing.
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+bool AddPersonDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == calltxt && event->type() == QEvent::FocusOut)
+        calltxtExit();
+    return QDialog::eventFilter(watched, event);
+}
+
+void AddPersonDialog::FormShow()
+{
+    m_entry.start();
+    calltxt->setFocus();
+    addbtn->setEnabled(false);
+    savebtn->setEnabled(true);
+    savebtn->setDefault(true);
+}
+
+void AddPersonDialog::calltxtExit()
+{
+    const bool ham = guessService(calltxt->text()) == QLatin1String("HAM");
+    srvgroup->button(ham ? 1 : 0)->setChecked(true);
+}
+
+void AddPersonDialog::srchbtnClick()
+{
+    const QString typed = calltxt->text();
+    // The service shown in the window's own group, guessed from the call sign or chosen.
+    const PersonEntry::Lookup outcome =
+        m_entry.lookup(typed, srvboxIndex() == 1 ? licence::Service::Ham : licence::Service::Gmrs);
+    if (!outcome.found)
+        m_ctx.prompter.message(outcome.message);
+}
+
+void AddPersonDialog::savebtnClick()
+{
+    m_entry.save();
+    addbtn->setEnabled(true);
+    savebtn->setEnabled(false);
+    // The person is stored: Enter now starts the next one.
+    addbtn->setDefault(true);
+}
+
+void AddPersonDialog::addbtnClick()
+{
+    m_entry.another();
+    addbtn->setEnabled(false);
+    savebtn->setEnabled(true);
+    savebtn->setDefault(true);
+    calltxt->setFocus();
+}
+
+void AddPersonDialog::closebtnClick()
+{
+    m_entry.close();
+    done(QDialog::Rejected);
+}
+
+void AddPersonDialog::reject()
+{
+    closebtnClick();
+}
+
+} // namespace vandrel::gui

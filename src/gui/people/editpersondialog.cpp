@@ -1,0 +1,121 @@
+#include "gui/people/editpersondialog.h"
+
+#include "core/data/datamodule.h"
+#include "gui/people/addnetdialog.h"
+#include "gui/people/addpersondialog.h"
+#include "gui/widgets/dialogkeys.h"
+#include "gui/widgets/fieldwidgets.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace vandrel::gui {
+
+using netentry::button;
+
+EditPersonDialog::EditPersonDialog(Context& /*ctx*/, data::DataModule& dm, QWidget* parent)
+    : QDialog(parent), m_dm(dm),
+      calltxt(new FieldEdit(dm.members, QStringLiteral("callsign"), this)),
+      nametxt(new FieldEdit(dm.members, QStringLiteral("Name"), this)),
+      loctxt(new FieldEdit(dm.members, QStringLiteral("location"), this)),
+      phonetxt(new FieldEdit(dm.members, QStringLiteral("phone"), this)),
+      handletxt(new FieldEdit(dm.members, QStringLiteral("handle"), this)),
+      DBCheckBox1(
+          new FieldCheckBox(dm.members, QStringLiteral("current"), QStringLiteral("Member"), this)),
+      DBCheckBox2(
+          new FieldCheckBox(dm.members, QStringLiteral("arrl"), QStringLiteral("ARRL"), this)),
+      savebtn(button(QStringLiteral("Save"), "savebtn", this)),
+      closebtn(button(QStringLiteral("Close"), "closebtn", this))
+{
+    setObjectName(QStringLiteral("edpeepfrm"));
+    setWindowTitle(QStringLiteral("Edit People"));
+
+    calltxt->setObjectName(QStringLiteral("calltxt"));
+    nametxt->setObjectName(QStringLiteral("nametxt"));
+    loctxt->setObjectName(QStringLiteral("loctxt"));
+    phonetxt->setObjectName(QStringLiteral("phonetxt"));
+    handletxt->setObjectName(QStringLiteral("handletxt"));
+    DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
+    DBCheckBox2->setObjectName(QStringLiteral("DBCheckBox2"));
+
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    peopleentry::addPersonRows(form, {calltxt, nametxt, loctxt, phonetxt, handletxt});
+    auto* flags = new QHBoxLayout;
+    flags->addWidget(DBCheckBox1);
+    flags->addWidget(DBCheckBox2);
+    flags->addStretch();
+    form->addRow(flags);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(savebtn);
+    buttons->addWidget(closebtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    resize(520, 280);
+
+    QWidget* order[] = {calltxt,     nametxt,     loctxt,  phonetxt, handletxt,
+                        DBCheckBox1, DBCheckBox2, savebtn, closebtn};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    // The window holds its person in edit mode until Save or Close, also after a tick has
+    // stored the row.
+    for (FieldCheckBox* box : {DBCheckBox1, DBCheckBox2}) {
+        box->setKeyFields({QStringLiteral("callsign"), QStringLiteral("Name")});
+        connect(box, &QCheckBox::clicked, this, [this] {
+            if (!m_dm.members.isEditing())
+                m_dm.members.edit();
+        });
+    }
+    setEnterButton(this, savebtn);
+    connect(savebtn, &QPushButton::clicked, this, &EditPersonDialog::savebtnClick);
+    connect(closebtn, &QPushButton::clicked, this, &EditPersonDialog::closebtnClick);
+}
+
+void EditPersonDialog::showEvent(QShowEvent* event)
+{
+    // Coming back from being minimised is no new showing.
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void EditPersonDialog::FormShow()
+{
+    data::TableCursor& members = m_dm.members;
+    members.cancel();
+    members.edit();
+    calltxt->setFocus();
+}
+
+void EditPersonDialog::savebtnClick()
+{
+    data::TableCursor& members = m_dm.members;
+    // Ticking Member or ARRL has stored the row already; with nothing typed since, there is
+    // nothing left to store.
+    if (members.isEditing())
+        members.post();
+    members.refresh();
+    done(QDialog::Accepted);
+}
+
+void EditPersonDialog::closebtnClick()
+{
+    m_dm.members.cancel();
+    done(QDialog::Rejected);
+}
+
+void EditPersonDialog::reject()
+{
+    closebtnClick();
+}
+
+} // namespace vandrel::gui

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+
+namespace vandrel::data {
+class DataModule;
+}
+
+namespace vandrel::gui {
+
+struct Context;
+class FieldEdit;
+class FieldCheckBox;
+
+// Edits the roster's current person; shown beside the main window, not modal.
+class EditPersonDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    EditPersonDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
+
+    // Drops any pending change and puts the current person into edit mode (an empty roster
+    // gets a new blank person).
+    void FormShow();
+    // Stores the person and closes.
+    void savebtnClick();
+    // Drops the change and closes.
+    void closebtnClick();
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    data::DataModule& m_dm;
+
+public:
+    FieldEdit* calltxt;
+    FieldEdit* nametxt;
+    FieldEdit* loctxt;
+    FieldEdit* phonetxt;
+    FieldEdit* handletxt;
+    FieldCheckBox* DBCheckBox1;
+    FieldCheckBox* DBCheckBox2;
+    QPushButton* savebtn;
+    QPushButton* closebtn;
+};
+
+} // namespace vandrel::gui

@@ -1,0 +1,130 @@
+#include "gui/people/netlistdialog.h"
+
+#include "core/app/prompter.h"
+#include "core/data/datamodule.h"
+#include "core/data/tablemodel.h"
+#include "gui/app/context.h"
+#include "gui/people/addnetdialog.h"
+#include "gui/people/editnetdialog.h"
+#include "gui/widgets/fieldwidgets.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vandrel::gui {
+
+namespace {
+
+QList<data::GridColumn> netColumns()
+{
+    // Read-only list: every column is shown as text and never edited in place.
+    return {{QStringLiteral("Name"), QStringLiteral("name"), false, true, true},
+            {QStringLiteral("Scedule"), QStringLiteral("Sced"), false, true, true},
+            {QStringLiteral("Purpose"), QStringLiteral("purp"), false, true, true},
+            {QStringLiteral("script"), QStringLiteral("script"), false, false, true},
+            {QStringLiteral("Controller"), QStringLiteral("controller"), false, true, true}};
+}
+
+QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+NetListDialog::NetListDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), m_dm(dm), DBGrid1(new DataGrid(dm.nets, netColumns(), this)),
+      addbtn(makeButton(QStringLiteral("Add a Net Meeting"), "addbtn", this)),
+      editbtn(makeButton(QStringLiteral("Edit a Net"), "editbtn", this)),
+      delbtn(makeButton(QStringLiteral("Delete a Net"), "delbtn", this)),
+      closebtn(makeButton(QStringLiteral("Close"), "closebtn", this))
+{
+    setObjectName(QStringLiteral("netfrm"));
+    setWindowTitle(QStringLiteral("Net Maintenance"));
+
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setAccessibleName(QStringLiteral("Nets"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setWordWrap(false);
+    // Names are what the operator looks for; the purpose takes whatever room is left.
+    QHeaderView* header = DBGrid1->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->resizeSection(0, 220);
+    header->resizeSection(1, 150);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    header->resizeSection(4, 160);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addbtn);
+    buttons->addWidget(editbtn);
+    buttons->addWidget(delbtn);
+    buttons->addStretch();
+    buttons->addWidget(closebtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(buttons);
+    resize(820, 420);
+
+    connect(addbtn, &QPushButton::clicked, this, &NetListDialog::addbtnClick);
+    connect(editbtn, &QPushButton::clicked, this, &NetListDialog::editbtnClick);
+    connect(delbtn, &QPushButton::clicked, this, &NetListDialog::delbtnClick);
+    connect(closebtn, &QPushButton::clicked, this, &NetListDialog::closebtnClick);
+}
+
+void NetListDialog::showEntryWindow(QDialog* window)
+{
+    if (!window)
+        return;
+    if (window->isVisible()) {
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    // The entry window is shown without waiting for it. While this list is modal, though, a
+    // plain window would be blocked by it, so the entry window then takes the modal role
+    // until it closes.
+    window->setWindowModality(isModal() && isVisible() ? Qt::ApplicationModal : Qt::NonModal);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void NetListDialog::addbtnClick()
+{
+    showEntryWindow(m_ctx.windows.addnetfrm);
+}
+
+void NetListDialog::editbtnClick()
+{
+    showEntryWindow(m_ctx.windows.ednetfrm);
+}
+
+void NetListDialog::delbtnClick()
+{
+    data::TableCursor& nets = m_dm.nets;
+    if (nets.isEmpty())
+        return;
+    const QString text = QStringLiteral("Delete ") + nets.text(QStringLiteral("name")) + u'?';
+    if (m_ctx.prompter.confirmDelete(text) != WarningOk)
+        return;
+    nets.remove();
+}
+
+void NetListDialog::closebtnClick()
+{
+    m_dm.nets.cancel();
+    done(QDialog::Rejected);
+}
+
+void NetListDialog::reject()
+{
+    closebtnClick();
+}
+
+} // namespace vandrel::gui

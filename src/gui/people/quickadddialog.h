@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/people/quickadd.h"
+
+#include <QDialog>
+
+class QKeyEvent;
+class QPushButton;
+class QTableWidget;
+
+namespace vandrel::data {
+class DataModule;
+}
+
+namespace vandrel::gui {
+
+struct Context;
+
+// Several stations typed into a grid and checked in to the shown session in one go.
+class QuickAddDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    QuickAddDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
+
+    // Enter appends an empty row and moves to its call sign.
+    void addgridKeyPress(QKeyEvent* event);
+    // Checks in every row with a call sign; closes with the grid emptied when any was stored.
+    void addbtnClick();
+
+    // The rows as typed, the member cell reading "1" or "0".
+    QList<QuickAdd::Row> rows() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void appendRow();
+    void resetGrid();
+
+    Context& m_ctx;
+    QuickAdd m_quick;
+
+public:
+    QTableWidget* addgrid;
+    QPushButton* Closebtn;
+    QPushButton* addbtn;
+};
+
+} // namespace vandrel::gui

@@ -1,0 +1,1121 @@
+#include "gui/session/mainwindow.h"
+
+#include "core/app/clock.h"
+#include "core/app/errors.h"
+#include "core/app/prompter.h"
+#include "core/app/runstate.h"
+#include "core/data/datamodule.h"
+#include "core/data/tablemodel.h"
+#include "core/session/netstate.h"
+#include "gui/app/organizationdialog.h"
+#include "gui/help/helpsystem.h"
+#include "gui/licence/licencelookupdialog.h"
+#include "gui/licence/licenceupdatedialog.h"
+#include "gui/reports/printing.h"
+#include "gui/session/aboutdialog.h"
+#include "gui/session/quicksearchbox.h"
+#include "gui/widgets/clockwidget.h"
+#include "gui/widgets/fieldwidgets.h"
+#include "gui/widgets/placement.h"
+#include "gui/widgets/valuelabel.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vandrel::gui {
+
+using data::GridColumn;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Vandrel v2.0.0");
+constexpr int kWidth = 1470;
+constexpr int kHeight = 865;
+// Where the window was left, beside net.cfg (whose record has no room for it).
+const QString kPlaceFile = QStringLiteral("window.ini");
+const QString kPlaceKey = QStringLiteral("mainfrm/geometry");
+// The roster helper starts after the first paint, or after this many milliseconds of a window
+// that is not painted (minimised, on another desktop).
+constexpr int kRosterReadLatest = 200;
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, QWidget* buddy = nullptr)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    if (buddy)
+        l->setBuddy(buddy);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    b->setMinimumHeight(34);
+    return b;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Context& ctx) : m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("mainfrm"));
+    FormCreate();
+    m_workflow = std::make_unique<SessionWorkflow>(*m_dm, m_ctx.run, m_ctx.clock);
+    m_entry = std::make_unique<CheckinEntry>(*m_dm, m_ctx.run, m_ctx.clock);
+    m_printing = new Printing(m_ctx, *m_dm, this);
+
+    setWindowTitle(kCaption);
+    setProperty("helpContext", 10);
+
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    pages->setToolTip(QStringLiteral("Click to select"));
+    pages->setProperty("helpKeyword", QStringLiteral("Users"));
+    pages->setAccessibleName(QStringLiteral("Check Ins and People"));
+    chktab = new QWidget;
+    chktab->setObjectName(QStringLiteral("chktab"));
+    chktab->setProperty("helpKeyword", QStringLiteral("checkins"));
+    peeptab = new QWidget;
+    peeptab->setObjectName(QStringLiteral("peeptab"));
+    buildCheckinTab(chktab);
+    buildPeopleTab(peeptab);
+    pages->addTab(chktab, QStringLiteral("Check Ins"));
+    pages->addTab(peeptab, QStringLiteral("People"));
+    setCentralWidget(pages);
+    connect(pages, &QTabWidget::currentChanged, this, &MainWindow::pagesChange);
+
+    buildMenus();
+    m_dm->setView(this);
+    placeWindow();
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_dm)
+        m_dm->setView(nullptr);
+}
+
+void MainWindow::FormCreate()
+{
+    if (wantsReset(m_ctx.arguments)) {
+        resetfiles(m_ctx.paths);
+        m_ctx.prompter.message(QStringLiteral("All files have been reset."));
+    }
+    m_dm = new data::DataModule(m_ctx.paths, m_ctx.clock, this);
+    m_dm->setObjectName(QStringLiteral("dm"));
+    m_dm->preparedb();
+}
+
+void MainWindow::buildCheckinTab(QWidget* tab)
+{
+    auto* outer = new QHBoxLayout(tab);
+
+    // Left: the session shown and its check-ins.
+    auto* left = new QVBoxLayout;
+    auto* fields = new QGridLayout;
+    datetxt = new FieldEdit(m_dm->sessions, QStringLiteral("date"), tab);
+    datetxt->setObjectName(QStringLiteral("datetxt"));
+    timetxt = new FieldEdit(m_dm->sessions, QStringLiteral("stime"), tab);
+    timetxt->setObjectName(QStringLiteral("timetxt"));
+    netnametxt = new FieldEdit(m_dm->sessions, QStringLiteral("netname"), tab);
+    netnametxt->setObjectName(QStringLiteral("netnametxt"));
+    controltxt = new FieldEdit(m_dm->sessions, QStringLiteral("control"), tab);
+    controltxt->setObjectName(QStringLiteral("controltxt"));
+    sesslbl = new FieldLabel(m_dm->sessions, QStringLiteral("session"), tab);
+    sesslbl->setObjectName(QStringLiteral("sesslbl"));
+    DBText1 = new FieldLabel(m_dm->sessions, QStringLiteral("servtyp"), tab);
+    DBText1->setObjectName(QStringLiteral("DBText1"));
+    chknum = new ValueLabel(QStringLiteral("0"), tab);
+    chknum->setObjectName(QStringLiteral("chknum"));
+    // A fixed size keeps a new count from laying the tab out again on every check-in: a label
+    // that may change size asks its layout to do so, and the tab widget then repaints whole.
+    chknum->setFixedSize(chknum->fontMetrics().horizontalAdvance(QStringLiteral("000000")),
+                         chknum->sizeHint().height());
+    findbtn = new QToolButton(tab);
+    findbtn->setObjectName(QStringLiteral("findbtn"));
+    findbtn->setToolTip(QStringLiteral("Find Net Type"));
+    findbtn->setAccessibleName(QStringLiteral("Find Net Type"));
+    findbtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+
+    datetxt->setMaximumWidth(120);
+    timetxt->setMaximumWidth(90);
+    fields->addWidget(label(tab, "Label2", QStringLiteral("Date"), datetxt), 0, 0);
+    fields->addWidget(datetxt, 1, 0);
+    fields->addWidget(label(tab, "Label3", QStringLiteral("Time"), timetxt), 0, 1);
+    fields->addWidget(timetxt, 1, 1);
+    fields->addWidget(label(tab, "Label4", QStringLiteral("Net Name"), netnametxt), 0, 2);
+    fields->addWidget(netnametxt, 1, 2);
+    fields->addWidget(label(tab, "Label6", QStringLiteral("Net Control"), controltxt), 0, 3);
+    fields->addWidget(controltxt, 1, 3);
+    fields->addWidget(findbtn, 1, 4);
+    fields->setColumnStretch(2, 3);
+    fields->setColumnStretch(3, 2);
+
+    auto* facts = new QHBoxLayout;
+    auto* sid = label(tab, "SID", QStringLiteral("Session ID :"), sesslbl);
+    auto* type = label(tab, "Label7", QStringLiteral("Type :"), DBText1);
+    auto* count = label(tab, "Label9", QStringLiteral("# Checkins :"), chknum);
+    sesslbl->setCaption(QStringLiteral("Session ID"));
+    DBText1->setCaption(QStringLiteral("Type"));
+    chknum->setCaption(QStringLiteral("# Checkins"));
+    for (QWidget* w : {static_cast<QWidget*>(sid), static_cast<QWidget*>(sesslbl),
+                       static_cast<QWidget*>(type), static_cast<QWidget*>(DBText1),
+                       static_cast<QWidget*>(count), static_cast<QWidget*>(chknum)}) {
+        facts->addWidget(w);
+        if (w == sesslbl || w == DBText1)
+            facts->addSpacing(30);
+    }
+    // Running or closed: whether a check-in goes to a live net or is a late one.
+    statelbl = new QLabel(tab);
+    statelbl->setObjectName(QStringLiteral("statelbl"));
+    statelbl->setTextFormat(Qt::PlainText);
+    statelbl->setAccessibleDescription(QStringLiteral("State of the net shown"));
+    // Fixed, as the count beside it: a new text must not lay the tab out again.
+    statelbl->setFixedSize(
+        statelbl->fontMetrics().horizontalAdvance(QStringLiteral("Net running since 12:00 PM  ")),
+        statelbl->sizeHint().height());
+    facts->addSpacing(30);
+    facts->addWidget(statelbl);
+    facts->addStretch(1);
+
+    auto* box = new QGroupBox(QStringLiteral("Check Ins"), tab);
+    box->setObjectName(QStringLiteral("GroupBox1"));
+    auto* boxLayout = new QVBoxLayout(box);
+    chkgrid = new DataGrid(m_dm->checkins,
+                           {{QStringLiteral("Callsign"), QStringLiteral("callsign")},
+                            {QStringLiteral("Name"), QStringLiteral("name")},
+                            {QStringLiteral("Location"), QStringLiteral("location")},
+                            {QStringLiteral("date"), QStringLiteral("date"), false, false},
+                            {QStringLiteral("session"), QStringLiteral("session"), false, false},
+                            {QStringLiteral("Chk Only"), QStringLiteral("chkonly"), true},
+                            {QStringLiteral("Traffic"), QStringLiteral("traffic"), true},
+                            {QStringLiteral("Member"), QStringLiteral("member"), true},
+                            {QStringLiteral("Arrived"), QStringLiteral("seq"), false, true, true,
+                             QStringLiteral("h:mm:ss AP")}},
+                           box);
+    chkgrid->setObjectName(QStringLiteral("chkgrid"));
+    chkgrid->setToolTip(QStringLiteral("click to select"));
+    chkgrid->setProperty("helpKeyword", QStringLiteral("checkins"));
+    chkgrid->setAccessibleName(QStringLiteral("Check Ins"));
+    chkgrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    chkgrid->setColumnWidth(0, 140);
+    chkgrid->setColumnWidth(1, 260);
+    chkgrid->setColumnWidth(2, 220);
+    chkgrid->horizontalHeader()->setSectionsMovable(true);
+    boxLayout->addWidget(chkgrid);
+
+    left->addLayout(fields);
+    left->addLayout(facts);
+    left->addWidget(box, 1);
+
+    // Right: the clock, the Quick Search box and the session buttons.
+    auto* right = new QVBoxLayout;
+    JClock1 = new ClockWidget(tab, &m_ctx.clock);
+    JClock1->setObjectName(QStringLiteral("JClock1"));
+    JClock1->setFontname(QStringLiteral("Arial"));
+    JClock1->setFontcolor(QColor(Qt::green)); // lime
+    JClock1->setFontsize(18);
+    JClock1->setClkFaceColor(QColor(Qt::black));
+    JClock1->setSeconds(true);
+    JClock1->setMilitary(false);
+    JClock1->setFixedSize(153, 29);
+    right->addWidget(JClock1, 0, Qt::AlignRight);
+
+    srcbox = new QuickSearchBox(tab);
+    srcbox->setObjectName(QStringLiteral("srcbox"));
+    srcbox->setMaxVisibleItems(21);
+    srcbox->setProperty("helpContext", 41);
+    srcbox->setToolTip(QStringLiteral("Quick Search"));
+    srcbox->lineEdit()->setPlaceholderText(QStringLiteral("Quick Search"));
+    srcbox->setMinimumHeight(34);
+    srcbox->setRoster(m_dm->members);
+    auto* srcLabel = label(tab, "Label1", QStringLiteral("Known Call Signs"), srcbox);
+    auto* help =
+        label(tab, "Label5",
+              QStringLiteral("Type a callsign or part of a callsign to match, or click the "
+                             "down arrow beside the Quick Search box above to see the "
+                             "list. Press the ENTER key to add that checkin to the list "
+                             "on the left. Press F1 for help. Press CTRL+ENTER to check a call "
+                             "sign in as typed when it has no licence record."));
+    help->setWordWrap(true);
+    // The last check-in message stays readable after its box is gone.
+    statuslbl = new QLabel(tab);
+    statuslbl->setObjectName(QStringLiteral("statuslbl"));
+    statuslbl->setTextFormat(Qt::PlainText);
+    statuslbl->setWordWrap(true);
+    statuslbl->setAccessibleDescription(QStringLiteral("Last message"));
+    right->addSpacing(12);
+    right->addWidget(srcLabel);
+    right->addWidget(srcbox);
+    right->addWidget(statuslbl);
+    right->addWidget(help);
+    right->addSpacing(24);
+
+    newbtn = button(tab, "newbtn", QStringLiteral("New Session"),
+                    QStringLiteral("Starts a new Net session. Allows you to select checkins "
+                                   "from the known callsigns box."));
+    endbtn = button(tab, "endbtn", QStringLiteral("End Session"),
+                    QStringLiteral("This ends the net session and disables single click "
+                                   "checkins. It ensures that all entries are saved."));
+    savebtn = button(tab, "savebtn", QStringLiteral("Save Changes"),
+                     QStringLiteral("active ony if you have made changes. Use this button if "
+                                    "you change the controller, net type, etc to save your "
+                                    "changes."));
+    printbtn = button(tab, "printbtn", QStringLiteral("Print Session"), {});
+    pdfbtn = button(tab, "pdfbtn", QStringLiteral("Save PDF"),
+                    QStringLiteral("Saves the session's check-in list as a PDF file."));
+    prnbox = new QComboBox(tab);
+    prnbox->setObjectName(QStringLiteral("prnbox"));
+    // A printer name may also be typed; it is chosen once typed, not at every key.
+    prnbox->setEditable(true);
+    prnbox->setInsertPolicy(QComboBox::NoInsert);
+    prnbox->setAccessibleName(QStringLiteral("Printer"));
+    prnbox->lineEdit()->setAccessibleName(QStringLiteral("Printer"));
+    prnbox->setToolTip(QStringLiteral("Printer"));
+    auto* prnlbl = label(tab, "prnlbl", QStringLiteral("Printer"), prnbox);
+    fccbtn = button(tab, "fccbtn", QStringLiteral("FCC Search"), {});
+    closebtn = button(tab, "closebtn", QStringLiteral("Close"), {});
+    endbtn->setEnabled(false);
+    savebtn->setEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(newbtn), static_cast<QWidget*>(endbtn),
+                       static_cast<QWidget*>(savebtn), static_cast<QWidget*>(printbtn),
+                       static_cast<QWidget*>(pdfbtn), static_cast<QWidget*>(prnlbl),
+                       static_cast<QWidget*>(prnbox), static_cast<QWidget*>(fccbtn),
+                       static_cast<QWidget*>(closebtn)})
+        right->addWidget(w);
+    right->addStretch(1);
+
+    auto* rightPane = new QWidget(tab);
+    rightPane->setLayout(right);
+    rightPane->setFixedWidth(360);
+    // Two lines of its own width: a new message must not lay the tab out again.
+    const QMargins margins = right->contentsMargins();
+    statuslbl->setFixedSize(360 - margins.left() - margins.right(),
+                            2 * statuslbl->fontMetrics().lineSpacing() + 2);
+    outer->addLayout(left, 1);
+    outer->addWidget(rightPane);
+
+    connect(srcbox, &QuickSearchBox::keyTyped, this, [this] { m_ctx.run.found = false; });
+    connect(srcbox, &QuickSearchBox::enterPressed, this, [this] {
+        m_ctx.run.found = true;
+        srcboxEnter();
+    });
+    connect(srcbox, &QuickSearchBox::enterAsTypedPressed, this, &MainWindow::srcboxEnterAsTyped);
+    // A key typed while a check-in message is shown closes it; Enter and Escape only do that,
+    // as they would in the message, and the rest starts the next call sign.
+    srcbox->setKeyGate([this](const QKeyEvent* key) {
+        const int k = key->key();
+        // Ctrl+Enter goes on: it is how a call sign just reported as not found is logged.
+        const bool closing = ((k == Qt::Key_Return || k == Qt::Key_Enter) &&
+                              !(key->modifiers() & Qt::ControlModifier)) ||
+                             k == Qt::Key_Escape;
+        if ((!closing && key->text().isEmpty() && k != Qt::Key_Backspace) ||
+            !m_ctx.prompter.checkinNoticeShown())
+            return false;
+        m_ctx.prompter.closeCheckinNotice();
+        return closing;
+    });
+    connect(srcbox, &QComboBox::activated, this, &MainWindow::srcboxClick);
+    connect(&m_dm->sessions, &data::TableCursor::dataChanged, this, &MainWindow::showNetState);
+    connect(chkgrid, &DataGrid::keyTyped, this, &MainWindow::chkgridKeyPress);
+    connect(chkgrid, &DataGrid::deleteRequested, this, &MainWindow::delchkmnuClick);
+    connect(newbtn, &QPushButton::clicked, this, &MainWindow::newbtnClick);
+    connect(endbtn, &QPushButton::clicked, this, &MainWindow::endbtnClick);
+    connect(findbtn, &QToolButton::clicked, this, &MainWindow::findbtnClick);
+    connect(fccbtn, &QPushButton::clicked, this, &MainWindow::fccbtnClick);
+    connect(savebtn, &QPushButton::clicked, this, &MainWindow::savebtnClick);
+    connect(closebtn, &QPushButton::clicked, this, &QWidget::close);
+    connect(netnametxt, &QLineEdit::textChanged, this, &MainWindow::netnametxtChange);
+    connect(printbtn, &QPushButton::clicked, this, &MainWindow::printbtnClick);
+    connect(pdfbtn, &QPushButton::clicked, this, &MainWindow::pdfbtnClick);
+    connect(prnbox, &QComboBox::activated, this, &MainWindow::prnboxChange);
+    connect(prnbox->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (prnbox->currentText() != m_printing->currentName())
+            prnboxChange();
+    });
+
+    // Tab order follows the layout: the session boxes, the grid, then the right-hand column.
+    QWidget* order[] = {datetxt, timetxt, netnametxt, controltxt, findbtn, chkgrid, srcbox,  newbtn,
+                        endbtn,  savebtn, printbtn,   pdfbtn,     prnbox,  fccbtn,  closebtn};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void MainWindow::buildPeopleTab(QWidget* tab)
+{
+    auto* layout = new QVBoxLayout(tab);
+    membergrid = new DataGrid(m_dm->members,
+                              {{QStringLiteral("Callsign"), QStringLiteral("callsign")},
+                               {QStringLiteral("Name"), QStringLiteral("Name")},
+                               {QStringLiteral("Location"), QStringLiteral("location")},
+                               {QStringLiteral("Current"), QStringLiteral("current"), true},
+                               {QStringLiteral("Phone"), QStringLiteral("phone")},
+                               {QStringLiteral("Handle"), QStringLiteral("handle")},
+                               {QStringLiteral("ARRL"), QStringLiteral("arrl"), true},
+                               {QStringLiteral("mod"), QStringLiteral("mod"), false, false}},
+                              tab);
+    membergrid->setObjectName(QStringLiteral("membergrid"));
+    membergrid->setToolTip(QStringLiteral("Right mouse nutton shows menu."));
+    membergrid->setProperty("helpKeyword", QStringLiteral("users"));
+    membergrid->setAccessibleName(QStringLiteral("People"));
+    membergrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    membergrid->horizontalHeader()->setSectionsMovable(false);
+    membergrid->setColumnWidth(0, 140);
+    membergrid->setColumnWidth(1, 300);
+    membergrid->setColumnWidth(2, 260);
+    backbtn = button(tab, "backbtn", QStringLiteral("Back"), {});
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(backbtn);
+    layout->addWidget(membergrid, 1);
+    layout->addLayout(row);
+    connect(backbtn, &QPushButton::clicked, this, &MainWindow::backbtnClick);
+    connect(membergrid, &DataGrid::keyTyped, this, &MainWindow::membergridKeyPress);
+    connect(membergrid, &DataGrid::deleteRequested, this, &MainWindow::delpeepsClick);
+}
+
+QAction* MainWindow::action(QMenu* menu, const char* name, const QString& text)
+{
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("mainmnu"));
+    QMenu* mainMenu = bar->addMenu(QStringLiteral("Main"));
+    QAction* histmnu = action(mainMenu, "histmnu", QStringLiteral("History"));
+    mainMenu->addSeparator();
+    QAction* prnmnu = action(mainMenu, "prnmnu", QStringLiteral("Printer Setup"));
+    mainMenu->addSeparator();
+    QAction* mnuquit = action(mainMenu, "mnuquit", QStringLiteral("Quit"));
+
+    QMenu* config = bar->addMenu(QStringLiteral("Config"));
+    QAction* cfgmnu = action(config, "cfgmnu", QStringLiteral("Organization"));
+    QAction* maintmnu = action(config, "maintmnu", QStringLiteral("Net Maint"));
+    QAction* cleanmnu = action(config, "cleanmnu", QStringLiteral("Cleanup Database"));
+    QAction* expmnu = action(config, "expmnu", QStringLiteral("Export Database"));
+    QMenu* imp = config->addMenu(QStringLiteral("Import Database"));
+    imp->menuAction()->setObjectName(QStringLiteral("impmnu"));
+    QAction* vandrelDb = action(imp, "MenuItem7", QStringLiteral("Vandrel DB"));
+    QAction* fccDb = action(imp, "MenuItem8", QStringLiteral("FCC DB"));
+
+    QMenu* helpMenu = bar->addMenu(QStringLiteral("Help"));
+    QAction* helpmnu = action(helpMenu, "helpmnu", QStringLiteral("Help"));
+    connect(helpmnu, &QAction::triggered, this, [this] {
+        if (HelpSystem* help = HelpSystem::of(this))
+            help->showContents();
+    });
+    QAction* aboutmnu = action(helpMenu, "aboutmnu", QStringLiteral("About"));
+
+    connect(mnuquit, &QAction::triggered, this, &QWidget::close);
+    connect(histmnu, &QAction::triggered, this, &MainWindow::histmnuClick);
+    connect(cfgmnu, &QAction::triggered, this, &MainWindow::cfgmnuClick);
+    connect(maintmnu, &QAction::triggered, this, &MainWindow::maintmnuClick);
+    connect(cleanmnu, &QAction::triggered, this, &MainWindow::cleanmnuClick);
+    connect(aboutmnu, &QAction::triggered, this, &MainWindow::aboutmnuClick);
+    connect(prnmnu, &QAction::triggered, this, &MainWindow::prnmnuClick);
+    connect(fccDb, &QAction::triggered, this, [this] {
+        if (QWidget* window = m_ctx.windows.fccfrm) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+        }
+    });
+    connect(expmnu, &QAction::triggered, this, &MainWindow::expmnuClick);
+    connect(vandrelDb, &QAction::triggered, this, &MainWindow::impmnuClick);
+
+    chkmnu = new QMenu(this);
+    chkmnu->setObjectName(QStringLiteral("chkmnu"));
+    QAction* quickAdd = action(chkmnu, "MenuItem3", QStringLiteral("Quick Add"));
+    connect(quickAdd, &QAction::triggered, this, &MainWindow::MenuItem3Click);
+    QAction* delchkmnu = action(chkmnu, "delchkmnu", QStringLiteral("Delete Selected Entry"));
+    chkmnu->addSeparator();
+    QAction* newsesmnu = action(chkmnu, "newsesmnu", QStringLiteral("New Session"));
+    QAction* showscriptmnu = action(chkmnu, "showscriptmnu", QStringLiteral("Show Script"));
+    QAction* endsesmnu = action(chkmnu, "endsesmnu", QStringLiteral("End Session"));
+    chkmnu->addSeparator();
+    chkmnu->addSeparator();
+    QAction* lookup = action(chkmnu, "MenuItem9", QStringLiteral("FCC Lookup"));
+    QAction* history = action(chkmnu, "MenuItem1", QStringLiteral("History"));
+    QAction* sessmnu = action(chkmnu, "sessmnu", QStringLiteral("Net Maint."));
+    chkmnu->addSeparator();
+    QAction* quitmnu = action(chkmnu, "quitmnu", QStringLiteral("Quit"));
+    connect(delchkmnu, &QAction::triggered, this, &MainWindow::delchkmnuClick);
+    connect(newsesmnu, &QAction::triggered, this, &MainWindow::newbtnClick);
+    connect(showscriptmnu, &QAction::triggered, this, &MainWindow::showscriptmnuClick);
+    connect(endsesmnu, &QAction::triggered, this, &MainWindow::endbtnClick);
+    connect(lookup, &QAction::triggered, this, &MainWindow::MenuItem9Click);
+    connect(history, &QAction::triggered, this, &MainWindow::histmnuClick);
+    connect(sessmnu, &QAction::triggered, this, &MainWindow::sessmnuClick);
+    connect(quitmnu, &QAction::triggered, this, &QWidget::close);
+    connect(chkgrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { chkmnu->popup(chkgrid->viewport()->mapToGlobal(pos)); });
+
+    peepsmnu = new QMenu(this);
+    peepsmnu->setObjectName(QStringLiteral("peepsmnu"));
+    connect(action(peepsmnu, "addpeeps", QStringLiteral("Add People")), &QAction::triggered, this,
+            &MainWindow::addpeepsClick);
+    connect(action(peepsmnu, "edpeeps", QStringLiteral("Edit entry")), &QAction::triggered, this,
+            &MainWindow::edpeepsClick);
+    connect(action(peepsmnu, "delpeeps", QStringLiteral("Delete Entries")), &QAction::triggered,
+            this, &MainWindow::delpeepsClick);
+    peepsmnu->addSeparator();
+    connect(action(peepsmnu, "srcpeeps", QStringLiteral("FCC Search")), &QAction::triggered, this,
+            &MainWindow::srcpeepsClick);
+    peepsmnu->addSeparator();
+    connect(action(peepsmnu, "printpeeps", QStringLiteral("Print Member List")),
+            &QAction::triggered, this, &MainWindow::printpeepsClick);
+    connect(membergrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        peepsmnu->popup(membergrid->viewport()->mapToGlobal(pos));
+    });
+
+    // Desktop users reach a menu bar with F10; Alt pressed and released on its own is the menu
+    // bar's own key.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    f10->setObjectName(QStringLiteral("menukey"));
+    connect(f10, &QShortcut::activated, this, &MainWindow::openMainMenu);
+}
+
+void MainWindow::openMainMenu()
+{
+    QMenuBar* bar = menuBar();
+    if (!bar->actions().isEmpty() && !QApplication::activePopupWidget())
+        bar->setActiveAction(bar->actions().constFirst());
+}
+
+// SessionView
+
+bool MainWindow::isShowing() const
+{
+    return isVisible();
+}
+
+bool MainWindow::sessionRunning() const
+{
+    return m_workflow && m_workflow->running();
+}
+
+void MainWindow::setNewEnabled(bool on)
+{
+    newbtn->setEnabled(on);
+}
+
+void MainWindow::setEndEnabled(bool on)
+{
+    endbtn->setEnabled(on);
+}
+
+void MainWindow::setSaveEnabled(bool on)
+{
+    savebtn->setEnabled(on);
+}
+
+void MainWindow::showCheckinCount(int count)
+{
+    chknum->setValue(QString::number(count));
+}
+
+void MainWindow::setQuickSearchItems(const QStringList&)
+{
+    srcbox->restart();
+}
+
+void MainWindow::restartQuickSearch(const std::function<QStringList()>&)
+{
+    srcbox->restart();
+}
+
+void MainWindow::refocus()
+{
+    srcbox->setFocus(Qt::OtherFocusReason);
+    srcbox->lineEdit()->selectAll();
+}
+
+void MainWindow::setStatus(const QString& text)
+{
+    statuslbl->setText(text);
+    // A message a screen reader should speak although the keyboard is elsewhere.
+    QAccessibleEvent changed(statuslbl, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+    if (!text.isEmpty()) {
+        QAccessibleEvent alert(statuslbl, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
+}
+
+void MainWindow::showNetState()
+{
+    const data::TableCursor& sess = m_dm->sessions;
+    const bool has = sess.isActive() && !sess.isEmpty();
+    const QString text =
+        has ? netStateText(true,
+                           m_workflow && m_workflow->isRunning(sess.text(QStringLiteral("session")),
+                                                               sess.text(QStringLiteral("date"))),
+                           sess.text(QStringLiteral("stime")), sess.text(QStringLiteral("etime")))
+            : QString();
+    if (statelbl->text() == text)
+        return;
+    statelbl->setText(text);
+    QAccessibleEvent changed(statelbl, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+// Start-up
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_showStarted)
+        return;
+    m_showStarted = true;
+    // Queued, so the window is on screen before the Organization window may open over it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!FormShow())
+                QCoreApplication::exit(5);
+        },
+        Qt::QueuedConnection);
+}
+
+bool MainWindow::FormShow()
+{
+    setWindowTitle(kCaption);
+
+    RunState& run = m_ctx.run;
+    bool askSettings = false;
+    try {
+        m_ctx.settings.loadcfg();
+        askSettings = run.setupNeeded;
+        // A folder of an old file that could not be used was replaced: say which.
+        if (!m_ctx.settings.notices().isEmpty())
+            m_ctx.prompter.message(m_ctx.settings.notices());
+    } catch (const Error& e) {
+        // A configured directory that cannot be made: say why and let the operator mend it.
+        m_ctx.prompter.error(e.text());
+        askSettings = true;
+    }
+    if (askSettings && m_ctx.windows.cfgfrm) {
+        run.dialogOutcome = -1;
+        m_ctx.windows.cfgfrm->exec();
+    }
+    if (run.dialogOutcome != 1) {
+        m_ctx.prompter.warning(
+            QStringLiteral("Without a configuaration file Vandrel cannot continue."));
+        return false;
+    }
+
+    data::DataModule& dm = *m_dm;
+    dm.members.first();
+    run.setServiceFromDefmode(m_ctx.settings.record().defmode);
+    restartQuickSearch();
+    newbtn->setEnabled(true);
+    endbtn->setEnabled(false);
+    savebtn->setEnabled(false);
+    dm.members.first();
+    dm.sessions.first();
+    fillPrinters();
+    pages->setCurrentWidget(chktab);
+    dm.checkins.first();
+    dm.showCheckinCount();
+    showNetState();
+    refocus();
+    m_formShown = true;
+    // The Quick Search list shows the roster cursor: the rest of a big roster is read on a
+    // helper thread once the window has been painted, so that it is whole before the
+    // operator's first key without holding up the window.
+    m_rosterReadDue = true;
+    QTimer::singleShot(kRosterReadLatest, this, &MainWindow::startRosterRead);
+    if (!dm.licenceProblem().isEmpty())
+        m_ctx.prompter.error(dm.licenceProblem());
+    return true;
+}
+
+void MainWindow::fillPrinters()
+{
+    // Filling the box is not a choice: the stored printer name stays as it is.
+    const QSignalBlocker quiet(prnbox);
+    prnbox->clear();
+    prnbox->addItems(Printing::printerNames());
+    if (prnbox->count() > 0) {
+        prnbox->setCurrentIndex(0);
+        m_printing->setCurrent(prnbox->itemText(0));
+    }
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    // Queued behind the repaints already asked for: on two cores the helper would slow the
+    // painting of the first frames.
+    if (m_rosterReadDue)
+        QMetaObject::invokeMethod(this, &MainWindow::startRosterRead, Qt::QueuedConnection);
+}
+
+void MainWindow::startRosterRead()
+{
+    if (!m_rosterReadDue)
+        return;
+    m_rosterReadDue = false;
+    m_dm->members.prefetch();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_formShown)
+        FormActivate();
+}
+
+void MainWindow::FormActivate()
+{
+    if (pages->currentWidget() == chktab)
+        srcbox->setFocus(Qt::ActiveWindowFocusReason);
+    srcbox->lineEdit()->selectAll();
+    locateNet();
+}
+
+void MainWindow::netnametxtChange()
+{
+    if (isVisible())
+        locateNet();
+}
+
+void MainWindow::locateNet()
+{
+    // The Show Script window shows the script of the net the shown session belongs to.
+    if (m_dm->nets.isActive() && m_dm->sessions.isActive() && !m_dm->nets.isEditing())
+        m_dm->nets.locate({QStringLiteral("name")},
+                          {m_dm->sessions.value(QStringLiteral("netname"))}, true);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // A net is not ended by a stray click on the title bar or Quit.
+    if (sessionRunning() &&
+        m_ctx.prompter.warning(QStringLiteral("End the running net and quit?")) != WarningOk) {
+        event->ignore();
+        refocus();
+        return;
+    }
+    FormClose();
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        saveWindowPlace();
+}
+
+void MainWindow::placeWindow()
+{
+    const QSettings place(m_ctx.paths.file(kPlaceFile), QSettings::IniFormat);
+    // Qt brings a remembered place back onto the screens there are now.
+    if (restoreGeometry(place.value(kPlaceKey).toByteArray()))
+        return;
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const WindowPlacement at =
+        firstPlacement({kWidth, kHeight}, screen->availableGeometry(), expectedFrame(this));
+    setGeometry(at.geometry);
+    if (at.maximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::saveWindowPlace()
+{
+    // Where the window was left is a convenience: a file that cannot be written loses nothing.
+    QSettings place(m_ctx.paths.file(kPlaceFile), QSettings::IniFormat);
+    place.setValue(kPlaceKey, saveGeometry());
+}
+
+void MainWindow::FormClose()
+{
+    // The end time of a running net is stored before the program ends.
+    if (sessionRunning())
+        endbtnClick();
+}
+
+// Handlers
+
+void MainWindow::savebtnClick()
+{
+    m_workflow->saveChanges();
+    // Whatever was pending is stored now, or there was nothing to store.
+    savebtn->setEnabled(m_dm->sessions.isEditing());
+    refocus();
+}
+
+void MainWindow::cleanmnuClick()
+{
+    m_dm->compress();
+    refocus();
+}
+
+void MainWindow::pagesChange(int index)
+{
+    if (pages->widget(index) == chktab) {
+        srcbox->setFocus(Qt::OtherFocusReason);
+        srcbox->lineEdit()->selectAll();
+    }
+}
+
+void MainWindow::backbtnClick()
+{
+    pages->setCurrentWidget(chktab);
+    refocus();
+}
+
+void MainWindow::cfgmnuClick()
+{
+    if (m_ctx.windows.cfgfrm)
+        m_ctx.windows.cfgfrm->show();
+}
+
+void MainWindow::aboutmnuClick()
+{
+    if (m_ctx.windows.aboutfrm)
+        m_ctx.windows.aboutfrm->show();
+}
+
+} // namespace vandrel::gui
+
+namespace vandrel::gui {
+
+// Sessions
+
+void MainWindow::newbtnClick()
+{
+    RunState& run = m_ctx.run;
+    Windows& windows = m_ctx.windows;
+    if (!windows.netselfrm) {
+        refocus();
+        return;
+    }
+    windows.netselfrm->exec();
+    if (run.dialogOutcome != 1) {
+        refocus();
+        return;
+    }
+    QString servtyp = m_dm->nets.isEmpty() ? QString() : m_dm->nets.text(QStringLiteral("servtyp"));
+    if (servtyp.isEmpty()) {
+        if (windows.choosefrm)
+            windows.choosefrm->exec();
+        servtyp = run.gmrs ? QStringLiteral("GMRS") : QStringLiteral("HAM");
+    }
+    m_workflow->startSession(run.selectedNet, run.selectedController, servtyp);
+    newbtn->setEnabled(false);
+    endbtn->setEnabled(true);
+    showNetState();
+    refocus();
+}
+
+void MainWindow::endbtnClick()
+{
+    m_workflow->endSession();
+    newbtn->setEnabled(true);
+    endbtn->setEnabled(false);
+    // The end time is stored: nothing is left for Save Changes.
+    savebtn->setEnabled(m_dm->sessions.isEditing());
+    showNetState();
+    refocus();
+}
+
+void MainWindow::findbtnClick()
+{
+    if (!sessionRunning() && m_ctx.windows.histfrm)
+        m_ctx.windows.histfrm->exec();
+    refocus();
+}
+
+void MainWindow::histmnuClick()
+{
+    if (m_ctx.windows.histfrm)
+        m_ctx.windows.histfrm->show();
+    refocus();
+}
+
+void MainWindow::maintmnuClick()
+{
+    if (m_ctx.windows.netfrm)
+        m_ctx.windows.netfrm->show();
+}
+
+void MainWindow::expmnuClick()
+{
+    if (m_ctx.windows.exportfrm)
+        m_ctx.windows.exportfrm->exec();
+    refocus();
+}
+
+void MainWindow::impmnuClick()
+{
+    if (QDialog* impdb = m_ctx.windows.impdb) {
+        impdb->show();
+        impdb->raise();
+        impdb->activateWindow();
+    }
+}
+
+void MainWindow::sessmnuClick()
+{
+    if (m_ctx.windows.netfrm)
+        m_ctx.windows.netfrm->exec();
+    refocus();
+}
+
+void MainWindow::showscriptmnuClick()
+{
+    // The script is read aloud beside the net: the keyboard stays with the next call sign.
+    if (QDialog* script = m_ctx.windows.scriptfrm) {
+        script->setAttribute(Qt::WA_ShowWithoutActivating);
+        script->show();
+        script->raise();
+    }
+    activateWindow();
+    refocus();
+}
+
+void MainWindow::fccbtnClick()
+{
+    LicenceLookupDialog* search = m_ctx.windows.myhttp;
+    if (!search)
+        return;
+    // The operator types into the window at once, so it takes the keyboard.
+    search->show();
+    search->raise();
+    search->activateWindow();
+    const QString text = selectedCellText(chkgrid);
+    if (!text.isEmpty())
+        search->searchFor(text);
+}
+
+void MainWindow::MenuItem9Click()
+{
+    if (LicenceLookupDialog* search = m_ctx.windows.myhttp)
+        search->searchFor(selectedCellText(chkgrid));
+}
+
+// Check-in entry
+
+void MainWindow::srcboxEnter()
+{
+    if (!m_ctx.run.found) {
+        refocus();
+        return;
+    }
+    showRunningSession();
+    tell(m_entry->addcheckin(srcbox->selectedItem(), srcbox->typedText(), datetxt->text()));
+}
+
+void MainWindow::srcboxEnterAsTyped()
+{
+    showRunningSession();
+    const QString typed = srcbox->typedText();
+    const CheckinEntry::Outcome outcome = m_entry->addAsTyped(typed);
+    if (outcome.result == CheckinEntry::Result::Added)
+        setStatus(withReturnNote(m_ctx.run.lastCallsign +
+                                 QStringLiteral(" checked in as typed, without a name.")));
+    tell(outcome);
+}
+
+void MainWindow::showRunningSession()
+{
+    m_returnNote.clear();
+    if (!m_workflow->showRunning())
+        return;
+    m_returnNote = QStringLiteral("Back to the running net ") +
+                   m_dm->sessions.text(QStringLiteral("netname")) + u'.';
+    setStatus(m_returnNote);
+}
+
+QString MainWindow::withReturnNote(const QString& text) const
+{
+    return m_returnNote.isEmpty() ? text : m_returnNote + u' ' + text;
+}
+
+void MainWindow::tell(const CheckinEntry::Outcome& outcome)
+{
+    bool warning = false;
+    switch (outcome.result) {
+    case CheckinEntry::Result::Duplicate:
+        warning = true;
+        break;
+    case CheckinEntry::Result::AddedNewUser:
+        srcbox->update();
+        break;
+    case CheckinEntry::Result::NotFound:
+    case CheckinEntry::Result::NoSession:
+    case CheckinEntry::Result::NotACallsign:
+        break;
+    case CheckinEntry::Result::Added:
+    case CheckinEntry::Result::Nothing:
+        refocus();
+        return;
+    }
+    setStatus(withReturnNote(outcome.message));
+    // Shown beside the box, which keeps the keyboard: the next call sign may follow at once.
+    m_ctx.prompter.checkinNotice(outcome.message, warning);
+    refocus();
+}
+
+void MainWindow::srcboxClick()
+{
+    // Picking an item from the list only fills the box; Enter checks it in.
+    refocus();
+}
+
+void MainWindow::chkgridKeyPress(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        m_dm->checkins.state() == data::TableCursor::State::Edit)
+        m_dm->checkins.post();
+    // The space bar ticks a flag, so that "Chk Only", "Traffic" and "Member" can be set
+    // without a mouse; the tick is stored at once.
+    const QModelIndex cell = chkgrid->currentIndex();
+    data::TableModel* model = chkgrid->tableModel();
+    if (key == Qt::Key_Space && cell.isValid() && model->columns().at(cell.column()).checkBox) {
+        const bool ticked = model->data(cell, Qt::CheckStateRole).toInt() == Qt::Checked;
+        model->setData(cell, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    event->accept();
+    refocus();
+}
+
+void MainWindow::delchkmnuClick()
+{
+    data::TableCursor& checkins = m_dm->checkins;
+    if (checkins.isEmpty()) {
+        refocus();
+        return;
+    }
+    const QString call = checkins.text(QStringLiteral("callsign"));
+    if (m_ctx.prompter.confirmDelete(QStringLiteral("Delete ") + call + u'?') == WarningOk)
+        checkins.remove();
+    refocus();
+}
+
+// People
+
+void MainWindow::addpeepsClick()
+{
+    if (m_ctx.windows.addpeepfrm)
+        m_ctx.windows.addpeepfrm->exec();
+    refocusPeople();
+}
+
+void MainWindow::edpeepsClick()
+{
+    QDialog* window = m_ctx.windows.edpeepfrm;
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MainWindow::delpeepsClick()
+{
+    data::TableCursor& members = m_dm->members;
+    if (members.isEmpty())
+        return;
+    const QString call = members.text(QStringLiteral("callsign"));
+    if (m_ctx.prompter.confirmDelete(QStringLiteral("Delete ") + call + u'?') == WarningOk)
+        members.remove();
+}
+
+void MainWindow::srcpeepsClick()
+{
+    if (LicenceLookupDialog* search = m_ctx.windows.myhttp)
+        search->searchFor(selectedCellText(membergrid));
+}
+
+void MainWindow::membergridKeyPress(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        m_dm->members.state() == data::TableCursor::State::Edit)
+        m_dm->members.post();
+    // The key itself goes on to the grid, so that typing edits the cell in place.
+    refocusPeople();
+}
+
+void MainWindow::refocusPeople()
+{
+    // The Quick Search box is hidden while the People tab is shown; it takes the focus when
+    // the Check Ins tab comes back (pagesChange), and the People grid keeps it meanwhile.
+    if (pages->currentWidget() == chktab)
+        refocus();
+}
+
+void MainWindow::MenuItem3Click()
+{
+    if (m_ctx.windows.quickfrm) {
+        showRunningSession();
+        m_ctx.windows.quickfrm->exec();
+    }
+    refocus();
+}
+
+} // namespace vandrel::gui
+
+namespace vandrel::gui {
+
+// Printing
+
+void MainWindow::printbtnClick()
+{
+    m_printing->printSession();
+    refocus();
+}
+
+void MainWindow::pdfbtnClick()
+{
+    m_printing->saveSessionPdf(this);
+    refocus();
+}
+
+void MainWindow::printpeepsClick()
+{
+    m_printing->printRoster();
+}
+
+void MainWindow::prnboxChange()
+{
+    // An unknown name throws before anything is stored.
+    const QString name = prnbox->currentText();
+    m_printing->setCurrent(name);
+    m_ctx.settings.record().prnname = SettingsRecord::fit(name);
+    m_ctx.settings.savecfg();
+}
+
+void MainWindow::prnmnuClick()
+{
+    m_printing->setup(this);
+}
+
+} // namespace vandrel::gui

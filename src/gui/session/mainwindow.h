@@ -1,0 +1,187 @@
+#pragma once
+
+#include "core/data/sessionview.h"
+#include "core/session/checkinentry.h"
+#include "core/session/sessionworkflow.h"
+#include "gui/app/context.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace vandrel::data {
+class DataModule;
+}
+
+namespace vandrel::gui {
+
+class FieldEdit;
+class DataGrid;
+class Printing;
+class FieldLabel;
+class QuickSearchBox;
+class ClockWidget;
+class ValueLabel;
+
+// The main window: the session shown with its check-ins, the People tab, the menus, and the
+// windows reached from them. Owns the data module for the whole run.
+class MainWindow : public QMainWindow, public data::SessionView
+{
+    Q_OBJECT
+
+public:
+    // Runs the creation handler: the NEW reset and the data module with both databases.
+    // Throws when the databases cannot be prepared.
+    explicit MainWindow(Context& ctx);
+    ~MainWindow() override;
+
+    data::DataModule& dataModule() const { return *m_dm; }
+    SessionWorkflow& workflow() { return *m_workflow; }
+    CheckinEntry& checkinEntry() { return *m_entry; }
+    // True once the first show has run its start-up work.
+    bool formShown() const { return m_formShown; }
+
+    // SessionView
+    bool isShowing() const override;
+    bool sessionRunning() const override;
+    void setNewEnabled(bool on) override;
+    void setEndEnabled(bool on) override;
+    void setSaveEnabled(bool on) override;
+    void showCheckinCount(int count) override;
+    // The Quick Search list shows the roster cursor itself: these only restart it.
+    void setQuickSearchItems(const QStringList& items) override;
+    void restartQuickSearch(const std::function<QStringList()>& items = {}) override;
+
+    // Puts the focus into the Quick Search box with its text selected.
+    void refocus();
+    // The status line under the Quick Search box: the last thing check-in entry said.
+    void setStatus(const QString& text);
+
+    // Start-up work of the first show; returns false when the program must stop (exit code
+    // 5) because no settings were saved.
+    bool FormShow();
+    void FormActivate();
+    void savebtnClick();
+    void cleanmnuClick();
+    void pagesChange(int index);
+    void backbtnClick();
+    void netnametxtChange();
+    void cfgmnuClick();
+    void aboutmnuClick();
+    void newbtnClick();
+    void endbtnClick();
+    void findbtnClick();
+    void histmnuClick();
+    void maintmnuClick();
+    // Config menu: "Export Database" (modal) and "Import Database", "Vandrel DB" (not modal).
+    void expmnuClick();
+    void impmnuClick();
+    void sessmnuClick();
+    void showscriptmnuClick();
+    void fccbtnClick();
+    void MenuItem9Click();
+    // Check-in entry: Enter in the Quick Search box, keys typed in the check-in grid,
+    // deleting the selected check-in.
+    void srcboxEnter();
+    // Ctrl+Enter: the typed call sign checked in as it stands (a station without a licence).
+    void srcboxEnterAsTyped();
+    void srcboxClick();
+    void chkgridKeyPress(QKeyEvent* event);
+    void delchkmnuClick();
+    // The People tab: adding, editing and deleting people, and the keys typed in its grid.
+    void addpeepsClick();
+    void edpeepsClick();
+    void delpeepsClick();
+    void srcpeepsClick();
+    void membergridKeyPress(QKeyEvent* event);
+    // Several check-ins typed into one grid.
+    void MenuItem3Click();
+    // Printing: the session and the roster reports, the session saved as PDF, the printer
+    // choice and the printing system's set-up dialog.
+    void printbtnClick();
+    void pdfbtnClick();
+    void printpeepsClick();
+    void prnboxChange();
+    void prnmnuClick();
+    Printing& printing() const { return *m_printing; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void buildCheckinTab(QWidget* tab);
+    void buildPeopleTab(QWidget* tab);
+    void buildMenus();
+    void fillPrinters();
+    // Starts reading the rest of the roster on a helper thread, once after the first show.
+    void startRosterRead();
+    void locateNet();
+    void refocusPeople();
+    // Opens the main menu from the keyboard (F10).
+    void openMainMenu();
+    // The size and place of the last run, else the designed size where the screen allows.
+    void placeWindow();
+    void saveWindowPlace();
+    // Check-ins go to the running net: the tab returns to it first, and the status says so.
+    void showRunningSession();
+    // Says what a check-in gave, and goes on with what was typed meanwhile.
+    void tell(const CheckinEntry::Outcome& outcome);
+    QString withReturnNote(const QString& text) const;
+    void showNetState();
+    QAction* action(QMenu* menu, const char* name, const QString& text);
+
+    Context& m_ctx;
+    data::DataModule* m_dm = nullptr;
+    std::unique_ptr<SessionWorkflow> m_workflow;
+    std::unique_ptr<CheckinEntry> m_entry;
+    Printing* m_printing = nullptr;
+    bool m_showStarted = false;
+    bool m_rosterReadDue = false;
+    bool m_formShown = false;
+    QString m_returnNote; // said with the next message after the tab returned to the running net
+
+public:
+    // Controls, named as the operator's help and the tests know them.
+    QTabWidget* pages = nullptr;
+    QWidget* chktab = nullptr;
+    QWidget* peeptab = nullptr;
+    QuickSearchBox* srcbox = nullptr;
+    FieldEdit* datetxt = nullptr;
+    FieldEdit* timetxt = nullptr;
+    FieldEdit* netnametxt = nullptr;
+    FieldEdit* controltxt = nullptr;
+    FieldLabel* sesslbl = nullptr;
+    FieldLabel* DBText1 = nullptr;
+    ValueLabel* chknum = nullptr;
+    QLabel* statelbl = nullptr;  // running or closed, for the session shown
+    QLabel* statuslbl = nullptr; // the last check-in message
+    DataGrid* chkgrid = nullptr;
+    DataGrid* membergrid = nullptr;
+    QToolButton* findbtn = nullptr;
+    QPushButton* newbtn = nullptr;
+    QPushButton* endbtn = nullptr;
+    QPushButton* savebtn = nullptr;
+    QPushButton* printbtn = nullptr;
+    QPushButton* pdfbtn = nullptr;
+    QComboBox* prnbox = nullptr;
+    QPushButton* fccbtn = nullptr;
+    QPushButton* closebtn = nullptr;
+    QPushButton* backbtn = nullptr;
+    ClockWidget* JClock1 = nullptr;
+    QMenu* chkmnu = nullptr;
+    QMenu* peepsmnu = nullptr;
+};
+
+} // namespace vandrel::gui

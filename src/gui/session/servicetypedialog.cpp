@@ -1,0 +1,84 @@
+#include "gui/session/servicetypedialog.h"
+
+#include "core/session/netselection.h"
+#include "gui/app/context.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace vandrel::gui {
+
+namespace {
+
+QGroupBox* makeGroup(QButtonGroup*& group, QWidget* parent)
+{
+    auto* box = new QGroupBox(QStringLiteral("Service type"), parent);
+    box->setObjectName(QStringLiteral("grp"));
+    group = new QButtonGroup(box);
+    auto* gmrs = new QRadioButton(QStringLiteral("GMRS"), box);
+    auto* ham = new QRadioButton(QStringLiteral("HAM"), box);
+    group->addButton(gmrs, 0);
+    group->addButton(ham, 1);
+    gmrs->setChecked(true);
+    auto* items = new QHBoxLayout(box);
+    items->addWidget(gmrs);
+    items->addWidget(ham);
+    return box;
+}
+
+} // namespace
+
+ServiceTypeDialog::ServiceTypeDialog(Context& ctx, data::DataModule& /*dm*/, QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), grp(makeGroup(grpgroup, this)),
+      BCButton1(new QPushButton(QStringLiteral("OK"), this))
+{
+    setObjectName(QStringLiteral("choosefrm"));
+    setWindowTitle(QStringLiteral("Choose"));
+
+    BCButton1->setObjectName(QStringLiteral("BCButton1"));
+    BCButton1->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BCButton1);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grp);
+    layout->addLayout(buttons);
+    setMinimumWidth(260);
+
+    connect(BCButton1, &QPushButton::clicked, this, &ServiceTypeDialog::BCButton1Click);
+}
+
+int ServiceTypeDialog::grpIndex() const
+{
+    return grpgroup->checkedId() == 1 ? 1 : 0;
+}
+
+void ServiceTypeDialog::setGrpIndex(int index)
+{
+    grpgroup->button(index == 1 ? 1 : 0)->setChecked(true);
+}
+
+QString ServiceTypeDialog::serviceType() const
+{
+    return serviceTypeOfItem(grpIndex());
+}
+
+void ServiceTypeDialog::BCButton1Click()
+{
+    chooseService(m_ctx.run, grpIndex());
+    done(QDialog::Accepted);
+}
+
+void ServiceTypeDialog::reject()
+{
+    BCButton1Click();
+}
+
+} // namespace vandrel::gui

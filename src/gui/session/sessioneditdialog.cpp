@@ -1,0 +1,165 @@
+#include "gui/session/sessioneditdialog.h"
+
+#include "core/data/datamodule.h"
+#include "core/text/texthelpers.h"
+#include "gui/app/context.h"
+#include "gui/widgets/dialogkeys.h"
+#include "gui/widgets/fieldwidgets.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace vandrel::gui {
+
+namespace {
+
+const QString kServtyp = QStringLiteral("servtyp");
+const QString kGmrs = QStringLiteral("GMRS");
+const QString kHam = QStringLiteral("HAM");
+
+} // namespace
+
+SessionEditDialog::SessionEditDialog(Context& /*ctx*/, data::DataModule& dm, QWidget* parent)
+    : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("edsesfrm"));
+    setWindowTitle(QStringLiteral("edsesfrm"));
+
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    const auto row = [this, form](const char* name, const char* field, const QString& caption) {
+        auto* edit = new FieldEdit(m_dm.sessions, QString::fromLatin1(field), this);
+        edit->setObjectName(QLatin1String(name));
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(edit);
+        form->addRow(label, edit);
+        return edit;
+    };
+    datetxt = row("datetxt", "date", QStringLiteral("Date"));
+    sestxt = row("sestxt", "netname", QStringLiteral("Session Name"));
+    stxt = row("stxt", "stime", QStringLiteral("Start Time"));
+    contxt = row("contxt", "control", QStringLiteral("Net Control"));
+    etxt = row("etxt", "etime", QStringLiteral("End Time"));
+    // The date box takes any length; the store says when the field cannot hold it.
+    datetxt->setMaxLength(32767);
+    sestxt->setMaxLength(100);
+    stxt->setMaxLength(8);
+    contxt->setMaxLength(50);
+    etxt->setMaxLength(8);
+
+    srvbox = new QGroupBox(QStringLiteral("Service type"), this);
+    srvbox->setObjectName(QStringLiteral("srvbox"));
+    m_srvgroup = new QButtonGroup(this);
+    auto* gmrs = new QRadioButton(kGmrs, srvbox);
+    auto* ham = new QRadioButton(kHam, srvbox);
+    m_srvgroup->addButton(gmrs, 0);
+    m_srvgroup->addButton(ham, 1);
+    ham->setChecked(true);
+    auto* columns = new QHBoxLayout(srvbox);
+    columns->addWidget(gmrs, 1);
+    columns->addWidget(ham, 1);
+
+    savebtn = new QPushButton(QStringLiteral("Save"), this);
+    savebtn->setObjectName(QStringLiteral("savebtn"));
+    closebtn = new QPushButton(QStringLiteral("Close"), this);
+    closebtn->setObjectName(QStringLiteral("closebtn"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(savebtn);
+    buttons->addWidget(closebtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(srvbox);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    setMinimumWidth(460);
+
+    QWidget* order[] = {datetxt, sestxt, stxt, contxt, etxt, gmrs, ham, savebtn, closebtn};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(m_srvgroup, &QButtonGroup::idClicked, this, [this] { m_srvChosen = true; });
+    // A choice made for one session is not one for the next.
+    connect(&m_dm.sessions, &data::TableCursor::currentChanged, this,
+            [this] { m_srvChosen = false; });
+    // Enter stores what was typed, as the operator expects of a finished entry.
+    setEnterButton(this, savebtn);
+    connect(savebtn, &QPushButton::clicked, this, &SessionEditDialog::savebtnClick);
+    connect(closebtn, &QPushButton::clicked, this, &SessionEditDialog::closebtnClick);
+}
+
+int SessionEditDialog::srvboxIndex() const
+{
+    return m_srvgroup->checkedId() == 0 ? 0 : 1;
+}
+
+void SessionEditDialog::setSrvboxIndex(int index)
+{
+    m_srvgroup->button(index == 0 ? 0 : 1)->setChecked(true);
+}
+
+void SessionEditDialog::showEvent(QShowEvent* event)
+{
+    // A new showing starts from the stored type; a restore after minimising keeps the choice.
+    if (!event->spontaneous())
+        m_srvChosen = false;
+    // Shown behind another window it may not become active at once: show the row's type now.
+    FormActivate();
+    QDialog::showEvent(event);
+}
+
+void SessionEditDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void SessionEditDialog::FormActivate()
+{
+    // Looking at another window and coming back must not undo the operator's choice.
+    if (m_srvChosen)
+        return;
+    const bool gmrs = m_dm.sessions.isActive() && m_dm.sessions.text(kServtyp) == kGmrs;
+    setSrvboxIndex(gmrs ? 0 : 1);
+}
+
+void SessionEditDialog::savebtnClick()
+{
+    data::TableCursor& sess = m_dm.sessions;
+    const QString servtyp = srvboxIndex() == 0 ? kGmrs : kHam;
+    // A new service type is a change like any typed one, even when nothing was typed.
+    if (sess.isActive() && !sess.isEditing() && !sess.isEmpty() && sess.text(kServtyp) != servtyp)
+        sess.edit();
+    if (sess.isEditing()) {
+        sess.setValue(kServtyp, servtyp);
+        const QString control = propercase(contxt->text());
+        contxt->setText(control);
+        sess.setValue(QStringLiteral("control"), control);
+        // A failed store leaves the window open with the row still in edit mode.
+        sess.post();
+    }
+    accept();
+}
+
+void SessionEditDialog::closebtnClick()
+{
+    reject();
+}
+
+void SessionEditDialog::reject()
+{
+    m_dm.sessions.cancel();
+    QDialog::reject();
+}
+
+} // namespace vandrel::gui

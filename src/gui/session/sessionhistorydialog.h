@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+
+class QAction;
+class QGroupBox;
+class QMenu;
+class QPushButton;
+
+namespace vandrel::data {
+class DataModule;
+}
+
+namespace vandrel::gui {
+
+struct Context;
+class DataGrid;
+class Printing;
+
+// The history of every net held: the sessions, newest first, with the check-ins of the one
+// selected. It shares the data module's cursors, so the session selected here is the one the
+// main window shows.
+class SessionHistoryDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    SessionHistoryDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
+
+    // Starts on the newest session, unless a session row is being typed into.
+    void FormShow();
+    // Opens the session editor on the selected session.
+    void edmnuClick();
+    // Deletes the selected session with its check-ins once the operator confirms.
+    void delmnuClick();
+    // The check-in report of the selected session, printed or saved as PDF.
+    void MenuItem1Click();
+    void pdfmnuClick();
+    // Where the reports go; without it the report items do nothing.
+    void setPrinting(Printing* printing) { m_printing = printing; }
+
+    // Controls, named as the operator's help and the tests know them.
+    QGroupBox* GroupBox1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    DataGrid* DBGrid1 = nullptr;
+    DataGrid* DBGrid2 = nullptr;
+    QPushButton* closebtn = nullptr;
+    QMenu* sesmnu = nullptr;
+    QAction* edmnu = nullptr;
+    QAction* delmnu = nullptr;
+    QAction* MenuItem1 = nullptr;
+    QAction* pdfmnu = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Context& m_ctx;
+    data::DataModule& m_dm;
+    Printing* m_printing = nullptr;
+};
+
+} // namespace vandrel::gui

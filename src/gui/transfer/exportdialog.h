@@ -1,0 +1,57 @@
+#pragma once
+
+#include "gui/app/context.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace vandrel::data {
+class DataModule;
+}
+
+namespace vandrel::gui {
+
+// Writes the net data into QZexport.zip in the export folder, for another installation to
+// import. Shown modally; closes after an export or on Cancel.
+class ExportDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Returns the folder the user picked, or empty text when the choice was cancelled.
+    using FolderChooser = std::function<QString()>;
+
+    ExportDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
+
+    // Replaces the folder chooser (a standard folder dialog by default).
+    void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
+
+    void FormShow();
+    // The chosen folder becomes the export folder, kept in net.cfg at once.
+    void dirbtnClick();
+    void exportbtnClick();
+    void cancelbtnClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Context& m_ctx;
+    data::DataModule& m_dm;
+    FolderChooser m_chooseFolder;
+
+public:
+    QLabel* Label1;
+    QLineEdit* dbfiletxt;
+    QToolButton* dirbtn;
+    QLabel* Label2;
+    QPushButton* exportbtn;
+    QPushButton* cancelbtn;
+};
+
+} // namespace vandrel::gui

@@ -1,0 +1,316 @@
+#include "gui/transfer/importdialog.h"
+
+#include "core/app/errors.h"
+#include "core/app/prompter.h"
+#include "core/app/runstate.h"
+#include "core/app/settings.h"
+#include "core/data/datamodule.h"
+#include "core/data/sessionview.h"
+#include "core/files/fileops.h"
+#include "core/transfer/netexport.h"
+#include "gui/widgets/valuelabel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vandrel::gui {
+
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+// A counter, read out under its title with the count as its value.
+QLabel* makeCounter(QWidget* parent, const char* name)
+{
+    auto* l = new ValueLabel(QStringLiteral("0"), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+// A progress note: yellow, shown when its table starts.
+QLabel* makeNote(QWidget* parent, const char* name, const QString& text)
+{
+    QLabel* l = makeLabel(parent, name, text);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, Qt::yellow);
+    p.setColor(QPalette::WindowText, Qt::black);
+    l->setPalette(p);
+    l->setMargin(3);
+    // Hidden notes keep their room, so the window does not jump as they appear.
+    QSizePolicy policy = l->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    l->setSizePolicy(policy);
+    l->hide();
+    return l;
+}
+
+} // namespace
+
+ImportDialog::ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent,
+                           data::SessionView* view)
+    : QDialog(parent), m_ctx(ctx), m_dm(dm), m_view(view),
+      Label1(makeLabel(this, "Label1", QStringLiteral("DB to import"))), dbtxt(new QLineEdit(this)),
+      srchbtn(new QToolButton(this)), Label2(makeLabel(this, "Label2", QStringLiteral("People"))),
+      Label3(makeLabel(this, "Label3", QStringLiteral("Nets"))),
+      Label4(makeLabel(this, "Label4", QStringLiteral("Sessions"))),
+      Label5(makeLabel(this, "Label5", QStringLiteral("Checkins"))),
+      mcnt(makeCounter(this, "mcnt")), ncnt(makeCounter(this, "ncnt")),
+      scnt(makeCounter(this, "scnt")), ccnt(makeCounter(this, "ccnt")),
+      memlbl(makeNote(this, "memlbl", QStringLiteral("Importing from Members table"))),
+      netlbl(makeNote(this, "netlbl", QStringLiteral("Importing from Nets table"))),
+      seslbl(makeNote(this, "seslbl", QStringLiteral("Importing from Sessions table"))),
+      chklbl(makeNote(this, "chklbl", QStringLiteral("Importing from Checkins table"))),
+      startbtn(new QPushButton(QStringLiteral("Start Import"), this)),
+      closebtn(new QPushButton(QStringLiteral("Close"), this))
+{
+    setObjectName(QStringLiteral("impdb"));
+    setWindowTitle(QStringLiteral("Import DB"));
+    setModal(false);
+
+    Label1->setBuddy(dbtxt);
+    dbtxt->setObjectName(QStringLiteral("dbtxt"));
+    dbtxt->setMinimumWidth(420);
+    srchbtn->setObjectName(QStringLiteral("srchbtn"));
+    srchbtn->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    srchbtn->setToolTip(QStringLiteral("Choose folder"));
+    srchbtn->setAccessibleName(QStringLiteral("Choose folder"));
+    srchbtn->setFocusPolicy(Qt::StrongFocus);
+
+    // A counter is read out under its title.
+    const QList<QPair<QLabel*, QLabel*>> titled = {
+        {Label2, mcnt}, {Label3, ncnt}, {Label4, scnt}, {Label5, ccnt}};
+    for (const auto& [title, count] : titled) {
+        count->setAccessibleName(title->text());
+        count->setMinimumWidth(80);
+        count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        count->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    }
+
+    startbtn->setObjectName(QStringLiteral("startbtn"));
+    startbtn->setDefault(true);
+    closebtn->setObjectName(QStringLiteral("closebtn"));
+
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(dbtxt, 1);
+    pathRow->addWidget(srchbtn);
+
+    auto* counts = new QGridLayout;
+    const QList<QLabel*> notes = {memlbl, netlbl, seslbl, chklbl};
+    for (int i = 0; i < titled.size(); ++i) {
+        counts->addWidget(titled.at(i).first, i, 0);
+        counts->addWidget(titled.at(i).second, i, 1);
+        counts->addWidget(notes.at(i), i, 2);
+    }
+    counts->setColumnStretch(2, 1);
+    counts->setHorizontalSpacing(16);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(startbtn);
+    buttons->addWidget(closebtn);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addLayout(pathRow);
+    layout->addSpacing(8);
+    layout->addLayout(counts);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+
+    m_chooseFolder = [this] {
+        return QFileDialog::getExistingDirectory(this, QStringLiteral("DB to import"),
+                                                 dbtxt->text());
+    };
+
+    connect(srchbtn, &QToolButton::clicked, this, &ImportDialog::srchbtnClick);
+    connect(startbtn, &QPushButton::clicked, this, &ImportDialog::startbtnClick);
+    connect(closebtn, &QPushButton::clicked, this, &ImportDialog::closebtnClick);
+}
+
+QString ImportDialog::impDatPath() const
+{
+    return m_ctx.paths.file(QStringLiteral("imp.dat"));
+}
+
+void ImportDialog::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    // Once per showing: resetting the box on every activation would drop a folder just
+    // chosen, as closing the folder chooser activates this window again.
+    FormActivate();
+}
+
+void ImportDialog::FormShow()
+{
+    m_importDir.clear();
+    QFile f(impDatPath());
+    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        m_importDir = QString::fromUtf8(f.readLine()).trimmed();
+        dbtxt->setText(m_importDir);
+    } else {
+        dbtxt->setText(SettingsRecord::text(m_ctx.settings.record().expdir));
+    }
+    try {
+        writeImpDat(dbtxt->text());
+    } catch (const Error& e) {
+        m_ctx.prompter.error(e.text());
+    }
+}
+
+void ImportDialog::FormActivate()
+{
+    for (QLabel* note : {memlbl, netlbl, seslbl, chklbl})
+        note->hide();
+    // The folder imported from last time is proposed first, the export folder otherwise.
+    dbtxt->setText(m_importDir.isEmpty() ? m_ctx.run.exportPath : m_importDir);
+    dbtxt->setFocus();
+}
+
+void ImportDialog::srchbtnClick()
+{
+    QString folder = m_chooseFolder();
+    if (folder.isEmpty())
+        return;
+    while (folder.endsWith(u'/'))
+        folder.chop(1);
+    m_importDir = folder + u'/';
+    dbtxt->setText(m_importDir);
+}
+
+QLabel* ImportDialog::counter(NetTable table) const
+{
+    switch (table) {
+    case NetTable::Members:
+        return mcnt;
+    case NetTable::Nets:
+        return ncnt;
+    case NetTable::Sessions:
+        return scnt;
+    case NetTable::Checkins:
+        break;
+    }
+    return ccnt;
+}
+
+QLabel* ImportDialog::progressLabel(NetTable table) const
+{
+    switch (table) {
+    case NetTable::Members:
+        return memlbl;
+    case NetTable::Nets:
+        return netlbl;
+    case NetTable::Sessions:
+        return seslbl;
+    case NetTable::Checkins:
+        break;
+    }
+    return chklbl;
+}
+
+void ImportDialog::showCounts(const MergeCounts& counts)
+{
+    for (NetTable t : {NetTable::Members, NetTable::Nets, NetTable::Sessions, NetTable::Checkins})
+        counter(t)->setText(QString::number(counts[t]));
+}
+
+void ImportDialog::startbtnClick()
+{
+    QString dir = dbtxt->text().trimmed();
+    if (!dir.isEmpty() && !dir.endsWith(u'/'))
+        dir += u'/';
+    QString file;
+    try {
+        file = dir.isEmpty() ? QString() : findImportFile(dir);
+    } catch (const UnsafeArchiveError& e) {
+        m_ctx.prompter.warning(e.text());
+        close();
+        return;
+    }
+    if (file.isEmpty()) {
+        m_ctx.prompter.warning(noImportFileMessage(dir));
+        close();
+        return;
+    }
+
+    for (QLabel* note : {memlbl, netlbl, seslbl, chklbl})
+        note->hide();
+    MergeProgress progress;
+    // Only this window is painted while a table is copied: user input waits, so nothing
+    // else writes to net.db inside the import's transaction.
+    progress.tableStarted = [this](NetTable t) {
+        progressLabel(t)->show();
+        counter(t)->setText(QStringLiteral("0"));
+        repaint();
+    };
+    progress.tableDone = [this](NetTable t, int rows) {
+        counter(t)->setText(QString::number(rows));
+        repaint();
+    };
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        m_counts = mergeNetData(m_dm, file, progress);
+    } catch (const Error& e) {
+        QApplication::restoreOverrideCursor();
+        // Nothing was stored: the counters say so.
+        showCounts({});
+        for (QLabel* note : {memlbl, netlbl, seslbl, chklbl})
+            note->hide();
+        m_ctx.prompter.error(e.text());
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    m_importDir = dir;
+
+    // The Quick Search list once for the whole import, not once per person.
+    if (m_view)
+        m_view->restartQuickSearch([this] { return m_dm.quickSearchItems(); });
+    m_dm.showCheckinCount();
+    showCounts(m_counts);
+    for (QLabel* note : {memlbl, netlbl, seslbl, chklbl})
+        note->show();
+}
+
+void ImportDialog::writeImpDat(const QString& dir)
+{
+    QSaveFile f(impDatPath());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text) || f.write(dir.toUtf8() + '\n') < 0 ||
+        !f.commit())
+        throw IoError(QStringLiteral("Unable to write ") + impDatPath() + QStringLiteral(": ") +
+                      f.errorString());
+}
+
+void ImportDialog::closebtnClick()
+{
+    try {
+        writeImpDat(m_importDir);
+    } catch (const Error& e) {
+        m_ctx.prompter.error(e.text());
+        return;
+    }
+    close();
+}
+
+} // namespace vandrel::gui

@@ -1,0 +1,196 @@
+#include "gui/widgets/fieldwidgets.h"
+
+#include "core/data/tablemodel.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace vandrel::gui {
+
+using data::TableCursor;
+
+FieldEdit::FieldEdit(TableCursor& cursor, QString field, QWidget* parent)
+    : QLineEdit(parent), m_cursor(cursor), m_field(std::move(field))
+{
+    const data::FieldDef& def = m_cursor.field(m_field);
+    if (def.length > 0)
+        setMaxLength(def.length);
+    connect(&m_cursor, &TableCursor::dataChanged, this, &FieldEdit::showValue);
+    connect(&m_cursor, &TableCursor::stateChanged, this, &FieldEdit::showValue);
+    connect(this, &QLineEdit::textEdited, this, &FieldEdit::typed);
+    showValue();
+}
+
+void FieldEdit::showValue()
+{
+    if (m_writing)
+        return;
+    const QString value = m_cursor.isActive() ? m_cursor.text(m_field) : QString();
+    if (value != text())
+        setText(value);
+}
+
+void FieldEdit::typed(const QString& text)
+{
+    if (!m_cursor.isActive())
+        return;
+    m_writing = true;
+    try {
+        if (!m_cursor.isEditing())
+            m_cursor.edit();
+        m_cursor.setValue(m_field, text);
+    } catch (...) {
+        m_writing = false;
+        throw;
+    }
+    m_writing = false;
+}
+
+FieldMemo::FieldMemo(TableCursor& cursor, QString field, QWidget* parent)
+    : QPlainTextEdit(parent), m_cursor(cursor), m_field(std::move(field))
+{
+    setTabChangesFocus(true);
+    connect(&m_cursor, &TableCursor::dataChanged, this, &FieldMemo::showValue);
+    connect(&m_cursor, &TableCursor::stateChanged, this, &FieldMemo::showValue);
+    connect(this, &QPlainTextEdit::textChanged, this, &FieldMemo::typed);
+    showValue();
+}
+
+void FieldMemo::showValue()
+{
+    if (m_writing)
+        return;
+    const QString value = m_cursor.isActive() ? m_cursor.text(m_field) : QString();
+    if (value == toPlainText())
+        return;
+    m_showing = true;
+    setPlainText(value);
+    m_showing = false;
+}
+
+void FieldMemo::typed()
+{
+    if (m_showing || !m_cursor.isActive() || toPlainText() == m_cursor.text(m_field))
+        return;
+    m_writing = true;
+    try {
+        if (!m_cursor.isEditing())
+            m_cursor.edit();
+        m_cursor.setValue(m_field, toPlainText());
+    } catch (...) {
+        m_writing = false;
+        throw;
+    }
+    m_writing = false;
+}
+
+FieldLabel::FieldLabel(TableCursor& cursor, QString field, QWidget* parent)
+    : ValueLabel({}, parent), m_cursor(cursor), m_field(std::move(field))
+{
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    connect(&m_cursor, &TableCursor::dataChanged, this, &FieldLabel::showValue);
+    connect(&m_cursor, &TableCursor::stateChanged, this, &FieldLabel::showValue);
+    showValue();
+}
+
+void FieldLabel::showValue()
+{
+    setValue(m_cursor.isActive() ? m_cursor.text(m_field) : QString());
+}
+
+DataGrid::DataGrid(TableCursor& cursor, const QList<data::GridColumn>& columns, QWidget* parent)
+    : QTableView(parent), m_cursor(cursor), m_model(new data::TableModel(&cursor, columns, this))
+{
+    setModel(m_model);
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        setColumnHidden(c, !m_model->isColumnVisible(c));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setShowGrid(true);
+    setAlternatingRowColors(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
+    setTabKeyNavigation(false);
+
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (m_following || !current.isValid() || !m_cursor.isActive())
+                    return;
+                if (current.row() != m_cursor.currentIndex())
+                    m_cursor.moveTo(current.row());
+            });
+    // Enter in a cell editor stores the row, as the operator expects of a finished entry.
+    connect(itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache && m_cursor.isEditing() &&
+                    m_cursor.isModified())
+                    m_cursor.post();
+            });
+    connect(&m_cursor, &TableCursor::currentChanged, this, &DataGrid::followCursor);
+    connect(&m_cursor, &TableCursor::rowsReset, this, &DataGrid::followCursor);
+    followCursor();
+}
+
+void DataGrid::followCursor()
+{
+    const int row = m_cursor.isActive() ? m_cursor.currentIndex() : -1;
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex now = currentIndex();
+    if (now.isValid() && now.row() == row)
+        return;
+    int column = now.isValid() ? now.column() : 0;
+    while (column < m_model->columnCount() && isColumnHidden(column))
+        ++column;
+    m_following = true;
+    setCurrentIndex(m_model->index(row, column < m_model->columnCount() ? column : 0));
+    m_following = false;
+}
+
+QString DataGrid::selectedCellText() const
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
+        return {};
+    return m_model->data(index, Qt::DisplayRole).toString();
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Delete && (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+        event->accept();
+        Q_EMIT deleteRequested();
+        return;
+    }
+    if (!event->text().isEmpty()) {
+        event->ignore();
+        Q_EMIT keyTyped(event);
+        if (event->isAccepted())
+            return;
+        event->accept();
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::focusOutEvent(QFocusEvent* event)
+{
+    // A new row nobody typed into is dropped when the operator moves on from the grid to
+    // another control of its window. A window opening over it (the add window that has just
+    // inserted the row) or the grid's own cell editor taking the focus is not leaving it.
+    QWidget* next = QApplication::focusWidget();
+    const bool intoEditor = next && isAncestorOf(next);
+    const bool sameWindow = next && next->window() == window();
+    const bool moved =
+        event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    if (moved && sameWindow && !intoEditor && m_cursor.state() == TableCursor::State::Insert &&
+        !m_cursor.isModified())
+        m_cursor.cancel();
+    QTableView::focusOutEvent(event);
+}
+
+} // namespace vandrel::gui

@@ -1,0 +1,155 @@
+// The download window on its own: the queue, the bars and labels, the log, and a second
+// showing.
+#include "downloadfixture.h"
+#include "gui/licence/downloaddialog.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vandrel;
+using namespace vandrel::gui;
+
+class TestDownloadDialog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void fetchesQueueAndLogsFailures();
+    void secondShowingFetchesOnlyNewPairs();
+    void progressMovesDuringLargeFile();
+
+private:
+    test::DailyServer m_daily;
+    QTemporaryDir m_out;
+
+    QUrl daily(const QString& day) const
+    {
+        return QUrl(m_daily.server.baseUrl().toString() + u"/download/pub/uls/daily/l_am_" + day +
+                    u".zip");
+    }
+};
+
+void TestDownloadDialog::initTestCase()
+{
+    const QString error = m_daily.start({QStringLiteral("wed")});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestDownloadDialog::fetchesQueueAndLogsFailures()
+{
+    DownloadDialog w;
+    w.setSource(m_daily.server.baseUrl(), {m_daily.certs.authority(), 10000, 10000});
+    QCOMPARE(w.windowTitle(), QStringLiteral("File Downloads"));
+    QCOMPARE(w.lblBytes->text(), QStringLiteral("0B of 0B"));
+    const QString mon = m_out.filePath(QStringLiteral("mon_fcc.zip"));
+    const QString wed = m_out.filePath(QStringLiteral("wed_fcc.zip"));
+    const QString thu = m_out.filePath(QStringLiteral("thu_fcc.zip"));
+    w.queuedownload(daily(QStringLiteral("mon")), mon);
+    w.queuedownload(daily(QStringLiteral("wed")), wed);
+    w.queuedownload(daily(QStringLiteral("thu")), thu);
+    QCOMPARE(w.queueLength(), 3);
+
+    // After a failure the window waits, its log readable, until the user closes it.
+    QCOMPARE(w.closebtn->text(), QStringLiteral("Close"));
+    QVERIFY(!w.closebtn->isEnabled());
+    bool waited = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (!w.closebtn->isEnabled())
+            return;
+        poll.stop();
+        QTest::qWait(200);
+        waited = w.isVisible();
+        w.closebtn->click();
+    });
+    poll.start(20);
+    QCOMPARE(w.exec(), int(QDialog::Rejected));
+    QVERIFY(waited);
+    QVERIFY(!w.allArrived());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.queueLength(), 0);
+    const QStringList log = w.slog->toPlainText().split(u'\n');
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log[0], QStringLiteral("Status: 404"));
+    QVERIFY2(log[1].startsWith(u"Error: "), qPrintable(log[1]));
+    QCOMPARE(w.lblTop->text(), QStringLiteral("File: ") + thu);
+    QCOMPARE(w.lblDownloads->text(), QStringLiteral("3 of 3"));
+    QCOMPARE(w.pbDownloads->maximum(), 3);
+    QCOMPARE(w.pbDownloads->value(), 3);
+    QCOMPARE(w.pbBytes->value(), 100);
+    const QString thuSize = DownloadDialog::formatsize(QFileInfo(thu).size());
+    QCOMPARE(w.lblBytes->text(), thuSize + u" of " + thuSize);
+    QCOMPARE(test::fileBytes(mon),
+             test::fileBytes(m_daily.dir.filePath(QStringLiteral("daily/l_am_mon.zip"))));
+    QCOMPARE(test::fileBytes(thu),
+             test::fileBytes(m_daily.dir.filePath(QStringLiteral("daily/l_am_thu.zip"))));
+    QVERIFY(QFile::exists(wed));
+    QCOMPARE(QFileInfo(wed).size(), 0);
+}
+
+void TestDownloadDialog::secondShowingFetchesOnlyNewPairs()
+{
+    DownloadDialog w;
+    w.setSource(m_daily.server.baseUrl(), {m_daily.certs.authority(), 10000, 10000});
+    w.queuedownload(daily(QStringLiteral("fri")), m_out.filePath(QStringLiteral("fri_fcc.zip")));
+    QCOMPARE(w.exec(), int(QDialog::Accepted)); // every file arrived: it closes itself
+    QVERIFY(w.allArrived());
+    const qsizetype before = m_daily.gets().size();
+    w.queuedownload(daily(QStringLiteral("sat")), m_out.filePath(QStringLiteral("sat_fcc.zip")));
+    QCOMPARE(w.exec(), int(QDialog::Accepted));
+    QCOMPARE(m_daily.gets().mid(before),
+             QStringList{QStringLiteral("/download/pub/uls/daily/l_am_sat.zip")});
+    QCOMPARE(w.lblDownloads->text(), QStringLiteral("1 of 1"));
+    QCOMPARE(w.slog->toPlainText(), QString());
+}
+
+void TestDownloadDialog::progressMovesDuringLargeFile()
+{
+    // Two megabytes at half a megabyte a second: the window is watched while it works.
+    test::HttpsServer slow;
+    QString error;
+    QVERIFY2(slow.start(m_daily.certs, &error), qPrintable(error));
+    QByteArray big(2 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 31 + i / 977);
+    slow.setRoute(QStringLiteral("/download/pub/uls/complete/l_amat.zip"),
+                  {test::Route::Body, big, {}, 0, 200});
+    slow.setThrottle(512 * 1024);
+
+    DownloadDialog w;
+    w.setSource(slow.baseUrl(), {m_daily.certs.authority(), 10000, 10000});
+    const QString local = m_out.filePath(QStringLiteral("l_amat.zip"));
+    w.queuedownload(QUrl(slow.baseUrl().toString() + u"/download/pub/uls/complete/l_amat.zip"),
+                    local);
+    QStringList texts;
+    QList<int> values;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+        if (texts.isEmpty() || texts.last() != w.lblBytes->text())
+            texts << w.lblBytes->text();
+        values << w.pbBytes->value();
+    });
+    watch.start(25);
+    w.exec();
+    watch.stop();
+
+    QVERIFY2(texts.contains(QStringLiteral("Determining size...")), qPrintable(texts.join(u'|')));
+    QStringList partial;
+    for (const QString& t : std::as_const(texts))
+        if (t.endsWith(u" of 2 MB") && t != u"2 MB of 2 MB")
+            partial << t;
+    QVERIFY2(partial.size() >= 8, qPrintable(texts.join(u'|')));
+    for (qsizetype i = 1; i < values.size(); ++i)
+        QVERIFY(values[i] >= values[i - 1]);
+    QCOMPARE(w.pbBytes->value(), 100);
+    QCOMPARE(w.lblBytes->text(), QStringLiteral("2 MB of 2 MB"));
+    QCOMPARE(test::fileBytes(local), big);
+}
+
+QTEST_MAIN(TestDownloadDialog)
+#include "tst_downloaddialog.moc"

@@ -1,0 +1,556 @@
+// The main window driven as an operator would, on real database files in a throw-away home.
+#include "core/app/clock.h"
+#include "core/app/runstate.h"
+#include "core/data/datamodule.h"
+#include "core/data/tablemodel.h"
+#include "gui/app/organizationdialog.h"
+#include "gui/app/program.h"
+#include "gui/guitest.h"
+#include "gui/session/mainwindow.h"
+#include "gui/session/quicksearchbox.h"
+#include "gui/widgets/clockwidget.h"
+#include "gui/widgets/fieldwidgets.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+using namespace vandrel;
+using namespace vandrel::gui;
+using test::child;
+using test::whenModal;
+
+namespace {
+
+const QDateTime kNow = QDateTime(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
+
+// A data directory that already holds saved settings, so start-up goes straight on.
+void saveSettings(const AppPaths& paths)
+{
+    RunState run;
+    Settings s(paths, run);
+    s.loadcfg();
+    s.record().orgname = QByteArrayLiteral("Test Club");
+    s.savecfg();
+}
+
+QString netDbValue(const AppPaths& paths, const QString& sql)
+{
+    data::Connection c;
+    c.open(paths.file(QStringLiteral("net.db")));
+    return c.scalar(sql).toString();
+}
+
+} // namespace
+
+class TestMainWindowActions : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartAsksForOrganisation();
+    void firstStartClosedWithoutSavingStops();
+    void unmakeableDirectoryIsReportedAndAskedFor();
+    void showsNewestSessionWithCheckins();
+    void wholeRosterReadAfterFirstShow();
+    void quickSearchSortedByItemText();
+    void saveChangesStoresProperCase();
+    void tickedTrafficStoredAtOnce();
+    void addPeopleFromTheGridStartsABlankPerson();
+    void menusAndControlsNamed();
+    void controlsHaveAccessibleNames();
+};
+
+void TestMainWindowActions::firstStartAsksForOrganisation()
+{
+    test::TempHome home;
+    FixedClock clock(kNow);
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    MainWindow& w = program.mainWindow();
+
+    bool asked = false;
+    whenModal([&](QWidget* modal) {
+        asked = modal->objectName() == QLatin1String("cfgfrm") ||
+                qobject_cast<OrganizationDialog*>(modal) != nullptr;
+        modal->findChild<QLineEdit*>(QStringLiteral("nametxt"))
+            ->setText(QStringLiteral("river city ARC"));
+        modal->findChild<QAbstractButton*>(QStringLiteral("savebtn"))->click();
+    });
+    w.show();
+    QTRY_VERIFY(w.formShown() &&
+                w.findChild<QLabel*>(QStringLiteral("chknum"))->text() == QLatin1String("0"));
+    QVERIFY(asked);
+    QVERIFY(prompter.warnings.isEmpty());
+    QCOMPARE(program.run().dialogOutcome, 1);
+
+    QCOMPARE(w.windowTitle(), QStringLiteral("Vandrel v2.0.0"));
+    // Resizable, so that it fits a laptop's screen (its size is tested with the window's place).
+    QVERIFY(w.maximumWidth() > w.minimumWidth() && w.maximumHeight() > w.minimumHeight());
+    QCOMPARE(w.pages->currentWidget(), w.chktab);
+    QVERIFY(w.newbtn->isEnabled());
+    QVERIFY(!w.endbtn->isEnabled());
+    QVERIFY(!w.savebtn->isEnabled());
+    QCOMPARE(QFileInfo(home.paths().file(QStringLiteral("net.cfg"))).size(), 2818);
+    QCOMPARE(program.settings().record().orgname, QByteArrayLiteral("River City Arc"));
+    QVERIFY(program.run().gmrs && !program.run().ham);
+
+    // The clock runs: a tick formats the (fixed) time.
+    w.JClock1->tick();
+    QCOMPARE(w.JClock1->CurrentTime(), QStringLiteral("7:05.09 PM"));
+}
+
+void TestMainWindowActions::firstStartClosedWithoutSavingStops()
+{
+    test::TempHome home;
+    FixedClock clock(kNow);
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    whenModal([](QWidget* modal) {
+        modal->findChild<QAbstractButton*>(QStringLiteral("closebtn"))->click();
+    });
+    program.mainWindow().show();
+    QEventLoop loop;
+    QTimer::singleShot(10'000, &loop, [&loop] { loop.exit(-1); });
+    QCOMPARE(loop.exec(), 5);
+    QCOMPARE(prompter.warnings,
+             QStringList{QStringLiteral("Without a configuaration file Vandrel cannot continue.")});
+    // exit() leaves every later event loop returning at once until the application loop runs
+    // again; let it run once so the following tests can open modal windows.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+void TestMainWindowActions::unmakeableDirectoryIsReportedAndAskedFor()
+{
+    test::TempHome home;
+    const AppPaths paths = home.paths();
+    saveSettings(paths);
+    // An export directory whose parent is missing, as a file from another machine may hold.
+    {
+        RunState run;
+        Settings s(paths, run);
+        s.loadcfg();
+        SettingsRecord rec = s.record();
+        rec.expdir = (home.home() + QStringLiteral("/no/such/export/")).toUtf8();
+        QFile f(paths.file(QStringLiteral("net.cfg")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(rec.pack());
+    }
+    FixedClock clock(kNow);
+    test::ScriptedPrompter prompter;
+    Program program(paths, {QStringLiteral("vandrel")}, clock, prompter);
+    bool asked = false;
+    whenModal([&](QWidget* modal) {
+        asked = qobject_cast<OrganizationDialog*>(modal) != nullptr;
+        modal->findChild<QLineEdit*>(QStringLiteral("exptxt"))
+            ->setText(home.home() + QStringLiteral("/export/"));
+        modal->findChild<QAbstractButton*>(QStringLiteral("savebtn"))->click();
+    });
+    program.mainWindow().show();
+    QTRY_VERIFY(program.mainWindow().formShown());
+    QVERIFY(asked);
+    QCOMPARE(prompter.errors.size(), 1);
+    QVERIFY2(prompter.errors.first().contains(QStringLiteral("/no/such/export")),
+             qPrintable(prompter.errors.first()));
+    QVERIFY(QFileInfo(home.home() + QStringLiteral("/export")).isDir());
+}
+
+void TestMainWindowActions::showsNewestSessionWithCheckins()
+{
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    {
+        data::DataModule dm(home.paths(), clock);
+        dm.preparedb();
+        for (int day : {1, 2}) {
+            dm.sessions.append();
+            dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("S%1").arg(day));
+            dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("07/0%1/2026").arg(day));
+            dm.sessions.setValue(QStringLiteral("netname"), QStringLiteral("Net %1").arg(day));
+            dm.sessions.setValue(QStringLiteral("mod"), kNow.addDays(day));
+            dm.sessions.post();
+            for (int i = 0; i < day; ++i) {
+                dm.checkins.append();
+                dm.checkins.setValue(QStringLiteral("callsign"),
+                                     QStringLiteral("K%1AA%2").arg(day).arg(i));
+                dm.checkins.setValue(QStringLiteral("date"),
+                                     dm.sessions.value(QStringLiteral("date")));
+                dm.checkins.post();
+            }
+        }
+        for (const char* call : {"W2BBB", "K1AAA"}) {
+            dm.members.append();
+            dm.members.setValue(QStringLiteral("callsign"), QString::fromLatin1(call));
+            dm.members.setValue(QStringLiteral("Name"),
+                                QStringLiteral("op %1").arg(QLatin1String(call)));
+            dm.members.post();
+        }
+    }
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    MainWindow& w = program.mainWindow();
+    w.show();
+    QTRY_VERIFY(w.formShown() && w.srcbox->count() == 2);
+    QCOMPARE(w.datetxt->text(), QStringLiteral("07/02/2026"));
+    QCOMPARE(w.netnametxt->text(), QStringLiteral("Net 2"));
+    QCOMPARE(w.sesslbl->text(), QStringLiteral("S2"));
+    QCOMPARE(w.chkgrid->model()->rowCount(), 2);
+    QCOMPARE(w.chknum->text(), QStringLiteral("2"));
+    QCOMPARE(w.srcbox->itemText(0), QStringLiteral("K1AAA=Op K1aaa"));
+    QCOMPARE(w.srcbox->itemText(1), QStringLiteral("W2BBB=Op W2bbb"));
+    QVERIFY(prompter.errors.isEmpty());
+
+    // Moving to the older session shows its check-ins and count.
+    w.dataModule().sessions.next();
+    QCOMPARE(w.datetxt->text(), QStringLiteral("07/01/2026"));
+    QCOMPARE(w.chkgrid->model()->rowCount(), 1);
+    QCOMPARE(w.chknum->text(), QStringLiteral("1"));
+}
+
+void TestMainWindowActions::wholeRosterReadAfterFirstShow()
+{
+    // More people than start-up reads: the rest comes in on its own after the first show,
+    // before anyone types.
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    constexpr int people = 450;
+    {
+        data::DataModule dm(home.paths(), clock);
+        dm.preparedb();
+        QString sql = QStringLiteral("BEGIN;");
+        for (int i = 0; i < people; ++i)
+            sql += QStringLiteral("INSERT INTO members (callsign, Name) VALUES ('K%1ZZ', "
+                                  "'Person %1');")
+                       .arg(1000 + i);
+        dm.netDb.exec(sql + QStringLiteral("COMMIT;"));
+    }
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    MainWindow& w = program.mainWindow();
+    w.show();
+    QTRY_VERIFY(w.formShown());
+    QVERIFY(w.dataModule().members.fetchedCount() < people);
+    QTRY_VERIFY(!w.dataModule().members.canFetchMore() && !w.dataModule().members.isPrefetching());
+    QCOMPARE(w.dataModule().members.fetchedCount(), people);
+    QTRY_COMPARE(w.srcbox->count(), people);
+    QCOMPARE(w.srcbox->itemText(people - 1), QStringLiteral("K1449ZZ=Person 1449"));
+    QVERIFY(prompter.errors.isEmpty());
+}
+
+void TestMainWindowActions::quickSearchSortedByItemText()
+{
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    {
+        data::DataModule dm(home.paths(), clock);
+        dm.preparedb();
+        dm.sessions.append();
+        dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("S1"));
+        dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
+        dm.sessions.setValue(QStringLiteral("mod"), kNow);
+        dm.sessions.post();
+        // Stored in this order: the roster's own order is call sign, then age.
+        for (const auto& [call, name] : {std::pair{"W1AW", "Hiram Maxim"},
+                                         {"W1AW/4", "Ann Portable"},
+                                         {"K1AAA", "Zed Zulu"},
+                                         {"K1AAA", "Abe Able"}}) {
+            dm.members.append();
+            dm.members.setValue(QStringLiteral("callsign"), QString::fromLatin1(call));
+            dm.members.setValue(QStringLiteral("Name"), QString::fromLatin1(name));
+            dm.members.post();
+        }
+    }
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    MainWindow& w = program.mainWindow();
+    w.show();
+    QTRY_VERIFY(w.formShown() && w.srcbox->count() == 4);
+    QStringList items;
+    for (int i = 0; i < w.srcbox->count(); ++i)
+        items << w.srcbox->itemText(i);
+    QCOMPARE(items, (QStringList{QStringLiteral("K1AAA=Abe Able"), QStringLiteral("K1AAA=Zed Zulu"),
+                                 QStringLiteral("W1AW/4=Ann Portable"),
+                                 QStringLiteral("W1AW=Hiram Maxim")}));
+
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.refocus();
+    QTest::keyClicks(w.srcbox, QStringLiteral("k1"));
+    QCOMPARE(w.srcbox->currentText(), QStringLiteral("K1AAA=Abe Able"));
+    // A new person takes a place by name, not at the end.
+    w.dataModule().members.append();
+    w.dataModule().members.setValue(QStringLiteral("callsign"), QStringLiteral("K1AAA"));
+    w.dataModule().members.setValue(QStringLiteral("Name"), QStringLiteral("Aaron Aa"));
+    w.dataModule().members.post();
+    QCOMPARE(w.srcbox->itemText(0), QStringLiteral("K1AAA=Aaron Aa"));
+    w.refocus();
+    QTest::keyClicks(w.srcbox, QStringLiteral("k1"));
+    QCOMPARE(w.srcbox->currentText(), QStringLiteral("K1AAA=Aaron Aa"));
+
+    // The list keeps the sort keys of unchanged people across changes: every change must still
+    // give the whole list in order, not only its first item.
+    const auto shown = [&w] {
+        QStringList all;
+        for (int i = 0; i < w.srcbox->count(); ++i)
+            all << w.srcbox->itemText(i);
+        return all;
+    };
+    auto& members = w.dataModule().members;
+    QVERIFY(members.locate({QStringLiteral("Name")}, {QStringLiteral("Zed Zulu")}, false));
+    members.edit();
+    members.setValue(QStringLiteral("Name"), QStringLiteral("Aardvark A"));
+    members.post();
+    QCOMPARE(shown(),
+             (QStringList{QStringLiteral("K1AAA=Aardvark A"), QStringLiteral("K1AAA=Aaron Aa"),
+                          QStringLiteral("K1AAA=Abe Able"), QStringLiteral("W1AW/4=Ann Portable"),
+                          QStringLiteral("W1AW=Hiram Maxim")}));
+    QVERIFY(members.locate({QStringLiteral("Name")}, {QStringLiteral("Aaron Aa")}, false));
+    members.remove();
+    members.append();
+    members.setValue(QStringLiteral("callsign"), QStringLiteral("W1AW"));
+    members.setValue(QStringLiteral("Name"), QStringLiteral("Bea Newer"));
+    members.post();
+    QCOMPARE(shown(),
+             (QStringList{QStringLiteral("K1AAA=Aardvark A"), QStringLiteral("K1AAA=Abe Able"),
+                          QStringLiteral("W1AW/4=Ann Portable"), QStringLiteral("W1AW=Bea Newer"),
+                          QStringLiteral("W1AW=Hiram Maxim")}));
+}
+
+void TestMainWindowActions::saveChangesStoresProperCase()
+{
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    {
+        data::DataModule dm(home.paths(), clock);
+        dm.preparedb();
+        dm.sessions.append();
+        dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("S1"));
+        dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
+        dm.sessions.setValue(QStringLiteral("mod"), kNow);
+        dm.sessions.post();
+    }
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    MainWindow& w = program.mainWindow();
+    w.show();
+    QTRY_VERIFY(w.formShown() && w.newbtn->isEnabled());
+    QVERIFY(!w.savebtn->isEnabled());
+
+    w.netnametxt->setFocus();
+    QTest::keyClicks(w.netnametxt, QStringLiteral("wednesday NIGHT net"));
+    QVERIFY(w.savebtn->isEnabled());
+    QTest::mouseClick(w.savebtn, Qt::LeftButton);
+    QVERIFY(!w.savebtn->isEnabled());
+    QCOMPARE(netDbValue(home.paths(), QStringLiteral("SELECT netname FROM sessions")),
+             QStringLiteral("Wednesday Night Net"));
+    QCOMPARE(w.netnametxt->text(), QStringLiteral("Wednesday Night Net"));
+
+    // Pressing it with nothing changed stores nothing and disables it again.
+    const QString mod = netDbValue(home.paths(), QStringLiteral("SELECT mod FROM sessions"));
+    w.savebtn->setEnabled(true);
+    QTest::mouseClick(w.savebtn, Qt::LeftButton);
+    QVERIFY(!w.savebtn->isEnabled());
+    QCOMPARE(netDbValue(home.paths(), QStringLiteral("SELECT mod FROM sessions")), mod);
+
+    // End Session stores the end time itself: nothing is left to save.
+    w.workflow().startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
+    QTest::mouseClick(w.endbtn, Qt::LeftButton);
+    QVERIFY(!w.savebtn->isEnabled());
+}
+
+void TestMainWindowActions::tickedTrafficStoredAtOnce()
+{
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    {
+        data::DataModule dm(home.paths(), clock);
+        dm.preparedb();
+        dm.sessions.append();
+        dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("S1"));
+        dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
+        dm.sessions.setValue(QStringLiteral("mod"), kNow);
+        dm.sessions.post();
+        dm.checkins.append();
+        dm.checkins.setValue(QStringLiteral("callsign"), QStringLiteral("K1AAA"));
+        dm.checkins.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
+        dm.checkins.post();
+    }
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    MainWindow& w = program.mainWindow();
+    w.show();
+    QTRY_VERIFY(w.formShown() && w.chkgrid->model()->rowCount() == 1);
+    auto* model = w.chkgrid->tableModel();
+    const QModelIndex traffic = model->index(0, model->columnOfField(QStringLiteral("traffic")));
+    QVERIFY(model->setData(traffic, Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(netDbValue(home.paths(), QStringLiteral("SELECT traffic FROM checkin")),
+             QStringLiteral("1"));
+    QCOMPARE(model
+                 ->data(model->index(0, model->columnOfField(QStringLiteral("traffic"))),
+                        Qt::CheckStateRole)
+                 .toInt(),
+             int(Qt::Checked));
+}
+
+void TestMainWindowActions::addPeopleFromTheGridStartsABlankPerson()
+{
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    {
+        data::DataModule dm(home.paths(), clock);
+        dm.preparedb();
+        for (const char* call : {"K1AAA", "W2BBB"}) {
+            dm.members.append();
+            dm.members.setValue(QStringLiteral("callsign"), QString::fromLatin1(call));
+            dm.members.setValue(QStringLiteral("Name"), QStringLiteral("Someone"));
+            dm.members.post();
+        }
+    }
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    MainWindow& w = program.mainWindow();
+    w.show();
+    QTRY_VERIFY(w.formShown());
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.pages->setCurrentWidget(w.peeptab);
+    w.membergrid->setFocus();
+    w.membergrid->selectRow(1);
+    QTRY_VERIFY(w.membergrid->hasFocus());
+
+    // The add window opening takes the focus from the grid: the blank row it inserted must
+    // stay, or the window would show (and let the operator overwrite) another person.
+    data::TableCursor::State state = data::TableCursor::State::Browse;
+    QString shownCall = QStringLiteral("unset");
+    whenModal([&](QWidget* modal) {
+        QTRY_VERIFY(!w.membergrid->hasFocus());
+        state = w.dataModule().members.state();
+        shownCall = modal->findChild<QLineEdit*>(QStringLiteral("calltxt"))->text();
+        modal->findChild<QAbstractButton*>(QStringLiteral("closebtn"))->click();
+    });
+    w.findChild<QAction*>(QStringLiteral("addpeeps"))->trigger();
+    QCOMPARE(state, data::TableCursor::State::Insert);
+    QCOMPARE(shownCall, QString());
+    QCOMPARE(netDbValue(home.paths(), QStringLiteral("SELECT group_concat(callsign) FROM members")),
+             QStringLiteral("K1AAA,W2BBB"));
+}
+
+void TestMainWindowActions::menusAndControlsNamed()
+{
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    MainWindow& w = program.mainWindow();
+
+    const QList<std::pair<const char*, const char*>> actions = {
+        {"histmnu", "History"},        {"prnmnu", "Printer Setup"},
+        {"mnuquit", "Quit"},           {"cfgmnu", "Organization"},
+        {"maintmnu", "Net Maint"},     {"cleanmnu", "Cleanup Database"},
+        {"expmnu", "Export Database"}, {"impmnu", "Import Database"},
+        {"MenuItem7", "Vandrel DB"},   {"MenuItem8", "FCC DB"},
+        {"helpmnu", "Help"},           {"aboutmnu", "About"},
+        {"MenuItem3", "Quick Add"},    {"delchkmnu", "Delete Selected Entry"},
+        {"newsesmnu", "New Session"},  {"showscriptmnu", "Show Script"},
+        {"endsesmnu", "End Session"},  {"MenuItem9", "FCC Lookup"},
+        {"MenuItem1", "History"},      {"sessmnu", "Net Maint."},
+        {"quitmnu", "Quit"},           {"addpeeps", "Add People"},
+        {"edpeeps", "Edit entry"},     {"delpeeps", "Delete Entries"},
+        {"srcpeeps", "FCC Search"},    {"printpeeps", "Print Member List"}};
+    for (const auto& [name, text] : actions) {
+        auto* a = w.findChild<QAction*>(QString::fromLatin1(name));
+        QVERIFY2(a, name);
+        QCOMPARE(a->text(), QString::fromLatin1(text));
+    }
+    QStringList mainMenus;
+    for (QAction* a : w.menuBar()->actions())
+        mainMenus << a->text();
+    QCOMPARE(mainMenus, (QStringList{QStringLiteral("Main"), QStringLiteral("Config"),
+                                     QStringLiteral("Help")}));
+
+    const QList<std::pair<const char*, const char*>> buttons = {
+        {"newbtn", "New Session"},   {"endbtn", "End Session"},
+        {"savebtn", "Save Changes"}, {"printbtn", "Print Session"},
+        {"fccbtn", "FCC Search"},    {"closebtn", "Close"},
+        {"backbtn", "Back"}};
+    for (const auto& [name, text] : buttons) {
+        auto* b = w.findChild<QPushButton*>(QString::fromLatin1(name));
+        QVERIFY2(b, name);
+        QCOMPARE(b->text(), QString::fromLatin1(text));
+    }
+    QCOMPARE(w.pages->tabText(0), QStringLiteral("Check Ins"));
+    QCOMPARE(w.pages->tabText(1), QStringLiteral("People"));
+
+    QStringList chkColumns, peopleColumns;
+    for (int c = 0; c < w.chkgrid->model()->columnCount(); ++c)
+        if (!w.chkgrid->isColumnHidden(c))
+            chkColumns << w.chkgrid->model()->headerData(c, Qt::Horizontal).toString();
+    for (int c = 0; c < w.membergrid->model()->columnCount(); ++c)
+        if (!w.membergrid->isColumnHidden(c))
+            peopleColumns << w.membergrid->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(chkColumns, (QStringList{QStringLiteral("Callsign"), QStringLiteral("Name"),
+                                      QStringLiteral("Location"), QStringLiteral("Chk Only"),
+                                      QStringLiteral("Traffic"), QStringLiteral("Member"),
+                                      QStringLiteral("Arrived")}));
+    QCOMPARE(peopleColumns, (QStringList{QStringLiteral("Callsign"), QStringLiteral("Name"),
+                                         QStringLiteral("Location"), QStringLiteral("Current"),
+                                         QStringLiteral("Phone"), QStringLiteral("Handle"),
+                                         QStringLiteral("ARRL")}));
+}
+
+void TestMainWindowActions::controlsHaveAccessibleNames()
+{
+    test::TempHome home;
+    saveSettings(home.paths());
+    FixedClock clock(kNow);
+    test::ScriptedPrompter prompter;
+    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+    MainWindow& w = program.mainWindow();
+    w.show();
+    QTRY_VERIFY(w.formShown());
+
+    const QList<QWidget*> windows{&w, program.windows().cfgfrm};
+    for (QWidget* window : windows) {
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            const bool needsName =
+                qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control) ||
+                qobject_cast<QAbstractItemView*>(control) ||
+                qobject_cast<QAbstractButton*>(control) || qobject_cast<ClockWidget*>(control);
+            // Parts of a composite control (a combo box's edit, a grid's headers) are named
+            // through their owner.
+            bool part = false;
+            for (QObject* o = control->parent(); o && o != window; o = o->parent())
+                part = part || qobject_cast<QComboBox*>(o) || qobject_cast<QAbstractItemView*>(o) ||
+                       o->inherits("QComboBoxPrivateContainer");
+            if (!needsName || part || control->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+            QVERIFY(iface);
+            QVERIFY2(!iface->text(QAccessible::Name).isEmpty(),
+                     qPrintable(window->objectName() + u'/' + control->objectName() + u' ' +
+                                QString::fromLatin1(control->metaObject()->className())));
+        }
+    }
+}
+
+QTEST_MAIN(TestMainWindowActions)
+#include "tst_mainwindowactions.moc"

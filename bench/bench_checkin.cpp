@@ -255,7 +255,7 @@ QString copyInstallation(const QString& bigHome, const QString& home, const QStr
     return to;
 }
 
-void waitForFormShow(gui::MainWindow& mainfrm, const RecordingPrompter& prompter)
+void waitForFirstShow(gui::MainWindow& mainfrm, const RecordingPrompter& prompter)
 {
     const QDeadlineTimer deadline(120'000);
     while (!mainfrm.formShown()) {
@@ -586,7 +586,7 @@ int run(const QString& root, const QString& templates, bool regenerate, int runs
                          prompter);
     gui::MainWindow& mainfrm = program.mainWindow();
     mainfrm.show();
-    waitForFormShow(mainfrm, prompter);
+    waitForFirstShow(mainfrm, prompter);
     QCoreApplication::processEvents();
 
     data::DataModule& dm = mainfrm.dataModule();

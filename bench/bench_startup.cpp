@@ -134,7 +134,7 @@ private:
 };
 
 // said: what start-up told a prompter that keeps it, or null for one that opens windows.
-void waitForFormShow(gui::MainWindow& mainfrm, const QStringList* said, const ModalGuard& guard)
+void waitForFirstShow(gui::MainWindow& mainfrm, const QStringList* said, const ModalGuard& guard)
 {
     const QDeadlineTimer deadline(60'000);
     for (;;) {
@@ -169,7 +169,7 @@ Sample startOnce(const Installation& inst, const Clock& clock)
         t.start();
         gui::Program program(inst.paths, {QStringLiteral("vandrel")}, clock, prompter);
         program.mainWindow().show();
-        waitForFormShow(program.mainWindow(), &prompter.said, guard);
+        waitForFirstShow(program.mainWindow(), &prompter.said, guard);
         took.wall = seconds(t);
         took.cpu = cpuSeconds() - cpu0;
         // The window reads the rest of the roster for the Quick Search list right after its
@@ -195,7 +195,7 @@ int childStart(int argc, char** argv)
             out << "error: start-up ended with exit code " << code << Qt::endl;
             return 1;
         }
-        waitForFormShow(app.mainWindow(), nullptr, guard);
+        waitForFirstShow(app.mainWindow(), nullptr, guard);
         const double shown = monotonicSeconds();
         out << QString::number(qtUp, 'f', 6) << ' ' << QString::number(shown, 'f', 6) << ' '
             << QString::number(cpuSeconds(), 'f', 6) << Qt::endl;
@@ -285,9 +285,9 @@ void breakdownOnce(const Installation& inst, const Clock& clock, Breakdown& b)
         timed(b, QStringLiteral("Program constructed (databases, windows)"), [&] {
             program = std::make_unique<gui::Program>(inst.paths, QStringList{}, clock, prompter);
         });
-        timed(b, QStringLiteral("show() until FormShow done"), [&] {
+        timed(b, QStringLiteral("show() until the first show is done"), [&] {
             program->mainWindow().show();
-            waitForFormShow(program->mainWindow(), &prompter.said, guard);
+            waitForFirstShow(program->mainWindow(), &prompter.said, guard);
         });
         data::DataModule& dm = program->mainWindow().dataModule();
         timed(b, QStringLiteral("  Quick Search list restarted"),

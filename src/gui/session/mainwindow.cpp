@@ -82,7 +82,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
 MainWindow::MainWindow(Context& ctx) : m_ctx(ctx)
 {
     setObjectName(QStringLiteral("mainfrm"));
-    FormCreate();
+    prepareData();
     m_workflow = std::make_unique<SessionWorkflow>(*m_dm, m_ctx.run, m_ctx.clock);
     m_entry = std::make_unique<CheckinEntry>(*m_dm, m_ctx.run, m_ctx.clock);
     m_printing = new Printing(m_ctx, *m_dm, this);
@@ -105,7 +105,7 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx)
     pages->addTab(chktab, QStringLiteral("Check Ins"));
     pages->addTab(peeptab, QStringLiteral("People"));
     setCentralWidget(pages);
-    connect(pages, &QTabWidget::currentChanged, this, &MainWindow::pagesChange);
+    connect(pages, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
 
     buildMenus();
     m_dm->setView(this);
@@ -118,7 +118,7 @@ MainWindow::~MainWindow()
         m_dm->setView(nullptr);
 }
 
-void MainWindow::FormCreate()
+void MainWindow::prepareData()
 {
     if (wantsReset(m_ctx.arguments)) {
         resetfiles(m_ctx.paths);
@@ -321,9 +321,9 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     connect(srcbox, &QuickSearchBox::keyTyped, this, [this] { m_ctx.run.found = false; });
     connect(srcbox, &QuickSearchBox::enterPressed, this, [this] {
         m_ctx.run.found = true;
-        srcboxEnter();
+        checkInFromQuickSearch();
     });
-    connect(srcbox, &QuickSearchBox::enterAsTypedPressed, this, &MainWindow::srcboxEnterAsTyped);
+    connect(srcbox, &QuickSearchBox::enterAsTypedPressed, this, &MainWindow::checkInAsTyped);
     // A key typed while a check-in message is shown closes it; Enter and Escape only do that,
     // as they would in the message, and the rest starts the next call sign.
     srcbox->setKeyGate([this](const QKeyEvent* key) {
@@ -338,23 +338,23 @@ void MainWindow::buildCheckinTab(QWidget* tab)
         m_ctx.prompter.closeCheckinNotice();
         return closing;
     });
-    connect(srcbox, &QComboBox::activated, this, &MainWindow::srcboxClick);
+    connect(srcbox, &QComboBox::activated, this, &MainWindow::onQuickSearchPicked);
     connect(&m_dm->sessions, &data::TableCursor::dataChanged, this, &MainWindow::showNetState);
-    connect(chkgrid, &DataGrid::keyTyped, this, &MainWindow::chkgridKeyPress);
-    connect(chkgrid, &DataGrid::deleteRequested, this, &MainWindow::delchkmnuClick);
-    connect(newbtn, &QPushButton::clicked, this, &MainWindow::newbtnClick);
-    connect(endbtn, &QPushButton::clicked, this, &MainWindow::endbtnClick);
-    connect(findbtn, &QToolButton::clicked, this, &MainWindow::findbtnClick);
-    connect(fccbtn, &QPushButton::clicked, this, &MainWindow::fccbtnClick);
-    connect(savebtn, &QPushButton::clicked, this, &MainWindow::savebtnClick);
+    connect(chkgrid, &DataGrid::keyTyped, this, &MainWindow::onCheckinGridKey);
+    connect(chkgrid, &DataGrid::deleteRequested, this, &MainWindow::deleteSelectedCheckin);
+    connect(newbtn, &QPushButton::clicked, this, &MainWindow::startSession);
+    connect(endbtn, &QPushButton::clicked, this, &MainWindow::endSession);
+    connect(findbtn, &QToolButton::clicked, this, &MainWindow::findPastSession);
+    connect(fccbtn, &QPushButton::clicked, this, &MainWindow::openLicenceLookup);
+    connect(savebtn, &QPushButton::clicked, this, &MainWindow::saveChanges);
     connect(closebtn, &QPushButton::clicked, this, &QWidget::close);
-    connect(netnametxt, &QLineEdit::textChanged, this, &MainWindow::netnametxtChange);
-    connect(printbtn, &QPushButton::clicked, this, &MainWindow::printbtnClick);
-    connect(pdfbtn, &QPushButton::clicked, this, &MainWindow::pdfbtnClick);
-    connect(prnbox, &QComboBox::activated, this, &MainWindow::prnboxChange);
+    connect(netnametxt, &QLineEdit::textChanged, this, &MainWindow::onNetNameChanged);
+    connect(printbtn, &QPushButton::clicked, this, &MainWindow::printSession);
+    connect(pdfbtn, &QPushButton::clicked, this, &MainWindow::saveSessionPdf);
+    connect(prnbox, &QComboBox::activated, this, &MainWindow::choosePrinter);
     connect(prnbox->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         if (prnbox->currentText() != m_printing->currentName())
-            prnboxChange();
+            choosePrinter();
     });
 
     // Tab order follows the layout: the session boxes, the grid, then the right-hand column.
@@ -392,9 +392,9 @@ void MainWindow::buildPeopleTab(QWidget* tab)
     row->addWidget(backbtn);
     layout->addWidget(membergrid, 1);
     layout->addLayout(row);
-    connect(backbtn, &QPushButton::clicked, this, &MainWindow::backbtnClick);
-    connect(membergrid, &DataGrid::keyTyped, this, &MainWindow::membergridKeyPress);
-    connect(membergrid, &DataGrid::deleteRequested, this, &MainWindow::delpeepsClick);
+    connect(backbtn, &QPushButton::clicked, this, &MainWindow::backToCheckins);
+    connect(membergrid, &DataGrid::keyTyped, this, &MainWindow::onRosterGridKey);
+    connect(membergrid, &DataGrid::deleteRequested, this, &MainWindow::deleteSelectedPerson);
 }
 
 QAction* MainWindow::action(QMenu* menu, const char* name, const QString& text)
@@ -434,12 +434,12 @@ void MainWindow::buildMenus()
     QAction* aboutmnu = action(helpMenu, "aboutmnu", QStringLiteral("About"));
 
     connect(mnuquit, &QAction::triggered, this, &QWidget::close);
-    connect(histmnu, &QAction::triggered, this, &MainWindow::histmnuClick);
-    connect(cfgmnu, &QAction::triggered, this, &MainWindow::cfgmnuClick);
-    connect(maintmnu, &QAction::triggered, this, &MainWindow::maintmnuClick);
-    connect(cleanmnu, &QAction::triggered, this, &MainWindow::cleanmnuClick);
-    connect(aboutmnu, &QAction::triggered, this, &MainWindow::aboutmnuClick);
-    connect(prnmnu, &QAction::triggered, this, &MainWindow::prnmnuClick);
+    connect(histmnu, &QAction::triggered, this, &MainWindow::openHistory);
+    connect(cfgmnu, &QAction::triggered, this, &MainWindow::openOrganization);
+    connect(maintmnu, &QAction::triggered, this, &MainWindow::openNetMaintenance);
+    connect(cleanmnu, &QAction::triggered, this, &MainWindow::compressLicenceData);
+    connect(aboutmnu, &QAction::triggered, this, &MainWindow::openAbout);
+    connect(prnmnu, &QAction::triggered, this, &MainWindow::setUpPrinter);
     connect(fccDb, &QAction::triggered, this, [this] {
         if (QWidget* window = m_ctx.windows.fccfrm) {
             window->show();
@@ -447,13 +447,13 @@ void MainWindow::buildMenus()
             window->activateWindow();
         }
     });
-    connect(expmnu, &QAction::triggered, this, &MainWindow::expmnuClick);
-    connect(vandrelDb, &QAction::triggered, this, &MainWindow::impmnuClick);
+    connect(expmnu, &QAction::triggered, this, &MainWindow::exportNetData);
+    connect(vandrelDb, &QAction::triggered, this, &MainWindow::openNetDataImport);
 
     chkmnu = new QMenu(this);
     chkmnu->setObjectName(QStringLiteral("chkmnu"));
     QAction* quickAdd = action(chkmnu, "MenuItem3", QStringLiteral("Quick Add"));
-    connect(quickAdd, &QAction::triggered, this, &MainWindow::MenuItem3Click);
+    connect(quickAdd, &QAction::triggered, this, &MainWindow::openQuickAdd);
     QAction* delchkmnu = action(chkmnu, "delchkmnu", QStringLiteral("Delete Selected Entry"));
     chkmnu->addSeparator();
     QAction* newsesmnu = action(chkmnu, "newsesmnu", QStringLiteral("New Session"));
@@ -466,13 +466,13 @@ void MainWindow::buildMenus()
     QAction* sessmnu = action(chkmnu, "sessmnu", QStringLiteral("Net Maint."));
     chkmnu->addSeparator();
     QAction* quitmnu = action(chkmnu, "quitmnu", QStringLiteral("Quit"));
-    connect(delchkmnu, &QAction::triggered, this, &MainWindow::delchkmnuClick);
-    connect(newsesmnu, &QAction::triggered, this, &MainWindow::newbtnClick);
-    connect(showscriptmnu, &QAction::triggered, this, &MainWindow::showscriptmnuClick);
-    connect(endsesmnu, &QAction::triggered, this, &MainWindow::endbtnClick);
-    connect(lookup, &QAction::triggered, this, &MainWindow::MenuItem9Click);
-    connect(history, &QAction::triggered, this, &MainWindow::histmnuClick);
-    connect(sessmnu, &QAction::triggered, this, &MainWindow::sessmnuClick);
+    connect(delchkmnu, &QAction::triggered, this, &MainWindow::deleteSelectedCheckin);
+    connect(newsesmnu, &QAction::triggered, this, &MainWindow::startSession);
+    connect(showscriptmnu, &QAction::triggered, this, &MainWindow::showNetScript);
+    connect(endsesmnu, &QAction::triggered, this, &MainWindow::endSession);
+    connect(lookup, &QAction::triggered, this, &MainWindow::lookUpSelectedCall);
+    connect(history, &QAction::triggered, this, &MainWindow::openHistory);
+    connect(sessmnu, &QAction::triggered, this, &MainWindow::openNetMaintenanceModal);
     connect(quitmnu, &QAction::triggered, this, &QWidget::close);
     connect(chkgrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { chkmnu->popup(chkgrid->viewport()->mapToGlobal(pos)); });
@@ -480,17 +480,17 @@ void MainWindow::buildMenus()
     peepsmnu = new QMenu(this);
     peepsmnu->setObjectName(QStringLiteral("peepsmnu"));
     connect(action(peepsmnu, "addpeeps", QStringLiteral("Add People")), &QAction::triggered, this,
-            &MainWindow::addpeepsClick);
+            &MainWindow::addPerson);
     connect(action(peepsmnu, "edpeeps", QStringLiteral("Edit entry")), &QAction::triggered, this,
-            &MainWindow::edpeepsClick);
+            &MainWindow::editSelectedPerson);
     connect(action(peepsmnu, "delpeeps", QStringLiteral("Delete Entries")), &QAction::triggered,
-            this, &MainWindow::delpeepsClick);
+            this, &MainWindow::deleteSelectedPerson);
     peepsmnu->addSeparator();
     connect(action(peepsmnu, "srcpeeps", QStringLiteral("FCC Search")), &QAction::triggered, this,
-            &MainWindow::srcpeepsClick);
+            &MainWindow::lookUpSelectedPerson);
     peepsmnu->addSeparator();
     connect(action(peepsmnu, "printpeeps", QStringLiteral("Print Member List")),
-            &QAction::triggered, this, &MainWindow::printpeepsClick);
+            &QAction::triggered, this, &MainWindow::printRoster);
     connect(membergrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         peepsmnu->popup(membergrid->viewport()->mapToGlobal(pos));
     });
@@ -598,13 +598,13 @@ void MainWindow::showEvent(QShowEvent* event)
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!FormShow())
+            if (!runFirstShow())
                 QCoreApplication::exit(5);
         },
         Qt::QueuedConnection);
 }
 
-bool MainWindow::FormShow()
+bool MainWindow::runFirstShow()
 {
     setWindowTitle(kCaption);
 
@@ -690,10 +690,10 @@ void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_formShown)
-        FormActivate();
+        focusQuickSearchOnActivation();
 }
 
-void MainWindow::FormActivate()
+void MainWindow::focusQuickSearchOnActivation()
 {
     if (pages->currentWidget() == chktab)
         srcbox->setFocus(Qt::ActiveWindowFocusReason);
@@ -701,7 +701,7 @@ void MainWindow::FormActivate()
     locateNet();
 }
 
-void MainWindow::netnametxtChange()
+void MainWindow::onNetNameChanged()
 {
     if (isVisible())
         locateNet();
@@ -724,7 +724,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         refocus();
         return;
     }
-    FormClose();
+    endRunningNetOnClose();
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         saveWindowPlace();
@@ -753,16 +753,16 @@ void MainWindow::saveWindowPlace()
     place.setValue(kPlaceKey, saveGeometry());
 }
 
-void MainWindow::FormClose()
+void MainWindow::endRunningNetOnClose()
 {
     // The end time of a running net is stored before the program ends.
     if (sessionRunning())
-        endbtnClick();
+        endSession();
 }
 
 // Handlers
 
-void MainWindow::savebtnClick()
+void MainWindow::saveChanges()
 {
     m_workflow->saveChanges();
     // Whatever was pending is stored now, or there was nothing to store.
@@ -770,13 +770,13 @@ void MainWindow::savebtnClick()
     refocus();
 }
 
-void MainWindow::cleanmnuClick()
+void MainWindow::compressLicenceData()
 {
     m_dm->compress();
     refocus();
 }
 
-void MainWindow::pagesChange(int index)
+void MainWindow::onPageChanged(int index)
 {
     if (pages->widget(index) == chktab) {
         srcbox->setFocus(Qt::OtherFocusReason);
@@ -784,19 +784,19 @@ void MainWindow::pagesChange(int index)
     }
 }
 
-void MainWindow::backbtnClick()
+void MainWindow::backToCheckins()
 {
     pages->setCurrentWidget(chktab);
     refocus();
 }
 
-void MainWindow::cfgmnuClick()
+void MainWindow::openOrganization()
 {
     if (m_ctx.windows.cfgfrm)
         m_ctx.windows.cfgfrm->show();
 }
 
-void MainWindow::aboutmnuClick()
+void MainWindow::openAbout()
 {
     if (m_ctx.windows.aboutfrm)
         m_ctx.windows.aboutfrm->show();
@@ -808,7 +808,7 @@ namespace vandrel::gui {
 
 // Sessions
 
-void MainWindow::newbtnClick()
+void MainWindow::startSession()
 {
     RunState& run = m_ctx.run;
     Windows& windows = m_ctx.windows;
@@ -834,7 +834,7 @@ void MainWindow::newbtnClick()
     refocus();
 }
 
-void MainWindow::endbtnClick()
+void MainWindow::endSession()
 {
     m_workflow->endSession();
     newbtn->setEnabled(true);
@@ -845,34 +845,34 @@ void MainWindow::endbtnClick()
     refocus();
 }
 
-void MainWindow::findbtnClick()
+void MainWindow::findPastSession()
 {
     if (!sessionRunning() && m_ctx.windows.histfrm)
         m_ctx.windows.histfrm->exec();
     refocus();
 }
 
-void MainWindow::histmnuClick()
+void MainWindow::openHistory()
 {
     if (m_ctx.windows.histfrm)
         m_ctx.windows.histfrm->show();
     refocus();
 }
 
-void MainWindow::maintmnuClick()
+void MainWindow::openNetMaintenance()
 {
     if (m_ctx.windows.netfrm)
         m_ctx.windows.netfrm->show();
 }
 
-void MainWindow::expmnuClick()
+void MainWindow::exportNetData()
 {
     if (m_ctx.windows.exportfrm)
         m_ctx.windows.exportfrm->exec();
     refocus();
 }
 
-void MainWindow::impmnuClick()
+void MainWindow::openNetDataImport()
 {
     if (QDialog* impdb = m_ctx.windows.impdb) {
         impdb->show();
@@ -881,14 +881,14 @@ void MainWindow::impmnuClick()
     }
 }
 
-void MainWindow::sessmnuClick()
+void MainWindow::openNetMaintenanceModal()
 {
     if (m_ctx.windows.netfrm)
         m_ctx.windows.netfrm->exec();
     refocus();
 }
 
-void MainWindow::showscriptmnuClick()
+void MainWindow::showNetScript()
 {
     // The script is read aloud beside the net: the keyboard stays with the next call sign.
     if (QDialog* script = m_ctx.windows.scriptfrm) {
@@ -900,7 +900,7 @@ void MainWindow::showscriptmnuClick()
     refocus();
 }
 
-void MainWindow::fccbtnClick()
+void MainWindow::openLicenceLookup()
 {
     LicenceLookupDialog* search = m_ctx.windows.myhttp;
     if (!search)
@@ -914,7 +914,7 @@ void MainWindow::fccbtnClick()
         search->searchFor(text);
 }
 
-void MainWindow::MenuItem9Click()
+void MainWindow::lookUpSelectedCall()
 {
     if (LicenceLookupDialog* search = m_ctx.windows.myhttp)
         search->searchFor(selectedCellText(chkgrid));
@@ -922,7 +922,7 @@ void MainWindow::MenuItem9Click()
 
 // Check-in entry
 
-void MainWindow::srcboxEnter()
+void MainWindow::checkInFromQuickSearch()
 {
     if (!m_ctx.run.found) {
         refocus();
@@ -932,7 +932,7 @@ void MainWindow::srcboxEnter()
     tell(m_entry->addcheckin(srcbox->selectedItem(), srcbox->typedText(), datetxt->text()));
 }
 
-void MainWindow::srcboxEnterAsTyped()
+void MainWindow::checkInAsTyped()
 {
     showRunningSession();
     const QString typed = srcbox->typedText();
@@ -983,13 +983,13 @@ void MainWindow::tell(const CheckinEntry::Outcome& outcome)
     refocus();
 }
 
-void MainWindow::srcboxClick()
+void MainWindow::onQuickSearchPicked()
 {
     // Picking an item from the list only fills the box; Enter checks it in.
     refocus();
 }
 
-void MainWindow::chkgridKeyPress(QKeyEvent* event)
+void MainWindow::onCheckinGridKey(QKeyEvent* event)
 {
     const int key = event->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
@@ -1007,7 +1007,7 @@ void MainWindow::chkgridKeyPress(QKeyEvent* event)
     refocus();
 }
 
-void MainWindow::delchkmnuClick()
+void MainWindow::deleteSelectedCheckin()
 {
     data::TableCursor& checkins = m_dm->checkins;
     if (checkins.isEmpty()) {
@@ -1022,14 +1022,14 @@ void MainWindow::delchkmnuClick()
 
 // People
 
-void MainWindow::addpeepsClick()
+void MainWindow::addPerson()
 {
     if (m_ctx.windows.addpeepfrm)
         m_ctx.windows.addpeepfrm->exec();
     refocusPeople();
 }
 
-void MainWindow::edpeepsClick()
+void MainWindow::editSelectedPerson()
 {
     QDialog* window = m_ctx.windows.edpeepfrm;
     if (!window)
@@ -1039,7 +1039,7 @@ void MainWindow::edpeepsClick()
     window->activateWindow();
 }
 
-void MainWindow::delpeepsClick()
+void MainWindow::deleteSelectedPerson()
 {
     data::TableCursor& members = m_dm->members;
     if (members.isEmpty())
@@ -1049,13 +1049,13 @@ void MainWindow::delpeepsClick()
         members.remove();
 }
 
-void MainWindow::srcpeepsClick()
+void MainWindow::lookUpSelectedPerson()
 {
     if (LicenceLookupDialog* search = m_ctx.windows.myhttp)
         search->searchFor(selectedCellText(membergrid));
 }
 
-void MainWindow::membergridKeyPress(QKeyEvent* event)
+void MainWindow::onRosterGridKey(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         m_dm->members.state() == data::TableCursor::State::Edit)
@@ -1067,12 +1067,12 @@ void MainWindow::membergridKeyPress(QKeyEvent* event)
 void MainWindow::refocusPeople()
 {
     // The Quick Search box is hidden while the People tab is shown; it takes the focus when
-    // the Check Ins tab comes back (pagesChange), and the People grid keeps it meanwhile.
+    // the Check Ins tab comes back (onPageChanged), and the People grid keeps it meanwhile.
     if (pages->currentWidget() == chktab)
         refocus();
 }
 
-void MainWindow::MenuItem3Click()
+void MainWindow::openQuickAdd()
 {
     if (m_ctx.windows.quickfrm) {
         showRunningSession();
@@ -1087,24 +1087,24 @@ namespace vandrel::gui {
 
 // Printing
 
-void MainWindow::printbtnClick()
+void MainWindow::printSession()
 {
     m_printing->printSession();
     refocus();
 }
 
-void MainWindow::pdfbtnClick()
+void MainWindow::saveSessionPdf()
 {
     m_printing->saveSessionPdf(this);
     refocus();
 }
 
-void MainWindow::printpeepsClick()
+void MainWindow::printRoster()
 {
     m_printing->printRoster();
 }
 
-void MainWindow::prnboxChange()
+void MainWindow::choosePrinter()
 {
     // An unknown name throws before anything is stored.
     const QString name = prnbox->currentText();
@@ -1113,7 +1113,7 @@ void MainWindow::prnboxChange()
     m_ctx.settings.savecfg();
 }
 
-void MainWindow::prnmnuClick()
+void MainWindow::setUpPrinter()
 {
     m_printing->setup(this);
 }

@@ -66,50 +66,50 @@ public:
 
     // Start-up work of the first show; returns false when the program must stop (exit code
     // 5) because no settings were saved.
-    bool FormShow();
-    void FormActivate();
-    void savebtnClick();
-    void cleanmnuClick();
-    void pagesChange(int index);
-    void backbtnClick();
-    void netnametxtChange();
-    void cfgmnuClick();
-    void aboutmnuClick();
-    void newbtnClick();
-    void endbtnClick();
-    void findbtnClick();
-    void histmnuClick();
-    void maintmnuClick();
+    bool runFirstShow();
+    void focusQuickSearchOnActivation();
+    void saveChanges();
+    void compressLicenceData();
+    void onPageChanged(int index);
+    void backToCheckins();
+    void onNetNameChanged();
+    void openOrganization();
+    void openAbout();
+    void startSession();
+    void endSession();
+    void findPastSession();
+    void openHistory();
+    void openNetMaintenance();
     // Config menu: "Export Database" (modal) and "Import Database", "Vandrel DB" (not modal).
-    void expmnuClick();
-    void impmnuClick();
-    void sessmnuClick();
-    void showscriptmnuClick();
-    void fccbtnClick();
-    void MenuItem9Click();
+    void exportNetData();
+    void openNetDataImport();
+    void openNetMaintenanceModal();
+    void showNetScript();
+    void openLicenceLookup();
+    void lookUpSelectedCall();
     // Check-in entry: Enter in the Quick Search box, keys typed in the check-in grid,
     // deleting the selected check-in.
-    void srcboxEnter();
+    void checkInFromQuickSearch();
     // Ctrl+Enter: the typed call sign checked in as it stands (a station without a licence).
-    void srcboxEnterAsTyped();
-    void srcboxClick();
-    void chkgridKeyPress(QKeyEvent* event);
-    void delchkmnuClick();
+    void checkInAsTyped();
+    void onQuickSearchPicked();
+    void onCheckinGridKey(QKeyEvent* event);
+    void deleteSelectedCheckin();
     // The People tab: adding, editing and deleting people, and the keys typed in its grid.
-    void addpeepsClick();
-    void edpeepsClick();
-    void delpeepsClick();
-    void srcpeepsClick();
-    void membergridKeyPress(QKeyEvent* event);
+    void addPerson();
+    void editSelectedPerson();
+    void deleteSelectedPerson();
+    void lookUpSelectedPerson();
+    void onRosterGridKey(QKeyEvent* event);
     // Several check-ins typed into one grid.
-    void MenuItem3Click();
+    void openQuickAdd();
     // Printing: the session and the roster reports, the session saved as PDF, the printer
     // choice and the printing system's set-up dialog.
-    void printbtnClick();
-    void pdfbtnClick();
-    void printpeepsClick();
-    void prnboxChange();
-    void prnmnuClick();
+    void printSession();
+    void saveSessionPdf();
+    void printRoster();
+    void choosePrinter();
+    void setUpPrinter();
     Printing& printing() const { return *m_printing; }
 
 protected:
@@ -119,8 +119,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormCreate();
-    void FormClose();
+    void prepareData();
+    void endRunningNetOnClose();
     void buildCheckinTab(QWidget* tab);
     void buildPeopleTab(QWidget* tab);
     void buildMenus();

@@ -316,7 +316,7 @@ void TestPeopleWindows::editKeepsItsPersonAcrossTicks()
     Fixture f({QStringLiteral("AA1AA|First Person||0"), QStringLiteral("K9XYZ|John Smith||0")});
     data::TableCursor& members = f.w().dataModule().members;
     members.last();
-    f.w().edpeepsClick();
+    f.w().editSelectedPerson();
     QDialog* ed = f.windows().edpeepfrm;
     // The tick is stored at once; the window stays on John Smith, so what is typed next goes
     // to him and not to the first person of the roster.
@@ -327,7 +327,7 @@ void TestPeopleWindows::editKeepsItsPersonAcrossTicks()
     QCOMPARE(f.people(), (QStringList{QStringLiteral("AA1AA|First Person|||0|"),
                                       QStringLiteral("K9XYZ|John Smith Jr|||1|")}));
     // Close drops what was typed.
-    f.w().edpeepsClick();
+    f.w().editSelectedPerson();
     QTest::keyClicks(child<QLineEdit>(ed, "nametxt"), QStringLiteral("xx"));
     click(ed, "closebtn");
     QCOMPARE(f.people().size(), 2);
@@ -535,7 +535,7 @@ void TestPeopleWindows::enterPressesTheObviousButton()
     // The edit window: Enter saves and closes.
     data::TableCursor& members = f.w().dataModule().members;
     members.first();
-    f.w().edpeepsClick();
+    f.w().editSelectedPerson();
     QDialog* ed = f.windows().edpeepfrm;
     ed->activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), ed);

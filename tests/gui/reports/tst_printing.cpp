@@ -224,7 +224,7 @@ void TestPrinting::unknownPrinterIsRefused()
     // Typed into the box: the printing system's error, and nothing stored.
     env.w().prnbox->setEditText(QStringLiteral("No Such Printer"));
     try {
-        env.w().prnboxChange();
+        env.w().choosePrinter();
         QFAIL("an unknown printer was accepted");
     } catch (const Error& e) {
         QCOMPARE(e.text(), QStringLiteral("Printer \"No Such Printer\" doesn't exist."));

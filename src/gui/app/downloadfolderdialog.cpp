@@ -76,26 +76,26 @@ DownloadFolderDialog::DownloadFolderDialog(Settings& settings, Prompter& prompte
                                                  m_pathtxt->text());
     };
 
-    connect(m_pathbtn, &QToolButton::clicked, this, &DownloadFolderDialog::pathbtnClick);
-    connect(m_okbtn, &QPushButton::clicked, this, &DownloadFolderDialog::okbtnClick);
+    connect(m_pathbtn, &QToolButton::clicked, this, &DownloadFolderDialog::chooseFolder);
+    connect(m_okbtn, &QPushButton::clicked, this, &DownloadFolderDialog::saveFolder);
 }
 
 void DownloadFolderDialog::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous())
         centreFirstShowing(this);
-    FormShow();
+    prepareForShow();
     QDialog::showEvent(event);
 }
 
-void DownloadFolderDialog::FormShow()
+void DownloadFolderDialog::prepareForShow()
 {
     const SettingsRecord& rec = m_settings.record();
     m_pathtxt->setText(SettingsRecord::text(rec.dldir.isEmpty() ? rec.expdir : rec.dldir));
     m_pathtxt->setFocus();
 }
 
-void DownloadFolderDialog::pathbtnClick()
+void DownloadFolderDialog::chooseFolder()
 {
     QString folder = m_chooseFolder();
     if (folder.isEmpty())
@@ -106,7 +106,7 @@ void DownloadFolderDialog::pathbtnClick()
     m_pathtxt->setText(folder + u'/');
 }
 
-void DownloadFolderDialog::okbtnClick()
+void DownloadFolderDialog::saveFolder()
 {
     QString path = m_pathtxt->text();
     if (path.isEmpty()) {

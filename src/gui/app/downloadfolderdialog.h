@@ -32,10 +32,10 @@ public:
     void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
 
     // Proposes the download directory, or the export directory while none is set.
-    void FormShow();
-    void pathbtnClick();
+    void prepareForShow();
+    void chooseFolder();
     // Stores the path, ending in "/", as the download directory and writes net.cfg.
-    void okbtnClick();
+    void saveFolder();
 
 protected:
     void showEvent(QShowEvent* event) override;

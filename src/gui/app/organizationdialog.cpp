@@ -89,8 +89,8 @@ OrganizationDialog::OrganizationDialog(Settings& settings, RunState& run, Prompt
     layout->addLayout(buttons);
     setMinimumWidth(520);
 
-    connect(m_savebtn, &QPushButton::clicked, this, &OrganizationDialog::savebtnClick);
-    connect(m_closebtn, &QPushButton::clicked, this, &OrganizationDialog::closebtnClick);
+    connect(m_savebtn, &QPushButton::clicked, this, &OrganizationDialog::saveSettings);
+    connect(m_closebtn, &QPushButton::clicked, this, &OrganizationDialog::closeWindow);
 }
 
 QLineEdit* OrganizationDialog::addEdit(const char* name)
@@ -115,11 +115,11 @@ void OrganizationDialog::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous())
         centreFirstShowing(this);
-    FormShow();
+    prepareForShow();
     QDialog::showEvent(event);
 }
 
-void OrganizationDialog::FormShow()
+void OrganizationDialog::prepareForShow()
 {
     const SettingsRecord& rec = m_settings.record();
     m_nametxt->setText(shown(rec.orgname));
@@ -137,7 +137,7 @@ void OrganizationDialog::FormShow()
     m_nametxt->setFocus();
 }
 
-void OrganizationDialog::savebtnClick()
+void OrganizationDialog::saveSettings()
 {
     // A folder that is not a full path would be made wherever the program was started:
     // refused before anything is stored, with the cursor in the edit to correct.
@@ -178,7 +178,7 @@ void OrganizationDialog::savebtnClick()
     done(QDialog::Accepted);
 }
 
-void OrganizationDialog::closebtnClick()
+void OrganizationDialog::closeWindow()
 {
     m_run.dialogOutcome = 2;
     done(QDialog::Rejected);

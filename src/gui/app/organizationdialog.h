@@ -27,11 +27,11 @@ public:
                        vandrel::Prompter& prompter, QWidget* parent = nullptr);
 
     // Fills every control from the settings record; the outcome becomes -1.
-    void FormShow();
+    void prepareForShow();
     // Stores the edits in the record and writes net.cfg; on failure says why and stays open.
-    void savebtnClick();
+    void saveSettings();
     // Leaves without storing anything.
-    void closebtnClick();
+    void closeWindow();
 
     // 0 = GMRS, 1 = HAM.
     int srvboxIndex() const;

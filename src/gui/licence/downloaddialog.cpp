@@ -100,10 +100,10 @@ void DownloadDialog::showEvent(QShowEvent* event)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     // The run starts once the modal loop is going, so the window paints first.
-    QTimer::singleShot(0, this, &DownloadDialog::FormActivate);
+    QTimer::singleShot(0, this, &DownloadDialog::onActivated);
 }
 
-void DownloadDialog::FormActivate()
+void DownloadDialog::onActivated()
 {
     letEventsRun();
     const qsizetype n = m_queue.size();

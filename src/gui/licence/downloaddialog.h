@@ -32,7 +32,7 @@ public:
     qsizetype queueLength() const { return m_queue.size(); }
 
     // Runs the queue once per showing; a second activation during the run does nothing.
-    void FormActivate();
+    void onActivated();
     // Fetches one queue position; failures go to the log. True when the file arrived whole.
     bool downloadfile(qsizetype index);
     // Whether every file of the last run arrived whole.

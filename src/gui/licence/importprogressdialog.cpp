@@ -105,10 +105,10 @@ void ImportProgressDialog::begin()
 void ImportProgressDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    prepareForShow();
 }
 
-void ImportProgressDialog::FormShow()
+void ImportProgressDialog::prepareForShow()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -33,7 +33,7 @@ protected:
 
 private:
     // Lets pending window events run once, input excluded, so that the window is painted.
-    void FormShow();
+    void prepareForShow();
 
     bool m_blocking = false;
 

@@ -162,8 +162,8 @@ LicenceLookupDialog::LicenceLookupDialog(Context& ctx, data::DataModule& dm,
     for (size_t k = 1; k < std::size(order); ++k)
         setTabOrder(order[k - 1], order[k]);
 
-    connect(getbtn, &QPushButton::clicked, this, &LicenceLookupDialog::getbtnClick);
-    connect(closebtn, &QPushButton::clicked, this, &LicenceLookupDialog::closebtnClick);
+    connect(getbtn, &QPushButton::clicked, this, &LicenceLookupDialog::searchLicences);
+    connect(closebtn, &QPushButton::clicked, this, &LicenceLookupDialog::closeWindow);
     connect(srvgroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
             srvboxSelectionChanged();
@@ -181,7 +181,7 @@ void LicenceLookupDialog::showEvent(QShowEvent* event)
 {
     // Coming back from being minimised is no new showing.
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
     QDialog::showEvent(event);
 }
 
@@ -195,7 +195,7 @@ void LicenceLookupDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void LicenceLookupDialog::FormShow()
+void LicenceLookupDialog::prepareForShow()
 {
     calltxt->clear();
     clearDetails();
@@ -270,12 +270,12 @@ void LicenceLookupDialog::srvboxSelectionChanged()
     chooseService(m_ctx.run, srvgroup->checkedId());
 }
 
-void LicenceLookupDialog::getbtnClick()
+void LicenceLookupDialog::searchLicences()
 {
     searchlicense();
 }
 
-void LicenceLookupDialog::closebtnClick()
+void LicenceLookupDialog::closeWindow()
 {
     close();
 }

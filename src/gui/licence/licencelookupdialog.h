@@ -40,11 +40,11 @@ public:
     // window then keeps what it showed.
     void searchlicense();
     void showlicense(const licence::LicenceDetails& details);
-    void FormShow();
+    void prepareForShow();
     // Makes the service chosen in srvbox the program's service mode.
     void srvboxSelectionChanged();
-    void getbtnClick();
-    void closebtnClick();
+    void searchLicences();
+    void closeWindow();
 
     licence::LicenceSearch& search() { return m_search; }
     // 0 = GMRS, 1 = HAM, -1 = nothing selected.

@@ -124,7 +124,7 @@ LicenceMatchesDialog::LicenceMatchesDialog(QWidget* parent)
     for (int i = 0; i < 5; ++i)
         rgrid->setColumnWidth(i, widths[i]);
     static_cast<ResultGrid*>(rgrid)->keyed = [this](const QModelIndex& index) {
-        rgridClick(index);
+        pickMatch(index);
     };
 
     Label1->setStyleSheet(QStringLiteral("background-color: yellow; color: black;"));
@@ -143,8 +143,8 @@ LicenceMatchesDialog::LicenceMatchesDialog(QWidget* parent)
     resize(680, 380);
     setTabOrder(rgrid, closebtn);
 
-    connect(rgrid, &QTableView::clicked, this, &LicenceMatchesDialog::rgridClick);
-    connect(closebtn, &QPushButton::clicked, this, &LicenceMatchesDialog::closebtnClick);
+    connect(rgrid, &QTableView::clicked, this, &LicenceMatchesDialog::pickMatch);
+    connect(closebtn, &QPushButton::clicked, this, &LicenceMatchesDialog::closeWindow);
 }
 
 LicenceMatchesDialog::~LicenceMatchesDialog() = default;
@@ -153,7 +153,7 @@ int LicenceMatchesDialog::pick(const licence::NameMatches& matches, const QStrin
 {
     m_matches = &matches;
     m_use = use;
-    FormShow();
+    prepareForShow();
     exec();
     // The matches live only as long as this search.
     m_model->setMatches(nullptr, {});
@@ -161,7 +161,7 @@ int LicenceMatchesDialog::pick(const licence::NameMatches& matches, const QStrin
     return m_picked;
 }
 
-void LicenceMatchesDialog::FormShow()
+void LicenceMatchesDialog::prepareForShow()
 {
     m_picked = -1;
     m_model->setMatches(m_matches, m_use);
@@ -170,13 +170,13 @@ void LicenceMatchesDialog::FormShow()
     closebtn->setFocus();
 }
 
-void LicenceMatchesDialog::rgridClick(const QModelIndex& index)
+void LicenceMatchesDialog::pickMatch(const QModelIndex& index)
 {
     if (index.isValid())
         m_picked = index.row();
 }
 
-void LicenceMatchesDialog::closebtnClick()
+void LicenceMatchesDialog::closeWindow()
 {
     accept();
 }

@@ -31,10 +31,10 @@ public:
     int pick(const licence::NameMatches& matches, const QString& use);
 
     // Fills the grid and the count from the matches being picked from.
-    void FormShow();
+    void prepareForShow();
     // Makes the match in that grid row the one picked.
-    void rgridClick(const QModelIndex& index);
-    void closebtnClick();
+    void pickMatch(const QModelIndex& index);
+    void closeWindow();
 
     int picked() const { return m_picked; }
 

@@ -144,8 +144,8 @@ LicenceUpdateDialog::LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWi
     layout->addLayout(buttons);
     setMinimumWidth(560);
 
-    connect(dlbtn, &QPushButton::clicked, this, &LicenceUpdateDialog::dlbtnClick);
-    connect(closebtn, &QPushButton::clicked, this, &LicenceUpdateDialog::closebtnClick);
+    connect(dlbtn, &QPushButton::clicked, this, &LicenceUpdateDialog::startUpdate);
+    connect(closebtn, &QPushButton::clicked, this, &LicenceUpdateDialog::closeWindow);
 }
 
 licence::Service LicenceUpdateDialog::service() const
@@ -170,10 +170,10 @@ void LicenceUpdateDialog::showEvent(QShowEvent* event)
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
     }
-    FormShow();
+    prepareForShow();
 }
 
-void LicenceUpdateDialog::FormShow()
+void LicenceUpdateDialog::prepareForShow()
 {
     if (m_ctx.run.gmrs) {
         ens->setText(inttotext(m_dm.gmrsLicences.count()));
@@ -184,13 +184,13 @@ void LicenceUpdateDialog::FormShow()
     }
 }
 
-void LicenceUpdateDialog::closebtnClick()
+void LicenceUpdateDialog::closeWindow()
 {
     // The licence tables are only read here and written by the import: no edit is pending.
     close();
 }
 
-void LicenceUpdateDialog::dlbtnClick()
+void LicenceUpdateDialog::startUpdate()
 {
     try {
         const std::optional<licence::ImportOptions> plan = downloadlicenses();

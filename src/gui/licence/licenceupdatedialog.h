@@ -33,11 +33,11 @@ public:
     LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
 
     // Shows the row count of the licence table of the service mode and selects its service.
-    void FormShow();
-    void closebtnClick();
+    void prepareForShow();
+    void closeWindow();
     // The download step, then the import with what it returns and "Delete files after
     // import". A failure is shown in an error box and the window stays open.
-    void dlbtnClick();
+    void startUpdate();
 
     // Download directory, states, and the archives of the service unless the download is
     // skipped. Returns what the import is to do: the service, update kind and area shown in

@@ -98,14 +98,14 @@ StateFilterDialog::StateFilterDialog(Context& /*ctx*/, data::DataModule& /*dm*/,
     setTabOrder(st4, okbtn);
     setTabOrder(okbtn, cancelbtn);
 
-    connect(okbtn, &QPushButton::clicked, this, &StateFilterDialog::okbtnClick);
-    connect(cancelbtn, &QPushButton::clicked, this, &StateFilterDialog::cancelbtnClick);
+    connect(okbtn, &QPushButton::clicked, this, &StateFilterDialog::acceptStates);
+    connect(cancelbtn, &QPushButton::clicked, this, &StateFilterDialog::cancelChoice);
 }
 
 void StateFilterDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    prepareForShow();
 }
 
 std::optional<QStringList> StateFilterDialog::choose()
@@ -122,13 +122,13 @@ void StateFilterDialog::clearChoices()
     m_states.clear();
 }
 
-void StateFilterDialog::FormShow()
+void StateFilterDialog::prepareForShow()
 {
     clearChoices();
     st1->setFocus();
 }
 
-void StateFilterDialog::okbtnClick()
+void StateFilterDialog::acceptStates()
 {
     QStringList states;
     for (QLineEdit* e : {st1, st2, st3, st4}) {
@@ -140,7 +140,7 @@ void StateFilterDialog::okbtnClick()
     accept();
 }
 
-void StateFilterDialog::cancelbtnClick()
+void StateFilterDialog::cancelChoice()
 {
     reject();
 }
@@ -154,7 +154,7 @@ void StateFilterDialog::reject()
 void StateFilterDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        okbtnClick();
+        acceptStates();
         return;
     }
     QDialog::keyPressEvent(event);

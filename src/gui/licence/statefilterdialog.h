@@ -30,11 +30,11 @@ public:
     std::optional<QStringList> choose();
 
     // Empties the boxes and the list.
-    void FormShow();
+    void prepareForShow();
     // Takes every box of exactly two bytes, upper-cased, in box order; others are passed over.
-    void okbtnClick();
+    void acceptStates();
     // Empties the boxes and the list and closes the window as cancelled.
-    void cancelbtnClick();
+    void cancelChoice();
     // Every way of closing without OK is Cancel.
     void reject() override;
 

@@ -119,9 +119,9 @@ AddNetDialog::AddNetDialog(Context& /*ctx*/, data::DataModule& dm, QWidget* pare
     resize(640, 480);
 
     setEnterButton(this, savebtn);
-    connect(savebtn, &QPushButton::clicked, this, &AddNetDialog::savebtnClick);
-    connect(addbtn, &QPushButton::clicked, this, &AddNetDialog::addbtnClick);
-    connect(closebtn, &QPushButton::clicked, this, &AddNetDialog::closebtnClick);
+    connect(savebtn, &QPushButton::clicked, this, &AddNetDialog::saveNet);
+    connect(addbtn, &QPushButton::clicked, this, &AddNetDialog::startAnotherNet);
+    connect(closebtn, &QPushButton::clicked, this, &AddNetDialog::closeWindow);
 }
 
 int AddNetDialog::servboxIndex() const
@@ -133,7 +133,7 @@ void AddNetDialog::showEvent(QShowEvent* event)
 {
     // Coming back from being minimised is no new showing.
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
     QDialog::showEvent(event);
 }
 
@@ -146,12 +146,12 @@ void AddNetDialog::startRow()
     nettxt->setFocus();
 }
 
-void AddNetDialog::FormShow()
+void AddNetDialog::prepareForShow()
 {
     startRow();
 }
 
-void AddNetDialog::savebtnClick()
+void AddNetDialog::saveNet()
 {
     data::TableCursor& nets = m_dm.nets;
     properCaseInto(nets, QStringLiteral("name"), nettxt);
@@ -166,12 +166,12 @@ void AddNetDialog::savebtnClick()
     nets.refresh();
 }
 
-void AddNetDialog::addbtnClick()
+void AddNetDialog::startAnotherNet()
 {
     startRow();
 }
 
-void AddNetDialog::closebtnClick()
+void AddNetDialog::closeWindow()
 {
     m_dm.nets.cancel();
     done(QDialog::Rejected);
@@ -179,7 +179,7 @@ void AddNetDialog::closebtnClick()
 
 void AddNetDialog::reject()
 {
-    closebtnClick();
+    closeWindow();
 }
 
 } // namespace vandrel::gui

@@ -29,14 +29,14 @@ public:
     AddNetDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
 
     // Starts a blank net.
-    void FormShow();
+    void prepareForShow();
     // Stores the net. A required field left empty throws the data layer's error; the row
     // then stays pending with everything typed.
-    void savebtnClick();
+    void saveNet();
     // Starts the next blank net; the service type chosen stays.
-    void addbtnClick();
+    void startAnotherNet();
     // Drops the net not yet stored and closes.
-    void closebtnClick();
+    void closeWindow();
 
     // 0 = GMRS, 1 = HAM, -1 = none chosen.
     int servboxIndex() const;

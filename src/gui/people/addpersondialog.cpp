@@ -148,10 +148,10 @@ AddPersonDialog::AddPersonDialog(Context& ctx, data::DataModule& dm, QWidget* pa
 
     setEnterButton(this, savebtn);
     calltxt->installEventFilter(this);
-    connect(srchbtn, &QToolButton::clicked, this, &AddPersonDialog::srchbtnClick);
-    connect(savebtn, &QPushButton::clicked, this, &AddPersonDialog::savebtnClick);
-    connect(addbtn, &QPushButton::clicked, this, &AddPersonDialog::addbtnClick);
-    connect(closebtn, &QPushButton::clicked, this, &AddPersonDialog::closebtnClick);
+    connect(srchbtn, &QToolButton::clicked, this, &AddPersonDialog::searchLicences);
+    connect(savebtn, &QPushButton::clicked, this, &AddPersonDialog::savePerson);
+    connect(addbtn, &QPushButton::clicked, this, &AddPersonDialog::startAnotherPerson);
+    connect(closebtn, &QPushButton::clicked, this, &AddPersonDialog::closeWindow);
 }
 
 int AddPersonDialog::srvboxIndex() const
@@ -163,18 +163,18 @@ void AddPersonDialog::showEvent(QShowEvent* event)
 {
     // Coming back from being minimised is no new showing.
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
     QDialog::showEvent(event);
 }
 
 bool AddPersonDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == calltxt && event->type() == QEvent::FocusOut)
-        calltxtExit();
+        lookUpTypedCall();
     return QDialog::eventFilter(watched, event);
 }
 
-void AddPersonDialog::FormShow()
+void AddPersonDialog::prepareForShow()
 {
     m_entry.start();
     calltxt->setFocus();
@@ -183,13 +183,13 @@ void AddPersonDialog::FormShow()
     savebtn->setDefault(true);
 }
 
-void AddPersonDialog::calltxtExit()
+void AddPersonDialog::lookUpTypedCall()
 {
     const bool ham = guessService(calltxt->text()) == QLatin1String("HAM");
     srvgroup->button(ham ? 1 : 0)->setChecked(true);
 }
 
-void AddPersonDialog::srchbtnClick()
+void AddPersonDialog::searchLicences()
 {
     const QString typed = calltxt->text();
     // The service shown in the window's own group, guessed from the call sign or chosen.
@@ -199,7 +199,7 @@ void AddPersonDialog::srchbtnClick()
         m_ctx.prompter.message(outcome.message);
 }
 
-void AddPersonDialog::savebtnClick()
+void AddPersonDialog::savePerson()
 {
     m_entry.save();
     addbtn->setEnabled(true);
@@ -208,7 +208,7 @@ void AddPersonDialog::savebtnClick()
     addbtn->setDefault(true);
 }
 
-void AddPersonDialog::addbtnClick()
+void AddPersonDialog::startAnotherPerson()
 {
     m_entry.another();
     addbtn->setEnabled(false);
@@ -217,7 +217,7 @@ void AddPersonDialog::addbtnClick()
     calltxt->setFocus();
 }
 
-void AddPersonDialog::closebtnClick()
+void AddPersonDialog::closeWindow()
 {
     m_entry.close();
     done(QDialog::Rejected);
@@ -225,7 +225,7 @@ void AddPersonDialog::closebtnClick()
 
 void AddPersonDialog::reject()
 {
-    closebtnClick();
+    closeWindow();
 }
 
 } // namespace vandrel::gui

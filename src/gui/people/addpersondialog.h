@@ -57,14 +57,14 @@ public:
     AddPersonDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
 
     // Starts a blank person and forgets the last look-up.
-    void FormShow();
+    void prepareForShow();
     // Shows the service the typed call sign most likely belongs to.
-    void calltxtExit();
+    void lookUpTypedCall();
     // Looks the typed call sign up in the licence data and stores the licensee.
-    void srchbtnClick();
-    void savebtnClick();
-    void addbtnClick();
-    void closebtnClick();
+    void searchLicences();
+    void savePerson();
+    void startAnotherPerson();
+    void closeWindow();
 
     // 0 = GMRS, 1 = HAM.
     int srvboxIndex() const;

@@ -59,8 +59,8 @@ EditNetDialog::EditNetDialog(Context& /*ctx*/, data::DataModule& dm, QWidget* pa
     resize(640, 480);
 
     setEnterButton(this, savebtn);
-    connect(savebtn, &QPushButton::clicked, this, &EditNetDialog::savebtnClick);
-    connect(closebtn, &QPushButton::clicked, this, &EditNetDialog::closebtnClick);
+    connect(savebtn, &QPushButton::clicked, this, &EditNetDialog::saveNet);
+    connect(closebtn, &QPushButton::clicked, this, &EditNetDialog::closeWindow);
 }
 
 int EditNetDialog::srvboxIndex() const
@@ -72,11 +72,11 @@ void EditNetDialog::showEvent(QShowEvent* event)
 {
     // Coming back from being minimised is no new showing.
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
     QDialog::showEvent(event);
 }
 
-void EditNetDialog::FormShow()
+void EditNetDialog::prepareForShow()
 {
     m_dm.nets.edit();
     nettxt->setFocus();
@@ -85,7 +85,7 @@ void EditNetDialog::FormShow()
         ->setChecked(true);
 }
 
-void EditNetDialog::savebtnClick()
+void EditNetDialog::saveNet()
 {
     data::TableCursor& nets = m_dm.nets;
     properCaseInto(nets, QStringLiteral("controller"), contxt);
@@ -95,7 +95,7 @@ void EditNetDialog::savebtnClick()
     done(QDialog::Accepted);
 }
 
-void EditNetDialog::closebtnClick()
+void EditNetDialog::closeWindow()
 {
     m_dm.nets.cancel();
     done(QDialog::Rejected);
@@ -103,7 +103,7 @@ void EditNetDialog::closebtnClick()
 
 void EditNetDialog::reject()
 {
-    closebtnClick();
+    closeWindow();
 }
 
 } // namespace vandrel::gui

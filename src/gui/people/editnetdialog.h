@@ -26,12 +26,12 @@ public:
     EditNetDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
 
     // Puts the current net into edit mode and shows its service type.
-    void FormShow();
+    void prepareForShow();
     // Stores the net and closes; a required field left empty throws the data layer's error
     // and the window stays open with the edit pending.
-    void savebtnClick();
+    void saveNet();
     // Drops the edit and closes.
-    void closebtnClick();
+    void closeWindow();
 
     // 0 = GMRS, 1 = HAM.
     int srvboxIndex() const;

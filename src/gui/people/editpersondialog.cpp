@@ -76,19 +76,19 @@ EditPersonDialog::EditPersonDialog(Context& /*ctx*/, data::DataModule& dm, QWidg
         });
     }
     setEnterButton(this, savebtn);
-    connect(savebtn, &QPushButton::clicked, this, &EditPersonDialog::savebtnClick);
-    connect(closebtn, &QPushButton::clicked, this, &EditPersonDialog::closebtnClick);
+    connect(savebtn, &QPushButton::clicked, this, &EditPersonDialog::savePerson);
+    connect(closebtn, &QPushButton::clicked, this, &EditPersonDialog::closeWindow);
 }
 
 void EditPersonDialog::showEvent(QShowEvent* event)
 {
     // Coming back from being minimised is no new showing.
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
     QDialog::showEvent(event);
 }
 
-void EditPersonDialog::FormShow()
+void EditPersonDialog::prepareForShow()
 {
     data::TableCursor& members = m_dm.members;
     members.cancel();
@@ -96,7 +96,7 @@ void EditPersonDialog::FormShow()
     calltxt->setFocus();
 }
 
-void EditPersonDialog::savebtnClick()
+void EditPersonDialog::savePerson()
 {
     data::TableCursor& members = m_dm.members;
     // Ticking Member or ARRL has stored the row already; with nothing typed since, there is
@@ -107,7 +107,7 @@ void EditPersonDialog::savebtnClick()
     done(QDialog::Accepted);
 }
 
-void EditPersonDialog::closebtnClick()
+void EditPersonDialog::closeWindow()
 {
     m_dm.members.cancel();
     done(QDialog::Rejected);
@@ -115,7 +115,7 @@ void EditPersonDialog::closebtnClick()
 
 void EditPersonDialog::reject()
 {
-    closebtnClick();
+    closeWindow();
 }
 
 } // namespace vandrel::gui

@@ -24,11 +24,11 @@ public:
 
     // Drops any pending change and puts the current person into edit mode (an empty roster
     // gets a new blank person).
-    void FormShow();
+    void prepareForShow();
     // Stores the person and closes.
-    void savebtnClick();
+    void savePerson();
     // Drops the change and closes.
-    void closebtnClick();
+    void closeWindow();
 
 public Q_SLOTS:
     void reject() override;

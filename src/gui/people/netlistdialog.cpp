@@ -71,10 +71,10 @@ NetListDialog::NetListDialog(Context& ctx, data::DataModule& dm, QWidget* parent
     layout->addLayout(buttons);
     resize(820, 420);
 
-    connect(addbtn, &QPushButton::clicked, this, &NetListDialog::addbtnClick);
-    connect(editbtn, &QPushButton::clicked, this, &NetListDialog::editbtnClick);
-    connect(delbtn, &QPushButton::clicked, this, &NetListDialog::delbtnClick);
-    connect(closebtn, &QPushButton::clicked, this, &NetListDialog::closebtnClick);
+    connect(addbtn, &QPushButton::clicked, this, &NetListDialog::addNet);
+    connect(editbtn, &QPushButton::clicked, this, &NetListDialog::editSelectedNet);
+    connect(delbtn, &QPushButton::clicked, this, &NetListDialog::deleteSelectedNet);
+    connect(closebtn, &QPushButton::clicked, this, &NetListDialog::closeWindow);
 }
 
 void NetListDialog::showEntryWindow(QDialog* window)
@@ -95,17 +95,17 @@ void NetListDialog::showEntryWindow(QDialog* window)
     window->activateWindow();
 }
 
-void NetListDialog::addbtnClick()
+void NetListDialog::addNet()
 {
     showEntryWindow(m_ctx.windows.addnetfrm);
 }
 
-void NetListDialog::editbtnClick()
+void NetListDialog::editSelectedNet()
 {
     showEntryWindow(m_ctx.windows.ednetfrm);
 }
 
-void NetListDialog::delbtnClick()
+void NetListDialog::deleteSelectedNet()
 {
     data::TableCursor& nets = m_dm.nets;
     if (nets.isEmpty())
@@ -116,7 +116,7 @@ void NetListDialog::delbtnClick()
     nets.remove();
 }
 
-void NetListDialog::closebtnClick()
+void NetListDialog::closeWindow()
 {
     m_dm.nets.cancel();
     done(QDialog::Rejected);
@@ -124,7 +124,7 @@ void NetListDialog::closebtnClick()
 
 void NetListDialog::reject()
 {
-    closebtnClick();
+    closeWindow();
 }
 
 } // namespace vandrel::gui

@@ -23,12 +23,12 @@ class NetListDialog : public QDialog
 public:
     NetListDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
 
-    void addbtnClick();
-    void editbtnClick();
+    void addNet();
+    void editSelectedNet();
     // Asks before deleting the current net; an empty list has nothing to delete.
-    void delbtnClick();
+    void deleteSelectedNet();
     // Drops whatever insert or edit of a net is pending and closes.
-    void closebtnClick();
+    void closeWindow();
 
 public Q_SLOTS:
     // Closing through the frame or Escape is the same as Close.

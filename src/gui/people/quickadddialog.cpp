@@ -104,7 +104,7 @@ QuickAddDialog::QuickAddDialog(Context& ctx, data::DataModule& dm, QWidget* pare
     setEnterButton(this, addbtn);
 
     connect(Closebtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(addbtn, &QPushButton::clicked, this, &QuickAddDialog::addbtnClick);
+    connect(addbtn, &QPushButton::clicked, this, &QuickAddDialog::checkInAll);
 }
 
 void QuickAddDialog::appendRow()
@@ -139,11 +139,11 @@ bool QuickAddDialog::eventFilter(QObject* watched, QEvent* event)
                 this,
                 [this, key = key->key()] {
                     QKeyEvent enter(QEvent::KeyPress, key, Qt::NoModifier);
-                    addgridKeyPress(&enter);
+                    onGridKey(&enter);
                 },
                 Qt::QueuedConnection);
         else
-            addgridKeyPress(key);
+            onGridKey(key);
         return true;
     }
     // Tab walks the cells; from the last cell (or with Ctrl anywhere) it leaves the grid for
@@ -171,7 +171,7 @@ bool QuickAddDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void QuickAddDialog::addgridKeyPress(QKeyEvent* event)
+void QuickAddDialog::onGridKey(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
         return;
@@ -194,7 +194,7 @@ QList<QuickAdd::Row> QuickAddDialog::rows() const
     return result;
 }
 
-void QuickAddDialog::addbtnClick()
+void QuickAddDialog::checkInAll()
 {
     // A cell still being edited counts with what is typed in it.
     if (QWidget* editor = QApplication::focusWidget(); editor && addgrid->isAncestorOf(editor))

@@ -25,9 +25,9 @@ public:
     QuickAddDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
 
     // Enter appends an empty row and moves to its call sign.
-    void addgridKeyPress(QKeyEvent* event);
+    void onGridKey(QKeyEvent* event);
     // Checks in every row with a call sign; closes with the grid emptied when any was stored.
-    void addbtnClick();
+    void checkInAll();
 
     // The rows as typed, the member cell reading "1" or "0".
     QList<QuickAdd::Row> rows() const;

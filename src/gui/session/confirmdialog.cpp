@@ -50,8 +50,8 @@ ConfirmDialog::ConfirmDialog(QWidget* parent)
     layout->addWidget(m_msglbl, 1);
     layout->addLayout(buttons);
 
-    connect(m_okbtn, &QPushButton::clicked, this, &ConfirmDialog::okbtnClick);
-    connect(m_cancelbtn, &QPushButton::clicked, this, &ConfirmDialog::cancelbtnClick);
+    connect(m_okbtn, &QPushButton::clicked, this, &ConfirmDialog::confirm);
+    connect(m_cancelbtn, &QPushButton::clicked, this, &ConfirmDialog::decline);
 }
 
 void ConfirmDialog::setMessage(const QString& text)
@@ -66,13 +66,13 @@ QString ConfirmDialog::message() const
     return m_msglbl->text();
 }
 
-void ConfirmDialog::okbtnClick()
+void ConfirmDialog::confirm()
 {
     m_outcome = WarningOk;
     done(QDialog::Accepted);
 }
 
-void ConfirmDialog::cancelbtnClick()
+void ConfirmDialog::decline()
 {
     m_outcome = WarningCancel;
     done(QDialog::Rejected);
@@ -80,7 +80,7 @@ void ConfirmDialog::cancelbtnClick()
 
 void ConfirmDialog::reject()
 {
-    cancelbtnClick();
+    decline();
 }
 
 void ConfirmDialog::showEvent(QShowEvent* event)

@@ -22,8 +22,8 @@ public:
     void setCancelDefault(bool on) { m_cancelDefault = on; }
     int outcome() const { return m_outcome; }
 
-    void okbtnClick();
-    void cancelbtnClick();
+    void confirm();
+    void decline();
 
 public Q_SLOTS:
     void reject() override;

@@ -33,10 +33,10 @@ NetScriptDialog::NetScriptDialog(Context& /*ctx*/, data::DataModule& dm, QWidget
     layout->addLayout(buttons);
     resize(560, 520);
 
-    connect(closebtn, &QPushButton::clicked, this, &NetScriptDialog::closebtnClick);
+    connect(closebtn, &QPushButton::clicked, this, &NetScriptDialog::closeWindow);
 }
 
-void NetScriptDialog::closebtnClick()
+void NetScriptDialog::closeWindow()
 {
     done(QDialog::Rejected);
 }

@@ -22,7 +22,7 @@ class NetScriptDialog : public QDialog
 public:
     NetScriptDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
 
-    void closebtnClick();
+    void closeWindow();
 
 public:
     FieldMemo* DBMemo1;

@@ -59,24 +59,24 @@ NetSelectDialog::NetSelectDialog(Context& ctx, data::DataModule& dm, QWidget* pa
     layout->addLayout(buttons);
     resize(560, 360);
 
-    connect(selbtn, &QPushButton::clicked, this, &NetSelectDialog::selbtnClick);
-    connect(closebtn, &QPushButton::clicked, this, &NetSelectDialog::closebtnClick);
+    connect(selbtn, &QPushButton::clicked, this, &NetSelectDialog::useSelectedNet);
+    connect(closebtn, &QPushButton::clicked, this, &NetSelectDialog::closeWindow);
 }
 
 void NetSelectDialog::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
     QDialog::showEvent(event);
 }
 
-void NetSelectDialog::FormShow()
+void NetSelectDialog::prepareForShow()
 {
     m_ctx.run.dialogOutcome = -1;
     DBGrid1->setFocus();
 }
 
-void NetSelectDialog::selbtnClick()
+void NetSelectDialog::useSelectedNet()
 {
     const data::TableCursor& nets = m_dm.nets;
     selectNet(m_ctx.run,
@@ -86,7 +86,7 @@ void NetSelectDialog::selbtnClick()
     done(QDialog::Accepted);
 }
 
-void NetSelectDialog::closebtnClick()
+void NetSelectDialog::closeWindow()
 {
     m_ctx.run.dialogOutcome = 2;
     done(QDialog::Rejected);

@@ -23,9 +23,9 @@ class NetSelectDialog : public QDialog
 public:
     NetSelectDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
 
-    void FormShow();
-    void selbtnClick();
-    void closebtnClick();
+    void prepareForShow();
+    void useSelectedNet();
+    void closeWindow();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -52,7 +52,7 @@ ServiceTypeDialog::ServiceTypeDialog(Context& ctx, data::DataModule& /*dm*/, QWi
     layout->addLayout(buttons);
     setMinimumWidth(260);
 
-    connect(BCButton1, &QPushButton::clicked, this, &ServiceTypeDialog::BCButton1Click);
+    connect(BCButton1, &QPushButton::clicked, this, &ServiceTypeDialog::acceptChoice);
 }
 
 int ServiceTypeDialog::grpIndex() const
@@ -70,7 +70,7 @@ QString ServiceTypeDialog::serviceType() const
     return serviceTypeOfItem(grpIndex());
 }
 
-void ServiceTypeDialog::BCButton1Click()
+void ServiceTypeDialog::acceptChoice()
 {
     chooseService(m_ctx.run, grpIndex());
     done(QDialog::Accepted);
@@ -78,7 +78,7 @@ void ServiceTypeDialog::BCButton1Click()
 
 void ServiceTypeDialog::reject()
 {
-    BCButton1Click();
+    acceptChoice();
 }
 
 } // namespace vandrel::gui

@@ -24,7 +24,7 @@ public:
     ServiceTypeDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
 
     // Sets the service mode from the selection and closes.
-    void BCButton1Click();
+    void acceptChoice();
 
     // 0 = GMRS, 1 = HAM.
     int grpIndex() const;

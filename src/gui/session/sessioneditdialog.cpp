@@ -93,8 +93,8 @@ SessionEditDialog::SessionEditDialog(Context& /*ctx*/, data::DataModule& dm, QWi
             [this] { m_srvChosen = false; });
     // Enter stores what was typed, as the operator expects of a finished entry.
     setEnterButton(this, savebtn);
-    connect(savebtn, &QPushButton::clicked, this, &SessionEditDialog::savebtnClick);
-    connect(closebtn, &QPushButton::clicked, this, &SessionEditDialog::closebtnClick);
+    connect(savebtn, &QPushButton::clicked, this, &SessionEditDialog::saveSession);
+    connect(closebtn, &QPushButton::clicked, this, &SessionEditDialog::closeWindow);
 }
 
 int SessionEditDialog::srvboxIndex() const
@@ -113,7 +113,7 @@ void SessionEditDialog::showEvent(QShowEvent* event)
     if (!event->spontaneous())
         m_srvChosen = false;
     // Shown behind another window it may not become active at once: show the row's type now.
-    FormActivate();
+    onActivated();
     QDialog::showEvent(event);
 }
 
@@ -121,10 +121,10 @@ void SessionEditDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
+        onActivated();
 }
 
-void SessionEditDialog::FormActivate()
+void SessionEditDialog::onActivated()
 {
     // Looking at another window and coming back must not undo the operator's choice.
     if (m_srvChosen)
@@ -133,7 +133,7 @@ void SessionEditDialog::FormActivate()
     setSrvboxIndex(gmrs ? 0 : 1);
 }
 
-void SessionEditDialog::savebtnClick()
+void SessionEditDialog::saveSession()
 {
     data::TableCursor& sess = m_dm.sessions;
     const QString servtyp = srvboxIndex() == 0 ? kGmrs : kHam;
@@ -151,7 +151,7 @@ void SessionEditDialog::savebtnClick()
     accept();
 }
 
-void SessionEditDialog::closebtnClick()
+void SessionEditDialog::closeWindow()
 {
     reject();
 }

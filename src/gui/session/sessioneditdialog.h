@@ -26,11 +26,11 @@ public:
 
     // Shows the stored service type of the current row, unless the operator has chosen one
     // for this row and not yet saved it.
-    void FormActivate();
+    void onActivated();
     // Stores the row with the chosen service type and the net control in proper case.
-    void savebtnClick();
+    void saveSession();
     // Drops any pending edit of the row and closes.
-    void closebtnClick();
+    void closeWindow();
 
     // 0 = GMRS, 1 = HAM.
     int srvboxIndex() const;

@@ -111,10 +111,10 @@ SessionHistoryDialog::SessionHistoryDialog(Context& ctx, data::DataModule& dm, Q
 
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { sesmnu->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
-    connect(edmnu, &QAction::triggered, this, &SessionHistoryDialog::edmnuClick);
-    connect(delmnu, &QAction::triggered, this, &SessionHistoryDialog::delmnuClick);
-    connect(MenuItem1, &QAction::triggered, this, &SessionHistoryDialog::MenuItem1Click);
-    connect(pdfmnu, &QAction::triggered, this, &SessionHistoryDialog::pdfmnuClick);
+    connect(edmnu, &QAction::triggered, this, &SessionHistoryDialog::editSelectedSession);
+    connect(delmnu, &QAction::triggered, this, &SessionHistoryDialog::deleteSelectedSession);
+    connect(MenuItem1, &QAction::triggered, this, &SessionHistoryDialog::printSelectedSession);
+    connect(pdfmnu, &QAction::triggered, this, &SessionHistoryDialog::saveSelectedSessionPdf);
     connect(closebtn, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -123,11 +123,11 @@ void SessionHistoryDialog::showEvent(QShowEvent* event)
     // The window system's show events (a restore after minimising) are no new showing: the
     // session the operator picked stays picked.
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
     QDialog::showEvent(event);
 }
 
-void SessionHistoryDialog::FormShow()
+void SessionHistoryDialog::prepareForShow()
 {
     // Moving would store, behind the operator's back, a session row being typed into (in the
     // session editor or the main window).
@@ -136,7 +136,7 @@ void SessionHistoryDialog::FormShow()
     DBGrid1->setFocus(Qt::OtherFocusReason);
 }
 
-void SessionHistoryDialog::edmnuClick()
+void SessionHistoryDialog::editSelectedSession()
 {
     // Without a session there is nothing to edit, and typing into the editor would start an
     // unnamed one.
@@ -156,18 +156,18 @@ void SessionHistoryDialog::edmnuClick()
     editor->activateWindow();
 }
 
-void SessionHistoryDialog::delmnuClick()
+void SessionHistoryDialog::deleteSelectedSession()
 {
     deleteSession(m_dm, m_ctx.prompter);
 }
 
-void SessionHistoryDialog::MenuItem1Click()
+void SessionHistoryDialog::printSelectedSession()
 {
     if (m_printing)
         m_printing->printSession();
 }
 
-void SessionHistoryDialog::pdfmnuClick()
+void SessionHistoryDialog::saveSelectedSessionPdf()
 {
     if (m_printing)
         m_printing->saveSessionPdf(this);

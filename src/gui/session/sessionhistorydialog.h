@@ -28,14 +28,14 @@ public:
     SessionHistoryDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
 
     // Starts on the newest session, unless a session row is being typed into.
-    void FormShow();
+    void prepareForShow();
     // Opens the session editor on the selected session.
-    void edmnuClick();
+    void editSelectedSession();
     // Deletes the selected session with its check-ins once the operator confirms.
-    void delmnuClick();
+    void deleteSelectedSession();
     // The check-in report of the selected session, printed or saved as PDF.
-    void MenuItem1Click();
-    void pdfmnuClick();
+    void printSelectedSession();
+    void saveSelectedSessionPdf();
     // Where the reports go; without it the report items do nothing.
     void setPrinting(Printing* printing) { m_printing = printing; }
 

@@ -82,26 +82,26 @@ ExportDialog::ExportDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
                                                  dbfiletxt->text());
     };
 
-    connect(dirbtn, &QToolButton::clicked, this, &ExportDialog::dirbtnClick);
-    connect(exportbtn, &QPushButton::clicked, this, &ExportDialog::exportbtnClick);
-    connect(cancelbtn, &QPushButton::clicked, this, &ExportDialog::cancelbtnClick);
+    connect(dirbtn, &QToolButton::clicked, this, &ExportDialog::chooseFolder);
+    connect(exportbtn, &QPushButton::clicked, this, &ExportDialog::startExport);
+    connect(cancelbtn, &QPushButton::clicked, this, &ExportDialog::closeWindow);
 }
 
 void ExportDialog::showEvent(QShowEvent* event)
 {
-    FormShow();
+    prepareForShow();
     QDialog::showEvent(event);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void ExportDialog::FormShow()
+void ExportDialog::prepareForShow()
 {
     dbfiletxt->setText(m_ctx.run.exportPath);
     exportbtn->setFocus();
 }
 
-void ExportDialog::dirbtnClick()
+void ExportDialog::chooseFolder()
 {
     QString folder = m_chooseFolder();
     if (folder.isEmpty())
@@ -118,7 +118,7 @@ void ExportDialog::dirbtnClick()
     }
 }
 
-void ExportDialog::exportbtnClick()
+void ExportDialog::startExport()
 {
     const QString dir = m_ctx.run.exportPath;
     if (dir.isEmpty()) {
@@ -141,7 +141,7 @@ void ExportDialog::exportbtnClick()
     done(QDialog::Accepted);
 }
 
-void ExportDialog::cancelbtnClick()
+void ExportDialog::closeWindow()
 {
     done(QDialog::Rejected);
 }

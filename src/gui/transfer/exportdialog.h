@@ -31,11 +31,11 @@ public:
     // Replaces the folder chooser (a standard folder dialog by default).
     void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
 
-    void FormShow();
+    void prepareForShow();
     // The chosen folder becomes the export folder, kept in net.cfg at once.
-    void dirbtnClick();
-    void exportbtnClick();
-    void cancelbtnClick();
+    void chooseFolder();
+    void startExport();
+    void closeWindow();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -141,9 +141,9 @@ ImportDialog::ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent,
                                                  dbtxt->text());
     };
 
-    connect(srchbtn, &QToolButton::clicked, this, &ImportDialog::srchbtnClick);
-    connect(startbtn, &QPushButton::clicked, this, &ImportDialog::startbtnClick);
-    connect(closebtn, &QPushButton::clicked, this, &ImportDialog::closebtnClick);
+    connect(srchbtn, &QToolButton::clicked, this, &ImportDialog::chooseFolder);
+    connect(startbtn, &QPushButton::clicked, this, &ImportDialog::startImport);
+    connect(closebtn, &QPushButton::clicked, this, &ImportDialog::closeWindow);
 }
 
 QString ImportDialog::impDatPath() const
@@ -153,16 +153,16 @@ QString ImportDialog::impDatPath() const
 
 void ImportDialog::showEvent(QShowEvent* event)
 {
-    FormShow();
+    prepareForShow();
     QDialog::showEvent(event);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     // Once per showing: resetting the box on every activation would drop a folder just
     // chosen, as closing the folder chooser activates this window again.
-    FormActivate();
+    onActivated();
 }
 
-void ImportDialog::FormShow()
+void ImportDialog::prepareForShow()
 {
     m_importDir.clear();
     QFile f(impDatPath());
@@ -179,7 +179,7 @@ void ImportDialog::FormShow()
     }
 }
 
-void ImportDialog::FormActivate()
+void ImportDialog::onActivated()
 {
     for (QLabel* note : {memlbl, netlbl, seslbl, chklbl})
         note->hide();
@@ -188,7 +188,7 @@ void ImportDialog::FormActivate()
     dbtxt->setFocus();
 }
 
-void ImportDialog::srchbtnClick()
+void ImportDialog::chooseFolder()
 {
     QString folder = m_chooseFolder();
     if (folder.isEmpty())
@@ -235,7 +235,7 @@ void ImportDialog::showCounts(const MergeCounts& counts)
         counter(t)->setText(QString::number(counts[t]));
 }
 
-void ImportDialog::startbtnClick()
+void ImportDialog::startImport()
 {
     QString dir = dbtxt->text().trimmed();
     if (!dir.isEmpty() && !dir.endsWith(u'/'))
@@ -302,7 +302,7 @@ void ImportDialog::writeImpDat(const QString& dir)
                       f.errorString());
 }
 
-void ImportDialog::closebtnClick()
+void ImportDialog::closeWindow()
 {
     try {
         writeImpDat(m_importDir);

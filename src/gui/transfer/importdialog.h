@@ -37,12 +37,12 @@ public:
     void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
 
     // The folder remembered in imp.dat, or the export folder.
-    void FormShow();
-    void FormActivate();
-    void srchbtnClick();
-    void startbtnClick();
+    void prepareForShow();
+    void onActivated();
+    void chooseFolder();
+    void startImport();
     // Remembers the folder in imp.dat and closes.
-    void closebtnClick();
+    void closeWindow();
 
     const QString& importDir() const { return m_importDir; }
     QString impDatPath() const;

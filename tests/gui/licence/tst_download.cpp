@@ -97,7 +97,7 @@ struct Fixture
     // The licence window's record count, read anew.
     qint64 henRows() const
     {
-        fcc()->FormShow();
+        fcc()->prepareForShow();
         return fcc()->ens->text().toLongLong();
     }
 
@@ -152,7 +152,7 @@ void TestDownload::weeklyHamUpdate()
     }
 
     Fixture::confirmPath();
-    f.fcc()->dlbtnClick();
+    f.fcc()->startUpdate();
 
     QStringList expected;
     for (const QString& day : test::kDays)
@@ -189,7 +189,7 @@ void TestDownload::dayMissingOnServer()
             w->closebtn->click();
         });
     });
-    f.fcc()->dlbtnClick();
+    f.fcc()->startUpdate();
 
     QVERIFY(openAtTheEnd);
     QCOMPARE(daily.gets().size(), 6); // Wednesday was asked for too, the others all came
@@ -228,7 +228,7 @@ void TestDownload::oldArchiveNotImportedAfterFailedDownload()
             w->closebtn->click();
         });
     });
-    f.fcc()->dlbtnClick();
+    f.fcc()->startUpdate();
 
     QVERIFY2(log.value(0).startsWith(u"Error: "), qPrintable(log.join(u'|')));
     QCOMPARE(f.prompter.messages, QStringList());
@@ -266,7 +266,7 @@ void TestDownload::dayWithoutChanges()
     }
 
     Fixture::confirmPath();
-    f.fcc()->dlbtnClick();
+    f.fcc()->startUpdate();
 
     QCOMPARE(f.prompter.errors, QStringList());
     QCOMPARE(test::fileBytes(f.hamDir + u"EN.dat"), en);
@@ -294,7 +294,7 @@ void TestDownload::skippedDownloadSendsNothing()
         stateShown = statefrm->objectName() == u"statefrm";
         child<QPushButton>(statefrm, "okbtn")->click();
     });
-    f.fcc()->dlbtnClick();
+    f.fcc()->startUpdate();
 
     QVERIFY(stateShown);
     QCOMPARE(dlShown.shown, 0);
@@ -312,14 +312,14 @@ void TestDownload::cancelledStatesDoNotOutliveTheirRun()
         QCOMPARE(statefrm->objectName(), QStringLiteral("statefrm"));
         child<QPushButton>(statefrm, "cancelbtn")->click();
     });
-    f.fcc()->dlbtnClick();
+    f.fcc()->startUpdate();
     QCOMPARE(daily.server.requests(), QStringList());
     QCOMPARE(f.prompter.messages, QStringList());
 
     // The next run, National, fetches and imports as if nothing had been cancelled.
     f.fcc()->areagroup->button(0)->setChecked(true);
     Fixture::confirmPath();
-    f.fcc()->dlbtnClick();
+    f.fcc()->startUpdate();
     QCOMPARE(daily.gets().size(), 6);
     QCOMPARE(f.prompter.errors, QStringList());
     QCOMPARE(f.prompter.messages.size(), 1);

@@ -312,13 +312,13 @@ void TestLicenceLookupDialog::serviceModeFollowsTheSearchType()
     s.srvgroup->button(1)->click();
     QVERIFY(st.run().ham && !st.run().gmrs);
     s.calltxt->setText(u"smith, john"_qs);
-    s.getbtnClick();
+    s.searchLicences();
     QCOMPARE(st.prompter.messages, QStringList{u"Callsign smith, john NOT found."_qs});
 
     s.srvgroup->button(0)->click();
     QVERIFY(st.run().gmrs && !st.run().ham);
     s.calltxt->setText(u"smith, john"_qs);
-    s.getbtnClick();
+    s.searchLicences();
     QCOMPARE(st.value("calllbl"), u"WRAA001"_qs);
     QCOMPARE(st.value("uselbl"), u"GMRS"_qs);
     QCOMPARE(st.value("namelbl"), u"Smith, John A"_qs);
@@ -332,7 +332,7 @@ void TestLicenceLookupDialog::searchWithoutServiceModeAsks()
     // No mode and nothing selected: the search selects HAM, which sets the mode.
     st.setMode(false, false);
     s.calltxt->setText(u"w1aw"_qs);
-    s.getbtnClick();
+    s.searchLicences();
     QVERIFY(st.run().ham && !st.run().gmrs);
     QCOMPARE(st.value("calllbl"), u"W1AW"_qs);
 
@@ -347,7 +347,7 @@ void TestLicenceLookupDialog::searchWithoutServiceModeAsks()
         chooser->BCButton1->click();
     });
     s.calltxt->setText(u"smith, john"_qs);
-    s.getbtnClick();
+    s.searchLicences();
     QVERIFY(asked);
     QVERIFY(st.run().gmrs && !st.run().ham);
     QCOMPARE(st.value("calllbl"), u"WRAA001"_qs);

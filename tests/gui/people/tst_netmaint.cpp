@@ -394,7 +394,7 @@ void TestNetMaint::addRequiredFieldMissing()
     Maint f;
     f.addnetfrm.show();
     f.typeNet(typed[0], typed[1], typed[2], typed[3]);
-    QVERIFY_THROWS_EXCEPTION(DbError, f.addnetfrm.savebtnClick());
+    QVERIFY_THROWS_EXCEPTION(DbError, f.addnetfrm.saveNet());
 
     // Nothing stored, nothing lost: the net is still being added with all that was typed.
     QCOMPARE(f.storedCount(u"nets"_s), 0);
@@ -405,7 +405,7 @@ void TestNetMaint::addRequiredFieldMissing()
     QVERIFY(!f.addnetfrm.addbtn->isEnabled());
 
     Maint::retype(f.addnetfrm.findChild<QWidget*>(fixBox), fixText);
-    f.addnetfrm.savebtnClick();
+    f.addnetfrm.saveNet();
     const QList<QStringList> nets = f.storedNets();
     QCOMPARE(nets.size(), 1);
     QCOMPARE(nets[0].mid(0, 4), (QStringList{u"Drill Net"_s, u"Mon"_s, u"Drill"_s, u"Bob"_s}));
@@ -509,7 +509,7 @@ void TestNetMaint::editRequiredFieldEmptied()
     f.ednetfrm.show();
     Maint::retype(f.ednetfrm.purtxt, QString());
     Maint::retype(f.ednetfrm.nettxt, u"Renamed"_s);
-    QVERIFY_THROWS_EXCEPTION(DbError, f.ednetfrm.savebtnClick());
+    QVERIFY_THROWS_EXCEPTION(DbError, f.ednetfrm.saveNet());
 
     QVERIFY(f.ednetfrm.isVisible());
     QCOMPARE(f.dm.nets.state(), State::Edit);
@@ -615,7 +615,7 @@ void TestNetMaint::deleteOnEmptyList()
 {
     Maint f;
     f.netfrm.show();
-    f.netfrm.delbtnClick();
+    f.netfrm.deleteSelectedNet();
     QVERIFY(f.prompter.warnings.isEmpty());
     QVERIFY(f.prompter.errors.isEmpty());
     QCOMPARE(f.dm.nets.state(), State::Browse);

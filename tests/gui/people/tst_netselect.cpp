@@ -171,7 +171,7 @@ void TestNetSelect::selectOnEmptyList()
     f.previousChoice();
     f.run.ham = true;
     f.netselfrm.show();
-    f.netselfrm.selbtnClick();
+    f.netselfrm.useSelectedNet();
 
     QCOMPARE(f.run.dialogOutcome, qint16(1));
     QCOMPARE(f.run.selectedNet, QString());
@@ -327,7 +327,7 @@ void TestNetSelect::typedScriptStaysPending()
 
     // The Close of the net list drops it.
     f.netfrm.show();
-    f.netfrm.closebtnClick();
+    f.netfrm.closeWindow();
     QCOMPARE(f.dm.nets.state(), State::Browse);
     QCOMPARE(f.dm.nets.text(u"script"_s), kAlpha.script);
     QCOMPARE(f.scriptfrm.DBMemo1->toPlainText(), kAlpha.script);

@@ -167,7 +167,7 @@ void TestSessionHistoryDialog::popupMenuEditsAndDeletes()
     QVERIFY(!editor.isModal());
     QCOMPARE(editor.contxt->text(), QString::fromLatin1(test::pastAtRow(1).control));
     QCOMPARE(editor.srvboxIndex(), 0); // GMRS
-    editor.closebtnClick();
+    editor.closeWindow();
 
     // Delete Session: the session selected goes once the warning is answered OK.
     w.delmnu->trigger();
@@ -237,7 +237,7 @@ void TestSessionHistoryDialog::editorWorksWhileHistoryIsModal()
     w.edmnu->trigger();
     QVERIFY(editor.isVisible());
     QVERIFY(!editor.isModal());
-    editor.closebtnClick();
+    editor.closeWindow();
 }
 
 void TestSessionHistoryDialog::restoreAfterMinimiseIsNoNewShowing()
@@ -272,7 +272,7 @@ void TestSessionHistoryDialog::restoreAfterMinimiseIsNoNewShowing()
     QCOMPARE(env.stored(s.id, "control"), QString::fromLatin1(s.control));
 
     // Once the edit is dropped, a new showing starts on the newest session again.
-    editor.closebtnClick();
+    editor.closeWindow();
     w.hide();
     w.show();
     QCOMPARE(env.dm.sessions.currentIndex(), 0);

@@ -88,11 +88,12 @@ void DataModule::copyfcctemplate()
 void DataModule::opendb()
 {
     netDb.openExisting(m_paths.file(QStringLiteral("net.db")), field::members::table);
+    // A file of an older version is brought up to date; one of a newer version is refused
+    // before anything, its journal mode included, is written to it.
+    migrate(netDb, netMigrations());
     // Each check-in is its own commit: a write-ahead log keeps that commit short while every
     // committed row still survives a killed process or a power cut (full sync).
     netDb.exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
-    // A file of an older version is brought up to date; one of a newer version is refused.
-    migrate(netDb, netMigrations());
     for (TableCursor* c : {&sessions, &checkins, &members, &nets})
         c->open();
     // A broken licence database must not keep the operator from running a net: the net
@@ -156,12 +157,12 @@ void DataModule::normalpragmas()
 {
     if (!licenceDb.isOpen())
         licenceDb.openExisting(m_paths.file(QStringLiteral("fcc.db")), field::licences::hamTable);
+    migrate(licenceDb, licenceMigrations());
     licenceDb.exec(QStringLiteral("PRAGMA journal_mode = Delete;"));
     licenceDb.exec(QStringLiteral("PRAGMA synchronous = FULL;"));
     licenceDb.exec(QStringLiteral("PRAGMA cache_size = 10000;"));
     licenceDb.exec(QStringLiteral("PRAGMA locking_mode = Normal;"));
     licenceDb.exec(QStringLiteral("PRAGMA temp_store = Default;"));
-    migrate(licenceDb, licenceMigrations());
     gmrsLicences.open();
     hamLicences.open();
 }

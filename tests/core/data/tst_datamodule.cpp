@@ -750,13 +750,16 @@ void TestDataModule::newerFilesRefused()
     {
         DataModule dm(home.paths(), clock);
         dm.preparedb();
+        // As a newer version might leave it: with the rollback journal.
         (licence ? dm.licenceDb : dm.netDb)
-            .exec(QStringLiteral("PRAGMA user_version = ") + QString::number(known + 1));
+            .exec(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA user_version = ") +
+                  QString::number(known + 1));
     }
     const QString message = path + QStringLiteral(" was written by a newer version of Vandrel "
                                                   "(schema %1; this version knows up to %2).")
                                        .arg(known + 1)
                                        .arg(known);
+    const QByteArray bytes = readAll(path);
     DataModule dm(home.paths(), clock);
     if (licence) {
         // As any unusable licence database: the net still runs, and start-up says why. The
@@ -774,6 +777,9 @@ void TestDataModule::newerFilesRefused()
             QCOMPARE(e.text(), message);
         }
     }
+    // Nothing was written to it, not even its journal mode.
+    dm.closedb();
+    QVERIFY(readAll(path) == bytes);
     QCOMPARE(userVersion(path), known + 1);
 }
 

@@ -66,4 +66,4 @@ CREATE TABLE HEN (
 -- Serves the exact, case-insensitive call-sign look-up.
 CREATE INDEX HEN_callsign ON HEN (callsign COLLATE NOCASE);
 
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;

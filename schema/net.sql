@@ -49,4 +49,4 @@ CREATE TABLE checkin (
 );
 CREATE INDEX checkin_session ON checkin (session, date);
 
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;

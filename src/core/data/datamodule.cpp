@@ -3,6 +3,7 @@
 #include "core/app/clock.h"
 #include "core/app/errors.h"
 #include "core/data/recordrules.h"
+#include "core/data/schema.h"
 #include "core/data/sessionview.h"
 #include "core/files/fileops.h"
 #include "core/text/texthelpers.h"
@@ -16,81 +17,17 @@ namespace vandrel::data {
 
 namespace {
 
-FieldDef text(const char* name, int length, const char* caption, bool required = false)
-{
-    return {QString::fromLatin1(name), FieldType::Text, length, required,
-            QString::fromLatin1(caption)};
-}
-
-FieldDef flag(const char* name, const char* caption)
-{
-    return {QString::fromLatin1(name), FieldType::Boolean, 0, false, QString::fromLatin1(caption)};
-}
-
-FieldDef stamp(const char* name, const char* caption, bool required = false)
-{
-    return {QString::fromLatin1(name), FieldType::DateTime, 0, required,
-            QString::fromLatin1(caption)};
-}
-
-QList<FieldDef> memberFields()
-{
-    return {text("callsign", 15, "Callsign", true),
-            text("Name", 50, "Name"),
-            text("location", 50, "Location"),
-            flag("current", "Current"),
-            text("phone", 12, "Phone"),
-            text("handle", 50, "Handle"),
-            stamp("mod", "Modified"),
-            flag("arrl", "ARRL")};
-}
-
-QList<FieldDef> netFields()
-{
-    return {text("name", 100, "Net name", true),
-            text("Sced", 255, "Schedule", true),
-            text("purp", 1000, "Purpose", true),
-            {QStringLiteral("script"), FieldType::Memo, 0, false, QStringLiteral("Script")},
-            text("controller", 60, "Net control"),
-            text("servtyp", 5, "Service type")};
-}
-
-QList<FieldDef> sessionFields()
-{
-    return {text("session", 20, "Session ID", true),
-            text("date", 10, "Date"),
-            text("stime", 8, "Start time"),
-            text("etime", 8, "End time"),
-            text("control", 50, "Net Control"),
-            text("netname", 100, "Net Name"),
-            stamp("mod", "Created"),
-            text("servtyp", 5, "Type")};
-}
-
-QList<FieldDef> checkinFields()
-{
-    return {text("callsign", 15, "Callsign", true),
-            text("name", 50, "Name"),
-            text("location", 50, "Location"),
-            text("date", 10, "Date", true),
-            flag("member", "Member"),
-            text("session", 20, "Session ID", true),
-            flag("chkonly", "Chk Only"),
-            flag("traffic", "Traffic"),
-            stamp("seq", "Check-in time", true)};
-}
-
-const QString kCallsign = QStringLiteral("callsign");
 constexpr int kFirstRows = 40; // a screenful of a grid and more
 
 } // namespace
 
 DataModule::DataModule(AppPaths paths, const Clock& clock, QObject* parent)
-    : QObject(parent), members(QStringLiteral("members"), memberFields(), {{kCallsign}}),
-      nets(QStringLiteral("nets"), netFields(), {{QStringLiteral("name")}}),
-      sessions(QStringLiteral("sessions"), sessionFields(), {{QStringLiteral("mod"), true}}),
-      checkins(QStringLiteral("checkin"), checkinFields(), {}), gmrsLicences(QStringLiteral("GEN")),
-      hamLicences(QStringLiteral("HEN")), m_paths(std::move(paths)), m_clock(clock)
+    : QObject(parent), members(field::members::table, memberFields(), {{field::members::callsign}}),
+      nets(field::nets::table, netFields(), {{field::nets::name}}),
+      sessions(field::sessions::table, sessionFields(), {{field::sessions::created, true}}),
+      checkins(field::checkins::table, checkinFields(), {}),
+      gmrsLicences(field::licences::gmrsTable), hamLicences(field::licences::hamTable),
+      m_paths(std::move(paths)), m_clock(clock)
 {
     for (TableCursor* c : {&members, &nets, &sessions, &checkins})
         c->setConnection(&netDb);
@@ -100,7 +37,7 @@ DataModule::DataModule(AppPaths paths, const Clock& clock, QObject* parent)
     // first people, and the rest is read when a window scrolls to it or asks for it.
     sessions.setFetchSize(kFirstRows);
     members.setFetchSize(kFirstRows);
-    checkins.setMaster(&sessions, {QStringLiteral("session"), QStringLiteral("date")});
+    checkins.setMaster(&sessions, {field::checkins::session, field::checkins::date});
     connectRules();
 }
 
@@ -150,13 +87,13 @@ void DataModule::copyfcctemplate()
 
 void DataModule::opendb()
 {
-    netDb.openExisting(m_paths.file(QStringLiteral("net.db")), QStringLiteral("members"));
+    netDb.openExisting(m_paths.file(QStringLiteral("net.db")), field::members::table);
+    // A file of an older version is brought up to date; one of a newer version is refused
+    // before anything, its journal mode included, is written to it.
+    migrate(netDb, netMigrations());
     // Each check-in is its own commit: a write-ahead log keeps that commit short while every
     // committed row still survives a killed process or a power cut (full sync).
     netDb.exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
-    // Files made before the roster had an index in its own order; without it, showing the
-    // first people means sorting them all.
-    netDb.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS members_order ON members (callsign)"));
     for (TableCursor* c : {&sessions, &checkins, &members, &nets})
         c->open();
     // A broken licence database must not keep the operator from running a net: the net
@@ -219,7 +156,8 @@ void DataModule::closedb()
 void DataModule::normalpragmas()
 {
     if (!licenceDb.isOpen())
-        licenceDb.openExisting(m_paths.file(QStringLiteral("fcc.db")), QStringLiteral("HEN"));
+        licenceDb.openExisting(m_paths.file(QStringLiteral("fcc.db")), field::licences::hamTable);
+    migrate(licenceDb, licenceMigrations());
     licenceDb.exec(QStringLiteral("PRAGMA journal_mode = Delete;"));
     licenceDb.exec(QStringLiteral("PRAGMA synchronous = FULL;"));
     licenceDb.exec(QStringLiteral("PRAGMA cache_size = 10000;"));
@@ -241,13 +179,18 @@ void DataModule::compress()
     licenceDb.exec(QStringLiteral("vacuum;"));
 }
 
+qint64 DataModule::licenceCount(licence::Service service) const
+{
+    return (service == licence::Service::Gmrs ? gmrsLicences : hamLicences).count();
+}
+
 QStringList DataModule::quickSearchItems() const
 {
     QStringList items;
     items.reserve(members.rowCount());
     for (int row = 0; row < members.rowCount(); ++row)
-        items << members.valueAt(row, kCallsign).toString() + u'=' +
-                     members.valueAt(row, QStringLiteral("Name")).toString();
+        items << members.valueAt(row, field::members::callsign).toString() + u'=' +
+                     members.valueAt(row, field::members::name).toString();
     return items;
 }
 
@@ -302,11 +245,11 @@ bool DataModule::sessBeforePost()
 {
     // The net control and net name boxes show this row, so normalising the row's own values
     // is what the operator sees stored.
-    QString control = sessions.text(QStringLiteral("control"));
-    QString netname = sessions.text(QStringLiteral("netname"));
+    QString control = sessions.text(field::sessions::control);
+    QString netname = sessions.text(field::sessions::netName);
     normaliseSession(control, netname);
-    sessions.setValue(QStringLiteral("control"), control);
-    sessions.setValue(QStringLiteral("netname"), netname);
+    sessions.setValue(field::sessions::control, control);
+    sessions.setValue(field::sessions::netName, netname);
     return true;
 }
 
@@ -321,15 +264,15 @@ void DataModule::sessAfterPost()
 
 bool DataModule::checkinsBeforePost()
 {
-    if (checkins.text(kCallsign).isEmpty())
+    namespace f = field::checkins;
+    if (checkins.text(f::callsign).isEmpty())
         return true; // the required-field check refuses it
-    checkins.setValue(QStringLiteral("name"), propercase(checkins.text(QStringLiteral("name"))));
-    checkins.setValue(QStringLiteral("location"),
-                      propercase(checkins.text(QStringLiteral("location"))));
-    checkins.setValue(kCallsign, uppercase(checkins.text(kCallsign)));
+    checkins.setValue(f::name, propercase(checkins.text(f::name)));
+    checkins.setValue(f::location, propercase(checkins.text(f::location)));
+    checkins.setValue(f::callsign, uppercase(checkins.text(f::callsign)));
     if (checkins.state() == TableCursor::State::Insert) {
-        checkins.setValue(QStringLiteral("session"), sessions.value(QStringLiteral("session")));
-        checkins.setValue(QStringLiteral("seq"), m_clock.now());
+        checkins.setValue(f::session, sessions.value(field::sessions::id));
+        checkins.setValue(f::checkedIn, m_clock.now());
     }
     return true;
 }
@@ -340,10 +283,10 @@ void DataModule::checkinsAfterPost()
     showCheckinCount();
 }
 
-void DataModule::checkinsFieldChange(const QString& field)
+void DataModule::checkinsFieldChange(const QString& name)
 {
     // A ticked check box in the check-in grid is stored at once.
-    if ((field == QLatin1String("chkonly") || field == QLatin1String("traffic")) &&
+    if ((name == field::checkins::checkOnly || name == field::checkins::traffic) &&
         checkins.state() == TableCursor::State::Edit)
         checkins.post();
 }
@@ -358,14 +301,15 @@ void DataModule::chksrcDataChange()
 
 bool DataModule::membersBeforePost()
 {
-    QString call = members.text(kCallsign);
-    QString name = members.text(QStringLiteral("Name"));
-    QString location = members.text(QStringLiteral("location"));
+    namespace f = field::members;
+    QString call = members.text(f::callsign);
+    QString name = members.text(f::name);
+    QString location = members.text(f::location);
     if (!normaliseMember(call, name, location))
         return false;
-    members.setValue(kCallsign, call);
-    members.setValue(QStringLiteral("Name"), name);
-    members.setValue(QStringLiteral("location"), location);
+    members.setValue(f::callsign, call);
+    members.setValue(f::name, name);
+    members.setValue(f::location, location);
     return true;
 }
 
@@ -385,10 +329,10 @@ void DataModule::membersAfterDelete()
         m_view->restartQuickSearch([this] { return quickSearchItems(); });
 }
 
-void DataModule::membersFieldChange(const QString& field)
+void DataModule::membersFieldChange(const QString& name)
 {
     // Ticking Current or ARRL in the People grid is stored at once.
-    if ((field == QLatin1String("current") || field == QLatin1String("arrl")) &&
+    if ((name == field::members::current || name == field::members::arrl) &&
         members.state() == TableCursor::State::Edit)
         members.post();
 }

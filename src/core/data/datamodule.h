@@ -4,6 +4,7 @@
 #include "core/data/licencetable.h"
 #include "core/data/sqlite.h"
 #include "core/data/tablecursor.h"
+#include "core/licence/service.h"
 
 #include <QObject>
 
@@ -56,6 +57,8 @@ public:
     QString replaceDamagedLicenceDb(const QString& reason);
     // Compacts the licence database.
     void compress();
+    // The number of licences of the service's table; 0 while the licence database is closed.
+    qint64 licenceCount(licence::Service service) const;
 
     // The main window, once it exists; the rules that touch it are skipped without one.
     void setView(SessionView* view) { m_view = view; }
@@ -78,12 +81,12 @@ private:
     void sessAfterPost();
     bool checkinsBeforePost();
     void checkinsAfterPost();
-    void checkinsFieldChange(const QString& field);
+    void checkinsFieldChange(const QString& name);
     void chksrcDataChange();
     bool membersBeforePost();
     void membersAfterPost();
     void membersAfterDelete();
-    void membersFieldChange(const QString& field);
+    void membersFieldChange(const QString& name);
 
     AppPaths m_paths;
     const Clock& m_clock;

@@ -16,9 +16,6 @@ class LicenceTable
 public:
     explicit LicenceTable(QString table) : m_table(std::move(table)) {}
 
-    // The 27 columns in the order the import writes them.
-    static const QStringList& columns();
-
     void setConnection(Connection* conn) { m_conn = conn; }
     const QString& tableName() const { return m_table; }
 

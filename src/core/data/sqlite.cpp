@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QUrl>
 #include <sqlite3.h>
 
 namespace vandrel::data {
@@ -31,12 +32,13 @@ Connection::~Connection()
     close();
 }
 
-void Connection::openWith(const QString& path, int flags)
+void Connection::openWith(const QString& path, int flags, const QByteArray& name)
 {
     close();
     m_path = path;
     m_lastError = 0;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.isEmpty() ? path.toUtf8().constData() : name.constData(),
+                                   &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = sqliteMessage(m_db);
         close();
@@ -76,6 +78,23 @@ void Connection::openReadOnly(const QString& path)
     openWith(path, SQLITE_OPEN_READONLY);
 }
 
+void Connection::openUntrusted(const QString& path)
+{
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() +
+                           QByteArrayLiteral("?mode=ro&immutable=1");
+    openWith(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // A quoted name that is no column must be an error, not a text constant.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // Catches malformed cells as pages are read instead of trusting their sizes.
+    exec(QStringLiteral("PRAGMA cell_size_check = ON"));
+}
+
 void Connection::close()
 {
     if (m_db) {
@@ -95,6 +114,12 @@ void Connection::exec(const QString& sql)
         sqlite3_free(err);
         failWith(message);
     }
+}
+
+void Connection::rollback() noexcept
+{
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 Statement Connection::prepare(const QString& sql)
@@ -172,9 +197,11 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& tables)
     sqlite3_busy_timeout(db, BusyTimeoutMs);
 
     // Each query is one short read: the schema, then the first page of every table.
-    const auto run = [&db](const QByteArray& sql, bool* hasRow) {
+    const auto run = [&db](const QByteArray& sql, const QByteArray& value, bool* hasRow) {
         sqlite3_stmt* st = nullptr;
         int code = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        if (code == SQLITE_OK && !value.isNull())
+            code = sqlite3_bind_text(st, 1, value.constData(), int(value.size()), SQLITE_STATIC);
         if (code == SQLITE_OK) {
             code = sqlite3_step(st);
             if (hasRow)
@@ -186,17 +213,14 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& tables)
         return code;
     };
     for (const QString& table : tables) {
-        // The names are the program's own, never user text.
-        Q_ASSERT(!table.contains(u'\'') && !table.contains(u'"'));
         bool found = false;
-        rc = run("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '" + table.toUtf8() +
-                     "' COLLATE NOCASE",
-                 &found);
+        rc = run("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                 table.toUtf8(), &found);
         if (rc != SQLITE_OK)
             return verdict(rc);
         if (!found)
             return {Verdict::Damaged, path + QStringLiteral(": no such table: ") + table};
-        rc = run("SELECT * FROM \"" + table.toUtf8() + "\" LIMIT 1", nullptr);
+        rc = run("SELECT * FROM " + quotedName(table).toUtf8() + " LIMIT 1", {}, nullptr);
         if (rc != SQLITE_OK)
             return verdict(rc);
     }
@@ -205,16 +229,18 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& tables)
 
 // Statement
 
-Statement::Statement(Connection& conn, const QString& sql) : m_conn(&conn)
+Statement::Statement(Connection& conn, const QString& sql, PrepareOptions options) : m_conn(&conn)
 {
+    const QString what = options.sqlInMessage ? sql : QString();
     if (!conn.isOpen())
-        conn.fail(sql);
+        conn.fail(what);
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(conn.handle(), utf8.constData(), static_cast<int>(utf8.size() + 1),
-                           &m_stmt, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(conn.handle(), utf8.constData(), static_cast<int>(utf8.size() + 1),
+                           options.persistent ? SQLITE_PREPARE_PERSISTENT : 0, &m_stmt,
+                           nullptr) != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        conn.fail(sql);
+        conn.fail(what);
     }
     if (!m_stmt) // only white space or a comment
         throw DbError(conn.path() + QStringLiteral(": empty statement"));
@@ -296,6 +322,14 @@ Statement& Statement::bindAll(const QVariantList& values)
     return *this;
 }
 
+Statement& Statement::bindText(int index, std::string_view utf8)
+{
+    if (sqlite3_bind_text(m_stmt, index, utf8.data(), static_cast<int>(utf8.size()),
+                          SQLITE_STATIC) != SQLITE_OK)
+        m_conn->fail(QStringLiteral("binding value %1").arg(index));
+    return *this;
+}
+
 bool Statement::step()
 {
     const int rc = sqlite3_step(m_stmt);
@@ -312,6 +346,25 @@ void Statement::run()
 {
     while (step()) {
     }
+    sqlite3_reset(m_stmt);
+}
+
+bool Statement::tryRun()
+{
+    const int rc = sqlite3_step(m_stmt);
+    // Resetting keeps a failure's code and text on the connection.
+    sqlite3_reset(m_stmt);
+    switch (rc & 0xff) {
+    case SQLITE_DONE:
+    case SQLITE_ROW:
+        return true;
+    case SQLITE_CONSTRAINT:
+    case SQLITE_TOOBIG:
+    case SQLITE_MISMATCH:
+        return false;
+    default:
+        m_conn->fail(QString());
+    }
 }
 
 void Statement::reset()
@@ -323,6 +376,16 @@ void Statement::reset()
 int Statement::columnCount() const
 {
     return sqlite3_column_count(m_stmt);
+}
+
+int Statement::columnType(int index) const
+{
+    return sqlite3_column_type(m_stmt, index);
+}
+
+double Statement::real(int index) const
+{
+    return sqlite3_column_double(m_stmt, index);
 }
 
 QVariant Statement::column(int index) const
@@ -354,6 +417,13 @@ QString Statement::text(int index) const
 qint64 Statement::integer(int index) const
 {
     return sqlite3_column_int64(m_stmt, index);
+}
+
+QString quotedName(const QString& identifier)
+{
+    QString q = identifier;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
 }
 
 // Date-time text

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -27,12 +28,20 @@ public:
     void openExisting(const QString& path, const QString& requiredTable);
     // Opens an existing file for reading only. Throws DbError naming the file.
     void openReadOnly(const QString& path);
+    // Opens a file from outside (another installation's export) for reading only, so that
+    // nothing in it may run: immutable (no journal, no lock files beside it), triggers and
+    // views off, its schema untrusted, defensive mode on, every cell's size checked as its
+    // page is read. Throws DbError naming the file.
+    void openUntrusted(const QString& path);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     const QString& path() const { return m_path; }
 
     // Runs one or more statements without results. Throws DbError.
     void exec(const QString& sql);
+    // Undoes the open transaction, if any. Never throws: it runs while another failure is on
+    // its way, which is the one to report.
+    void rollback() noexcept;
     Statement prepare(const QString& sql);
     // First column of the first row, or a null QVariant.
     QVariant scalar(const QString& sql, const QVariantList& args = {});
@@ -49,7 +58,7 @@ public:
 
 private:
     // Opens with SQLite's open flags; throws DbError naming the file.
-    void openWith(const QString& path, int flags);
+    void openWith(const QString& path, int flags, const QByteArray& name = {});
     [[noreturn]] void failWith(const QString& message) const;
 
     sqlite3* m_db = nullptr;
@@ -78,12 +87,22 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& tables);
 // Result codes that say the file's content is broken, not that it cannot be reached now.
 bool isDamageCode(int code);
 
+// How a statement is prepared.
+struct PrepareOptions
+{
+    // Run many times (a bulk insert): SQLite keeps it out of its lookaside memory.
+    bool persistent = false;
+    // A failure to prepare names the statement in its message. Off for statements over a file
+    // from outside, whose message says what is wrong with the file.
+    bool sqlInMessage = true;
+};
+
 // A prepared statement. Values bind by position (1-based); QString binds as UTF-8 text,
 // bool as 0/1, QDateTime as "yyyy-MM-dd HH:mm:ss.zzz" text, a null QVariant as NULL.
 class Statement
 {
 public:
-    Statement(Connection& conn, const QString& sql);
+    Statement(Connection& conn, const QString& sql, PrepareOptions options = {});
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&&) = delete;
@@ -92,13 +111,24 @@ public:
 
     Statement& bind(int index, const QVariant& value);
     Statement& bindAll(const QVariantList& values);
+    // UTF-8 text bound without a copy: the bytes must stay where they are until the statement
+    // has run (the bulk import binds millions of fields this way).
+    Statement& bindText(int index, std::string_view utf8);
     // Advances to the next row; false when done. Throws DbError.
     bool step();
-    // Runs to completion, for statements without results.
+    // Runs to completion, for statements without results, and resets for the next values.
     void run();
+    // run() for one row of many: false, with the statement reset, when the row breaks a rule
+    // of the table (a constraint, too big, a mismatched type), so that it can be passed over;
+    // other failures (locked, disk full, I/O) throw with SQLite's text.
+    bool tryRun();
     void reset();
 
     int columnCount() const;
+    // SQLite's storage class of the column's value: SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT,
+    // SQLITE_BLOB or SQLITE_NULL.
+    int columnType(int index) const;
+    double real(int index) const;
     QVariant column(int index) const; // integer, real, text (QString) or null
     QString text(int index) const;
     qint64 integer(int index) const;
@@ -109,6 +139,10 @@ private:
     Connection* m_conn;
     sqlite3_stmt* m_stmt = nullptr;
 };
+
+// A table, index or column name as SQL text: in double quotes, a quote inside doubled. Values
+// are bound, never spliced; names cannot be bound.
+QString quotedName(const QString& identifier);
 
 // How date-time values are stored: ISO text that sorts in time order.
 QString dateTimeToText(const QDateTime& dt);

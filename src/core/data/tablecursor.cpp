@@ -16,13 +16,6 @@ bool isNull(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
-QString quoted(const QString& identifier)
-{
-    QString q = identifier;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
 int sign(int value)
 {
     return (value > 0) - (value < 0);
@@ -223,17 +216,17 @@ std::vector<TableCursor::Row> TableCursor::selectRows(Connection& conn, const QV
 
     QString sql = QStringLiteral("SELECT rowid");
     for (const FieldDef& def : std::as_const(m_fields))
-        sql += QStringLiteral(", ") + quoted(def.name);
-    sql += QStringLiteral(" FROM ") + quoted(m_table);
+        sql += QStringLiteral(", ") + quotedName(def.name);
+    sql += QStringLiteral(" FROM ") + quotedName(m_table);
     for (int i = 0; i < key.size(); ++i)
         sql += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
-               quoted(m_linkFields.at(i)) + QStringLiteral(" = ?");
+               quotedName(m_linkFields.at(i)) + QStringLiteral(" = ?");
     if (limit > 0) {
         // The first rows of the presentation order; SQLite's order (nulls first, texts by
         // their bytes, stamps as their text) picks them as lessThan() does.
         sql += QStringLiteral(" ORDER BY ");
         for (qsizetype k = 0; k < m_order.size(); ++k)
-            sql += quoted(m_fields.at(m_orderIndex.at(k)).name) +
+            sql += quotedName(m_fields.at(m_orderIndex.at(k)).name) +
                    (m_order.at(k).descending ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
         // One more row than asked tells whether there are others.
         sql += QStringLiteral("rowid LIMIT ") + QString::number(limit + 1);
@@ -637,8 +630,7 @@ QVariant TableCursor::valueAt(int row, const QString& name) const
 
 QString TableCursor::fitted(const QString& field, const QString& text) const
 {
-    const int length = this->field(field).length;
-    return length > 0 && text.size() > length ? text.left(length).trimmed() : text;
+    return fitToLength(text, this->field(field).length);
 }
 
 void TableCursor::edit()
@@ -720,8 +712,7 @@ void TableCursor::validate(const Row& row) const
         if (def.required && (isNull(v) || (isText && v.toString().isEmpty())))
             throw DbError(QStringLiteral("Field '") + label(def) +
                           QStringLiteral("' must have a value"));
-        if (def.type == FieldType::Text && def.length > 0 && !isNull(v) &&
-            v.toString().toUcs4().size() > def.length)
+        if (!isNull(v) && exceedsLength(def, v.toString()))
             throw DbError(label(def) + QStringLiteral(" is longer than ") +
                           QString::number(def.length) + QStringLiteral(" characters"));
     }
@@ -734,9 +725,9 @@ void TableCursor::writeRow(Row& row)
     ++m_generation;
     QStringList names;
     for (const FieldDef& def : std::as_const(m_fields))
-        names << quoted(def.name);
+        names << quotedName(def.name);
     if (row.rowid == 0) {
-        const QString sql = QStringLiteral("INSERT INTO ") + quoted(m_table) +
+        const QString sql = QStringLiteral("INSERT INTO ") + quotedName(m_table) +
                             QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
                             QStringLiteral(") VALUES (") +
                             QStringList(names.size(), QStringLiteral("?")).join(u',') + u')';
@@ -745,8 +736,8 @@ void TableCursor::writeRow(Row& row)
         st.run();
         row.rowid = m_conn->lastInsertRowId();
     } else {
-        const QString sql = QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
-                            names.join(QStringLiteral(" = ?, ")) +
+        const QString sql = QStringLiteral("UPDATE ") + quotedName(m_table) +
+                            QStringLiteral(" SET ") + names.join(QStringLiteral(" = ?, ")) +
                             QStringLiteral(" = ? WHERE rowid = ?");
         Statement st = m_conn->prepare(sql);
         st.bindAll(row.values);
@@ -851,7 +842,7 @@ void TableCursor::remove()
 
     const int pos = m_current;
     ++m_generation;
-    Statement st = m_conn->prepare(QStringLiteral("DELETE FROM ") + quoted(m_table) +
+    Statement st = m_conn->prepare(QStringLiteral("DELETE FROM ") + quotedName(m_table) +
                                    QStringLiteral(" WHERE rowid = ?"));
     st.bind(1, m_rows[pos].rowid);
     st.run();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/data/fields.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -13,23 +15,6 @@
 namespace vandrel::data {
 
 class Connection;
-
-enum class FieldType
-{
-    Text,
-    Memo,
-    Boolean,
-    DateTime
-};
-
-struct FieldDef
-{
-    QString name;
-    FieldType type = FieldType::Text;
-    int length = 0; // maximum length in characters for Text; 0 = unlimited
-    bool required = false;
-    QString caption; // what an error message calls the field; the name when empty
-};
 
 struct SortKey
 {

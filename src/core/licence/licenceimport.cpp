@@ -3,6 +3,7 @@
 #include "core/app/errors.h"
 #include "core/data/datamodule.h"
 #include "core/data/licencetable.h"
+#include "core/data/schema.h"
 #include "core/licence/licencefile.h"
 #include "core/text/texthelpers.h"
 
@@ -173,60 +174,16 @@ private:
     sqlite3* m_db;
 };
 
-class Insert
+// The one insert of a run, prepared once and run for every record.
+data::Statement prepareInsert(data::Connection& feds, const QString& table)
 {
-public:
-    Insert(data::Connection& feds, const QString& table) : m_feds(feds)
-    {
-        QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                      data::LicenceTable::columns().join(QStringLiteral(", ")) +
-                      QStringLiteral(") VALUES (");
-        for (int i = 1; i <= 27; ++i)
-            sql += (i > 1 ? QStringLiteral(", ?") : QStringLiteral("?")) + QString::number(i);
-        sql += u')';
-        const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v3(feds.handle(), utf8.constData(), int(utf8.size()),
-                               SQLITE_PREPARE_PERSISTENT, &m_st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(m_st);
-            m_st = nullptr;
-            feds.fail(sql);
-        }
-    }
-    ~Insert() { sqlite3_finalize(m_st); }
-    Insert(const Insert&) = delete;
-    Insert& operator=(const Insert&) = delete;
-
-    // The bytes must stay where they are until step() returns.
-    void bind(int index, std::string_view text)
-    {
-        sqlite3_bind_text(m_st, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-    }
-
-    // False when the row breaks a rule of the table (it is passed over); other failures
-    // (locked, disk full, I/O) end the run with SQLite's text.
-    bool step()
-    {
-        const int rc = sqlite3_step(m_st);
-        if (rc == SQLITE_DONE) {
-            sqlite3_reset(m_st);
-            return true;
-        }
-        // Resetting keeps the failure's code and text on the connection.
-        sqlite3_reset(m_st);
-        switch (rc & 0xff) {
-        case SQLITE_CONSTRAINT:
-        case SQLITE_TOOBIG:
-        case SQLITE_MISMATCH:
-            return false;
-        default:
-            m_feds.fail(QString());
-        }
-    }
-
-private:
-    data::Connection& m_feds;
-    sqlite3_stmt* m_st = nullptr;
-};
+    QString sql = QStringLiteral("INSERT INTO ") + data::quotedName(table) + QStringLiteral(" (") +
+                  data::licenceColumns().join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
+    for (int i = 1; i <= 27; ++i)
+        sql += (i > 1 ? QStringLiteral(", ?") : QStringLiteral("?")) + QString::number(i);
+    sql += u')';
+    return data::Statement(feds, sql, {.persistent = true});
+}
 
 struct SavedIndex
 {
@@ -249,13 +206,6 @@ QList<SavedIndex> indexesOf(data::Connection& feds, const QString& table)
     return out;
 }
 
-QString quoted(const QString& name)
-{
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
 // Makes the indexes of a bulk load once its rows are in. The load's big cache would make this
 // slow: with a cache of millions of pages SQLite's sorter sorts every key in one in-memory
 // list, while a small cache makes it sort cache-sized runs, in helper threads, and merge them.
@@ -273,7 +223,7 @@ void makeIndexes(data::Connection& feds, const QList<SavedIndex>& indexes)
 void dropIndexes(data::Connection& feds, const QList<SavedIndex>& indexes)
 {
     for (const SavedIndex& index : indexes)
-        feds.exec(QStringLiteral("DROP INDEX ") + quoted(index.name));
+        feds.exec(QStringLiteral("DROP INDEX ") + data::quotedName(index.name));
 }
 
 QList<SavedIndex> ofKind(const QList<SavedIndex>& indexes, bool unique)
@@ -336,6 +286,8 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
     try {
         m_dm.closefeds();
         feds.openExisting(path, table);
+        // Rows of this layout go into a file of a version this program knows.
+        data::migrate(feds, data::licenceMigrations());
         // The whole run is one transaction under the rollback journal: a failure, or a process
         // killed at any moment (the commit included), leaves the file whole, with the rows it
         // had before or with all the new ones. Rows go into pages the file did not use before
@@ -366,9 +318,10 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
                             {table})
                     .toString();
             KeepAlive alive(feds.handle(), ticker);
-            feds.exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(previousName(table)));
-            feds.exec(QStringLiteral("ALTER TABLE ") + quoted(table) +
-                      QStringLiteral(" RENAME TO ") + quoted(previousName(table)));
+            feds.exec(QStringLiteral("DROP TABLE IF EXISTS ") +
+                      data::quotedName(previousName(table)));
+            feds.exec(QStringLiteral("ALTER TABLE ") + data::quotedName(table) +
+                      QStringLiteral(" RENAME TO ") + data::quotedName(previousName(table)));
             feds.exec(definition);
             // A unique index must refuse rows while they go in.
             const QList<SavedIndex> unique = ofKind(indexes, true);
@@ -380,7 +333,8 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
             // Making an index over sorted keys once is far cheaper than keeping it up to date
             // row by row; a small weekly addition to a big table keeps its indexes.
             const qint64 existing =
-                feds.scalar(QStringLiteral("SELECT count(*) FROM ") + quoted(table)).toLongLong();
+                feds.scalar(QStringLiteral("SELECT count(*) FROM ") + data::quotedName(table))
+                    .toLongLong();
             if (n > existing)
                 later = ofKind(indexes, false);
         }
@@ -388,7 +342,7 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
         dropIndexes(feds, later);
 
         {
-            Insert insert(feds, table);
+            data::Statement insert = prepareInsert(feds, table);
             RecordReader reader(en, hd, n, stateBytes(options.states));
             Batch current, next;
             reader.fill(current);
@@ -403,10 +357,12 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
                 const int records = current.records();
                 for (int r = 0; r < records; ++r) {
                     const Field* fields = current.fields.data() + std::size_t(r) * Columns;
+                    // The batch's bytes stay put until the row is stored.
                     for (int k = 0; k < Columns; ++k)
-                        insert.bind(k + 1,
-                                    std::string_view(bytes + fields[k].offset, fields[k].size));
-                    insert.step();
+                        insert.bindText(k + 1,
+                                        std::string_view(bytes + fields[k].offset, fields[k].size));
+                    // A row that breaks a rule of the table is passed over.
+                    insert.tryRun();
                 }
                 result.processed += records;
                 linesBefore = current.linesAfter;
@@ -422,7 +378,7 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
             KeepAlive alive(feds.handle(), ticker);
             makeIndexes(feds, later);
             if (full)
-                feds.exec(QStringLiteral("DROP TABLE ") + quoted(previousName(table)));
+                feds.exec(QStringLiteral("DROP TABLE ") + data::quotedName(previousName(table)));
             feds.exec(QStringLiteral("COMMIT"));
         }
         result.elapsedNs = clock.nsecsElapsed();

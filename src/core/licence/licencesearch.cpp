@@ -66,21 +66,21 @@ QByteArray requiredRun(const QByteArray& pattern)
 
 LicenceDetails LicenceDetails::of(const data::LicenceTable& table, Service service)
 {
+    namespace f = data::field::licences;
     LicenceDetails d;
-    d.callsign = table.value(QStringLiteral("callsign"));
-    d.name = propercase(table.value(QStringLiteral("name")));
-    d.status = table.value(QStringLiteral("status")) == QLatin1String("A")
-                   ? QStringLiteral("Active")
-                   : QStringLiteral("Expired");
-    d.phone = table.value(QStringLiteral("phone"));
-    d.expires = table.value(QStringLiteral("expires"));
-    d.type = table.value(QStringLiteral("code"));
-    d.address = propercase(table.value(QStringLiteral("address")));
-    d.city = propercase(table.value(QStringLiteral("city")));
-    d.state = uppercase(table.value(QStringLiteral("state")));
+    d.callsign = table.value(f::callsign);
+    d.name = propercase(table.value(f::name));
+    d.status = table.value(f::status) == QLatin1String("A") ? QStringLiteral("Active")
+                                                            : QStringLiteral("Expired");
+    d.phone = table.value(f::phone);
+    d.expires = table.value(f::expires);
+    d.type = table.value(f::code);
+    d.address = propercase(table.value(f::address));
+    d.city = propercase(table.value(f::city));
+    d.state = uppercase(table.value(f::state));
     d.use = useOf(service);
-    d.frn = table.value(QStringLiteral("frn"));
-    d.issued = table.value(QStringLiteral("issued"));
+    d.frn = table.value(f::frn);
+    d.issued = table.value(f::issued);
     return d;
 }
 
@@ -104,7 +104,8 @@ NameMatches::Row NameMatches::row(int index) const
     if (m_rows.size() >= 4096)
         m_rows.clear();
     data::Statement st(*m_conn, QStringLiteral("SELECT name, frn, callsign, licenseid FROM ") +
-                                    tableName(m_service) + QStringLiteral(" WHERE rowid = ?1"));
+                                    data::quotedName(tableName(m_service)) +
+                                    QStringLiteral(" WHERE rowid = ?1"));
     st.bind(1, static_cast<qint64>(m_rowids[static_cast<std::size_t>(index)]));
     Row r;
     if (st.step())
@@ -145,7 +146,8 @@ public:
         const Stamp before = stamp();
 
         data::Statement st(m_conn, QStringLiteral("SELECT rowid, name FROM ") +
-                                       tableName(m_service) + QStringLiteral(" ORDER BY rowid"));
+                                       data::quotedName(tableName(m_service)) +
+                                       QStringLiteral(" ORDER BY rowid"));
         sqlite3_stmt* raw = st.handle();
         std::string names;
         std::vector<std::uint32_t> starts;
@@ -339,7 +341,8 @@ NameMatches LicenceSearch::findNamesBySql(data::Connection& conn, Service servic
                                           const QString& text)
 {
     // The pattern is bound, never part of the statement; the table name is one of ours.
-    data::Statement st(conn, QStringLiteral("SELECT rowid FROM ") + tableName(service) +
+    data::Statement st(conn, QStringLiteral("SELECT rowid FROM ") +
+                                 data::quotedName(tableName(service)) +
                                  QStringLiteral(" WHERE upper(name) GLOB ?1 ORDER BY rowid"));
     st.bind(1, QString(u'*' + text + u'*'));
     std::vector<std::int64_t> rowids;

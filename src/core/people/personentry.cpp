@@ -11,9 +11,8 @@ using data::TableCursor;
 
 namespace {
 
-const QString kCallsign = QStringLiteral("callsign");
-const QString kName = QStringLiteral("Name");
-const QString kLocation = QStringLiteral("location");
+namespace mf = data::field::members;
+namespace lf = data::field::licences;
 
 bool isAsciiDigit(QChar c)
 {
@@ -50,19 +49,17 @@ PersonEntry::Lookup PersonEntry::lookup(const QString& typed, licence::Service s
         return {false, QStringLiteral("No FCC license found for ") + typed};
 
     TableCursor& members = m_dm.members;
-    const QString call = licence.value(QStringLiteral("callsign"));
-    const QString name = members.fitted(kName, licence.value(QStringLiteral("name")));
+    const QString call = licence.value(lf::callsign);
+    const QString name = members.fitted(mf::name, licence.value(lf::name));
     // A second look-up after the first one stored its licensee adds another person.
     if (!members.isEditing())
         members.insert();
-    members.setValue(kCallsign, call);
-    members.setValue(kName, name);
-    members.setValue(kLocation, members.fitted(kLocation, licence.value(QStringLiteral("city"))));
-    members.setValue(
-        QStringLiteral("phone"),
-        members.fitted(QStringLiteral("phone"), licence.value(QStringLiteral("phone"))));
-    members.setValue(QStringLiteral("arrl"), false);
-    members.setValue(QStringLiteral("current"), false);
+    members.setValue(mf::callsign, call);
+    members.setValue(mf::name, name);
+    members.setValue(mf::location, members.fitted(mf::location, licence.value(lf::city)));
+    members.setValue(mf::phone, members.fitted(mf::phone, licence.value(lf::phone)));
+    members.setValue(mf::arrl, false);
+    members.setValue(mf::current, false);
     members.post();
     showStored(uppercase(call), propercase(name));
     return {true, {}};
@@ -73,8 +70,8 @@ void PersonEntry::save()
     TableCursor& members = m_dm.members;
     if (!members.isEditing())
         return;
-    const QString call = members.text(kCallsign);
-    const QString name = members.text(kName);
+    const QString call = members.text(mf::callsign);
+    const QString name = members.text(mf::name);
     members.post();
     showStored(uppercase(call), propercase(name));
 }
@@ -94,7 +91,7 @@ void PersonEntry::showStored(const QString& callsign, const QString& name)
     TableCursor& members = m_dm.members;
     if (members.isEditing() || callsign.isEmpty())
         return;
-    members.locate({kCallsign, kName}, {callsign, name}, true);
+    members.locate({mf::callsign, mf::name}, {callsign, name}, true);
 }
 
 } // namespace vandrel

@@ -12,9 +12,7 @@ using data::TableCursor;
 
 namespace {
 
-const QString kCallsign = QStringLiteral("callsign");
-const QString kName = QStringLiteral("name");
-const QString kLocation = QStringLiteral("location");
+namespace cf = data::field::checkins;
 
 // A cell holding only spaces is as empty as one never typed into.
 QString callOf(const QuickAdd::Row& row)
@@ -35,12 +33,12 @@ QString QuickAdd::problem(const QList<Row>& rows) const
         const Row& row = rows.at(i);
         if (callOf(row).isEmpty())
             continue;
-        const QList<std::pair<QString, QString>> cells{{kCallsign, callOf(row)},
-                                                       {kName, propercase(row.name)},
-                                                       {kLocation, propercase(row.location)}};
+        const QList<std::pair<QString, QString>> cells{{cf::callsign, callOf(row)},
+                                                       {cf::name, propercase(row.name)},
+                                                       {cf::location, propercase(row.location)}};
         for (const auto& [field, text] : cells) {
             const data::FieldDef& def = checkins.field(field);
-            if (def.length > 0 && text.toUcs4().size() > def.length)
+            if (data::exceedsLength(def, text))
                 return QStringLiteral("Row ") + QString::number(i + 1) + QStringLiteral(": ") +
                        def.caption + QStringLiteral(" \"") + text +
                        QStringLiteral("\" is longer than ") + QString::number(def.length) +
@@ -74,8 +72,9 @@ QuickAdd::Outcome QuickAdd::addAll(const QList<Row>& rows)
         m_run.lastName = name;
         m_run.lastLocation = location;
         m_run.lastMember = member;
-        storeCheckin(m_dm, m_run, m_clock,
-                     {call, name, location, member, m_dm.sessions.value(QStringLiteral("date"))});
+        storeCheckin(
+            m_dm, m_run, m_clock,
+            {call, name, location, member, m_dm.sessions.value(data::field::sessions::date)});
         ++outcome.stored;
     }
     return outcome;

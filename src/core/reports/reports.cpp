@@ -12,20 +12,28 @@ namespace vandrel {
 
 namespace {
 
+// The report's columns: call sign, name, location and a flag (member or current).
+struct Columns
+{
+    const QString& callsign;
+    const QString& name;
+    const QString& location;
+    const QString& flag;
+};
+
 // Reads every row of a cursor in its own order. A pending change is stored first, as any move
 // of the cursor would; the cursor ends on its last row, where a grid bound to it shows the
 // selection after printing.
-QList<ReportRow> readRows(data::TableCursor& cursor, const QString& name, const QString& flag)
+QList<ReportRow> readRows(data::TableCursor& cursor, const Columns& c)
 {
     QList<ReportRow> rows;
     if (!cursor.isActive() || !cursor.first())
         return rows;
-    const QString callsign = QStringLiteral("callsign");
-    const QString location = QStringLiteral("location");
     rows.reserve(cursor.rowCount());
     for (int r = 0; r < cursor.rowCount(); ++r)
-        rows.append({cursor.valueAt(r, callsign).toString(), cursor.valueAt(r, name).toString(),
-                     cursor.valueAt(r, location).toString(), flagText(cursor.valueAt(r, flag))});
+        rows.append({cursor.valueAt(r, c.callsign).toString(), cursor.valueAt(r, c.name).toString(),
+                     cursor.valueAt(r, c.location).toString(),
+                     flagText(cursor.valueAt(r, c.flag))});
     cursor.last();
     return rows;
 }
@@ -52,15 +60,17 @@ ReportContent sessionContent(data::DataModule& dm, const QString& orgname)
     ReportContent content;
     content.title = orgname;
     if (dm.sessions.isActive())
-        content.date = dm.sessions.text(QStringLiteral("date"));
-    content.rows = readRows(dm.checkins, QStringLiteral("name"), QStringLiteral("member"));
+        content.date = dm.sessions.text(data::field::sessions::date);
+    namespace f = data::field::checkins;
+    content.rows = readRows(dm.checkins, {f::callsign, f::name, f::location, f::member});
     return content;
 }
 
 ReportContent rosterContent(data::DataModule& dm, const QString& orgname, const QDate& today)
 {
+    namespace f = data::field::members;
     return {orgname, rosterDate(today),
-            readRows(dm.members, QStringLiteral("Name"), QStringLiteral("current"))};
+            readRows(dm.members, {f::callsign, f::name, f::location, f::current})};
 }
 
 void layOutReport(PageWriter& po, QPagedPaintDevice& device, const ReportContent& content)

@@ -7,15 +7,14 @@
 
 namespace vandrel {
 
-using data::FieldDef;
 using data::LicenceTable;
 using data::TableCursor;
 
 namespace {
 
-const QString kCallsign = QStringLiteral("callsign");
-const QString kName = QStringLiteral("name");
-const QString kLocation = QStringLiteral("location");
+namespace cf = data::field::checkins;
+namespace mf = data::field::members;
+namespace lf = data::field::licences;
 
 // Letters, digits and the stroke of portable and foreign operation (W1AW/4, VE3/K9XYZ).
 bool looksLikeCallsign(const QString& call)
@@ -41,13 +40,13 @@ void storeCheckin(data::DataModule& dm, const RunState& run, const Clock& clock,
 {
     TableCursor& checkins = dm.checkins;
     checkins.append();
-    checkins.setValue(kCallsign, values.callsign);
-    checkins.setValue(kName, values.name);
-    checkins.setValue(kLocation, values.location);
-    checkins.setValue(QStringLiteral("member"), values.member);
-    checkins.setValue(QStringLiteral("date"), values.date);
-    checkins.setValue(QStringLiteral("session"), run.currentSessionId);
-    checkins.setValue(QStringLiteral("seq"), clock.now());
+    checkins.setValue(cf::callsign, values.callsign);
+    checkins.setValue(cf::name, values.name);
+    checkins.setValue(cf::location, values.location);
+    checkins.setValue(cf::member, values.member);
+    checkins.setValue(cf::date, values.date);
+    checkins.setValue(cf::session, run.currentSessionId);
+    checkins.setValue(cf::checkedIn, clock.now());
     checkins.post();
 }
 
@@ -103,10 +102,9 @@ CheckinEntry::Outcome CheckinEntry::addAsTyped(const QString& typedText)
     if (call.isEmpty())
         return {Result::Nothing, {}};
     TableCursor& checkins = m_dm.checkins;
-    const FieldDef& field = checkins.field(kCallsign);
-    if (!looksLikeCallsign(call) || (field.length > 0 && call.size() > field.length))
+    if (!looksLikeCallsign(call) || data::exceedsLength(checkins.field(cf::callsign), call))
         return {Result::NotACallsign, call + QStringLiteral(" is not a call sign.")};
-    if (checkins.find({kCallsign}, {call}, true) >= 0)
+    if (checkins.find({cf::callsign}, {call}, true) >= 0)
         return {Result::Duplicate, QStringLiteral("Duplicate entry ignored")};
 
     m_run.lastCallsign = call;
@@ -114,7 +112,7 @@ CheckinEntry::Outcome CheckinEntry::addAsTyped(const QString& typedText)
     m_run.lastLocation.clear();
     m_run.lastMember = false;
     storeCheckin(m_dm, m_run, m_clock,
-                 {call, {}, {}, false, m_dm.sessions.value(QStringLiteral("date"))});
+                 {call, {}, {}, false, m_dm.sessions.value(data::field::sessions::date)});
     return {Result::Added, {}};
 }
 
@@ -124,12 +122,12 @@ QString CheckinEntry::rosterItemFor(const QString& callsign) const
         return {};
     const TableCursor& members = m_dm.members;
     QString best;
-    for (int row = members.find({kCallsign}, {callsign}, true);
+    for (int row = members.find({mf::callsign}, {callsign}, true);
          row >= 0 && row < members.rowCount(); ++row) {
-        const QString call = members.valueAt(row, kCallsign).toString();
+        const QString call = members.valueAt(row, mf::callsign).toString();
         if (call.compare(callsign, Qt::CaseInsensitive) != 0)
             continue;
-        const QString item = call + u'=' + members.valueAt(row, QStringLiteral("Name")).toString();
+        const QString item = call + u'=' + members.valueAt(row, mf::name).toString();
         if (best.isEmpty() || quickSearchLess(item, best))
             best = item;
     }
@@ -140,26 +138,25 @@ CheckinEntry::Outcome CheckinEntry::fromLicence()
 {
     const LicenceTable& licence = m_run.gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;
     TableCursor& checkins = m_dm.checkins;
-    const QString call = uppercase(licence.value(kCallsign));
-    const QString name = checkins.fitted(kName, propercase(licence.value(kName)));
-    const QString city =
-        checkins.fitted(kLocation, propercase(licence.value(QStringLiteral("city"))));
+    const QString call = uppercase(licence.value(lf::callsign));
+    const QString name = checkins.fitted(cf::name, propercase(licence.value(lf::name)));
+    const QString city = checkins.fitted(cf::location, propercase(licence.value(lf::city)));
 
     m_run.lastCallsign = call;
     m_run.lastName = name;
     m_run.lastLocation = city;
     m_run.lastMember = false;
     storeCheckin(m_dm, m_run, m_clock,
-                 {call, name, city, false, m_dm.sessions.value(QStringLiteral("date"))});
+                 {call, name, city, false, m_dm.sessions.value(data::field::sessions::date)});
 
     TableCursor& members = m_dm.members;
-    if (members.find({kCallsign, QStringLiteral("Name")}, {call, name}, true) >= 0)
+    if (members.find({mf::callsign, mf::name}, {call, name}, true) >= 0)
         return {Result::Added, {}};
     members.append();
-    members.setValue(QStringLiteral("Name"), name);
-    members.setValue(kCallsign, call);
-    members.setValue(kLocation, city);
-    members.setValue(QStringLiteral("current"), m_run.lastMember);
+    members.setValue(mf::name, name);
+    members.setValue(mf::callsign, call);
+    members.setValue(mf::location, city);
+    members.setValue(mf::current, m_run.lastMember);
     members.post();
     return {Result::AddedNewUser, QStringLiteral("Added new User ") + propercase(name)};
 }
@@ -171,16 +168,16 @@ CheckinEntry::Outcome CheckinEntry::fromRoster(const QString& item, const QStrin
     const QString name = eq < 0 ? QString() : item.mid(eq + 1);
 
     TableCursor& checkins = m_dm.checkins;
-    if (checkins.find({kCallsign, kName}, {call, name}, true) >= 0)
+    if (checkins.find({cf::callsign, cf::name}, {call, name}, true) >= 0)
         return {Result::Duplicate, QStringLiteral("Duplicate entry ignored")};
 
     TableCursor& members = m_dm.members;
-    const int row = members.find({kCallsign, QStringLiteral("Name")}, {call, name}, true);
+    const int row = members.find({mf::callsign, mf::name}, {call, name}, true);
     if (row < 0)
         return {Result::Nothing, {}};
     storeCheckin(m_dm, m_run, m_clock,
-                 {call, name, members.valueAt(row, kLocation).toString(),
-                  members.valueAt(row, QStringLiteral("current")).toBool(), dateText});
+                 {call, name, members.valueAt(row, mf::location).toString(),
+                  members.valueAt(row, mf::current).toBool(), dateText});
     return {Result::Added, {}};
 }
 

@@ -10,8 +10,7 @@ using data::TableCursor;
 
 namespace {
 
-const QString kSession = QStringLiteral("session");
-const QString kDate = QStringLiteral("date");
+namespace sf = data::field::sessions;
 
 } // namespace
 
@@ -22,11 +21,10 @@ bool deleteSession(data::DataModule& dm, Prompter& prompter)
     if (!sess.isActive() || sess.isEmpty())
         return false;
     // The question names the session, so that the operator sees which one goes.
-    const QString when =
-        QString(sess.text(kDate) + u' ' + sess.text(QStringLiteral("stime"))).trimmed();
+    const QString when = QString(sess.text(sf::date) + u' ' + sess.text(sf::startTime)).trimmed();
     QStringList which;
-    for (const QString& part : {sess.text(QStringLiteral("netname")), when,
-                                QString(QStringLiteral("session ") + sess.text(kSession))})
+    for (const QString& part :
+         {sess.text(sf::netName), when, QString(QStringLiteral("session ") + sess.text(sf::id))})
         if (!part.isEmpty())
             which << part;
     if (prompter.confirmDelete(
@@ -39,8 +37,8 @@ bool deleteSession(data::DataModule& dm, Prompter& prompter)
 
     // A check-in still being typed belongs to the session that goes: drop it unsaved.
     checkins.cancel();
-    const QVariant id = sess.value(kSession);
-    const QVariant date = sess.value(kDate);
+    const QVariant id = sess.value(sf::id);
+    const QVariant date = sess.value(sf::date);
 
     // Check-ins left without their session could never be shown again, so the deletes are
     // stored together or not at all.
@@ -60,7 +58,7 @@ bool deleteSession(data::DataModule& dm, Prompter& prompter)
         // the operator meant to delete.
         try {
             sess.refresh();
-            sess.locate({kSession, kDate}, {id, date}, false);
+            sess.locate({sf::id, sf::date}, {id, date}, false);
         } catch (const Error&) {
             // The same fault again; the first report says it.
         }

@@ -8,6 +8,7 @@
 namespace vandrel {
 
 using data::TableCursor;
+namespace sf = data::field::sessions;
 
 SessionWorkflow::SessionWorkflow(data::DataModule& dm, RunState& run, const Clock& clock)
     : m_dm(dm), m_run(run), m_clock(clock)
@@ -49,14 +50,13 @@ QString SessionWorkflow::startSession(const QString& netName, const QString& con
     sess.append();
     try {
         // A net's controller may be longer than a session's net control holds.
-        sess.setValue(QStringLiteral("control"),
-                      sess.fitted(QStringLiteral("control"), controller));
-        sess.setValue(QStringLiteral("netname"), netName);
-        sess.setValue(QStringLiteral("session"), id);
-        sess.setValue(QStringLiteral("date"), dateText(at));
-        sess.setValue(QStringLiteral("stime"), timeText(at));
-        sess.setValue(QStringLiteral("mod"), at);
-        sess.setValue(QStringLiteral("servtyp"), servtyp);
+        sess.setValue(sf::control, sess.fitted(sf::control, controller));
+        sess.setValue(sf::netName, netName);
+        sess.setValue(sf::id, id);
+        sess.setValue(sf::date, dateText(at));
+        sess.setValue(sf::startTime, timeText(at));
+        sess.setValue(sf::created, at);
+        sess.setValue(sf::service, servtyp);
         sess.post();
     } catch (...) {
         // No half-made session stays behind to block New Session and fail End Session.
@@ -78,7 +78,7 @@ void SessionWorkflow::endSession()
     if (!sess.isEmpty()) {
         sess.first();
         sess.edit();
-        sess.setValue(QStringLiteral("etime"), timeText(at));
+        sess.setValue(sf::endTime, timeText(at));
         sess.post();
     }
     if (m_dm.checkins.isEditing())
@@ -95,11 +95,9 @@ bool SessionWorkflow::isRunning(const QString& session, const QString& date) con
 bool SessionWorkflow::showRunning()
 {
     TableCursor& sess = m_dm.sessions;
-    if (!m_running || !sess.isActive() ||
-        isRunning(sess.text(QStringLiteral("session")), sess.text(QStringLiteral("date"))))
+    if (!m_running || !sess.isActive() || isRunning(sess.text(sf::id), sess.text(sf::date)))
         return false;
-    return sess.locate({QStringLiteral("session"), QStringLiteral("date")},
-                       {m_run.currentSessionId, m_runningDate}, false);
+    return sess.locate({sf::id, sf::date}, {m_run.currentSessionId, m_runningDate}, false);
 }
 
 bool SessionWorkflow::saveChanges()
@@ -107,8 +105,8 @@ bool SessionWorkflow::saveChanges()
     TableCursor& sess = m_dm.sessions;
     switch (sess.state()) {
     case TableCursor::State::Insert:
-        sess.setValue(QStringLiteral("control"), propercase(sess.text(QStringLiteral("control"))));
-        sess.setValue(QStringLiteral("mod"), m_clock.now());
+        sess.setValue(sf::control, propercase(sess.text(sf::control)));
+        sess.setValue(sf::created, m_clock.now());
         sess.post();
         return true;
     case TableCursor::State::Edit:

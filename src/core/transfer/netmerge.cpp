@@ -38,81 +38,18 @@ namespace {
 
 using data::FieldDef;
 using data::FieldType;
+namespace mf = data::field::members;
+namespace nf = data::field::nets;
+namespace sf = data::field::sessions;
+namespace cf = data::field::checkins;
 
 const QString kNothingImported = QStringLiteral(" Nothing was imported.");
 
-QString quoted(const QString& name)
+// A statement over the file or net.db; a failure names the file, not the statement.
+data::Statement query(data::Connection& conn, const QString& sql)
 {
-    return u'"' + name + u'"';
+    return data::Statement(conn, sql, {.sqlInMessage = false});
 }
-
-// A prepared statement on a raw connection; failures throw DbError naming `where`.
-class Query
-{
-public:
-    Query(sqlite3* db, const QString& sql, QString where) : m_db(db), m_where(std::move(where))
-    {
-        const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size() + 1), &m_st,
-                               nullptr) != SQLITE_OK ||
-            !m_st)
-            fail();
-    }
-    ~Query() { sqlite3_finalize(m_st); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-
-    bool step()
-    {
-        const int rc = sqlite3_step(m_st);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            fail();
-        return false;
-    }
-    void run()
-    {
-        while (step()) {
-        }
-        sqlite3_reset(m_st);
-    }
-    void bind(int index, const QVariant& value)
-    {
-        int rc = SQLITE_OK;
-        if (value.isNull()) {
-            rc = sqlite3_bind_null(m_st, index);
-        } else if (value.metaType().id() == QMetaType::Bool) {
-            rc = sqlite3_bind_int(m_st, index, value.toBool() ? 1 : 0);
-        } else if (value.metaType().id() == QMetaType::LongLong) {
-            rc = sqlite3_bind_int64(m_st, index, value.toLongLong());
-        } else {
-            const QByteArray utf8 = value.toString().toUtf8();
-            rc = sqlite3_bind_text(m_st, index, utf8.constData(), static_cast<int>(utf8.size()),
-                                   SQLITE_TRANSIENT);
-        }
-        if (rc != SQLITE_OK)
-            fail();
-    }
-    int type(int i) const { return sqlite3_column_type(m_st, i); }
-    qint64 integer(int i) const { return sqlite3_column_int64(m_st, i); }
-    double real(int i) const { return sqlite3_column_double(m_st, i); }
-    QString text(int i) const
-    {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_st, i));
-        return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_st, i)) : QString();
-    }
-
-    [[noreturn]] void fail() const
-    {
-        throw DbError(m_where + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(m_db)));
-    }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_st = nullptr;
-    QString m_where;
-};
 
 // The file to import: outside input, so nothing in it may run. It is opened read-only and
 // immutable (no journal, no lock files beside it), with triggers and views switched off, the
@@ -120,7 +57,7 @@ private:
 class ImportFile
 {
 public:
-    explicit ImportFile(const QString& path) : m_path(path)
+    explicit ImportFile(const QString& path)
     {
         QFile f(path);
         if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
@@ -131,49 +68,19 @@ public:
             throw DbError(path + QStringLiteral(": the file is not an SQLite database, so it "
                                                 "is no export of Vandrel's net data."));
         f.close();
-
-        const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() +
-                               QByteArrayLiteral("?mode=ro&immutable=1");
-        if (sqlite3_open_v2(uri.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                            nullptr) != SQLITE_OK) {
-            const QString message =
-                m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
-            throw DbError(path + QStringLiteral(": ") + message);
-        }
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-        // A quoted name that is no column must be an error, not a text constant.
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-        // Catches malformed cells as pages are read instead of trusting their sizes.
-        exec(QStringLiteral("PRAGMA cell_size_check = ON"));
+        m_db.openUntrusted(path);
     }
-    ~ImportFile() { sqlite3_close_v2(m_db); }
-    ImportFile(const ImportFile&) = delete;
-    ImportFile& operator=(const ImportFile&) = delete;
 
-    sqlite3* handle() const { return m_db; }
-    const QString& path() const { return m_path; }
-
-    void exec(const QString& sql)
-    {
-        Query q(m_db, sql, m_path);
-        q.run();
-    }
+    data::Connection& connection() { return m_db; }
+    const QString& path() const { return m_db.path(); }
 
     [[noreturn]] void refuse(const QString& why) const
     {
-        throw DbError(m_path + QStringLiteral(": ") + why);
+        throw DbError(path() + QStringLiteral(": ") + why);
     }
 
 private:
-    QString m_path;
-    sqlite3* m_db = nullptr;
+    data::Connection m_db;
 };
 
 // How one table of the file is merged into its table of net.db.
@@ -211,9 +118,7 @@ QList<TableRule> rulesFor(const data::DataModule& dm)
         {NetTable::Members,
          QStringLiteral("Members"),
          &dm.members,
-         {QStringLiteral("callsign"), QStringLiteral("Name"), QStringLiteral("location"),
-          QStringLiteral("current"), QStringLiteral("handle"), QStringLiteral("phone"),
-          QStringLiteral("arrl")},
+         {mf::callsign, mf::name, mf::location, mf::current, mf::handle, mf::phone, mf::arrl},
          {0, 1},
          -1,
          N::Member,
@@ -221,8 +126,7 @@ QList<TableRule> rulesFor(const data::DataModule& dm)
         {NetTable::Nets,
          QStringLiteral("Nets"),
          &dm.nets,
-         {QStringLiteral("name"), QStringLiteral("purp"), QStringLiteral("Sced"),
-          QStringLiteral("script"), QStringLiteral("controller"), QStringLiteral("servtyp")},
+         {nf::name, nf::purpose, nf::schedule, nf::script, nf::controller, nf::service},
          {0},
          -1,
          N::None,
@@ -230,9 +134,8 @@ QList<TableRule> rulesFor(const data::DataModule& dm)
         {NetTable::Sessions,
          QStringLiteral("sessions"),
          &dm.sessions,
-         {QStringLiteral("netname"), QStringLiteral("session"), QStringLiteral("date"),
-          QStringLiteral("stime"), QStringLiteral("etime"), QStringLiteral("control"),
-          QStringLiteral("mod"), QStringLiteral("servtyp")},
+         {sf::netName, sf::id, sf::date, sf::startTime, sf::endTime, sf::control, sf::created,
+          sf::service},
          // An identifier is unique only within its date (12 January and 2 November at the same
          // time give the same one); with its date it is what links a session to its check-ins.
          {1, 2},
@@ -242,9 +145,8 @@ QList<TableRule> rulesFor(const data::DataModule& dm)
         {NetTable::Checkins,
          QStringLiteral("checkin"),
          &dm.checkins,
-         {QStringLiteral("callsign"), QStringLiteral("name"), QStringLiteral("session"),
-          QStringLiteral("date"), QStringLiteral("location"), QStringLiteral("member"),
-          QStringLiteral("seq"), QStringLiteral("chkonly"), QStringLiteral("traffic")},
+         {cf::callsign, cf::name, cf::session, cf::date, cf::location, cf::member, cf::checkedIn,
+          cf::checkOnly, cf::traffic},
          {0, 1, 2, 3},
          6,
          N::None,
@@ -257,7 +159,7 @@ QList<TableRule> rulesFor(const data::DataModule& dm)
 void checkFile(ImportFile& file, const QList<TableRule>& rules)
 {
     {
-        Query q(file.handle(), QStringLiteral("PRAGMA integrity_check(5)"), file.path());
+        data::Statement q = query(file.connection(), QStringLiteral("PRAGMA integrity_check(5)"));
         QStringList problems;
         while (q.step())
             problems << q.text(0);
@@ -266,10 +168,10 @@ void checkFile(ImportFile& file, const QList<TableRule>& rules)
                         problems.join(QStringLiteral("; ")) + QStringLiteral(")."));
     }
     for (const TableRule& rule : rules) {
-        Query kind(file.handle(),
-                   QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ?1 "
-                                  "COLLATE NOCASE AND type IN ('table', 'view')"),
-                   file.path());
+        data::Statement kind =
+            query(file.connection(), QStringLiteral("SELECT type, sql FROM sqlite_master WHERE "
+                                                    "name = ?1 COLLATE NOCASE AND type IN "
+                                                    "('table', 'view')"));
         kind.bind(1, rule.source);
         if (!kind.step())
             file.refuse(QStringLiteral("the table ") + rule.source +
@@ -278,8 +180,8 @@ void checkFile(ImportFile& file, const QList<TableRule>& rules)
             kind.text(1).trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
             file.refuse(rule.source + QStringLiteral(" is not a plain table."));
 
-        Query info(file.handle(), QStringLiteral("PRAGMA table_info(") + quoted(rule.source) + u')',
-                   file.path());
+        data::Statement info = query(file.connection(), QStringLiteral("PRAGMA table_info(") +
+                                                            data::quotedName(rule.source) + u')');
         QSet<QString> present;
         while (info.step())
             present.insert(info.text(1).toCaseFolded());
@@ -330,9 +232,9 @@ qint64 stampOf(const QString& text)
 // A value of the file in the form net.db stores for the field: text as text, flags as 0/1,
 // time stamps in the program's own form when they can be read (kept as they are otherwise,
 // as the tables do).
-QVariant readValue(const Query& q, int column, FieldType type)
+QVariant readValue(const data::Statement& q, int column, FieldType type)
 {
-    const int stored = q.type(column);
+    const int stored = q.columnType(column);
     if (stored == SQLITE_NULL)
         return {};
     switch (type) {
@@ -356,18 +258,6 @@ QVariant readValue(const Query& q, int column, FieldType type)
     return q.text(column);
 }
 
-// Lengths count characters, not UTF-16 units: a letter outside the basic plane is one.
-bool tooLong(const QString& text, int length)
-{
-    if (text.size() <= length)
-        return false;
-    qsizetype chars = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (!text[i].isLowSurrogate())
-            ++chars;
-    return chars > length;
-}
-
 QString label(const FieldDef& def)
 {
     return def.caption.isEmpty() ? def.name : def.caption;
@@ -384,8 +274,7 @@ void validate(const QList<FieldDef>& defs, const QVariantList& values, const Tab
         QString problem;
         if (def.required && (v.isNull() || (isText && v.toString().isEmpty())))
             problem = QStringLiteral("field '") + label(def) + QStringLiteral("' has no value");
-        else if (def.type == FieldType::Text && def.length > 0 && !v.isNull() &&
-                 tooLong(v.toString(), def.length))
+        else if (!v.isNull() && data::exceedsLength(def, v.toString()))
             problem = label(def) + QStringLiteral(" is longer than ") +
                       QString::number(def.length) + QStringLiteral(" characters");
         if (!problem.isEmpty())
@@ -422,13 +311,12 @@ int mergeTable(const TableRule& rule, ImportFile& file, data::Connection& ndb)
     {
         QStringList cols{QStringLiteral("rowid")};
         for (int k : rule.keys)
-            cols << quoted(rule.columns.at(k));
+            cols << data::quotedName(rule.columns.at(k));
         if (rule.stamp >= 0)
-            cols << quoted(rule.columns.at(rule.stamp));
-        Query q(ndb.handle(),
-                QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
-                    QStringLiteral(" FROM ") + quoted(target) + QStringLiteral(" ORDER BY rowid"),
-                ndb.path());
+            cols << data::quotedName(rule.columns.at(rule.stamp));
+        data::Statement q = query(ndb, QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
+                                           QStringLiteral(" FROM ") + data::quotedName(target) +
+                                           QStringLiteral(" ORDER BY rowid"));
         while (q.step()) {
             QStringList parts;
             for (int k = 0; k < rule.keys.size(); ++k)
@@ -446,26 +334,23 @@ int mergeTable(const TableRule& rule, ImportFile& file, data::Connection& ndb)
 
     QStringList names;
     for (const QString& c : rule.columns)
-        names << quoted(c);
-    Query read(file.handle(),
-               QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
-                   QStringLiteral(" FROM ") + quoted(rule.source),
-               file.path());
-    Query insert(ndb.handle(),
-                 QStringLiteral("INSERT INTO ") + quoted(target) + QStringLiteral(" (") +
-                     names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                     QStringList(width, QStringLiteral("?")).join(u',') + u')',
-                 ndb.path());
-    Query update(ndb.handle(),
-                 QStringLiteral("UPDATE ") + quoted(target) + QStringLiteral(" SET ") +
-                     names.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?"),
-                 ndb.path());
+        names << data::quotedName(c);
+    data::Statement read =
+        query(file.connection(), QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
+                                     QStringLiteral(" FROM ") + data::quotedName(rule.source));
+    data::Statement insert = query(
+        ndb, QStringLiteral("INSERT INTO ") + data::quotedName(target) + QStringLiteral(" (") +
+                 names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                 QStringList(width, QStringLiteral("?")).join(u',') + u')');
+    data::Statement update = query(
+        ndb, QStringLiteral("UPDATE ") + data::quotedName(target) + QStringLiteral(" SET ") +
+                 names.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?"));
 
-    const int c0 = rule.columns.indexOf(QStringLiteral("callsign"));
-    const int nameCol = rule.columns.indexOf(QStringLiteral("Name"));
-    const int locationCol = rule.columns.indexOf(QStringLiteral("location"));
-    const int controlCol = rule.columns.indexOf(QStringLiteral("control"));
-    const int netnameCol = rule.columns.indexOf(QStringLiteral("netname"));
+    const int c0 = rule.columns.indexOf(mf::callsign);
+    const int nameCol = rule.columns.indexOf(mf::name);
+    const int locationCol = rule.columns.indexOf(mf::location);
+    const int controlCol = rule.columns.indexOf(sf::control);
+    const int netnameCol = rule.columns.indexOf(sf::netName);
 
     int count = 0;
     QVariantList values(width);
@@ -548,7 +433,7 @@ MergeCounts mergeNetData(data::DataModule& dm, const QString& file, const MergeP
             }
             ndb.exec(QStringLiteral("COMMIT"));
         } catch (...) {
-            sqlite3_exec(ndb.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            ndb.rollback();
             restoreCache();
             throw;
         }

@@ -23,6 +23,8 @@
 
 namespace vandrel::gui {
 
+namespace sf = data::field::sessions;
+
 namespace {
 
 QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent)
@@ -203,7 +205,7 @@ void LicenceLookupDialog::prepareForShow()
     RunState& run = m_ctx.run;
     if (run.gmrs || run.ham || !m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
         return;
-    const QString servtyp = m_dm.sessions.text(QStringLiteral("servtyp"));
+    const QString servtyp = m_dm.sessions.text(sf::service);
     if (servtyp == kServiceGmrs)
         run.gmrs = true;
     else if (servtyp == kServiceHam)

@@ -176,10 +176,10 @@ void LicenceUpdateDialog::showEvent(QShowEvent* event)
 void LicenceUpdateDialog::prepareForShow()
 {
     if (m_ctx.run.gmrs) {
-        ens->setText(inttotext(m_dm.gmrsLicences.count()));
+        ens->setText(inttotext(m_dm.licenceCount(licence::Service::Gmrs)));
         servgroup->button(0)->setChecked(true);
     } else if (m_ctx.run.ham) {
-        ens->setText(inttotext(m_dm.hamLicences.count()));
+        ens->setText(inttotext(m_dm.licenceCount(licence::Service::Ham)));
         servgroup->button(1)->setChecked(true);
     }
 }

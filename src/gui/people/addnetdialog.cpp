@@ -79,14 +79,16 @@ void setUpNetBoxes(QLineEdit* nettxt, QLineEdit* contxt, QLineEdit* purtxt, QLin
 
 namespace vandrel::gui {
 
+namespace nf = data::field::nets;
+
 using namespace netentry;
 
 AddNetDialog::AddNetDialog(Context& /*ctx*/, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_dm(dm), nettxt(new FieldEdit(dm.nets, QStringLiteral("name"), this)),
-      contxt(new FieldEdit(dm.nets, QStringLiteral("controller"), this)),
-      purtxt(new FieldEdit(dm.nets, QStringLiteral("purp"), this)),
-      scedtxt(new FieldEdit(dm.nets, QStringLiteral("Sced"), this)),
-      scrtxt(new FieldMemo(dm.nets, QStringLiteral("script"), this)),
+    : QDialog(parent), m_dm(dm), nettxt(new FieldEdit(dm.nets, nf::name, this)),
+      contxt(new FieldEdit(dm.nets, nf::controller, this)),
+      purtxt(new FieldEdit(dm.nets, nf::purpose, this)),
+      scedtxt(new FieldEdit(dm.nets, nf::schedule, this)),
+      scrtxt(new FieldMemo(dm.nets, nf::script, this)),
       servbox(serviceGroup(QStringLiteral("Service Type"), "servbox", servgroup, this)),
       addbtn(button(QStringLiteral("Add Another"), "addbtn", this)),
       savebtn(button(QStringLiteral("Save"), "savebtn", this)),
@@ -154,10 +156,10 @@ void AddNetDialog::prepareForShow()
 void AddNetDialog::saveNet()
 {
     data::TableCursor& nets = m_dm.nets;
-    properCaseInto(nets, QStringLiteral("name"), nettxt);
-    properCaseInto(nets, QStringLiteral("controller"), contxt);
-    properCaseInto(nets, QStringLiteral("Sced"), scedtxt);
-    nets.setValue(QStringLiteral("servtyp"), serviceTypeOfItem(servgroup->checkedId()));
+    properCaseInto(nets, nf::name, nettxt);
+    properCaseInto(nets, nf::controller, contxt);
+    properCaseInto(nets, nf::schedule, scedtxt);
+    nets.setValue(nf::service, serviceTypeOfItem(servgroup->checkedId()));
     nets.post();
     addbtn->setEnabled(true);
     savebtn->setEnabled(false);

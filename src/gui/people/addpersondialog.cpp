@@ -20,6 +20,8 @@
 
 namespace vandrel::gui {
 
+namespace mf = data::field::members;
+
 FieldCheckBox::FieldCheckBox(data::TableCursor& cursor, QString field, const QString& caption,
                              QWidget* parent)
     : QCheckBox(caption, parent), m_cursor(cursor), m_field(std::move(field))
@@ -84,14 +86,13 @@ using netentry::serviceGroup;
 
 AddPersonDialog::AddPersonDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_entry(dm, ctx.run, ctx.clock),
-      calltxt(new FieldEdit(dm.members, QStringLiteral("callsign"), this)),
-      nametxt(new FieldEdit(dm.members, QStringLiteral("Name"), this)),
-      loctxt(new FieldEdit(dm.members, QStringLiteral("location"), this)),
-      phonetxt(new FieldEdit(dm.members, QStringLiteral("phone"), this)),
-      handletxt(new FieldEdit(dm.members, QStringLiteral("handle"), this)),
-      membox(
-          new FieldCheckBox(dm.members, QStringLiteral("current"), QStringLiteral("Member"), this)),
-      arrlbox(new FieldCheckBox(dm.members, QStringLiteral("arrl"), QStringLiteral("ARRL"), this)),
+      calltxt(new FieldEdit(dm.members, mf::callsign, this)),
+      nametxt(new FieldEdit(dm.members, mf::name, this)),
+      loctxt(new FieldEdit(dm.members, mf::location, this)),
+      phonetxt(new FieldEdit(dm.members, mf::phone, this)),
+      handletxt(new FieldEdit(dm.members, mf::handle, this)),
+      membox(new FieldCheckBox(dm.members, mf::current, QStringLiteral("Member"), this)),
+      arrlbox(new FieldCheckBox(dm.members, mf::arrl, QStringLiteral("ARRL"), this)),
       srvbox(serviceGroup(QStringLiteral("Radio service"), "srvbox", srvgroup, this)),
       srchbtn(new QToolButton(this)), savebtn(button(QStringLiteral("Save"), "savebtn", this)),
       addbtn(button(QStringLiteral("Add Another"), "addbtn", this)),
@@ -114,7 +115,7 @@ AddPersonDialog::AddPersonDialog(Context& ctx, data::DataModule& dm, QWidget* pa
     srchbtn->setFocusPolicy(Qt::StrongFocus);
     srvgroup->button(0)->setChecked(true);
     for (FieldCheckBox* box : {membox, arrlbox})
-        box->setKeyFields({QStringLiteral("callsign"), QStringLiteral("Name")});
+        box->setKeyFields({mf::callsign, mf::name});
 
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);

@@ -18,14 +18,16 @@
 
 namespace vandrel::gui {
 
+namespace nf = data::field::nets;
+
 using namespace netentry;
 
 EditNetDialog::EditNetDialog(Context& /*ctx*/, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_dm(dm), nettxt(new FieldEdit(dm.nets, QStringLiteral("name"), this)),
-      contxt(new FieldEdit(dm.nets, QStringLiteral("controller"), this)),
-      purtxt(new FieldEdit(dm.nets, QStringLiteral("purp"), this)),
-      scedtxt(new FieldEdit(dm.nets, QStringLiteral("Sced"), this)),
-      scrtxt(new FieldMemo(dm.nets, QStringLiteral("script"), this)),
+    : QDialog(parent), m_dm(dm), nettxt(new FieldEdit(dm.nets, nf::name, this)),
+      contxt(new FieldEdit(dm.nets, nf::controller, this)),
+      purtxt(new FieldEdit(dm.nets, nf::purpose, this)),
+      scedtxt(new FieldEdit(dm.nets, nf::schedule, this)),
+      scrtxt(new FieldMemo(dm.nets, nf::script, this)),
       srvbox(serviceGroup(QStringLiteral("Service type"), "srvbox", srvgroup, this)),
       savebtn(button(QStringLiteral("Save"), "savebtn", this)),
       closebtn(button(QStringLiteral("Close"), "closebtn", this))
@@ -81,15 +83,14 @@ void EditNetDialog::prepareForShow()
     m_dm.nets.edit();
     nettxt->setFocus();
     savebtn->setEnabled(true);
-    srvgroup->button(itemOfServiceType(m_dm.nets.text(QStringLiteral("servtyp"))))
-        ->setChecked(true);
+    srvgroup->button(itemOfServiceType(m_dm.nets.text(nf::service)))->setChecked(true);
 }
 
 void EditNetDialog::saveNet()
 {
     data::TableCursor& nets = m_dm.nets;
-    properCaseInto(nets, QStringLiteral("controller"), contxt);
-    nets.setValue(QStringLiteral("servtyp"), serviceTypeOfItem(srvgroup->checkedId()));
+    properCaseInto(nets, nf::controller, contxt);
+    nets.setValue(nf::service, serviceTypeOfItem(srvgroup->checkedId()));
     nets.post();
     savebtn->setEnabled(false);
     done(QDialog::Accepted);

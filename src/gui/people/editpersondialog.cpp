@@ -14,19 +14,18 @@
 
 namespace vandrel::gui {
 
+namespace mf = data::field::members;
+
 using netentry::button;
 
 EditPersonDialog::EditPersonDialog(Context& /*ctx*/, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_dm(dm),
-      calltxt(new FieldEdit(dm.members, QStringLiteral("callsign"), this)),
-      nametxt(new FieldEdit(dm.members, QStringLiteral("Name"), this)),
-      loctxt(new FieldEdit(dm.members, QStringLiteral("location"), this)),
-      phonetxt(new FieldEdit(dm.members, QStringLiteral("phone"), this)),
-      handletxt(new FieldEdit(dm.members, QStringLiteral("handle"), this)),
-      DBCheckBox1(
-          new FieldCheckBox(dm.members, QStringLiteral("current"), QStringLiteral("Member"), this)),
-      DBCheckBox2(
-          new FieldCheckBox(dm.members, QStringLiteral("arrl"), QStringLiteral("ARRL"), this)),
+    : QDialog(parent), m_dm(dm), calltxt(new FieldEdit(dm.members, mf::callsign, this)),
+      nametxt(new FieldEdit(dm.members, mf::name, this)),
+      loctxt(new FieldEdit(dm.members, mf::location, this)),
+      phonetxt(new FieldEdit(dm.members, mf::phone, this)),
+      handletxt(new FieldEdit(dm.members, mf::handle, this)),
+      DBCheckBox1(new FieldCheckBox(dm.members, mf::current, QStringLiteral("Member"), this)),
+      DBCheckBox2(new FieldCheckBox(dm.members, mf::arrl, QStringLiteral("ARRL"), this)),
       savebtn(button(QStringLiteral("Save"), "savebtn", this)),
       closebtn(button(QStringLiteral("Close"), "closebtn", this))
 {
@@ -69,7 +68,7 @@ EditPersonDialog::EditPersonDialog(Context& /*ctx*/, data::DataModule& dm, QWidg
     // The window holds its person in edit mode until Save or Close, also after a tick has
     // stored the row.
     for (FieldCheckBox* box : {DBCheckBox1, DBCheckBox2}) {
-        box->setKeyFields({QStringLiteral("callsign"), QStringLiteral("Name")});
+        box->setKeyFields({mf::callsign, mf::name});
         connect(box, &QCheckBox::clicked, this, [this] {
             if (!m_dm.members.isEditing())
                 m_dm.members.edit();

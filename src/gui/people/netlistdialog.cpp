@@ -15,16 +15,18 @@
 
 namespace vandrel::gui {
 
+namespace nf = data::field::nets;
+
 namespace {
 
 QList<data::GridColumn> netColumns()
 {
     // Read-only list: every column is shown as text and never edited in place.
-    return {{QStringLiteral("Name"), QStringLiteral("name"), false, true, true},
-            {QStringLiteral("Scedule"), QStringLiteral("Sced"), false, true, true},
-            {QStringLiteral("Purpose"), QStringLiteral("purp"), false, true, true},
-            {QStringLiteral("script"), QStringLiteral("script"), false, false, true},
-            {QStringLiteral("Controller"), QStringLiteral("controller"), false, true, true}};
+    return {{QStringLiteral("Name"), nf::name, false, true, true},
+            {QStringLiteral("Scedule"), nf::schedule, false, true, true},
+            {QStringLiteral("Purpose"), nf::purpose, false, true, true},
+            {QStringLiteral("script"), nf::script, false, false, true},
+            {QStringLiteral("Controller"), nf::controller, false, true, true}};
 }
 
 QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent)
@@ -110,7 +112,7 @@ void NetListDialog::deleteSelectedNet()
     data::TableCursor& nets = m_dm.nets;
     if (nets.isEmpty())
         return;
-    const QString text = QStringLiteral("Delete ") + nets.text(QStringLiteral("name")) + u'?';
+    const QString text = QStringLiteral("Delete ") + nets.text(nf::name) + u'?';
     if (m_ctx.prompter.confirmDelete(text) != WarningOk)
         return;
     nets.remove();

@@ -16,6 +16,8 @@
 
 namespace vandrel::gui {
 
+namespace sf = data::field::sessions;
+
 namespace {
 
 // The current printer as a place for a report.
@@ -113,8 +115,7 @@ bool Printing::printRoster()
 
 QString Printing::suggestedPdfName() const
 {
-    QString date =
-        m_dm.sessions.isActive() ? m_dm.sessions.text(QStringLiteral("date")) : QString();
+    QString date = m_dm.sessions.isActive() ? m_dm.sessions.text(sf::date) : QString();
     date.replace(u'/', u'-');
     const QString name = date.isEmpty()
                              ? QStringLiteral("Net session.pdf")

@@ -44,6 +44,11 @@
 
 namespace vandrel::gui {
 
+namespace mf = data::field::members;
+namespace nf = data::field::nets;
+namespace sf = data::field::sessions;
+namespace cf = data::field::checkins;
+
 using data::GridColumn;
 
 namespace {
@@ -136,17 +141,17 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     // Left: the session shown and its check-ins.
     auto* left = new QVBoxLayout;
     auto* fields = new QGridLayout;
-    datetxt = new FieldEdit(m_dm->sessions, QStringLiteral("date"), tab);
+    datetxt = new FieldEdit(m_dm->sessions, sf::date, tab);
     datetxt->setObjectName(QStringLiteral("datetxt"));
-    timetxt = new FieldEdit(m_dm->sessions, QStringLiteral("stime"), tab);
+    timetxt = new FieldEdit(m_dm->sessions, sf::startTime, tab);
     timetxt->setObjectName(QStringLiteral("timetxt"));
-    netnametxt = new FieldEdit(m_dm->sessions, QStringLiteral("netname"), tab);
+    netnametxt = new FieldEdit(m_dm->sessions, sf::netName, tab);
     netnametxt->setObjectName(QStringLiteral("netnametxt"));
-    controltxt = new FieldEdit(m_dm->sessions, QStringLiteral("control"), tab);
+    controltxt = new FieldEdit(m_dm->sessions, sf::control, tab);
     controltxt->setObjectName(QStringLiteral("controltxt"));
-    sesslbl = new FieldLabel(m_dm->sessions, QStringLiteral("session"), tab);
+    sesslbl = new FieldLabel(m_dm->sessions, sf::id, tab);
     sesslbl->setObjectName(QStringLiteral("sesslbl"));
-    DBText1 = new FieldLabel(m_dm->sessions, QStringLiteral("servtyp"), tab);
+    DBText1 = new FieldLabel(m_dm->sessions, sf::service, tab);
     DBText1->setObjectName(QStringLiteral("DBText1"));
     chknum = new ValueLabel(QStringLiteral("0"), tab);
     chknum->setObjectName(QStringLiteral("chknum"));
@@ -205,15 +210,15 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     box->setObjectName(QStringLiteral("GroupBox1"));
     auto* boxLayout = new QVBoxLayout(box);
     chkgrid = new DataGrid(m_dm->checkins,
-                           {{QStringLiteral("Callsign"), QStringLiteral("callsign")},
-                            {QStringLiteral("Name"), QStringLiteral("name")},
-                            {QStringLiteral("Location"), QStringLiteral("location")},
-                            {QStringLiteral("date"), QStringLiteral("date"), false, false},
-                            {QStringLiteral("session"), QStringLiteral("session"), false, false},
-                            {QStringLiteral("Chk Only"), QStringLiteral("chkonly"), true},
-                            {QStringLiteral("Traffic"), QStringLiteral("traffic"), true},
-                            {QStringLiteral("Member"), QStringLiteral("member"), true},
-                            {QStringLiteral("Arrived"), QStringLiteral("seq"), false, true, true,
+                           {{QStringLiteral("Callsign"), cf::callsign},
+                            {QStringLiteral("Name"), cf::name},
+                            {QStringLiteral("Location"), cf::location},
+                            {QStringLiteral("date"), cf::date, false, false},
+                            {QStringLiteral("session"), cf::session, false, false},
+                            {QStringLiteral("Chk Only"), cf::checkOnly, true},
+                            {QStringLiteral("Traffic"), cf::traffic, true},
+                            {QStringLiteral("Member"), cf::member, true},
+                            {QStringLiteral("Arrived"), cf::checkedIn, false, true, true,
                              QStringLiteral("h:mm:ss AP")}},
                            box);
     chkgrid->setObjectName(QStringLiteral("chkgrid"));
@@ -368,14 +373,14 @@ void MainWindow::buildPeopleTab(QWidget* tab)
 {
     auto* layout = new QVBoxLayout(tab);
     membergrid = new DataGrid(m_dm->members,
-                              {{QStringLiteral("Callsign"), QStringLiteral("callsign")},
-                               {QStringLiteral("Name"), QStringLiteral("Name")},
-                               {QStringLiteral("Location"), QStringLiteral("location")},
-                               {QStringLiteral("Current"), QStringLiteral("current"), true},
-                               {QStringLiteral("Phone"), QStringLiteral("phone")},
-                               {QStringLiteral("Handle"), QStringLiteral("handle")},
-                               {QStringLiteral("ARRL"), QStringLiteral("arrl"), true},
-                               {QStringLiteral("mod"), QStringLiteral("mod"), false, false}},
+                              {{QStringLiteral("Callsign"), mf::callsign},
+                               {QStringLiteral("Name"), mf::name},
+                               {QStringLiteral("Location"), mf::location},
+                               {QStringLiteral("Current"), mf::current, true},
+                               {QStringLiteral("Phone"), mf::phone},
+                               {QStringLiteral("Handle"), mf::handle},
+                               {QStringLiteral("ARRL"), mf::arrl, true},
+                               {QStringLiteral("mod"), mf::modified, false, false}},
                               tab);
     membergrid->setObjectName(QStringLiteral("membergrid"));
     membergrid->setToolTip(QStringLiteral("Right mouse nutton shows menu."));
@@ -574,10 +579,9 @@ void MainWindow::showNetState()
     const data::TableCursor& sess = m_dm->sessions;
     const bool has = sess.isActive() && !sess.isEmpty();
     const QString text =
-        has ? netStateText(true,
-                           m_workflow && m_workflow->isRunning(sess.text(QStringLiteral("session")),
-                                                               sess.text(QStringLiteral("date"))),
-                           sess.text(QStringLiteral("stime")), sess.text(QStringLiteral("etime")))
+        has ? netStateText(
+                  true, m_workflow && m_workflow->isRunning(sess.text(sf::id), sess.text(sf::date)),
+                  sess.text(sf::startTime), sess.text(sf::endTime))
             : QString();
     if (statelbl->text() == text)
         return;
@@ -711,8 +715,7 @@ void MainWindow::locateNet()
 {
     // The Show Script window shows the script of the net the shown session belongs to.
     if (m_dm->nets.isActive() && m_dm->sessions.isActive() && !m_dm->nets.isEditing())
-        m_dm->nets.locate({QStringLiteral("name")},
-                          {m_dm->sessions.value(QStringLiteral("netname"))}, true);
+        m_dm->nets.locate({nf::name}, {m_dm->sessions.value(sf::netName)}, true);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -821,7 +824,7 @@ void MainWindow::startSession()
         refocus();
         return;
     }
-    QString servtyp = m_dm->nets.isEmpty() ? QString() : m_dm->nets.text(QStringLiteral("servtyp"));
+    QString servtyp = m_dm->nets.isEmpty() ? QString() : m_dm->nets.text(nf::service);
     if (servtyp.isEmpty()) {
         if (windows.choosefrm)
             windows.choosefrm->exec();
@@ -948,8 +951,8 @@ void MainWindow::showRunningSession()
     m_returnNote.clear();
     if (!m_workflow->showRunning())
         return;
-    m_returnNote = QStringLiteral("Back to the running net ") +
-                   m_dm->sessions.text(QStringLiteral("netname")) + u'.';
+    m_returnNote =
+        QStringLiteral("Back to the running net ") + m_dm->sessions.text(sf::netName) + u'.';
     setStatus(m_returnNote);
 }
 
@@ -1014,7 +1017,7 @@ void MainWindow::deleteSelectedCheckin()
         refocus();
         return;
     }
-    const QString call = checkins.text(QStringLiteral("callsign"));
+    const QString call = checkins.text(cf::callsign);
     if (m_ctx.prompter.confirmDelete(QStringLiteral("Delete ") + call + u'?') == WarningOk)
         checkins.remove();
     refocus();
@@ -1044,7 +1047,7 @@ void MainWindow::deleteSelectedPerson()
     data::TableCursor& members = m_dm->members;
     if (members.isEmpty())
         return;
-    const QString call = members.text(QStringLiteral("callsign"));
+    const QString call = members.text(mf::callsign);
     if (m_ctx.prompter.confirmDelete(QStringLiteral("Delete ") + call + u'?') == WarningOk)
         members.remove();
 }

@@ -10,8 +10,10 @@
 
 namespace vandrel::gui {
 
+namespace nf = data::field::nets;
+
 NetScriptDialog::NetScriptDialog(Context& /*ctx*/, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), DBMemo1(new FieldMemo(dm.nets, QStringLiteral("script"), this)),
+    : QDialog(parent), DBMemo1(new FieldMemo(dm.nets, nf::script, this)),
       closebtn(new QPushButton(QStringLiteral("Close"), this))
 {
     setObjectName(QStringLiteral("scriptfrm"));

@@ -16,15 +16,17 @@
 
 namespace vandrel::gui {
 
+namespace nf = data::field::nets;
+
 namespace {
 
 QList<data::GridColumn> netColumns()
 {
-    return {{QStringLiteral("Name"), QStringLiteral("name"), false, true, true},
-            {QStringLiteral("Schedule"), QStringLiteral("Sced"), false, true, true},
-            {QStringLiteral("Purpose"), QStringLiteral("purp"), false, false, true},
-            {QStringLiteral("Script"), QStringLiteral("script"), false, false, true},
-            {QStringLiteral("Controller"), QStringLiteral("controller"), false, false, true}};
+    return {{QStringLiteral("Name"), nf::name, false, true, true},
+            {QStringLiteral("Schedule"), nf::schedule, false, true, true},
+            {QStringLiteral("Purpose"), nf::purpose, false, false, true},
+            {QStringLiteral("Script"), nf::script, false, false, true},
+            {QStringLiteral("Controller"), nf::controller, false, false, true}};
 }
 
 } // namespace
@@ -79,9 +81,7 @@ void NetSelectDialog::prepareForShow()
 void NetSelectDialog::useSelectedNet()
 {
     const data::TableCursor& nets = m_dm.nets;
-    selectNet(m_ctx.run,
-              {nets.text(QStringLiteral("name")), nets.text(QStringLiteral("controller")),
-               nets.text(QStringLiteral("servtyp"))},
+    selectNet(m_ctx.run, {nets.text(nf::name), nets.text(nf::controller), nets.text(nf::service)},
               m_ctx.settings.record().defmode);
     done(QDialog::Accepted);
 }

@@ -11,6 +11,8 @@
 
 namespace vandrel::gui {
 
+namespace mf = data::field::members;
+
 namespace {
 
 // The roster's call sign and name columns shown as one item, call sign "=" name: the
@@ -148,10 +150,9 @@ QuickSearchBox::QuickSearchBox(QWidget* parent) : QComboBox(parent)
 
 void QuickSearchBox::setRoster(data::TableCursor& members)
 {
-    auto* table = new data::TableModel(&members,
-                                       {{QStringLiteral("Callsign"), QStringLiteral("callsign")},
-                                        {QStringLiteral("Name"), QStringLiteral("Name")}},
-                                       this);
+    auto* table = new data::TableModel(
+        &members, {{QStringLiteral("Callsign"), mf::callsign}, {QStringLiteral("Name"), mf::name}},
+        this);
     auto* roster = new RosterItems(this);
     roster->setSourceModel(table);
     auto* items = new SortedItems(roster, this);

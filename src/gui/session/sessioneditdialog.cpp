@@ -19,9 +19,10 @@
 
 namespace vandrel::gui {
 
+namespace sf = data::field::sessions;
+
 namespace {
 
-const QString kServtyp = QStringLiteral("servtyp");
 const QString kGmrs = QStringLiteral("GMRS");
 const QString kHam = QStringLiteral("HAM");
 
@@ -35,19 +36,19 @@ SessionEditDialog::SessionEditDialog(Context& /*ctx*/, data::DataModule& dm, QWi
 
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    const auto row = [this, form](const char* name, const char* field, const QString& caption) {
-        auto* edit = new FieldEdit(m_dm.sessions, QString::fromLatin1(field), this);
+    const auto row = [this, form](const char* name, const QString& field, const QString& caption) {
+        auto* edit = new FieldEdit(m_dm.sessions, field, this);
         edit->setObjectName(QLatin1String(name));
         auto* label = new QLabel(caption, this);
         label->setBuddy(edit);
         form->addRow(label, edit);
         return edit;
     };
-    datetxt = row("datetxt", "date", QStringLiteral("Date"));
-    sestxt = row("sestxt", "netname", QStringLiteral("Session Name"));
-    stxt = row("stxt", "stime", QStringLiteral("Start Time"));
-    contxt = row("contxt", "control", QStringLiteral("Net Control"));
-    etxt = row("etxt", "etime", QStringLiteral("End Time"));
+    datetxt = row("datetxt", sf::date, QStringLiteral("Date"));
+    sestxt = row("sestxt", sf::netName, QStringLiteral("Session Name"));
+    stxt = row("stxt", sf::startTime, QStringLiteral("Start Time"));
+    contxt = row("contxt", sf::control, QStringLiteral("Net Control"));
+    etxt = row("etxt", sf::endTime, QStringLiteral("End Time"));
     // The date box takes any length; the store says when the field cannot hold it.
     datetxt->setMaxLength(32767);
     sestxt->setMaxLength(100);
@@ -129,7 +130,7 @@ void SessionEditDialog::onActivated()
     // Looking at another window and coming back must not undo the operator's choice.
     if (m_srvChosen)
         return;
-    const bool gmrs = m_dm.sessions.isActive() && m_dm.sessions.text(kServtyp) == kGmrs;
+    const bool gmrs = m_dm.sessions.isActive() && m_dm.sessions.text(sf::service) == kGmrs;
     setSrvboxIndex(gmrs ? 0 : 1);
 }
 
@@ -138,13 +139,14 @@ void SessionEditDialog::saveSession()
     data::TableCursor& sess = m_dm.sessions;
     const QString servtyp = srvboxIndex() == 0 ? kGmrs : kHam;
     // A new service type is a change like any typed one, even when nothing was typed.
-    if (sess.isActive() && !sess.isEditing() && !sess.isEmpty() && sess.text(kServtyp) != servtyp)
+    if (sess.isActive() && !sess.isEditing() && !sess.isEmpty() &&
+        sess.text(sf::service) != servtyp)
         sess.edit();
     if (sess.isEditing()) {
-        sess.setValue(kServtyp, servtyp);
+        sess.setValue(sf::service, servtyp);
         const QString control = propercase(contxt->text());
         contxt->setText(control);
-        sess.setValue(QStringLiteral("control"), control);
+        sess.setValue(sf::control, control);
         // A failed store leaves the window open with the row still in edit mode.
         sess.post();
     }

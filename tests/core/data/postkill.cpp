@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     }
     vandrel::data::Connection conn;
     conn.openExisting(QString::fromLocal8Bit(argv[1]), QStringLiteral("members"));
-    vandrel::data::TableCursor members(QStringLiteral("members"), vandrel::test::memberFields(),
+    vandrel::data::TableCursor members(QStringLiteral("members"), vandrel::data::memberFields(),
                                        {{QStringLiteral("callsign")}});
     members.setConnection(&conn);
     members.open();

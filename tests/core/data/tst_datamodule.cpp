@@ -3,6 +3,7 @@
 #include "core/app/clock.h"
 #include "core/app/errors.h"
 #include "core/data/datamodule.h"
+#include "core/data/schema.h"
 #include "core/data/sessionview.h"
 #include "testsupport.h"
 
@@ -16,6 +17,7 @@
 
 using namespace vandrel;
 using namespace vandrel::data;
+using namespace Qt::StringLiterals;
 using State = TableCursor::State;
 
 namespace {
@@ -102,7 +104,11 @@ private Q_SLOTS:
     void quickSearchListFollowsRoster();
     void sessionButtonRules();
     void licenceLookupUsesIndex();
-    void rosterOrderIndexMadeOnOpen();
+    void olderFilesMigratedOnOpen_data();
+    void olderFilesMigratedOnOpen();
+    void newerFilesRefused_data();
+    void newerFilesRefused();
+    void failingMigrationRollsBack();
     void compressShrinksLicenceDb();
 };
 
@@ -134,6 +140,12 @@ void TestDataModule::templatesCopiedIntoEmptyDataDir()
             dm.checkins.isActive());
     QVERIFY(dm.gmrsLicences.isActive() && dm.hamLicences.isActive());
     QVERIFY(dm.licenceProblem().isEmpty());
+    // The templates are of the newest version: a fresh installation needs no migration (fcc.db
+    // above is still the template's bytes).
+    QCOMPARE(dm.netDb.scalar(QStringLiteral("PRAGMA user_version")).toInt(),
+             schemaVersion(netMigrations()));
+    QCOMPARE(dm.licenceDb.scalar(QStringLiteral("PRAGMA user_version")).toInt(),
+             schemaVersion(licenceMigrations()));
 }
 
 void TestDataModule::dataDirCreatedInNewAccount()
@@ -662,26 +674,147 @@ void TestDataModule::licenceLookupUsesIndex()
     QVERIFY2(detail.contains(QStringLiteral("HEN_callsign")), qPrintable(detail));
 }
 
-void TestDataModule::rosterOrderIndexMadeOnOpen()
+namespace {
+
+int userVersion(const QString& path)
 {
-    // A net.db from before the roster had an index in its own order.
+    Connection db;
+    db.openReadOnly(path);
+    return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+} // namespace
+
+void TestDataModule::olderFilesMigratedOnOpen_data()
+{
+    QTest::addColumn<bool>("licence"); // fcc.db, else net.db
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QString>("query"); // must be served by the index, without a sort
+
+    const QString roster = QStringLiteral("SELECT rowid, * FROM members ORDER BY callsign, rowid "
+                                          "LIMIT 101");
+    const QString lookup = QStringLiteral("SELECT * FROM HEN WHERE callsign = 'K9XYZ' COLLATE "
+                                          "NOCASE");
+    // Every installation so far holds version 1 (the first templates); 0 is a file without
+    // any version, of the same layout.
+    QTest::newRow("net.db 1, no roster order") << false << 1 << u"members_order"_s << roster;
+    QTest::newRow("net.db 0, no roster order") << false << 0 << u"members_order"_s << roster;
+    QTest::newRow("fcc.db 1, no call-sign index") << true << 1 << u"HEN_callsign"_s << lookup;
+}
+
+void TestDataModule::olderFilesMigratedOnOpen()
+{
+    QFETCH(bool, licence);
+    QFETCH(int, version);
+    QFETCH(QString, index);
+    QFETCH(QString, query);
+
     test::TempHome home;
     FixedClock clock(kJuly3);
     {
         DataModule dm(home.paths(), clock);
         dm.preparedb();
-        dm.netDb.exec(QStringLiteral("DROP INDEX members_order"));
+        Connection& db = licence ? dm.licenceDb : dm.netDb;
+        db.exec(QStringLiteral("DROP INDEX ") + index + QStringLiteral("; PRAGMA user_version = ") +
+                QString::number(version));
     }
     DataModule dm(home.paths(), clock);
     dm.preparedb();
-    // The roster's first rows come from the index, not from sorting every row.
-    Statement plan(dm.netDb, QStringLiteral("EXPLAIN QUERY PLAN SELECT rowid, * FROM members"
-                                            " ORDER BY callsign, rowid LIMIT 101"));
+    QVERIFY(dm.licenceProblem().isEmpty());
+    Connection& db = licence ? dm.licenceDb : dm.netDb;
+    QCOMPARE(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(),
+             schemaVersion(licence ? licenceMigrations() : netMigrations()));
+    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + query);
     QString detail;
     while (plan.step())
         detail += plan.text(plan.columnCount() - 1) + u'|';
-    QVERIFY2(detail.contains(QStringLiteral("members_order")), qPrintable(detail));
+    QVERIFY2(detail.contains(index), qPrintable(detail));
     QVERIFY2(!detail.contains(QStringLiteral("TEMP B-TREE")), qPrintable(detail));
+}
+
+void TestDataModule::newerFilesRefused_data()
+{
+    QTest::addColumn<bool>("licence");
+    QTest::newRow("net.db") << false;
+    QTest::newRow("fcc.db") << true;
+}
+
+void TestDataModule::newerFilesRefused()
+{
+    QFETCH(bool, licence);
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    const QString path = home.paths().file(licence ? u"fcc.db"_s : u"net.db"_s);
+    const int known = schemaVersion(licence ? licenceMigrations() : netMigrations());
+    {
+        DataModule dm(home.paths(), clock);
+        dm.preparedb();
+        // As a newer version might leave it: with the rollback journal.
+        (licence ? dm.licenceDb : dm.netDb)
+            .exec(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA user_version = ") +
+                  QString::number(known + 1));
+    }
+    const QString message = path + QStringLiteral(" was written by a newer version of Vandrel "
+                                                  "(schema %1; this version knows up to %2).")
+                                       .arg(known + 1)
+                                       .arg(known);
+    const QByteArray bytes = readAll(path);
+    DataModule dm(home.paths(), clock);
+    if (licence) {
+        // As any unusable licence database: the net still runs, and start-up says why. The
+        // file is kept as it is, not set aside: it is sound, only too new.
+        dm.preparedb();
+        QCOMPARE(dm.licenceProblem(), message);
+        QVERIFY(dm.members.isActive() && dm.sessions.isActive());
+        QVERIFY(!dm.hamLicences.isActive() && !dm.licenceDb.isOpen());
+        QCOMPARE(QDir(home.paths().dataDir).entryList({u"fcc.db.damaged*"_s}), QStringList());
+    } else {
+        try {
+            dm.preparedb();
+            QFAIL("a net.db of a newer version was opened");
+        } catch (const DbError& e) {
+            QCOMPARE(e.text(), message);
+        }
+    }
+    // Nothing was written to it, not even its journal mode.
+    dm.closedb();
+    QVERIFY(readAll(path) == bytes);
+    QCOMPARE(userVersion(path), known + 1);
+}
+
+void TestDataModule::failingMigrationRollsBack()
+{
+    QTemporaryDir dir;
+    Connection db;
+    db.open(dir.filePath(QStringLiteral("old.db")));
+    db.exec(QStringLiteral("CREATE TABLE t (a, b)"));
+    const Migration first{2, QStringLiteral("CREATE INDEX t_a ON t (a)")};
+    // Its second statement fails after the first has made an index.
+    const QList<Migration> broken{
+        first, {3, QStringLiteral("CREATE INDEX t_b ON t (b); CREATE TABLE t (c)")}};
+    try {
+        migrate(db, broken);
+        QFAIL("a failing migration passed");
+    } catch (const DbError& e) {
+        QVERIFY2(e.text().contains(QStringLiteral("already exists")), qPrintable(e.text()));
+    }
+    const auto hasIndex = [&db](const char* name) {
+        return db
+            .scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?1"),
+                    {QString::fromLatin1(name)})
+            .isValid();
+    };
+    // The step before it stays done; the failed one left nothing behind, not even a
+    // transaction.
+    QCOMPARE(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    QVERIFY(hasIndex("t_a"));
+    QVERIFY(!hasIndex("t_b"));
+    QVERIFY(sqlite3_get_autocommit(db.handle()));
+    // Mended, the step runs on the next open.
+    migrate(db, {first, {3, QStringLiteral("CREATE INDEX t_b ON t (b)")}});
+    QCOMPARE(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 3);
+    QVERIFY(hasIndex("t_b"));
 }
 
 void TestDataModule::compressShrinksLicenceDb()

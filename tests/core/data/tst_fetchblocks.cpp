@@ -53,8 +53,8 @@ struct History
     }
 
     test::NetDb db;
-    TableCursor sessions{u"sessions"_s, test::sessionFields(), {{u"mod"_s, true}}};
-    TableCursor checkins{u"checkin"_s, test::checkinFields(), {}};
+    TableCursor sessions{u"sessions"_s, data::sessionFields(), {{u"mod"_s, true}}};
+    TableCursor checkins{u"checkin"_s, data::checkinFields(), {}};
 };
 
 const QStringList kAll = {u"S7"_s, u"S6"_s, u"S5"_s, u"S5B"_s, u"S3"_s, u"S1"_s, u"S0"_s};

@@ -80,7 +80,7 @@ struct Roster
     }
 
     test::NetDb db;
-    TableCursor members{u"members"_s, test::memberFields(), {{u"callsign"_s}}};
+    TableCursor members{u"members"_s, data::memberFields(), {{u"callsign"_s}}};
 };
 
 // Sessions and their check-ins; two sessions share an identifier on different dates.
@@ -112,8 +112,8 @@ struct Net
     }
 
     test::NetDb db;
-    TableCursor sessions{u"sessions"_s, test::sessionFields(), {{u"mod"_s, true}}};
-    TableCursor checkins{u"checkin"_s, test::checkinFields(), {}};
+    TableCursor sessions{u"sessions"_s, data::sessionFields(), {{u"mod"_s, true}}};
+    TableCursor checkins{u"checkin"_s, data::checkinFields(), {}};
 };
 
 } // namespace
@@ -138,6 +138,8 @@ private Q_SLOTS:
     void hookAbortCancelsSilently();
     void invalidRowStaysEditing_data();
     void invalidRowStaysEditing();
+    void fittedToFieldLength_data();
+    void fittedToFieldLength();
     void failedWriteStaysEditing();
     void navigationSettlesPendingRow_data();
     void navigationSettlesPendingRow();
@@ -201,7 +203,7 @@ void TestTableCursor::openPresentsSortedRows()
         db.run(sessions ? u"INSERT INTO sessions (session, mod) VALUES (?, ?)"_s
                         : u"INSERT INTO members (callsign, current) VALUES (?, ?)"_s,
                r);
-    TableCursor c(table, sessions ? test::sessionFields() : test::memberFields(), order);
+    TableCursor c(table, sessions ? data::sessionFields() : data::memberFields(), order);
     c.setConnection(&db.conn);
     SignalLog log(c);
     c.open();
@@ -217,7 +219,7 @@ void TestTableCursor::openPresentsSortedRows()
 void TestTableCursor::stateTransitions()
 {
     test::NetDb db;
-    TableCursor c(u"members"_s, test::memberFields(), {{u"callsign"_s}});
+    TableCursor c(u"members"_s, data::memberFields(), {{u"callsign"_s}});
     c.setConnection(&db.conn);
     QVERIFY_THROWS_EXCEPTION(DbError, c.edit()); // not open yet
     c.open();
@@ -489,10 +491,10 @@ void TestTableCursor::invalidRowStaysEditing_data()
         << u"callsign"_s << QVariant(u""_s) << u"Field 'Callsign' must have a value"_s;
     QTest::newRow("call sign too long") << u"callsign"_s << QVariant(u"K1ABCDEFGHIJKLMN"_s)
                                         << u"Callsign is longer than 15 characters"_s;
-    QTest::newRow("no caption: the field name")
-        << u"phone"_s << QVariant(u"555-123-45678"_s) << u"phone is longer than 12 characters"_s;
+    QTest::newRow("too long: named by its caption")
+        << u"phone"_s << QVariant(u"555-123-45678"_s) << u"Phone is longer than 12 characters"_s;
     QTest::newRow("characters, not bytes")
-        << u"phone"_s << QVariant(u"ééééééééééééé"_s) << u"phone is longer than 12 characters"_s;
+        << u"phone"_s << QVariant(u"ééééééééééééé"_s) << u"Phone is longer than 12 characters"_s;
 }
 
 void TestTableCursor::invalidRowStaysEditing()
@@ -540,12 +542,40 @@ void TestTableCursor::invalidRowStaysEditing()
     QCOMPARE(r.stored(u"callsign = ?"_s, {fifteen}), 1);
 }
 
+void TestTableCursor::fittedToFieldLength_data()
+{
+    // The phone field holds 12 characters.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fitted");
+
+    const QString face = u"\U0001F600"_s; // one character, two UTF-16 units
+    QTest::newRow("fits") << u"555-123-4567"_s << u"555-123-4567"_s;
+    QTest::newRow("cut") << u"555-123-4567 ext 9"_s << u"555-123-4567"_s;
+    QTest::newRow("cut before a blank") << u"555 123 456 7890"_s << u"555 123 456"_s;
+    QTest::newRow("a wide letter counts once")
+        << QString(u"555-123-456"_s + face) << QString(u"555-123-456"_s + face);
+    QTest::newRow("never half a letter") << QString(face.repeated(12) + u'x') << face.repeated(12);
+}
+
+void TestTableCursor::fittedToFieldLength()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fitted);
+    Roster r;
+    QCOMPARE(r.members.fitted(u"phone"_s, text), fitted);
+    // What fits is stored as it is.
+    r.members.edit();
+    r.members.setValue(u"phone"_s, fitted);
+    r.members.post();
+    QCOMPARE(r.stored(u"phone = ?1"_s, {fitted}), 1);
+}
+
 void TestTableCursor::failedWriteStaysEditing()
 {
     // The program's field list may be laxer than the file: then SQLite refuses the row.
     test::NetDb db;
     db.run(u"INSERT INTO checkin (callsign, date, session, seq) VALUES ('K1A', 'd', 's', 't')"_s);
-    QList<FieldDef> lax = test::checkinFields();
+    QList<FieldDef> lax = data::checkinFields();
     for (FieldDef& f : lax)
         f.required = false;
     TableCursor c(u"checkin"_s, lax, {});

@@ -38,7 +38,7 @@ struct Roster
     }
 
     test::NetDb db;
-    TableCursor members{u"members"_s, test::memberFields(), {{u"callsign"_s}}};
+    TableCursor members{u"members"_s, data::memberFields(), {{u"callsign"_s}}};
     TableModel model{&members, rosterColumns()};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
 };
@@ -125,8 +125,8 @@ void TestTableModel::followsDetail()
     db.run(u"INSERT INTO checkin (callsign, session, date, seq) VALUES "
            u"('W1ONE', 'S1', '01/01/2024', 'x'), ('W2ONE', 'S1', '01/01/2024', 'x'), "
            u"('W1TWO', 'S2', '01/02/2024', 'x')"_s);
-    TableCursor sessions(u"sessions"_s, test::sessionFields(), {{u"mod"_s, true}});
-    TableCursor checkins(u"checkin"_s, test::checkinFields(), {});
+    TableCursor sessions(u"sessions"_s, data::sessionFields(), {{u"mod"_s, true}});
+    TableCursor checkins(u"checkin"_s, data::checkinFields(), {});
     sessions.setConnection(&db.conn);
     checkins.setConnection(&db.conn);
     checkins.setMaster(&sessions, {u"session"_s, u"date"_s});
@@ -151,7 +151,7 @@ void TestTableModel::outlivesCursor()
 {
     test::NetDb db;
     db.run(u"INSERT INTO members (callsign) VALUES ('K1A')"_s);
-    auto cursor = std::make_unique<TableCursor>(u"members"_s, test::memberFields(),
+    auto cursor = std::make_unique<TableCursor>(u"members"_s, data::memberFields(),
                                                 QList<SortKey>{{u"callsign"_s}});
     cursor->setConnection(&db.conn);
     cursor->open();

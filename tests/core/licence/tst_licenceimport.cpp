@@ -758,10 +758,11 @@ void TestLicenceImport::damageFoundByImportSetAside()
 
 void TestLicenceImport::missingCallsignIndexMadeOnOpen()
 {
-    // As after an import stopped between storing its rows and making the index again.
+    // As after an import of an older version, stopped between storing its rows and making the
+    // index again: such a file is of the first schema version.
     Fixture f;
     f.addRows(u"HEN"_s, 3);
-    f.dm.licenceDb.exec(u"DROP INDEX HEN_callsign"_s);
+    f.dm.licenceDb.exec(u"DROP INDEX HEN_callsign; PRAGMA user_version = 1"_s);
     f.dm.closefeds();
     f.dm.normalpragmas();
     f.verifyNormal();

@@ -1,0 +1,60 @@
+#include "core/data/schema.h"
+
+#include "core/app/errors.h"
+#include "core/data/sqlite.h"
+
+namespace vandrel::data {
+
+const QList<Migration>& netMigrations()
+{
+    static const QList<Migration> steps{
+        // The roster's order (call signs by their bytes): showing its first people reads them
+        // from this index instead of sorting them all.
+        {2, QStringLiteral("CREATE INDEX IF NOT EXISTS members_order ON members (callsign)")},
+    };
+    return steps;
+}
+
+const QList<Migration>& licenceMigrations()
+{
+    static const QList<Migration> steps{
+        // Look-ups by call sign; an import of an older version, stopped between storing its
+        // rows and making the index again, left a table without it.
+        {2, QStringLiteral("CREATE INDEX IF NOT EXISTS GEN_callsign ON GEN (callsign COLLATE "
+                           "NOCASE); CREATE INDEX IF NOT EXISTS HEN_callsign ON HEN (callsign "
+                           "COLLATE NOCASE)")},
+    };
+    return steps;
+}
+
+int schemaVersion(const QList<Migration>& steps)
+{
+    return steps.isEmpty() ? 1 : steps.constLast().version;
+}
+
+void migrate(Connection& db, const QList<Migration>& steps)
+{
+    const int known = schemaVersion(steps);
+    const int version = db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    if (version > known)
+        throw DbError(db.path() +
+                      QStringLiteral(" was written by a newer version of Vandrel "
+                                     "(schema ") +
+                      QString::number(version) + QStringLiteral("; this version knows up to ") +
+                      QString::number(known) + QStringLiteral(")."));
+    for (const Migration& step : steps) {
+        if (step.version <= version)
+            continue;
+        db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            db.exec(step.sql);
+            db.exec(QStringLiteral("PRAGMA user_version = ") + QString::number(step.version));
+            db.exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    }
+}
+
+} // namespace vandrel::data

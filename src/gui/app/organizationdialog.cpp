@@ -5,6 +5,7 @@
 #include "core/app/runstate.h"
 #include "core/app/settings.h"
 #include "core/text/texthelpers.h"
+#include "gui/app/guard.h"
 #include "gui/widgets/placement.h"
 
 #include <QButtonGroup>
@@ -89,8 +90,10 @@ OrganizationDialog::OrganizationDialog(Settings& settings, RunState& run, Prompt
     layout->addLayout(buttons);
     setMinimumWidth(520);
 
-    connect(m_savebtn, &QPushButton::clicked, this, &OrganizationDialog::saveSettings);
-    connect(m_closebtn, &QPushButton::clicked, this, &OrganizationDialog::closeWindow);
+    connectGuarded(m_prompter, m_savebtn, &QPushButton::clicked, this,
+                   &OrganizationDialog::saveSettings);
+    connectGuarded(m_prompter, m_closebtn, &QPushButton::clicked, this,
+                   &OrganizationDialog::closeWindow);
 }
 
 QLineEdit* OrganizationDialog::addEdit(const char* name)

@@ -40,14 +40,14 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     m_windows.ednetfrm = new EditNetDialog(m_ctx, dm, owner);
     m_windows.cfgfrm = new OrganizationDialog(m_settings, m_run, prompter, owner);
     m_windows.addpeepfrm = new AddPersonDialog(m_ctx, dm, owner);
-    m_windows.edpeepfrm = new EditPersonDialog(m_ctx, dm, owner);
+    m_windows.edpeepfrm = new EditPersonDialog(prompter, dm, owner);
     m_windows.scriptfrm = new NetScriptDialog(m_ctx, dm, owner);
     m_windows.netselfrm = new NetSelectDialog(m_ctx, dm, owner);
     m_windows.pathfrm = new DownloadFolderDialog(m_settings, prompter, owner);
     auto* histfrm = new SessionHistoryDialog(m_ctx, dm, owner);
     histfrm->setPrinting(&m_mainWindow->printing());
     m_windows.histfrm = histfrm;
-    m_windows.edsesfrm = new SessionEditDialog(m_ctx, dm, owner);
+    m_windows.edsesfrm = new SessionEditDialog(prompter, dm, owner);
     m_windows.aboutfrm = new AboutDialog(owner);
     m_windows.choosefrm = new ServiceTypeDialog(m_ctx, dm, owner);
     m_windows.quickfrm = new QuickAddDialog(m_ctx, dm, owner);

@@ -5,6 +5,7 @@
 #include "core/data/datamodule.h"
 #include "core/session/netselection.h"
 #include "gui/app/context.h"
+#include "gui/app/guard.h"
 #include "gui/licence/licencematchesdialog.h"
 #include "gui/widgets/valuelabel.h"
 
@@ -162,12 +163,15 @@ LicenceLookupDialog::LicenceLookupDialog(Context& ctx, data::DataModule& dm,
     for (size_t k = 1; k < std::size(order); ++k)
         setTabOrder(order[k - 1], order[k]);
 
-    connect(getbtn, &QPushButton::clicked, this, &LicenceLookupDialog::searchLicences);
-    connect(closebtn, &QPushButton::clicked, this, &LicenceLookupDialog::closeWindow);
-    connect(srvgroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked)
-            srvboxSelectionChanged();
-    });
+    connectGuarded(m_ctx.prompter, getbtn, &QPushButton::clicked, this,
+                   &LicenceLookupDialog::searchLicences);
+    connectGuarded(m_ctx.prompter, closebtn, &QPushButton::clicked, this,
+                   &LicenceLookupDialog::closeWindow);
+    connectGuarded(m_ctx.prompter, srvgroup, &QButtonGroup::idToggled, this,
+                   [this](int, bool checked) {
+                       if (checked)
+                           srvboxSelectionChanged();
+                   });
 }
 
 LicenceLookupDialog::~LicenceLookupDialog() = default;
@@ -188,7 +192,7 @@ void LicenceLookupDialog::showEvent(QShowEvent* event)
 void LicenceLookupDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        searchlicense();
+        guarded(m_ctx.prompter, [this] { searchlicense(); });
         event->accept();
         return;
     }

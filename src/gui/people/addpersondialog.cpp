@@ -3,6 +3,7 @@
 #include "core/app/prompter.h"
 #include "core/data/datamodule.h"
 #include "gui/app/context.h"
+#include "gui/app/guard.h"
 #include "gui/people/addnetdialog.h"
 #include "gui/widgets/dialogkeys.h"
 #include "gui/widgets/fieldwidgets.h"
@@ -148,10 +149,14 @@ AddPersonDialog::AddPersonDialog(Context& ctx, data::DataModule& dm, QWidget* pa
 
     setEnterButton(this, savebtn);
     calltxt->installEventFilter(this);
-    connect(srchbtn, &QToolButton::clicked, this, &AddPersonDialog::searchLicences);
-    connect(savebtn, &QPushButton::clicked, this, &AddPersonDialog::savePerson);
-    connect(addbtn, &QPushButton::clicked, this, &AddPersonDialog::startAnotherPerson);
-    connect(closebtn, &QPushButton::clicked, this, &AddPersonDialog::closeWindow);
+    connectGuarded(m_ctx.prompter, srchbtn, &QToolButton::clicked, this,
+                   &AddPersonDialog::searchLicences);
+    connectGuarded(m_ctx.prompter, savebtn, &QPushButton::clicked, this,
+                   &AddPersonDialog::savePerson);
+    connectGuarded(m_ctx.prompter, addbtn, &QPushButton::clicked, this,
+                   &AddPersonDialog::startAnotherPerson);
+    connectGuarded(m_ctx.prompter, closebtn, &QPushButton::clicked, this,
+                   &AddPersonDialog::closeWindow);
 }
 
 int AddPersonDialog::srvboxIndex() const

@@ -1,6 +1,7 @@
 #include "gui/people/editpersondialog.h"
 
 #include "core/data/datamodule.h"
+#include "gui/app/guard.h"
 #include "gui/people/addnetdialog.h"
 #include "gui/people/addpersondialog.h"
 #include "gui/widgets/dialogkeys.h"
@@ -16,8 +17,8 @@ namespace vandrel::gui {
 
 using netentry::button;
 
-EditPersonDialog::EditPersonDialog(Context& /*ctx*/, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_dm(dm),
+EditPersonDialog::EditPersonDialog(Prompter& prompter, data::DataModule& dm, QWidget* parent)
+    : QDialog(parent), m_prompter(prompter), m_dm(dm),
       calltxt(new FieldEdit(dm.members, QStringLiteral("callsign"), this)),
       nametxt(new FieldEdit(dm.members, QStringLiteral("Name"), this)),
       loctxt(new FieldEdit(dm.members, QStringLiteral("location"), this)),
@@ -70,14 +71,15 @@ EditPersonDialog::EditPersonDialog(Context& /*ctx*/, data::DataModule& dm, QWidg
     // stored the row.
     for (FieldCheckBox* box : {DBCheckBox1, DBCheckBox2}) {
         box->setKeyFields({QStringLiteral("callsign"), QStringLiteral("Name")});
-        connect(box, &QCheckBox::clicked, this, [this] {
+        connectGuarded(m_prompter, box, &QCheckBox::clicked, this, [this] {
             if (!m_dm.members.isEditing())
                 m_dm.members.edit();
         });
     }
     setEnterButton(this, savebtn);
-    connect(savebtn, &QPushButton::clicked, this, &EditPersonDialog::savePerson);
-    connect(closebtn, &QPushButton::clicked, this, &EditPersonDialog::closeWindow);
+    connectGuarded(m_prompter, savebtn, &QPushButton::clicked, this, &EditPersonDialog::savePerson);
+    connectGuarded(m_prompter, closebtn, &QPushButton::clicked, this,
+                   &EditPersonDialog::closeWindow);
 }
 
 void EditPersonDialog::showEvent(QShowEvent* event)

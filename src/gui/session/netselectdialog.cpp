@@ -6,6 +6,7 @@
 #include "core/data/tablemodel.h"
 #include "core/session/netselection.h"
 #include "gui/app/context.h"
+#include "gui/app/guard.h"
 #include "gui/widgets/fieldwidgets.h"
 
 #include <QHBoxLayout>
@@ -59,8 +60,10 @@ NetSelectDialog::NetSelectDialog(Context& ctx, data::DataModule& dm, QWidget* pa
     layout->addLayout(buttons);
     resize(560, 360);
 
-    connect(selbtn, &QPushButton::clicked, this, &NetSelectDialog::useSelectedNet);
-    connect(closebtn, &QPushButton::clicked, this, &NetSelectDialog::closeWindow);
+    connectGuarded(m_ctx.prompter, selbtn, &QPushButton::clicked, this,
+                   &NetSelectDialog::useSelectedNet);
+    connectGuarded(m_ctx.prompter, closebtn, &QPushButton::clicked, this,
+                   &NetSelectDialog::closeWindow);
 }
 
 void NetSelectDialog::showEvent(QShowEvent* event)

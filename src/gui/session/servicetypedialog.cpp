@@ -2,6 +2,7 @@
 
 #include "core/session/netselection.h"
 #include "gui/app/context.h"
+#include "gui/app/guard.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -52,7 +53,8 @@ ServiceTypeDialog::ServiceTypeDialog(Context& ctx, data::DataModule& /*dm*/, QWi
     layout->addLayout(buttons);
     setMinimumWidth(260);
 
-    connect(BCButton1, &QPushButton::clicked, this, &ServiceTypeDialog::acceptChoice);
+    connectGuarded(m_ctx.prompter, BCButton1, &QPushButton::clicked, this,
+                   &ServiceTypeDialog::acceptChoice);
 }
 
 int ServiceTypeDialog::grpIndex() const

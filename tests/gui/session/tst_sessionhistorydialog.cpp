@@ -139,7 +139,7 @@ void TestSessionHistoryDialog::selectingOlderSessionMovesMainWindow()
 void TestSessionHistoryDialog::popupMenuEditsAndDeletes()
 {
     test::HistoryEnv env;
-    SessionEditDialog editor(env.ctx, env.dm);
+    SessionEditDialog editor(env.ctx.prompter, env.dm);
     env.windows.edsesfrm = &editor;
     SessionHistoryDialog w(env.ctx, env.dm);
     w.show();
@@ -185,7 +185,7 @@ void TestSessionHistoryDialog::popupMenuEditsAndDeletes()
 void TestSessionHistoryDialog::emptyHistoryOpensNoEditor()
 {
     test::HistoryEnv env(false);
-    SessionEditDialog editor(env.ctx, env.dm);
+    SessionEditDialog editor(env.ctx.prompter, env.dm);
     env.windows.edsesfrm = &editor;
     SessionHistoryDialog w(env.ctx, env.dm);
     w.show();
@@ -205,7 +205,7 @@ void TestSessionHistoryDialog::editorWorksWhileHistoryIsModal()
     // opens must still take the operator's keys and clicks.
     test::HistoryEnv env;
     const test::PastSession& s = test::pastAtRow(1);
-    SessionEditDialog editor(env.ctx, env.dm);
+    SessionEditDialog editor(env.ctx.prompter, env.dm);
     env.windows.edsesfrm = &editor;
     SessionHistoryDialog w(env.ctx, env.dm);
     w.setWindowModality(Qt::ApplicationModal);
@@ -244,7 +244,7 @@ void TestSessionHistoryDialog::restoreAfterMinimiseIsNoNewShowing()
 {
     test::HistoryEnv env;
     const test::PastSession& s = test::pastAtRow(2);
-    SessionEditDialog editor(env.ctx, env.dm);
+    SessionEditDialog editor(env.ctx.prompter, env.dm);
     env.windows.edsesfrm = &editor;
     SessionHistoryDialog w(env.ctx, env.dm);
     w.show();
@@ -282,7 +282,7 @@ void TestSessionHistoryDialog::restoreAfterMinimiseIsNoNewShowing()
 void TestSessionHistoryDialog::controlsHaveAccessibleNames()
 {
     test::HistoryEnv env;
-    SessionEditDialog editor(env.ctx, env.dm);
+    SessionEditDialog editor(env.ctx.prompter, env.dm);
     SessionHistoryDialog hist(env.ctx, env.dm);
     for (QWidget* window : {static_cast<QWidget*>(&editor), static_cast<QWidget*>(&hist)}) {
         window->show();

@@ -21,6 +21,8 @@ class LicenceUpdateDialog;
 class LicenceLookupDialog;
 class DownloadDialog;
 class StateFilterDialog;
+class NetSelectDialog;
+class ServiceTypeDialog;
 
 // The windows created at start after the main window, so that each can show the others.
 // A window not built yet is null and its menu item does nothing.
@@ -33,8 +35,8 @@ struct Windows
     QDialog* netfrm = nullptr;
     QDialog* addnetfrm = nullptr;
     QDialog* ednetfrm = nullptr;
-    QDialog* netselfrm = nullptr;
-    QDialog* choosefrm = nullptr; // its OK sets the service mode from its choice
+    NetSelectDialog* netselfrm = nullptr;
+    ServiceTypeDialog* choosefrm = nullptr;
     QDialog* scriptfrm = nullptr;
     QDialog* histfrm = nullptr;
     QDialog* edsesfrm = nullptr;

@@ -2,7 +2,6 @@
 
 #include "core/app/errors.h"
 #include "core/app/prompter.h"
-#include "core/app/runstate.h"
 #include "core/app/settings.h"
 #include "core/text/texthelpers.h"
 #include "gui/app/guard.h"
@@ -34,9 +33,9 @@ QString shown(const QByteArray& field)
 
 } // namespace
 
-OrganizationDialog::OrganizationDialog(Settings& settings, RunState& run, Prompter& prompter,
+OrganizationDialog::OrganizationDialog(Settings& settings, Prompter& prompter,
                                        QWidget* parent)
-    : QDialog(parent), m_settings(settings), m_run(run), m_prompter(prompter),
+    : QDialog(parent), m_settings(settings), m_prompter(prompter),
       m_nametxt(addEdit("nametxt")), m_addtxt(addEdit("addtxt")), m_citytxt(addEdit("citytxt")),
       m_statetxt(addEdit("statetxt")), m_ziptxt(addEdit("ziptxt")), m_phonetxt(addEdit("phonetxt")),
       m_contxt(addEdit("contxt")), m_dltxt(addEdit("dltxt")), m_exptxt(addEdit("exptxt")),
@@ -136,7 +135,6 @@ void OrganizationDialog::prepareForShow()
     m_exptxt->setText(shown(rec.expdir));
     m_dbtxt->setText(shown(rec.dbdir));
     setSrvboxIndex(rec.defmode);
-    m_run.dialogOutcome = -1;
     m_nametxt->setFocus();
 }
 
@@ -177,13 +175,16 @@ void OrganizationDialog::saveSettings()
         m_prompter.error(e.text());
         return;
     }
-    m_run.dialogOutcome = 1;
     done(QDialog::Accepted);
+}
+
+bool OrganizationDialog::ask()
+{
+    return exec() == QDialog::Accepted;
 }
 
 void OrganizationDialog::closeWindow()
 {
-    m_run.dialogOutcome = 2;
     done(QDialog::Rejected);
 }
 

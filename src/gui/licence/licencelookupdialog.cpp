@@ -7,6 +7,7 @@
 #include "gui/app/context.h"
 #include "gui/app/guard.h"
 #include "gui/licence/licencematchesdialog.h"
+#include "gui/session/servicetypedialog.h"
 #include "gui/widgets/valuelabel.h"
 
 #include <QAbstractItemView>
@@ -205,13 +206,13 @@ void LicenceLookupDialog::prepareForShow()
     clearDetails();
     calltxt->setFocus();
     RunState& run = m_ctx.run;
-    if (run.gmrs || run.ham || !m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
+    if (run.service || !m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
         return;
     const QString servtyp = m_dm.sessions.text(QStringLiteral("servtyp"));
     if (servtyp == kServiceGmrs)
-        run.gmrs = true;
+        run.service = licence::Service::Gmrs;
     else if (servtyp == kServiceHam)
-        run.ham = true;
+        run.service = licence::Service::Ham;
 }
 
 void LicenceLookupDialog::searchFor(const QString& text)
@@ -228,11 +229,11 @@ void LicenceLookupDialog::searchlicense()
     RunState& run = m_ctx.run;
     // Selecting the item runs srvboxSelectionChanged, which sets the mode from it: a search
     // without a service mode thereby becomes an amateur search.
-    srvgroup->button(run.gmrs ? 0 : 1)->setChecked(true);
-    if (!run.gmrs && !run.ham && m_ctx.windows.choosefrm)
-        m_ctx.windows.choosefrm->exec();
+    srvgroup->button(run.service == licence::Service::Gmrs ? 0 : 1)->setChecked(true);
+    if (!run.service && m_ctx.windows.choosefrm)
+        run.service = m_ctx.windows.choosefrm->ask();
 
-    const licence::Service mode = run.gmrs ? licence::Service::Gmrs : licence::Service::Ham;
+    const licence::Service mode = run.service.value_or(licence::Service::Ham);
     const QString use = mode == licence::Service::Gmrs ? kServiceGmrs : kServiceHam;
     const licence::LicenceSearch::Outcome out =
         m_search.search(mode, calltxt->text(), [this, &use](const licence::NameMatches& m) {
@@ -271,7 +272,7 @@ void LicenceLookupDialog::clearDetails()
 
 void LicenceLookupDialog::srvboxSelectionChanged()
 {
-    chooseService(m_ctx.run, srvgroup->checkedId());
+    m_ctx.run.service = serviceOfItem(srvgroup->checkedId());
 }
 
 void LicenceLookupDialog::searchLicences()

@@ -178,10 +178,10 @@ void LicenceUpdateDialog::showEvent(QShowEvent* event)
 
 void LicenceUpdateDialog::prepareForShow()
 {
-    if (m_ctx.run.gmrs) {
+    if (m_ctx.run.service == licence::Service::Gmrs) {
         ens->setText(inttotext(m_dm.gmrsLicences.count()));
         servgroup->button(0)->setChecked(true);
-    } else if (m_ctx.run.ham) {
+    } else if (m_ctx.run.service == licence::Service::Ham) {
         ens->setText(inttotext(m_dm.hamLicences.count()));
         servgroup->button(1)->setChecked(true);
     }

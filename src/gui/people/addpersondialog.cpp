@@ -84,7 +84,7 @@ using netentry::button;
 using netentry::serviceGroup;
 
 AddPersonDialog::AddPersonDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_entry(dm, ctx.run, ctx.clock),
+    : QDialog(parent), m_ctx(ctx), m_entry(dm, ctx.clock),
       calltxt(new FieldEdit(dm.members, QStringLiteral("callsign"), this)),
       nametxt(new FieldEdit(dm.members, QStringLiteral("Name"), this)),
       loctxt(new FieldEdit(dm.members, QStringLiteral("location"), this)),

@@ -6,6 +6,7 @@
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
+#include "core/session/netselection.h"
 #include "core/session/netstate.h"
 #include "gui/app/guard.h"
 #include "gui/app/organizationdialog.h"
@@ -14,6 +15,8 @@
 #include "gui/licence/licenceupdatedialog.h"
 #include "gui/reports/printing.h"
 #include "gui/session/aboutdialog.h"
+#include "gui/session/netselectdialog.h"
+#include "gui/session/servicetypedialog.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/clockwidget.h"
 #include "gui/widgets/fieldwidgets.h"
@@ -320,12 +323,8 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     outer->addLayout(left, 1);
     outer->addWidget(rightPane);
 
-    connectGuarded(m_ctx.prompter, srcbox, &QuickSearchBox::keyTyped, this,
-                   [this] { m_ctx.run.found = false; });
-    connectGuarded(m_ctx.prompter, srcbox, &QuickSearchBox::enterPressed, this, [this] {
-        m_ctx.run.found = true;
-        checkInFromQuickSearch();
-    });
+    connectGuarded(m_ctx.prompter, srcbox, &QuickSearchBox::enterPressed, this,
+                   &MainWindow::checkInFromQuickSearch);
     connectGuarded(m_ctx.prompter, srcbox, &QuickSearchBox::enterAsTypedPressed, this,
                    &MainWindow::checkInAsTyped);
     // A key typed while a check-in message is shown closes it; Enter and Escape only do that,
@@ -650,11 +649,8 @@ bool MainWindow::runFirstShow()
         m_ctx.prompter.error(e.text());
         askSettings = true;
     }
-    if (askSettings && m_ctx.windows.cfgfrm) {
-        run.dialogOutcome = -1;
-        m_ctx.windows.cfgfrm->exec();
-    }
-    if (run.dialogOutcome != 1) {
+    // Settings that were asked for must be confirmed; closing the window declines them.
+    if (askSettings && !(m_ctx.windows.cfgfrm && m_ctx.windows.cfgfrm->ask())) {
         m_ctx.prompter.warning(
             QStringLiteral("Without a configuaration file Vandrel cannot continue."));
         return false;
@@ -845,22 +841,20 @@ void MainWindow::startSession()
 {
     RunState& run = m_ctx.run;
     Windows& windows = m_ctx.windows;
-    if (!windows.netselfrm) {
+    const std::optional<NetChoice> net =
+        windows.netselfrm ? windows.netselfrm->choose() : std::nullopt;
+    if (!net) {
         refocus();
         return;
     }
-    windows.netselfrm->exec();
-    if (run.dialogOutcome != 1) {
-        refocus();
-        return;
-    }
-    QString servtyp = m_dm->nets.isEmpty() ? QString() : m_dm->nets.text(QStringLiteral("servtyp"));
+    run.service = serviceOfNet(net->servtyp, m_ctx.settings.record().defmode);
+    QString servtyp = net->servtyp;
     if (servtyp.isEmpty()) {
         if (windows.choosefrm)
-            windows.choosefrm->exec();
-        servtyp = run.gmrs ? QStringLiteral("GMRS") : QStringLiteral("HAM");
+            run.service = windows.choosefrm->ask();
+        servtyp = serviceTypeOf(run.service.value_or(licence::Service::Ham));
     }
-    m_workflow->startSession(run.selectedNet, run.selectedController, servtyp);
+    m_workflow->startSession(net->name, net->controller, servtyp);
     newbtn->setEnabled(false);
     endbtn->setEnabled(true);
     showNetState();
@@ -957,10 +951,6 @@ void MainWindow::lookUpSelectedCall()
 
 void MainWindow::checkInFromQuickSearch()
 {
-    if (!m_ctx.run.found) {
-        refocus();
-        return;
-    }
     showRunningSession();
     tell(m_entry->addcheckin(srcbox->selectedItem(), srcbox->typedText(), datetxt->text()));
 }

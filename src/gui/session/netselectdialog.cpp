@@ -1,12 +1,7 @@
 #include "gui/session/netselectdialog.h"
 
-#include "core/app/runstate.h"
-#include "core/app/settings.h"
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
-#include "core/session/netselection.h"
-#include "gui/app/context.h"
-#include "gui/app/guard.h"
 #include "gui/widgets/fieldwidgets.h"
 
 #include <QHBoxLayout>
@@ -30,8 +25,8 @@ QList<data::GridColumn> netColumns()
 
 } // namespace
 
-NetSelectDialog::NetSelectDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_dm(dm), DBGrid1(new DataGrid(dm.nets, netColumns(), this)),
+NetSelectDialog::NetSelectDialog(data::DataModule& dm, QWidget* parent)
+    : QDialog(parent), m_dm(dm), DBGrid1(new DataGrid(dm.nets, netColumns(), this)),
       selbtn(new QPushButton(QStringLiteral("Select"), this)),
       closebtn(new QPushButton(QStringLiteral("Close"), this))
 {
@@ -60,10 +55,8 @@ NetSelectDialog::NetSelectDialog(Context& ctx, data::DataModule& dm, QWidget* pa
     layout->addLayout(buttons);
     resize(560, 360);
 
-    connectGuarded(m_ctx.prompter, selbtn, &QPushButton::clicked, this,
-                   &NetSelectDialog::useSelectedNet);
-    connectGuarded(m_ctx.prompter, closebtn, &QPushButton::clicked, this,
-                   &NetSelectDialog::closeWindow);
+    connect(selbtn, &QPushButton::clicked, this, &NetSelectDialog::useSelectedNet);
+    connect(closebtn, &QPushButton::clicked, this, &NetSelectDialog::closeWindow);
 }
 
 void NetSelectDialog::showEvent(QShowEvent* event)
@@ -73,25 +66,29 @@ void NetSelectDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+std::optional<NetChoice> NetSelectDialog::choose()
+{
+    exec();
+    return m_choice;
+}
+
 void NetSelectDialog::prepareForShow()
 {
-    m_ctx.run.dialogOutcome = -1;
+    m_choice.reset();
     DBGrid1->setFocus();
 }
 
 void NetSelectDialog::useSelectedNet()
 {
+    // Reading the row only: an empty list gives a net without a name, as it always has.
     const data::TableCursor& nets = m_dm.nets;
-    selectNet(m_ctx.run,
-              {nets.text(QStringLiteral("name")), nets.text(QStringLiteral("controller")),
-               nets.text(QStringLiteral("servtyp"))},
-              m_ctx.settings.record().defmode);
+    m_choice = NetChoice{nets.text(QStringLiteral("name")), nets.text(QStringLiteral("controller")),
+                         nets.text(QStringLiteral("servtyp"))};
     done(QDialog::Accepted);
 }
 
 void NetSelectDialog::closeWindow()
 {
-    m_ctx.run.dialogOutcome = 2;
     done(QDialog::Rejected);
 }
 

@@ -29,9 +29,7 @@ QString guessService(const QString& callsign)
     return digit ? QStringLiteral("HAM") : QStringLiteral("GMRS");
 }
 
-PersonEntry::PersonEntry(data::DataModule& dm, const Clock& clock)
-    : m_dm(dm), m_clock(clock)
-{}
+PersonEntry::PersonEntry(data::DataModule& dm, const Clock& clock) : m_dm(dm), m_clock(clock) {}
 
 void PersonEntry::start()
 {
@@ -66,15 +64,17 @@ PersonEntry::Lookup PersonEntry::lookup(const QString& typed, licence::Service s
     return {true, {}};
 }
 
-void PersonEntry::save()
+QString PersonEntry::save()
 {
     TableCursor& members = m_dm.members;
     if (!members.isEditing())
-        return;
+        return {};
     const QString call = members.text(kCallsign);
     const QString name = members.text(kName);
-    members.post();
+    if (QString problem = members.tryPost(); !problem.isEmpty())
+        return problem;
     showStored(uppercase(call), propercase(name));
+    return {};
 }
 
 void PersonEntry::another()

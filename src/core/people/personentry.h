@@ -38,8 +38,9 @@ public:
     // licensee as a new person (not a member, not ARRL).
     Lookup lookup(const QString& typed, licence::Service service);
     // Stores the person being added or changed. After a look-up nothing is pending, so the
-    // licensee is never stored twice.
-    void save();
+    // licensee is never stored twice. Returns why the person cannot be stored as typed (a
+    // required field empty), with the person left pending; empty when stored.
+    QString save();
     // Starts the next blank person; a pending person with changes is stored first, one
     // without changes is dropped.
     void another();

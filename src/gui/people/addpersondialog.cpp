@@ -206,7 +206,10 @@ void AddPersonDialog::searchLicences()
 
 void AddPersonDialog::savePerson()
 {
-    m_entry.save();
+    if (const QString problem = m_entry.save(); !problem.isEmpty()) {
+        m_ctx.prompter.error(problem);
+        return;
+    }
     addbtn->setEnabled(true);
     savebtn->setEnabled(false);
     // The person is stored: Enter now starts the next one.

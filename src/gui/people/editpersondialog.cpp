@@ -103,8 +103,13 @@ void EditPersonDialog::savePerson()
     data::TableCursor& members = m_dm.members;
     // Ticking Member or ARRL has stored the row already; with nothing typed since, there is
     // nothing left to store.
-    if (members.isEditing())
-        members.post();
+    if (members.isEditing()) {
+        // An incomplete person stays in the window, as typed, to be completed.
+        if (const QString problem = members.tryPost(); !problem.isEmpty()) {
+            m_prompter.error(problem);
+            return;
+        }
+    }
     members.refresh();
     done(QDialog::Accepted);
 }

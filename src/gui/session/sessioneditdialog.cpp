@@ -148,8 +148,11 @@ void SessionEditDialog::saveSession()
         const QString control = propercase(contxt->text());
         contxt->setText(control);
         sess.setValue(QStringLiteral("control"), control);
-        // A failed store leaves the window open with the row still in edit mode.
-        sess.post();
+        // A refused or failed store leaves the window open with the row still in edit mode.
+        if (const QString problem = sess.tryPost(); !problem.isEmpty()) {
+            m_prompter.error(problem);
+            return;
+        }
     }
     accept();
 }

@@ -1,6 +1,5 @@
 #include "core/session/netselection.h"
 
-
 namespace vandrel {
 
 QString serviceTypeOfItem(int checkedItem)

@@ -33,13 +33,12 @@ QString shown(const QByteArray& field)
 
 } // namespace
 
-OrganizationDialog::OrganizationDialog(Settings& settings, Prompter& prompter,
-                                       QWidget* parent)
-    : QDialog(parent), m_settings(settings), m_prompter(prompter),
-      m_nametxt(addEdit("nametxt")), m_addtxt(addEdit("addtxt")), m_citytxt(addEdit("citytxt")),
-      m_statetxt(addEdit("statetxt")), m_ziptxt(addEdit("ziptxt")), m_phonetxt(addEdit("phonetxt")),
-      m_contxt(addEdit("contxt")), m_dltxt(addEdit("dltxt")), m_exptxt(addEdit("exptxt")),
-      m_dbtxt(addEdit("dbtxt")), m_srvbox(new QGroupBox(QStringLiteral("Default mode"), this)),
+OrganizationDialog::OrganizationDialog(Settings& settings, Prompter& prompter, QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_prompter(prompter), m_nametxt(addEdit("nametxt")),
+      m_addtxt(addEdit("addtxt")), m_citytxt(addEdit("citytxt")), m_statetxt(addEdit("statetxt")),
+      m_ziptxt(addEdit("ziptxt")), m_phonetxt(addEdit("phonetxt")), m_contxt(addEdit("contxt")),
+      m_dltxt(addEdit("dltxt")), m_exptxt(addEdit("exptxt")), m_dbtxt(addEdit("dbtxt")),
+      m_srvbox(new QGroupBox(QStringLiteral("Default mode"), this)),
       m_srvgroup(new QButtonGroup(this)), m_savebtn(new QPushButton(QStringLiteral("Save"), this)),
       m_closebtn(new QPushButton(QStringLiteral("Close"), this))
 {

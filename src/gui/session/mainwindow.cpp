@@ -16,8 +16,8 @@
 #include "gui/reports/printing.h"
 #include "gui/session/aboutdialog.h"
 #include "gui/session/netselectdialog.h"
-#include "gui/session/servicetypedialog.h"
 #include "gui/session/quicksearchbox.h"
+#include "gui/session/servicetypedialog.h"
 #include "gui/widgets/clockwidget.h"
 #include "gui/widgets/fieldwidgets.h"
 #include "gui/widgets/placement.h"
@@ -83,10 +83,9 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
 
 } // namespace
 
-MainWindow::MainWindow(Context& ctx) : m_ctx(ctx)
+MainWindow::MainWindow(Context& ctx, data::DataModule& dm) : m_ctx(ctx), m_dm(&dm)
 {
     setObjectName(QStringLiteral("mainfrm"));
-    prepareData();
     m_workflow = std::make_unique<SessionWorkflow>(*m_dm, m_ctx.run, m_ctx.clock);
     m_entry = std::make_unique<CheckinEntry>(*m_dm, m_ctx.run, m_ctx.clock);
     m_printing = new Printing(m_ctx, *m_dm, this);
@@ -119,19 +118,7 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx)
 
 MainWindow::~MainWindow()
 {
-    if (m_dm)
-        m_dm->setView(nullptr);
-}
-
-void MainWindow::prepareData()
-{
-    if (wantsReset(m_ctx.arguments)) {
-        resetfiles(m_ctx.paths);
-        m_ctx.prompter.message(QStringLiteral("All files have been reset."));
-    }
-    m_dm = new data::DataModule(m_ctx.paths, m_ctx.clock, this);
-    m_dm->setObjectName(QStringLiteral("dm"));
-    m_dm->preparedb();
+    m_dm->setView(nullptr);
 }
 
 void MainWindow::buildCheckinTab(QWidget* tab)

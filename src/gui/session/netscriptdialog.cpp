@@ -1,7 +1,6 @@
 #include "gui/session/netscriptdialog.h"
 
 #include "core/data/datamodule.h"
-#include "gui/app/context.h"
 #include "gui/widgets/fieldwidgets.h"
 
 #include <QHBoxLayout>
@@ -10,7 +9,7 @@
 
 namespace vandrel::gui {
 
-NetScriptDialog::NetScriptDialog(Context& /*ctx*/, data::DataModule& dm, QWidget* parent)
+NetScriptDialog::NetScriptDialog(data::DataModule& dm, QWidget* parent)
     : QDialog(parent), DBMemo1(new FieldMemo(dm.nets, QStringLiteral("script"), this)),
       closebtn(new QPushButton(QStringLiteral("Close"), this))
 {

@@ -115,8 +115,10 @@ void TestSessionHistoryDialog::showStartsOnNewestReadOnly()
 void TestSessionHistoryDialog::selectingOlderSessionMovesMainWindow()
 {
     test::HistoryEnv env(false);
-    // The main window opens its own data module on the same files.
-    MainWindow main(env.ctx);
+    // The main window works on a data module of its own over the same files.
+    data::DataModule dm(env.ctx.paths, env.clock);
+    dm.preparedb();
+    MainWindow main(env.ctx, dm);
     test::addPastSessions(main.dataModule(), env.clock);
     SessionHistoryDialog w(env.ctx, main.dataModule());
     w.show();

@@ -201,7 +201,7 @@ void TestLicenceUpdateDialog::formShow()
         f.dm.licenceDb.exec(u"INSERT INTO GEN (callsign) VALUES ('G')"_s);
     for (int i = 0; i < 3; ++i)
         f.dm.licenceDb.exec(u"INSERT INTO HEN (callsign) VALUES ('H')"_s);
-    f.run.service = gmrs ? licence::Service::Gmrs : licence::Service::Ham;
+    f.run.service = gmrs ? vandrel::licence::Service::Gmrs : vandrel::licence::Service::Ham;
     f.choose("servbox", gmrs ? 1 : 0);
     f.form.show();
     QCOMPARE(child<QLabel>(&f.form, "ens")->text(), count);

@@ -204,14 +204,16 @@ void TestSessionEditDialog::failedSaveKeepsWindowAndEdit()
     retype(w.stxt, QStringLiteral("19:00:00 PM"));
     QCOMPARE(w.stxt->text(), QStringLiteral("19:00:00"));
 
-    QVERIFY_THROWS_EXCEPTION(DbError, w.saveSession());
+    QTest::mouseClick(w.savebtn, Qt::LeftButton);
+    QCOMPARE(env.prompter.errors, QStringList{QStringLiteral("Date is longer than 10 characters")});
     QVERIFY(w.isVisible());
     QCOMPARE(env.dm.sessions.state(), State::Edit);
     QCOMPARE(env.stored(s.id, "date"), QString::fromLatin1(s.date));
 
     // Corrected, it stores.
     retype(w.datetxt, QStringLiteral("07/04/2026"));
-    w.saveSession();
+    QTest::mouseClick(w.savebtn, Qt::LeftButton);
+    QCOMPARE(env.prompter.errors.size(), 1);
     QVERIFY(!w.isVisible());
     QCOMPARE(env.stored(s.id, "date"), QStringLiteral("07/04/2026"));
     QCOMPARE(env.stored(s.id, "stime"), QStringLiteral("19:00:00"));

@@ -1,21 +1,20 @@
 #pragma once
 
+#include "core/licence/service.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace vandrel {
 
-// The values that windows hand to each other during a run. One instance is owned by the
-// application and passed to the windows that need it.
+// The values that belong to the whole run rather than to one window. One instance is owned
+// by the application and passed to the windows that need it.
 struct RunState
 {
-    // Licence service in use. Exactly one is set by loadcfg; the net selector may clear both.
-    bool gmrs = false;
-    bool ham = false;
-
-    // -1 while the Organization window or the net selector is open, 1 when confirmed and
-    // after every settings load, 2 when closed without confirming.
-    qint16 dialogOutcome = 1;
+    // Licence service in use: set by loadcfg and by every new session; none when a net
+    // without a service type was picked while the default mode names neither.
+    std::optional<licence::Service> service;
 
     // True when start-up must ask for the organisation settings before anything else.
     bool setupNeeded = false;
@@ -29,13 +28,6 @@ struct RunState
     QString lastLocation;
     bool lastMember = false;
 
-    // Result of the last licence look-up.
-    bool found = false;
-
-    // Set by the net selector.
-    QString selectedNet;
-    QString selectedController;
-
     // Licence update: a full archive or the daily files.
     enum class UpdateKind
     {
@@ -46,10 +38,10 @@ struct RunState
     // Identifier made by the last New Session.
     QString currentSessionId;
 
+    // The settings record's default mode: 0 is GMRS, anything else HAM.
     void setServiceFromDefmode(quint8 defmode)
     {
-        gmrs = defmode == 0;
-        ham = !gmrs;
+        service = defmode == 0 ? licence::Service::Gmrs : licence::Service::Ham;
     }
 };
 

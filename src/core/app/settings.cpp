@@ -260,7 +260,6 @@ void Settings::loadcfg()
         m_rec.dldir = SettingsRecord::fit(m_paths.dataDir + QStringLiteral("download") + u'/');
         m_rec.dbdir = SettingsRecord::fit(m_paths.dataDir);
     }
-    m_run.dialogOutcome = 1;
 
     savecfg();
     m_run.setServiceFromDefmode(m_rec.defmode);

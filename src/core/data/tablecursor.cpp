@@ -702,7 +702,7 @@ void TableCursor::setValue(const QString& name, const QVariant& value)
     Q_EMIT fieldChanged(m_fields.at(i).name);
 }
 
-void TableCursor::validate(const Row& row) const
+QString TableCursor::problemOf(const Row& row) const
 {
     for (int i = 0; i < m_fields.size(); ++i) {
         const FieldDef& def = m_fields.at(i);
@@ -710,12 +710,18 @@ void TableCursor::validate(const Row& row) const
         const bool isText = def.type == FieldType::Text || def.type == FieldType::Memo;
         // A blank call sign is as missing as no call sign at all.
         if (def.required && (isNull(v) || (isText && v.toString().isEmpty())))
-            throw DbError(QStringLiteral("Field '") + label(def) +
-                          QStringLiteral("' must have a value"));
+            return QStringLiteral("Field '") + label(def) + QStringLiteral("' must have a value");
         if (!isNull(v) && exceedsLength(def, v.toString()))
-            throw DbError(label(def) + QStringLiteral(" is longer than ") +
-                          QString::number(def.length) + QStringLiteral(" characters"));
+            return label(def) + QStringLiteral(" is longer than ") + QString::number(def.length) +
+                   QStringLiteral(" characters");
     }
+    return {};
+}
+
+void TableCursor::validate(const Row& row) const
+{
+    if (const QString problem = problemOf(row); !problem.isEmpty())
+        throw DbError(problem);
 }
 
 void TableCursor::writeRow(Row& row)
@@ -748,10 +754,20 @@ void TableCursor::writeRow(Row& row)
 
 void TableCursor::post()
 {
+    postRow(false);
+}
+
+QString TableCursor::tryPost()
+{
+    return postRow(true);
+}
+
+QString TableCursor::postRow(bool refusalAsText)
+{
     // A hook or field-change handler that posts while this post runs asks for what is
     // already under way.
     if (m_posting)
-        return;
+        return {};
     requireActive();
     requireEditing("post");
 
@@ -761,11 +777,17 @@ void TableCursor::post()
             if (!hook(*this)) {
                 m_posting = false;
                 cancel();
-                return;
+                return {};
             }
             if (!isEditing()) { // the hook settled the row itself
                 m_posting = false;
-                return;
+                return {};
+            }
+        }
+        if (refusalAsText) {
+            if (QString problem = problemOf(m_rows[m_current]); !problem.isEmpty()) {
+                m_posting = false;
+                return problem;
             }
         }
         validate(m_rows[m_current]);
@@ -802,6 +824,7 @@ void TableCursor::post()
     Q_EMIT stateChanged(m_state);
     Q_EMIT dataChanged();
     Q_EMIT afterPost();
+    return {};
 }
 
 void TableCursor::cancel()

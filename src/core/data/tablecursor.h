@@ -128,6 +128,10 @@ public:
     // then cancels the change silently), then required fields and lengths are checked
     // (DbError with a clear text), then the row is written and committed.
     void post();
+    // post() for a Save that the operator may have left incomplete: a required field without
+    // a value or a text too long is returned as the text to show, the row left as typed in
+    // edit mode; empty when the row was stored or a hook settled it. Other failures throw.
+    QString tryPost();
     void cancel();
     // Deletes the current row from the database (a pending insert is just dropped).
     void remove();
@@ -185,6 +189,10 @@ private:
     void setCurrent(int index);
     void checkBrowseMode();
     void validate(const Row& row) const;
+    // What validate() would refuse, or empty.
+    QString problemOf(const Row& row) const;
+    // post(), reporting a refused row as its text instead of throwing it when asked to.
+    QString postRow(bool refusalAsText);
     void writeRow(Row& row);
     int sortedPosition(const Row& row, int skip) const;
     bool lessThan(const Row& a, const Row& b) const;

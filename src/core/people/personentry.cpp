@@ -28,14 +28,11 @@ QString guessService(const QString& callsign)
     return digit ? QStringLiteral("HAM") : QStringLiteral("GMRS");
 }
 
-PersonEntry::PersonEntry(data::DataModule& dm, RunState& run, const Clock& clock)
-    : m_dm(dm), m_run(run), m_clock(clock)
-{}
+PersonEntry::PersonEntry(data::DataModule& dm, const Clock& clock) : m_dm(dm), m_clock(clock) {}
 
 void PersonEntry::start()
 {
     m_dm.members.insert();
-    m_run.found = false;
 }
 
 PersonEntry::Lookup PersonEntry::lookup(const QString& typed, licence::Service service)
@@ -44,8 +41,7 @@ PersonEntry::Lookup PersonEntry::lookup(const QString& typed, licence::Service s
     LicenceTable& licence = gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;
     const QString callsign = typed.trimmed();
     // A cancelled licence can carry an empty call sign; nobody is added as that.
-    m_run.found = !callsign.isEmpty() && licence.locateCallsign(callsign);
-    if (!m_run.found)
+    if (callsign.isEmpty() || !licence.locateCallsign(callsign))
         return {false, QStringLiteral("No FCC license found for ") + typed};
 
     TableCursor& members = m_dm.members;
@@ -65,15 +61,17 @@ PersonEntry::Lookup PersonEntry::lookup(const QString& typed, licence::Service s
     return {true, {}};
 }
 
-void PersonEntry::save()
+QString PersonEntry::save()
 {
     TableCursor& members = m_dm.members;
     if (!members.isEditing())
-        return;
+        return {};
     const QString call = members.text(mf::callsign);
     const QString name = members.text(mf::name);
-    members.post();
+    if (QString problem = members.tryPost(); !problem.isEmpty())
+        return problem;
     showStored(uppercase(call), propercase(name));
+    return {};
 }
 
 void PersonEntry::another()

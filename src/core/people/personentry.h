@@ -6,7 +6,6 @@
 
 namespace vandrel {
 class Clock;
-struct RunState;
 } // namespace vandrel
 
 namespace vandrel::data {
@@ -30,19 +29,20 @@ public:
         QString message; // what to tell the operator; empty when the person was stored
     };
 
-    PersonEntry(data::DataModule& dm, RunState& run, const Clock& clock);
+    PersonEntry(data::DataModule& dm, const Clock& clock);
 
     // Starts a blank person and forgets the result of any earlier look-up.
     void start();
     // Looks the call sign up in the licence data of the given service (the one the operator
     // chose for this person, whatever the program's mode) and, when it is there, stores the
-    // licensee as a new person (not a member, not ARRL). The found flag takes the result.
+    // licensee as a new person (not a member, not ARRL).
     Lookup lookup(const QString& typed, licence::Service service);
     // Stores the person being added or changed. After a look-up nothing is pending, so the
-    // licensee is never stored twice.
-    void save();
+    // licensee is never stored twice. Returns why the person cannot be stored as typed (a
+    // required field empty), with the person left pending; empty when stored.
+    QString save();
     // Starts the next blank person; a pending person with changes is stored first, one
-    // without changes is dropped. The found flag stays as it is.
+    // without changes is dropped.
     void another();
     // Drops whatever is pending.
     void close();
@@ -53,7 +53,6 @@ private:
     void showStored(const QString& callsign, const QString& name);
 
     data::DataModule& m_dm;
-    RunState& m_run;
     const Clock& m_clock;
 };
 

@@ -59,8 +59,11 @@ bool CheckinEntry::findlicense(const QString& callsign)
     // A cancelled licence can carry an empty call sign; nobody is checked in as that.
     if (callsign.trimmed().isEmpty())
         return false;
-    LicenceTable* table = m_run.gmrs ? &m_dm.gmrsLicences : m_run.ham ? &m_dm.hamLicences : nullptr;
-    return table && table->locateCallsign(callsign);
+    if (!m_run.service)
+        return false;
+    LicenceTable& table =
+        *m_run.service == licence::Service::Gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;
+    return table.locateCallsign(callsign);
 }
 
 CheckinEntry::Outcome CheckinEntry::addcheckin(const QString& completedItem,
@@ -84,8 +87,7 @@ CheckinEntry::Outcome CheckinEntry::addcheckin(const QString& completedItem,
     }
 
     const QString callsign = uppercase(typed);
-    m_run.found = !item && findlicense(callsign);
-    if (m_run.found)
+    if (!item && findlicense(callsign))
         return fromLicence();
     // Completion saves keys only for a start that is no known call sign itself.
     if (!completedItem.isEmpty())
@@ -136,7 +138,8 @@ QString CheckinEntry::rosterItemFor(const QString& callsign) const
 
 CheckinEntry::Outcome CheckinEntry::fromLicence()
 {
-    const LicenceTable& licence = m_run.gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;
+    const LicenceTable& licence =
+        m_run.service == licence::Service::Gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;
     TableCursor& checkins = m_dm.checkins;
     const QString call = uppercase(licence.value(lf::callsign));
     const QString name = checkins.fitted(cf::name, propercase(licence.value(lf::name)));

@@ -1,7 +1,5 @@
 #include "core/session/netselection.h"
 
-#include "core/app/runstate.h"
-
 namespace vandrel {
 
 QString serviceTypeOfItem(int checkedItem)
@@ -14,25 +12,32 @@ int itemOfServiceType(const QString& servtyp)
     return servtyp == kServiceGmrs ? 0 : 1;
 }
 
-void selectNet(RunState& run, const NetChoice& net, int defmode)
+QString serviceTypeOf(licence::Service service)
 {
-    run.selectedNet = net.name;
-    run.selectedController = net.controller;
-    if (!net.servtyp.isEmpty()) {
-        // Only the exact text counts: "gmrs" or "Gmrs" is some other service.
-        run.gmrs = net.servtyp == kServiceGmrs;
-        run.ham = !run.gmrs;
-    } else {
-        run.gmrs = defmode == 0;
-        run.ham = defmode == 1;
-    }
-    run.dialogOutcome = 1;
+    return service == licence::Service::Gmrs ? kServiceGmrs : kServiceHam;
 }
 
-void chooseService(RunState& run, int checkedItem)
+licence::Service serviceOfItem(int checkedItem)
 {
-    run.ham = checkedItem == 1;
-    run.gmrs = !run.ham;
+    return checkedItem == 1 ? licence::Service::Ham : licence::Service::Gmrs;
+}
+
+int itemOfService(licence::Service service)
+{
+    return service == licence::Service::Gmrs ? 0 : 1;
+}
+
+std::optional<licence::Service> serviceOfNet(const QString& servtyp, int defmode)
+{
+    if (!servtyp.isEmpty()) {
+        // Only the exact text counts: "gmrs" or "Gmrs" is some other service.
+        return servtyp == kServiceGmrs ? licence::Service::Gmrs : licence::Service::Ham;
+    }
+    if (defmode == 0)
+        return licence::Service::Gmrs;
+    if (defmode == 1)
+        return licence::Service::Ham;
+    return std::nullopt;
 }
 
 } // namespace vandrel

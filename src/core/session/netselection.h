@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/licence/service.h"
+
 #include <QString>
+#include <optional>
 
 namespace vandrel {
-
-struct RunState;
 
 // The two service types a net or a session can carry.
 inline const QString kServiceGmrs = QStringLiteral("GMRS");
@@ -16,6 +17,11 @@ QString serviceTypeOfItem(int checkedItem);
 // The item a stored service type selects: the first only for exactly "GMRS".
 int itemOfServiceType(const QString& servtyp);
 
+// The stored service type of a service, and the radio item of each.
+QString serviceTypeOf(licence::Service service);
+licence::Service serviceOfItem(int checkedItem);
+int itemOfService(licence::Service service);
+
 // The values of the net row the operator picked.
 struct NetChoice
 {
@@ -24,12 +30,9 @@ struct NetChoice
     QString servtyp;
 };
 
-// What "Select" hands to the new-session workflow: the net's name and controller, and the
-// service mode from its service type, or from the default mode when the net has none
-// (0 GMRS, 1 HAM, anything else neither). The dialog outcome becomes 1.
-void selectNet(RunState& run, const NetChoice& net, int defmode);
-
-// The service-type chooser's answer: HAM when its second item is selected, else GMRS.
-void chooseService(RunState& run, int checkedItem);
+// The service mode a picked net sets: from its service type (exactly "GMRS" is GMRS, any
+// other text HAM), or from the default mode when the net has none (0 GMRS, 1 HAM, anything
+// else neither).
+std::optional<licence::Service> serviceOfNet(const QString& servtyp, int defmode);
 
 } // namespace vandrel

@@ -66,8 +66,8 @@ QString SessionWorkflow::startSession(const QString& netName, const QString& con
     m_run.currentSessionId = id;
     m_running = true;
     m_runningDate = dateText(at);
-    m_run.gmrs = servtyp == QLatin1String("GMRS");
-    m_run.ham = !m_run.gmrs;
+    m_run.service =
+        servtyp == QLatin1String("GMRS") ? licence::Service::Gmrs : licence::Service::Ham;
     return id;
 }
 

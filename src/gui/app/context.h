@@ -3,6 +3,7 @@
 #include "core/app/settings.h"
 
 #include <QStringList>
+#include <functional>
 
 class QDialog;
 
@@ -21,35 +22,82 @@ class LicenceUpdateDialog;
 class LicenceLookupDialog;
 class DownloadDialog;
 class StateFilterDialog;
+class NetSelectDialog;
+class ServiceTypeDialog;
 
-// The windows created at start after the main window, so that each can show the others.
-// A window not built yet is null and its menu item does nothing.
+// One window of the program, made the first time something needs it and kept from then on,
+// so that a window shown without being modal keeps its state between showings. A test may
+// put in a window of its own before anything asks for it.
+template <class W> class LazyWindow
+{
+public:
+    LazyWindow() = default;
+    LazyWindow(const LazyWindow&) = delete;
+    LazyWindow& operator=(const LazyWindow&) = delete;
+
+    LazyWindow& operator=(W* window)
+    {
+        m_window = window;
+        return *this;
+    }
+    void setMaker(std::function<W*()> make) { m_make = std::move(make); }
+
+    // The window, made now if it was not yet; null only when nothing can make it.
+    W* get()
+    {
+        if (!m_window && m_make)
+            m_window = m_make();
+        return m_window;
+    }
+    operator W*() { return get(); }
+    W* operator->() { return get(); }
+    bool isMade() const { return m_window != nullptr; }
+
+private:
+    W* m_window = nullptr;
+    std::function<W*()> m_make;
+};
+
+// The windows other than the main window, so that each can show the others. Each is made
+// when first needed; one that nothing can make is null and its menu item does nothing.
 struct Windows
 {
-    OrganizationDialog* cfgfrm = nullptr;
-    DownloadFolderDialog* pathfrm = nullptr;
-    AboutDialog* aboutfrm = nullptr;
+    LazyWindow<OrganizationDialog> cfgfrm;
+    LazyWindow<DownloadFolderDialog> pathfrm;
+    LazyWindow<AboutDialog> aboutfrm;
     // Windows that others only show, modally or not.
-    QDialog* netfrm = nullptr;
-    QDialog* addnetfrm = nullptr;
-    QDialog* ednetfrm = nullptr;
-    QDialog* netselfrm = nullptr;
-    QDialog* choosefrm = nullptr; // its OK sets the service mode from its choice
-    QDialog* scriptfrm = nullptr;
-    QDialog* histfrm = nullptr;
-    QDialog* edsesfrm = nullptr;
-    QDialog* addpeepfrm = nullptr;
-    QDialog* edpeepfrm = nullptr;
-    QDialog* quickfrm = nullptr;
+    LazyWindow<QDialog> netfrm;
+    LazyWindow<QDialog> addnetfrm;
+    LazyWindow<QDialog> ednetfrm;
+    LazyWindow<NetSelectDialog> netselfrm;
+    LazyWindow<ServiceTypeDialog> choosefrm;
+    LazyWindow<QDialog> scriptfrm;
+    LazyWindow<QDialog> histfrm;
+    LazyWindow<QDialog> edsesfrm;
+    LazyWindow<QDialog> addpeepfrm;
+    LazyWindow<QDialog> edpeepfrm;
+    LazyWindow<QDialog> quickfrm;
     // Licence data: the licence window (download and import), the state choices and the
     // search window, which callers hand a text to search for.
-    LicenceUpdateDialog* fccfrm = nullptr;
-    StateFilterDialog* statefrm = nullptr; // asked for the states of one run
-    LicenceLookupDialog* myhttp = nullptr;
-    DownloadDialog* dlfrm = nullptr; // fetches queued files; its source is the licence-data service
+    LazyWindow<LicenceUpdateDialog> fccfrm;
+    LazyWindow<StateFilterDialog> statefrm; // asked for the states of one run
+    LazyWindow<LicenceLookupDialog> myhttp;
+    LazyWindow<DownloadDialog>
+        dlfrm; // fetches queued files; its source is the licence-data service
     // Moving net data between installations.
-    QDialog* exportfrm = nullptr;
-    QDialog* impdb = nullptr;
+    LazyWindow<QDialog> exportfrm;
+    LazyWindow<QDialog> impdb;
+
+    // Makes every window not made yet, for a walk over all of them.
+    void makeAll()
+    {
+        const auto make = [](auto&... window) {
+            (window.get(), ...);
+        };
+        make(cfgfrm, pathfrm, aboutfrm, netfrm, addnetfrm, ednetfrm, netselfrm, choosefrm,
+             scriptfrm, histfrm, edsesfrm, addpeepfrm, edpeepfrm, quickfrm, fccfrm, statefrm,
+             myhttp, dlfrm, exportfrm, impdb);
+    }
 };
 
 // What the application hands to its windows.

@@ -3,6 +3,7 @@
 #include "core/app/errors.h"
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
+#include "gui/app/guard.h"
 #include "gui/widgets/placement.h"
 
 #include <QFileDialog>
@@ -76,8 +77,10 @@ DownloadFolderDialog::DownloadFolderDialog(Settings& settings, Prompter& prompte
                                                  m_pathtxt->text());
     };
 
-    connect(m_pathbtn, &QToolButton::clicked, this, &DownloadFolderDialog::chooseFolder);
-    connect(m_okbtn, &QPushButton::clicked, this, &DownloadFolderDialog::saveFolder);
+    connectGuarded(m_prompter, m_pathbtn, &QToolButton::clicked, this,
+                   &DownloadFolderDialog::chooseFolder);
+    connectGuarded(m_prompter, m_okbtn, &QPushButton::clicked, this,
+                   &DownloadFolderDialog::saveFolder);
 }
 
 void DownloadFolderDialog::showEvent(QShowEvent* event)

@@ -2,9 +2,9 @@
 
 #include "core/app/errors.h"
 #include "core/app/prompter.h"
-#include "core/app/runstate.h"
 #include "core/app/settings.h"
 #include "core/text/texthelpers.h"
+#include "gui/app/guard.h"
 #include "gui/widgets/placement.h"
 
 #include <QButtonGroup>
@@ -33,13 +33,12 @@ QString shown(const QByteArray& field)
 
 } // namespace
 
-OrganizationDialog::OrganizationDialog(Settings& settings, RunState& run, Prompter& prompter,
-                                       QWidget* parent)
-    : QDialog(parent), m_settings(settings), m_run(run), m_prompter(prompter),
-      m_nametxt(addEdit("nametxt")), m_addtxt(addEdit("addtxt")), m_citytxt(addEdit("citytxt")),
-      m_statetxt(addEdit("statetxt")), m_ziptxt(addEdit("ziptxt")), m_phonetxt(addEdit("phonetxt")),
-      m_contxt(addEdit("contxt")), m_dltxt(addEdit("dltxt")), m_exptxt(addEdit("exptxt")),
-      m_dbtxt(addEdit("dbtxt")), m_srvbox(new QGroupBox(QStringLiteral("Default mode"), this)),
+OrganizationDialog::OrganizationDialog(Settings& settings, Prompter& prompter, QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_prompter(prompter), m_nametxt(addEdit("nametxt")),
+      m_addtxt(addEdit("addtxt")), m_citytxt(addEdit("citytxt")), m_statetxt(addEdit("statetxt")),
+      m_ziptxt(addEdit("ziptxt")), m_phonetxt(addEdit("phonetxt")), m_contxt(addEdit("contxt")),
+      m_dltxt(addEdit("dltxt")), m_exptxt(addEdit("exptxt")), m_dbtxt(addEdit("dbtxt")),
+      m_srvbox(new QGroupBox(QStringLiteral("Default mode"), this)),
       m_srvgroup(new QButtonGroup(this)), m_savebtn(new QPushButton(QStringLiteral("Save"), this)),
       m_closebtn(new QPushButton(QStringLiteral("Close"), this))
 {
@@ -89,8 +88,10 @@ OrganizationDialog::OrganizationDialog(Settings& settings, RunState& run, Prompt
     layout->addLayout(buttons);
     setMinimumWidth(520);
 
-    connect(m_savebtn, &QPushButton::clicked, this, &OrganizationDialog::saveSettings);
-    connect(m_closebtn, &QPushButton::clicked, this, &OrganizationDialog::closeWindow);
+    connectGuarded(m_prompter, m_savebtn, &QPushButton::clicked, this,
+                   &OrganizationDialog::saveSettings);
+    connectGuarded(m_prompter, m_closebtn, &QPushButton::clicked, this,
+                   &OrganizationDialog::closeWindow);
 }
 
 QLineEdit* OrganizationDialog::addEdit(const char* name)
@@ -133,7 +134,6 @@ void OrganizationDialog::prepareForShow()
     m_exptxt->setText(shown(rec.expdir));
     m_dbtxt->setText(shown(rec.dbdir));
     setSrvboxIndex(rec.defmode);
-    m_run.dialogOutcome = -1;
     m_nametxt->setFocus();
 }
 
@@ -174,13 +174,16 @@ void OrganizationDialog::saveSettings()
         m_prompter.error(e.text());
         return;
     }
-    m_run.dialogOutcome = 1;
     done(QDialog::Accepted);
+}
+
+bool OrganizationDialog::ask()
+{
+    return exec() == QDialog::Accepted;
 }
 
 void OrganizationDialog::closeWindow()
 {
-    m_run.dialogOutcome = 2;
     done(QDialog::Rejected);
 }
 

@@ -10,23 +10,26 @@ class QPushButton;
 namespace vandrel {
 class Prompter;
 class Settings;
-struct RunState;
 } // namespace vandrel
 
 namespace vandrel::gui {
 
 // The Organization window: the club's name, address and contact, the working directories and
-// the default service mode, saved to net.cfg at once. How it was left goes to the dialog
-// outcome: -1 while open (and after closing it through the frame), 1 saved, 2 Close.
+// the default service mode, saved to net.cfg at once. Shown beside the main window, or run
+// through ask() when the settings must be confirmed before anything else.
 class OrganizationDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    OrganizationDialog(vandrel::Settings& settings, vandrel::RunState& run,
-                       vandrel::Prompter& prompter, QWidget* parent = nullptr);
+    OrganizationDialog(vandrel::Settings& settings, vandrel::Prompter& prompter,
+                       QWidget* parent = nullptr);
 
-    // Fills every control from the settings record; the outcome becomes -1.
+    // Runs the window modally; whether the settings were saved (false after Close or any
+    // other way out).
+    bool ask();
+
+    // Fills every control from the settings record.
     void prepareForShow();
     // Stores the edits in the record and writes net.cfg; on failure says why and stays open.
     void saveSettings();
@@ -44,7 +47,6 @@ private:
     QLineEdit* addEdit(const char* name);
 
     vandrel::Settings& m_settings;
-    vandrel::RunState& m_run;
     vandrel::Prompter& m_prompter;
 
     QLineEdit* m_nametxt;

@@ -1,5 +1,7 @@
 #include "gui/app/program.h"
 
+#include "core/app/prompter.h"
+#include "core/data/datamodule.h"
 #include "gui/app/downloadfolderdialog.h"
 #include "gui/app/organizationdialog.h"
 #include "gui/help/helpsystem.h"
@@ -27,36 +29,63 @@
 
 namespace vandrel::gui {
 
+namespace {
+
+// NEW empties the data directory before anything opens it; then both databases are opened
+// and brought to the current layout.
+std::unique_ptr<data::DataModule> openData(const AppPaths& paths, const QStringList& arguments,
+                                           const Clock& clock, Prompter& prompter)
+{
+    if (wantsReset(arguments)) {
+        resetfiles(paths);
+        prompter.message(QStringLiteral("All files have been reset."));
+    }
+    auto dm = std::make_unique<data::DataModule>(paths, clock);
+    dm->setObjectName(QStringLiteral("dm"));
+    dm->preparedb();
+    return dm;
+}
+
+} // namespace
+
 Program::Program(const AppPaths& paths, const QStringList& arguments, const Clock& clock,
                  Prompter& prompter)
     : m_settings(paths, m_run), m_ctx{paths, arguments, m_run,    m_settings,
                                       clock, prompter,  m_windows},
-      m_mainWindow(std::make_unique<MainWindow>(m_ctx))
+      m_dataModule(openData(paths, arguments, clock, prompter)),
+      m_mainWindow(std::make_unique<MainWindow>(m_ctx, *m_dataModule))
 {
     MainWindow* owner = m_mainWindow.get();
-    data::DataModule& dm = m_mainWindow->dataModule();
-    m_windows.netfrm = new NetListDialog(m_ctx, dm, owner);
-    m_windows.addnetfrm = new AddNetDialog(m_ctx, dm, owner);
-    m_windows.ednetfrm = new EditNetDialog(m_ctx, dm, owner);
-    m_windows.cfgfrm = new OrganizationDialog(m_settings, m_run, prompter, owner);
-    m_windows.addpeepfrm = new AddPersonDialog(m_ctx, dm, owner);
-    m_windows.edpeepfrm = new EditPersonDialog(m_ctx, dm, owner);
-    m_windows.scriptfrm = new NetScriptDialog(m_ctx, dm, owner);
-    m_windows.netselfrm = new NetSelectDialog(m_ctx, dm, owner);
-    m_windows.pathfrm = new DownloadFolderDialog(m_settings, prompter, owner);
-    auto* histfrm = new SessionHistoryDialog(m_ctx, dm, owner);
-    histfrm->setPrinting(&m_mainWindow->printing());
-    m_windows.histfrm = histfrm;
-    m_windows.edsesfrm = new SessionEditDialog(m_ctx, dm, owner);
-    m_windows.aboutfrm = new AboutDialog(owner);
-    m_windows.choosefrm = new ServiceTypeDialog(m_ctx, dm, owner);
-    m_windows.quickfrm = new QuickAddDialog(m_ctx, dm, owner);
-    m_windows.exportfrm = new ExportDialog(m_ctx, dm, owner);
-    m_windows.impdb = new ImportDialog(m_ctx, dm, owner, owner);
-    m_windows.fccfrm = new LicenceUpdateDialog(m_ctx, dm, owner);
-    m_windows.dlfrm = new DownloadDialog(owner);
-    m_windows.statefrm = new StateFilterDialog(m_ctx, dm, owner);
-    m_windows.myhttp = new LicenceLookupDialog(m_ctx, dm, new LicenceMatchesDialog(owner), owner);
+    data::DataModule* dm = m_dataModule.get();
+    Context* ctx = &m_ctx;
+    Prompter* says = &prompter;
+    Settings* settings = &m_settings;
+    // Made when first needed: a start-up builds only the main window.
+    m_windows.netfrm.setMaker([=] { return new NetListDialog(*ctx, *dm, owner); });
+    m_windows.addnetfrm.setMaker([=] { return new AddNetDialog(*ctx, *dm, owner); });
+    m_windows.ednetfrm.setMaker([=] { return new EditNetDialog(*ctx, *dm, owner); });
+    m_windows.cfgfrm.setMaker([=] { return new OrganizationDialog(*settings, *says, owner); });
+    m_windows.addpeepfrm.setMaker([=] { return new AddPersonDialog(*ctx, *dm, owner); });
+    m_windows.edpeepfrm.setMaker([=] { return new EditPersonDialog(*says, *dm, owner); });
+    m_windows.scriptfrm.setMaker([=] { return new NetScriptDialog(*dm, owner); });
+    m_windows.netselfrm.setMaker([=] { return new NetSelectDialog(*dm, owner); });
+    m_windows.pathfrm.setMaker([=] { return new DownloadFolderDialog(*settings, *says, owner); });
+    m_windows.histfrm.setMaker([=] {
+        auto* histfrm = new SessionHistoryDialog(*ctx, *dm, owner);
+        histfrm->setPrinting(&owner->printing());
+        return histfrm;
+    });
+    m_windows.edsesfrm.setMaker([=] { return new SessionEditDialog(*says, *dm, owner); });
+    m_windows.aboutfrm.setMaker([=] { return new AboutDialog(owner); });
+    m_windows.choosefrm.setMaker([=] { return new ServiceTypeDialog(owner); });
+    m_windows.quickfrm.setMaker([=] { return new QuickAddDialog(*ctx, *dm, owner); });
+    m_windows.exportfrm.setMaker([=] { return new ExportDialog(*ctx, *dm, owner); });
+    m_windows.impdb.setMaker([=] { return new ImportDialog(*ctx, *dm, owner, owner); });
+    m_windows.fccfrm.setMaker([=] { return new LicenceUpdateDialog(*ctx, *dm, owner); });
+    m_windows.dlfrm.setMaker([=] { return new DownloadDialog(owner); });
+    m_windows.statefrm.setMaker([=] { return new StateFilterDialog(owner); });
+    m_windows.myhttp.setMaker(
+        [=] { return new LicenceLookupDialog(*ctx, *dm, new LicenceMatchesDialog(owner), owner); });
     new HelpSystem(HelpWindow::helpDirFor(paths.programDir), owner);
 }
 

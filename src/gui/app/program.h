@@ -11,12 +11,17 @@ class Clock;
 class Prompter;
 } // namespace vandrel
 
+namespace vandrel::data {
+class DataModule;
+}
+
 namespace vandrel::gui {
 
 class MainWindow;
 
-// Everything one run of the program holds: the shared run-time values, the settings and the
-// windows, created in start-up order (the main window first, which opens the databases).
+// Everything one run of the program holds: the shared run-time values, the settings, the data
+// module and the windows: the NEW reset and the databases first, then the main window; the
+// other windows are made when first needed.
 class Program
 {
 public:
@@ -26,6 +31,7 @@ public:
     ~Program();
 
     MainWindow& mainWindow() const { return *m_mainWindow; }
+    data::DataModule& dataModule() const { return *m_dataModule; }
     RunState& run() { return m_run; }
     Settings& settings() { return m_settings; }
     Windows& windows() { return m_windows; }
@@ -35,6 +41,8 @@ private:
     Settings m_settings;
     Windows m_windows;
     Context m_ctx;
+    // Before the windows, which all work on it, and so destroyed after them.
+    std::unique_ptr<data::DataModule> m_dataModule;
     std::unique_ptr<MainWindow> m_mainWindow;
 };
 

@@ -5,7 +5,9 @@
 #include "core/data/datamodule.h"
 #include "core/session/netselection.h"
 #include "gui/app/context.h"
+#include "gui/app/guard.h"
 #include "gui/licence/licencematchesdialog.h"
+#include "gui/session/servicetypedialog.h"
 #include "gui/widgets/valuelabel.h"
 
 #include <QAbstractItemView>
@@ -164,12 +166,15 @@ LicenceLookupDialog::LicenceLookupDialog(Context& ctx, data::DataModule& dm,
     for (size_t k = 1; k < std::size(order); ++k)
         setTabOrder(order[k - 1], order[k]);
 
-    connect(getbtn, &QPushButton::clicked, this, &LicenceLookupDialog::searchLicences);
-    connect(closebtn, &QPushButton::clicked, this, &LicenceLookupDialog::closeWindow);
-    connect(srvgroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked)
-            srvboxSelectionChanged();
-    });
+    connectGuarded(m_ctx.prompter, getbtn, &QPushButton::clicked, this,
+                   &LicenceLookupDialog::searchLicences);
+    connectGuarded(m_ctx.prompter, closebtn, &QPushButton::clicked, this,
+                   &LicenceLookupDialog::closeWindow);
+    connectGuarded(m_ctx.prompter, srvgroup, &QButtonGroup::idToggled, this,
+                   [this](int, bool checked) {
+                       if (checked)
+                           srvboxSelectionChanged();
+                   });
 }
 
 LicenceLookupDialog::~LicenceLookupDialog() = default;
@@ -190,7 +195,7 @@ void LicenceLookupDialog::showEvent(QShowEvent* event)
 void LicenceLookupDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        searchlicense();
+        guarded(m_ctx.prompter, [this] { searchlicense(); });
         event->accept();
         return;
     }
@@ -203,13 +208,13 @@ void LicenceLookupDialog::prepareForShow()
     clearDetails();
     calltxt->setFocus();
     RunState& run = m_ctx.run;
-    if (run.gmrs || run.ham || !m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
+    if (run.service || !m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
         return;
     const QString servtyp = m_dm.sessions.text(sf::service);
     if (servtyp == kServiceGmrs)
-        run.gmrs = true;
+        run.service = licence::Service::Gmrs;
     else if (servtyp == kServiceHam)
-        run.ham = true;
+        run.service = licence::Service::Ham;
 }
 
 void LicenceLookupDialog::searchFor(const QString& text)
@@ -226,11 +231,11 @@ void LicenceLookupDialog::searchlicense()
     RunState& run = m_ctx.run;
     // Selecting the item runs srvboxSelectionChanged, which sets the mode from it: a search
     // without a service mode thereby becomes an amateur search.
-    srvgroup->button(run.gmrs ? 0 : 1)->setChecked(true);
-    if (!run.gmrs && !run.ham && m_ctx.windows.choosefrm)
-        m_ctx.windows.choosefrm->exec();
+    srvgroup->button(run.service == licence::Service::Gmrs ? 0 : 1)->setChecked(true);
+    if (!run.service && m_ctx.windows.choosefrm)
+        run.service = m_ctx.windows.choosefrm->ask();
 
-    const licence::Service mode = run.gmrs ? licence::Service::Gmrs : licence::Service::Ham;
+    const licence::Service mode = run.service.value_or(licence::Service::Ham);
     const QString use = mode == licence::Service::Gmrs ? kServiceGmrs : kServiceHam;
     const licence::LicenceSearch::Outcome out =
         m_search.search(mode, calltxt->text(), [this, &use](const licence::NameMatches& m) {
@@ -269,7 +274,7 @@ void LicenceLookupDialog::clearDetails()
 
 void LicenceLookupDialog::srvboxSelectionChanged()
 {
-    chooseService(m_ctx.run, srvgroup->checkedId());
+    m_ctx.run.service = serviceOfItem(srvgroup->checkedId());
 }
 
 void LicenceLookupDialog::searchLicences()

@@ -9,6 +9,7 @@
 #include "core/text/texthelpers.h"
 #include "gui/app/context.h"
 #include "gui/app/downloadfolderdialog.h"
+#include "gui/app/guard.h"
 #include "gui/licence/downloaddialog.h"
 #include "gui/licence/importprogressdialog.h"
 #include "gui/licence/statefilterdialog.h"
@@ -144,8 +145,10 @@ LicenceUpdateDialog::LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWi
     layout->addLayout(buttons);
     setMinimumWidth(560);
 
-    connect(dlbtn, &QPushButton::clicked, this, &LicenceUpdateDialog::startUpdate);
-    connect(closebtn, &QPushButton::clicked, this, &LicenceUpdateDialog::closeWindow);
+    connectGuarded(m_ctx.prompter, dlbtn, &QPushButton::clicked, this,
+                   &LicenceUpdateDialog::startUpdate);
+    connectGuarded(m_ctx.prompter, closebtn, &QPushButton::clicked, this,
+                   &LicenceUpdateDialog::closeWindow);
 }
 
 licence::Service LicenceUpdateDialog::service() const
@@ -175,10 +178,10 @@ void LicenceUpdateDialog::showEvent(QShowEvent* event)
 
 void LicenceUpdateDialog::prepareForShow()
 {
-    if (m_ctx.run.gmrs) {
+    if (m_ctx.run.service == licence::Service::Gmrs) {
         ens->setText(inttotext(m_dm.licenceCount(licence::Service::Gmrs)));
         servgroup->button(0)->setChecked(true);
-    } else if (m_ctx.run.ham) {
+    } else if (m_ctx.run.service == licence::Service::Ham) {
         ens->setText(inttotext(m_dm.licenceCount(licence::Service::Ham)));
         servgroup->button(1)->setChecked(true);
     }

@@ -31,7 +31,7 @@ QLineEdit* box(QWidget* parent, const char* name)
 
 } // namespace
 
-StateFilterDialog::StateFilterDialog(Context& /*ctx*/, data::DataModule& /*dm*/, QWidget* parent)
+StateFilterDialog::StateFilterDialog(QWidget* parent)
     : QDialog(parent), Label1(label(this, "Label1", QStringLiteral("Choice #1"))),
       Label2(label(this, "Label2", QStringLiteral("Choice #2"))),
       Label3(label(this, "Label3", QStringLiteral("Choice #3"))),

@@ -8,13 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace vandrel::data {
-class DataModule;
-}
-
 namespace vandrel::gui {
-
-struct Context;
 
 // "State choices": up to four two-letter state codes that limit the next licence import.
 // The answer belongs to the run that asked for it; nothing is remembered for the next one.
@@ -23,7 +17,7 @@ class StateFilterDialog : public QDialog
     Q_OBJECT
 
 public:
-    StateFilterDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
+    explicit StateFilterDialog(QWidget* parent = nullptr);
 
     // Shows the window modally: the states chosen with OK (possibly none), or nothing when
     // the user cancelled (Cancel, Escape or the title-bar button).

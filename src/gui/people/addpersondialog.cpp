@@ -3,6 +3,7 @@
 #include "core/app/prompter.h"
 #include "core/data/datamodule.h"
 #include "gui/app/context.h"
+#include "gui/app/guard.h"
 #include "gui/people/addnetdialog.h"
 #include "gui/widgets/dialogkeys.h"
 #include "gui/widgets/fieldwidgets.h"
@@ -85,7 +86,7 @@ using netentry::button;
 using netentry::serviceGroup;
 
 AddPersonDialog::AddPersonDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_entry(dm, ctx.run, ctx.clock),
+    : QDialog(parent), m_ctx(ctx), m_entry(dm, ctx.clock),
       calltxt(new FieldEdit(dm.members, mf::callsign, this)),
       nametxt(new FieldEdit(dm.members, mf::name, this)),
       loctxt(new FieldEdit(dm.members, mf::location, this)),
@@ -149,10 +150,14 @@ AddPersonDialog::AddPersonDialog(Context& ctx, data::DataModule& dm, QWidget* pa
 
     setEnterButton(this, savebtn);
     calltxt->installEventFilter(this);
-    connect(srchbtn, &QToolButton::clicked, this, &AddPersonDialog::searchLicences);
-    connect(savebtn, &QPushButton::clicked, this, &AddPersonDialog::savePerson);
-    connect(addbtn, &QPushButton::clicked, this, &AddPersonDialog::startAnotherPerson);
-    connect(closebtn, &QPushButton::clicked, this, &AddPersonDialog::closeWindow);
+    connectGuarded(m_ctx.prompter, srchbtn, &QToolButton::clicked, this,
+                   &AddPersonDialog::searchLicences);
+    connectGuarded(m_ctx.prompter, savebtn, &QPushButton::clicked, this,
+                   &AddPersonDialog::savePerson);
+    connectGuarded(m_ctx.prompter, addbtn, &QPushButton::clicked, this,
+                   &AddPersonDialog::startAnotherPerson);
+    connectGuarded(m_ctx.prompter, closebtn, &QPushButton::clicked, this,
+                   &AddPersonDialog::closeWindow);
 }
 
 int AddPersonDialog::srvboxIndex() const
@@ -202,7 +207,10 @@ void AddPersonDialog::searchLicences()
 
 void AddPersonDialog::savePerson()
 {
-    m_entry.save();
+    if (const QString problem = m_entry.save(); !problem.isEmpty()) {
+        m_ctx.prompter.error(problem);
+        return;
+    }
     addbtn->setEnabled(true);
     savebtn->setEnabled(false);
     // The person is stored: Enter now starts the next one.

@@ -1,6 +1,7 @@
 #include "gui/people/editpersondialog.h"
 
 #include "core/data/datamodule.h"
+#include "gui/app/guard.h"
 #include "gui/people/addnetdialog.h"
 #include "gui/people/addpersondialog.h"
 #include "gui/widgets/dialogkeys.h"
@@ -18,8 +19,9 @@ namespace mf = data::field::members;
 
 using netentry::button;
 
-EditPersonDialog::EditPersonDialog(Context& /*ctx*/, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_dm(dm), calltxt(new FieldEdit(dm.members, mf::callsign, this)),
+EditPersonDialog::EditPersonDialog(Prompter& prompter, data::DataModule& dm, QWidget* parent)
+    : QDialog(parent), m_prompter(prompter), m_dm(dm),
+      calltxt(new FieldEdit(dm.members, mf::callsign, this)),
       nametxt(new FieldEdit(dm.members, mf::name, this)),
       loctxt(new FieldEdit(dm.members, mf::location, this)),
       phonetxt(new FieldEdit(dm.members, mf::phone, this)),
@@ -69,14 +71,15 @@ EditPersonDialog::EditPersonDialog(Context& /*ctx*/, data::DataModule& dm, QWidg
     // stored the row.
     for (FieldCheckBox* box : {DBCheckBox1, DBCheckBox2}) {
         box->setKeyFields({mf::callsign, mf::name});
-        connect(box, &QCheckBox::clicked, this, [this] {
+        connectGuarded(m_prompter, box, &QCheckBox::clicked, this, [this] {
             if (!m_dm.members.isEditing())
                 m_dm.members.edit();
         });
     }
     setEnterButton(this, savebtn);
-    connect(savebtn, &QPushButton::clicked, this, &EditPersonDialog::savePerson);
-    connect(closebtn, &QPushButton::clicked, this, &EditPersonDialog::closeWindow);
+    connectGuarded(m_prompter, savebtn, &QPushButton::clicked, this, &EditPersonDialog::savePerson);
+    connectGuarded(m_prompter, closebtn, &QPushButton::clicked, this,
+                   &EditPersonDialog::closeWindow);
 }
 
 void EditPersonDialog::showEvent(QShowEvent* event)
@@ -100,8 +103,13 @@ void EditPersonDialog::savePerson()
     data::TableCursor& members = m_dm.members;
     // Ticking Member or ARRL has stored the row already; with nothing typed since, there is
     // nothing left to store.
-    if (members.isEditing())
-        members.post();
+    if (members.isEditing()) {
+        // An incomplete person stays in the window, as typed, to be completed.
+        if (const QString problem = members.tryPost(); !problem.isEmpty()) {
+            m_prompter.error(problem);
+            return;
+        }
+    }
     members.refresh();
     done(QDialog::Accepted);
 }

@@ -4,13 +4,16 @@
 
 class QPushButton;
 
+namespace vandrel {
+class Prompter;
+}
+
 namespace vandrel::data {
 class DataModule;
 }
 
 namespace vandrel::gui {
 
-struct Context;
 class FieldEdit;
 class FieldCheckBox;
 
@@ -20,7 +23,7 @@ class EditPersonDialog : public QDialog
     Q_OBJECT
 
 public:
-    EditPersonDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
+    EditPersonDialog(Prompter& prompter, data::DataModule& dm, QWidget* parent = nullptr);
 
     // Drops any pending change and puts the current person into edit mode (an empty roster
     // gets a new blank person).
@@ -37,6 +40,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    Prompter& m_prompter;
     data::DataModule& m_dm;
 
 public:

@@ -4,6 +4,7 @@
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
 #include "gui/app/context.h"
+#include "gui/app/guard.h"
 #include "gui/people/addnetdialog.h"
 #include "gui/people/editnetdialog.h"
 #include "gui/widgets/fieldwidgets.h"
@@ -73,10 +74,13 @@ NetListDialog::NetListDialog(Context& ctx, data::DataModule& dm, QWidget* parent
     layout->addLayout(buttons);
     resize(820, 420);
 
-    connect(addbtn, &QPushButton::clicked, this, &NetListDialog::addNet);
-    connect(editbtn, &QPushButton::clicked, this, &NetListDialog::editSelectedNet);
-    connect(delbtn, &QPushButton::clicked, this, &NetListDialog::deleteSelectedNet);
-    connect(closebtn, &QPushButton::clicked, this, &NetListDialog::closeWindow);
+    connectGuarded(m_ctx.prompter, addbtn, &QPushButton::clicked, this, &NetListDialog::addNet);
+    connectGuarded(m_ctx.prompter, editbtn, &QPushButton::clicked, this,
+                   &NetListDialog::editSelectedNet);
+    connectGuarded(m_ctx.prompter, delbtn, &QPushButton::clicked, this,
+                   &NetListDialog::deleteSelectedNet);
+    connectGuarded(m_ctx.prompter, closebtn, &QPushButton::clicked, this,
+                   &NetListDialog::closeWindow);
 }
 
 void NetListDialog::showEntryWindow(QDialog* window)

@@ -2,6 +2,7 @@
 
 #include "core/app/prompter.h"
 #include "gui/app/context.h"
+#include "gui/app/guard.h"
 #include "gui/people/addnetdialog.h"
 #include "gui/widgets/dialogkeys.h"
 
@@ -75,8 +76,8 @@ QuickAddDialog::QuickAddDialog(Context& ctx, data::DataModule& dm, QWidget* pare
     header->resizeSection(CallColumn, 130);
     header->resizeSection(MemberColumn, 80);
     header->setSectionsClickable(true);
-    connect(header, &QHeaderView::sectionClicked, this,
-            [this](int column) { addgrid->sortItems(column); });
+    connectGuarded(m_ctx.prompter, header, &QHeaderView::sectionClicked, this,
+                   [this](int column) { addgrid->sortItems(column); });
     resetGrid();
     addgrid->installEventFilter(this);
 
@@ -104,7 +105,8 @@ QuickAddDialog::QuickAddDialog(Context& ctx, data::DataModule& dm, QWidget* pare
     setEnterButton(this, addbtn);
 
     connect(Closebtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(addbtn, &QPushButton::clicked, this, &QuickAddDialog::checkInAll);
+    connectGuarded(m_ctx.prompter, addbtn, &QPushButton::clicked, this,
+                   &QuickAddDialog::checkInAll);
 }
 
 void QuickAddDialog::appendRow()

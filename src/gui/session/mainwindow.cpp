@@ -6,14 +6,18 @@
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
+#include "core/session/netselection.h"
 #include "core/session/netstate.h"
+#include "gui/app/guard.h"
 #include "gui/app/organizationdialog.h"
 #include "gui/help/helpsystem.h"
 #include "gui/licence/licencelookupdialog.h"
 #include "gui/licence/licenceupdatedialog.h"
 #include "gui/reports/printing.h"
 #include "gui/session/aboutdialog.h"
+#include "gui/session/netselectdialog.h"
 #include "gui/session/quicksearchbox.h"
+#include "gui/session/servicetypedialog.h"
 #include "gui/widgets/clockwidget.h"
 #include "gui/widgets/fieldwidgets.h"
 #include "gui/widgets/placement.h"
@@ -84,10 +88,9 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
 
 } // namespace
 
-MainWindow::MainWindow(Context& ctx) : m_ctx(ctx)
+MainWindow::MainWindow(Context& ctx, data::DataModule& dm) : m_ctx(ctx), m_dm(&dm)
 {
     setObjectName(QStringLiteral("mainfrm"));
-    prepareData();
     m_workflow = std::make_unique<SessionWorkflow>(*m_dm, m_ctx.run, m_ctx.clock);
     m_entry = std::make_unique<CheckinEntry>(*m_dm, m_ctx.run, m_ctx.clock);
     m_printing = new Printing(m_ctx, *m_dm, this);
@@ -110,7 +113,8 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx)
     pages->addTab(chktab, QStringLiteral("Check Ins"));
     pages->addTab(peeptab, QStringLiteral("People"));
     setCentralWidget(pages);
-    connect(pages, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
+    connectGuarded(m_ctx.prompter, pages, &QTabWidget::currentChanged, this,
+                   &MainWindow::onPageChanged);
 
     buildMenus();
     m_dm->setView(this);
@@ -119,19 +123,7 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx)
 
 MainWindow::~MainWindow()
 {
-    if (m_dm)
-        m_dm->setView(nullptr);
-}
-
-void MainWindow::prepareData()
-{
-    if (wantsReset(m_ctx.arguments)) {
-        resetfiles(m_ctx.paths);
-        m_ctx.prompter.message(QStringLiteral("All files have been reset."));
-    }
-    m_dm = new data::DataModule(m_ctx.paths, m_ctx.clock, this);
-    m_dm->setObjectName(QStringLiteral("dm"));
-    m_dm->preparedb();
+    m_dm->setView(nullptr);
 }
 
 void MainWindow::buildCheckinTab(QWidget* tab)
@@ -323,12 +315,10 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     outer->addLayout(left, 1);
     outer->addWidget(rightPane);
 
-    connect(srcbox, &QuickSearchBox::keyTyped, this, [this] { m_ctx.run.found = false; });
-    connect(srcbox, &QuickSearchBox::enterPressed, this, [this] {
-        m_ctx.run.found = true;
-        checkInFromQuickSearch();
-    });
-    connect(srcbox, &QuickSearchBox::enterAsTypedPressed, this, &MainWindow::checkInAsTyped);
+    connectGuarded(m_ctx.prompter, srcbox, &QuickSearchBox::enterPressed, this,
+                   &MainWindow::checkInFromQuickSearch);
+    connectGuarded(m_ctx.prompter, srcbox, &QuickSearchBox::enterAsTypedPressed, this,
+                   &MainWindow::checkInAsTyped);
     // A key typed while a check-in message is shown closes it; Enter and Escape only do that,
     // as they would in the message, and the rest starts the next call sign.
     srcbox->setKeyGate([this](const QKeyEvent* key) {
@@ -343,21 +333,30 @@ void MainWindow::buildCheckinTab(QWidget* tab)
         m_ctx.prompter.closeCheckinNotice();
         return closing;
     });
-    connect(srcbox, &QComboBox::activated, this, &MainWindow::onQuickSearchPicked);
-    connect(&m_dm->sessions, &data::TableCursor::dataChanged, this, &MainWindow::showNetState);
-    connect(chkgrid, &DataGrid::keyTyped, this, &MainWindow::onCheckinGridKey);
-    connect(chkgrid, &DataGrid::deleteRequested, this, &MainWindow::deleteSelectedCheckin);
-    connect(newbtn, &QPushButton::clicked, this, &MainWindow::startSession);
-    connect(endbtn, &QPushButton::clicked, this, &MainWindow::endSession);
-    connect(findbtn, &QToolButton::clicked, this, &MainWindow::findPastSession);
-    connect(fccbtn, &QPushButton::clicked, this, &MainWindow::openLicenceLookup);
-    connect(savebtn, &QPushButton::clicked, this, &MainWindow::saveChanges);
+    connectGuarded(m_ctx.prompter, srcbox, &QComboBox::activated, this,
+                   &MainWindow::onQuickSearchPicked);
+    connectGuarded(m_ctx.prompter, &m_dm->sessions, &data::TableCursor::dataChanged, this,
+                   &MainWindow::showNetState);
+    connectGuarded(m_ctx.prompter, chkgrid, &DataGrid::keyTyped, this,
+                   &MainWindow::onCheckinGridKey);
+    connectGuarded(m_ctx.prompter, chkgrid, &DataGrid::deleteRequested, this,
+                   &MainWindow::deleteSelectedCheckin);
+    connectGuarded(m_ctx.prompter, newbtn, &QPushButton::clicked, this, &MainWindow::startSession);
+    connectGuarded(m_ctx.prompter, endbtn, &QPushButton::clicked, this, &MainWindow::endSession);
+    connectGuarded(m_ctx.prompter, findbtn, &QToolButton::clicked, this,
+                   &MainWindow::findPastSession);
+    connectGuarded(m_ctx.prompter, fccbtn, &QPushButton::clicked, this,
+                   &MainWindow::openLicenceLookup);
+    connectGuarded(m_ctx.prompter, savebtn, &QPushButton::clicked, this, &MainWindow::saveChanges);
     connect(closebtn, &QPushButton::clicked, this, &QWidget::close);
-    connect(netnametxt, &QLineEdit::textChanged, this, &MainWindow::onNetNameChanged);
-    connect(printbtn, &QPushButton::clicked, this, &MainWindow::printSession);
-    connect(pdfbtn, &QPushButton::clicked, this, &MainWindow::saveSessionPdf);
-    connect(prnbox, &QComboBox::activated, this, &MainWindow::choosePrinter);
-    connect(prnbox->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+    connectGuarded(m_ctx.prompter, netnametxt, &QLineEdit::textChanged, this,
+                   &MainWindow::onNetNameChanged);
+    connectGuarded(m_ctx.prompter, printbtn, &QPushButton::clicked, this,
+                   &MainWindow::printSession);
+    connectGuarded(m_ctx.prompter, pdfbtn, &QPushButton::clicked, this,
+                   &MainWindow::saveSessionPdf);
+    connectGuarded(m_ctx.prompter, prnbox, &QComboBox::activated, this, &MainWindow::choosePrinter);
+    connectGuarded(m_ctx.prompter, prnbox->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         if (prnbox->currentText() != m_printing->currentName())
             choosePrinter();
     });
@@ -397,9 +396,12 @@ void MainWindow::buildPeopleTab(QWidget* tab)
     row->addWidget(backbtn);
     layout->addWidget(membergrid, 1);
     layout->addLayout(row);
-    connect(backbtn, &QPushButton::clicked, this, &MainWindow::backToCheckins);
-    connect(membergrid, &DataGrid::keyTyped, this, &MainWindow::onRosterGridKey);
-    connect(membergrid, &DataGrid::deleteRequested, this, &MainWindow::deleteSelectedPerson);
+    connectGuarded(m_ctx.prompter, backbtn, &QPushButton::clicked, this,
+                   &MainWindow::backToCheckins);
+    connectGuarded(m_ctx.prompter, membergrid, &DataGrid::keyTyped, this,
+                   &MainWindow::onRosterGridKey);
+    connectGuarded(m_ctx.prompter, membergrid, &DataGrid::deleteRequested, this,
+                   &MainWindow::deleteSelectedPerson);
 }
 
 QAction* MainWindow::action(QMenu* menu, const char* name, const QString& text)
@@ -432,33 +434,37 @@ void MainWindow::buildMenus()
 
     QMenu* helpMenu = bar->addMenu(QStringLiteral("Help"));
     QAction* helpmnu = action(helpMenu, "helpmnu", QStringLiteral("Help"));
-    connect(helpmnu, &QAction::triggered, this, [this] {
+    connectGuarded(m_ctx.prompter, helpmnu, &QAction::triggered, this, [this] {
         if (HelpSystem* help = HelpSystem::of(this))
             help->showContents();
     });
     QAction* aboutmnu = action(helpMenu, "aboutmnu", QStringLiteral("About"));
 
     connect(mnuquit, &QAction::triggered, this, &QWidget::close);
-    connect(histmnu, &QAction::triggered, this, &MainWindow::openHistory);
-    connect(cfgmnu, &QAction::triggered, this, &MainWindow::openOrganization);
-    connect(maintmnu, &QAction::triggered, this, &MainWindow::openNetMaintenance);
-    connect(cleanmnu, &QAction::triggered, this, &MainWindow::compressLicenceData);
-    connect(aboutmnu, &QAction::triggered, this, &MainWindow::openAbout);
-    connect(prnmnu, &QAction::triggered, this, &MainWindow::setUpPrinter);
-    connect(fccDb, &QAction::triggered, this, [this] {
+    connectGuarded(m_ctx.prompter, histmnu, &QAction::triggered, this, &MainWindow::openHistory);
+    connectGuarded(m_ctx.prompter, cfgmnu, &QAction::triggered, this,
+                   &MainWindow::openOrganization);
+    connectGuarded(m_ctx.prompter, maintmnu, &QAction::triggered, this,
+                   &MainWindow::openNetMaintenance);
+    connectGuarded(m_ctx.prompter, cleanmnu, &QAction::triggered, this,
+                   &MainWindow::compressLicenceData);
+    connectGuarded(m_ctx.prompter, aboutmnu, &QAction::triggered, this, &MainWindow::openAbout);
+    connectGuarded(m_ctx.prompter, prnmnu, &QAction::triggered, this, &MainWindow::setUpPrinter);
+    connectGuarded(m_ctx.prompter, fccDb, &QAction::triggered, this, [this] {
         if (QWidget* window = m_ctx.windows.fccfrm) {
             window->show();
             window->raise();
             window->activateWindow();
         }
     });
-    connect(expmnu, &QAction::triggered, this, &MainWindow::exportNetData);
-    connect(vandrelDb, &QAction::triggered, this, &MainWindow::openNetDataImport);
+    connectGuarded(m_ctx.prompter, expmnu, &QAction::triggered, this, &MainWindow::exportNetData);
+    connectGuarded(m_ctx.prompter, vandrelDb, &QAction::triggered, this,
+                   &MainWindow::openNetDataImport);
 
     chkmnu = new QMenu(this);
     chkmnu->setObjectName(QStringLiteral("chkmnu"));
     QAction* quickAdd = action(chkmnu, "MenuItem3", QStringLiteral("Quick Add"));
-    connect(quickAdd, &QAction::triggered, this, &MainWindow::openQuickAdd);
+    connectGuarded(m_ctx.prompter, quickAdd, &QAction::triggered, this, &MainWindow::openQuickAdd);
     QAction* delchkmnu = action(chkmnu, "delchkmnu", QStringLiteral("Delete Selected Entry"));
     chkmnu->addSeparator();
     QAction* newsesmnu = action(chkmnu, "newsesmnu", QStringLiteral("New Session"));
@@ -471,40 +477,46 @@ void MainWindow::buildMenus()
     QAction* sessmnu = action(chkmnu, "sessmnu", QStringLiteral("Net Maint."));
     chkmnu->addSeparator();
     QAction* quitmnu = action(chkmnu, "quitmnu", QStringLiteral("Quit"));
-    connect(delchkmnu, &QAction::triggered, this, &MainWindow::deleteSelectedCheckin);
-    connect(newsesmnu, &QAction::triggered, this, &MainWindow::startSession);
-    connect(showscriptmnu, &QAction::triggered, this, &MainWindow::showNetScript);
-    connect(endsesmnu, &QAction::triggered, this, &MainWindow::endSession);
-    connect(lookup, &QAction::triggered, this, &MainWindow::lookUpSelectedCall);
-    connect(history, &QAction::triggered, this, &MainWindow::openHistory);
-    connect(sessmnu, &QAction::triggered, this, &MainWindow::openNetMaintenanceModal);
+    connectGuarded(m_ctx.prompter, delchkmnu, &QAction::triggered, this,
+                   &MainWindow::deleteSelectedCheckin);
+    connectGuarded(m_ctx.prompter, newsesmnu, &QAction::triggered, this, &MainWindow::startSession);
+    connectGuarded(m_ctx.prompter, showscriptmnu, &QAction::triggered, this,
+                   &MainWindow::showNetScript);
+    connectGuarded(m_ctx.prompter, endsesmnu, &QAction::triggered, this, &MainWindow::endSession);
+    connectGuarded(m_ctx.prompter, lookup, &QAction::triggered, this,
+                   &MainWindow::lookUpSelectedCall);
+    connectGuarded(m_ctx.prompter, history, &QAction::triggered, this, &MainWindow::openHistory);
+    connectGuarded(m_ctx.prompter, sessmnu, &QAction::triggered, this,
+                   &MainWindow::openNetMaintenanceModal);
     connect(quitmnu, &QAction::triggered, this, &QWidget::close);
-    connect(chkgrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { chkmnu->popup(chkgrid->viewport()->mapToGlobal(pos)); });
+    connectGuarded(
+        m_ctx.prompter, chkgrid, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& pos) { chkmnu->popup(chkgrid->viewport()->mapToGlobal(pos)); });
 
     peepsmnu = new QMenu(this);
     peepsmnu->setObjectName(QStringLiteral("peepsmnu"));
-    connect(action(peepsmnu, "addpeeps", QStringLiteral("Add People")), &QAction::triggered, this,
-            &MainWindow::addPerson);
-    connect(action(peepsmnu, "edpeeps", QStringLiteral("Edit entry")), &QAction::triggered, this,
-            &MainWindow::editSelectedPerson);
-    connect(action(peepsmnu, "delpeeps", QStringLiteral("Delete Entries")), &QAction::triggered,
-            this, &MainWindow::deleteSelectedPerson);
+    connectGuarded(m_ctx.prompter, action(peepsmnu, "addpeeps", QStringLiteral("Add People")),
+                   &QAction::triggered, this, &MainWindow::addPerson);
+    connectGuarded(m_ctx.prompter, action(peepsmnu, "edpeeps", QStringLiteral("Edit entry")),
+                   &QAction::triggered, this, &MainWindow::editSelectedPerson);
+    connectGuarded(m_ctx.prompter, action(peepsmnu, "delpeeps", QStringLiteral("Delete Entries")),
+                   &QAction::triggered, this, &MainWindow::deleteSelectedPerson);
     peepsmnu->addSeparator();
-    connect(action(peepsmnu, "srcpeeps", QStringLiteral("FCC Search")), &QAction::triggered, this,
-            &MainWindow::lookUpSelectedPerson);
+    connectGuarded(m_ctx.prompter, action(peepsmnu, "srcpeeps", QStringLiteral("FCC Search")),
+                   &QAction::triggered, this, &MainWindow::lookUpSelectedPerson);
     peepsmnu->addSeparator();
-    connect(action(peepsmnu, "printpeeps", QStringLiteral("Print Member List")),
-            &QAction::triggered, this, &MainWindow::printRoster);
-    connect(membergrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        peepsmnu->popup(membergrid->viewport()->mapToGlobal(pos));
-    });
+    connectGuarded(m_ctx.prompter,
+                   action(peepsmnu, "printpeeps", QStringLiteral("Print Member List")),
+                   &QAction::triggered, this, &MainWindow::printRoster);
+    connectGuarded(
+        m_ctx.prompter, membergrid, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& pos) { peepsmnu->popup(membergrid->viewport()->mapToGlobal(pos)); });
 
     // Desktop users reach a menu bar with F10; Alt pressed and released on its own is the menu
     // bar's own key.
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     f10->setObjectName(QStringLiteral("menukey"));
-    connect(f10, &QShortcut::activated, this, &MainWindow::openMainMenu);
+    connectGuarded(m_ctx.prompter, f10, &QShortcut::activated, this, &MainWindow::openMainMenu);
 }
 
 void MainWindow::openMainMenu()
@@ -602,7 +614,10 @@ void MainWindow::showEvent(QShowEvent* event)
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!runFirstShow())
+            // A failure shown by the guard leaves the window running, as after any handler.
+            bool ready = true;
+            guarded(m_ctx.prompter, [&] { ready = runFirstShow(); });
+            if (!ready)
                 QCoreApplication::exit(5);
         },
         Qt::QueuedConnection);
@@ -625,11 +640,8 @@ bool MainWindow::runFirstShow()
         m_ctx.prompter.error(e.text());
         askSettings = true;
     }
-    if (askSettings && m_ctx.windows.cfgfrm) {
-        run.dialogOutcome = -1;
-        m_ctx.windows.cfgfrm->exec();
-    }
-    if (run.dialogOutcome != 1) {
+    // Settings that were asked for must be confirmed; closing the window declines them.
+    if (askSettings && !(m_ctx.windows.cfgfrm && m_ctx.windows.cfgfrm->ask())) {
         m_ctx.prompter.warning(
             QStringLiteral("Without a configuaration file Vandrel cannot continue."));
         return false;
@@ -694,7 +706,7 @@ void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_formShown)
-        focusQuickSearchOnActivation();
+        guarded(m_ctx.prompter, [this] { focusQuickSearchOnActivation(); });
 }
 
 void MainWindow::focusQuickSearchOnActivation()
@@ -727,7 +739,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
         refocus();
         return;
     }
-    endRunningNetOnClose();
+    // A net whose end could not be stored keeps the window open, so that nothing is lost.
+    if (!guarded(m_ctx.prompter, [this] { endRunningNetOnClose(); })) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         saveWindowPlace();
@@ -815,22 +831,20 @@ void MainWindow::startSession()
 {
     RunState& run = m_ctx.run;
     Windows& windows = m_ctx.windows;
-    if (!windows.netselfrm) {
+    const std::optional<NetChoice> net =
+        windows.netselfrm ? windows.netselfrm->choose() : std::nullopt;
+    if (!net) {
         refocus();
         return;
     }
-    windows.netselfrm->exec();
-    if (run.dialogOutcome != 1) {
-        refocus();
-        return;
-    }
-    QString servtyp = m_dm->nets.isEmpty() ? QString() : m_dm->nets.text(nf::service);
+    run.service = serviceOfNet(net->servtyp, m_ctx.settings.record().defmode);
+    QString servtyp = net->servtyp;
     if (servtyp.isEmpty()) {
         if (windows.choosefrm)
-            windows.choosefrm->exec();
-        servtyp = run.gmrs ? QStringLiteral("GMRS") : QStringLiteral("HAM");
+            run.service = windows.choosefrm->ask();
+        servtyp = serviceTypeOf(run.service.value_or(licence::Service::Ham));
     }
-    m_workflow->startSession(run.selectedNet, run.selectedController, servtyp);
+    m_workflow->startSession(net->name, net->controller, servtyp);
     newbtn->setEnabled(false);
     endbtn->setEnabled(true);
     showNetState();
@@ -927,10 +941,6 @@ void MainWindow::lookUpSelectedCall()
 
 void MainWindow::checkInFromQuickSearch()
 {
-    if (!m_ctx.run.found) {
-        refocus();
-        return;
-    }
     showRunningSession();
     tell(m_entry->addcheckin(srcbox->selectedItem(), srcbox->typedText(), datetxt->text()));
 }

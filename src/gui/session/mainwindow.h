@@ -37,9 +37,8 @@ class MainWindow : public QMainWindow, public data::SessionView
     Q_OBJECT
 
 public:
-    // Runs the creation handler: the NEW reset and the data module with both databases.
-    // Throws when the databases cannot be prepared.
-    explicit MainWindow(Context& ctx);
+    // Works on dm, whose databases are open and prepared.
+    MainWindow(Context& ctx, data::DataModule& dm);
     ~MainWindow() override;
 
     data::DataModule& dataModule() const { return *m_dm; }
@@ -119,7 +118,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void prepareData();
     void endRunningNetOnClose();
     void buildCheckinTab(QWidget* tab);
     void buildPeopleTab(QWidget* tab);
@@ -143,7 +141,7 @@ private:
     QAction* action(QMenu* menu, const char* name, const QString& text);
 
     Context& m_ctx;
-    data::DataModule* m_dm = nullptr;
+    data::DataModule* m_dm; // owned by the program, which outlives every window
     std::unique_ptr<SessionWorkflow> m_workflow;
     std::unique_ptr<CheckinEntry> m_entry;
     Printing* m_printing = nullptr;

@@ -1,7 +1,6 @@
 #include "gui/session/netscriptdialog.h"
 
 #include "core/data/datamodule.h"
-#include "gui/app/context.h"
 #include "gui/widgets/fieldwidgets.h"
 
 #include <QHBoxLayout>
@@ -12,7 +11,7 @@ namespace vandrel::gui {
 
 namespace nf = data::field::nets;
 
-NetScriptDialog::NetScriptDialog(Context& /*ctx*/, data::DataModule& dm, QWidget* parent)
+NetScriptDialog::NetScriptDialog(data::DataModule& dm, QWidget* parent)
     : QDialog(parent), DBMemo1(new FieldMemo(dm.nets, nf::script, this)),
       closebtn(new QPushButton(QStringLiteral("Close"), this))
 {

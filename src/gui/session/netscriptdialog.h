@@ -10,7 +10,6 @@ class DataModule;
 
 namespace vandrel::gui {
 
-struct Context;
 class FieldMemo;
 
 // Shows the read-aloud script of the current net beside the session. Typing here changes the
@@ -20,7 +19,7 @@ class NetScriptDialog : public QDialog
     Q_OBJECT
 
 public:
-    NetScriptDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
+    explicit NetScriptDialog(data::DataModule& dm, QWidget* parent = nullptr);
 
     void closeWindow();
 

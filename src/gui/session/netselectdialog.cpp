@@ -1,11 +1,7 @@
 #include "gui/session/netselectdialog.h"
 
-#include "core/app/runstate.h"
-#include "core/app/settings.h"
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
-#include "core/session/netselection.h"
-#include "gui/app/context.h"
 #include "gui/widgets/fieldwidgets.h"
 
 #include <QHBoxLayout>
@@ -31,8 +27,8 @@ QList<data::GridColumn> netColumns()
 
 } // namespace
 
-NetSelectDialog::NetSelectDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_dm(dm), DBGrid1(new DataGrid(dm.nets, netColumns(), this)),
+NetSelectDialog::NetSelectDialog(data::DataModule& dm, QWidget* parent)
+    : QDialog(parent), m_dm(dm), DBGrid1(new DataGrid(dm.nets, netColumns(), this)),
       selbtn(new QPushButton(QStringLiteral("Select"), this)),
       closebtn(new QPushButton(QStringLiteral("Close"), this))
 {
@@ -72,23 +68,28 @@ void NetSelectDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+std::optional<NetChoice> NetSelectDialog::choose()
+{
+    exec();
+    return m_choice;
+}
+
 void NetSelectDialog::prepareForShow()
 {
-    m_ctx.run.dialogOutcome = -1;
+    m_choice.reset();
     DBGrid1->setFocus();
 }
 
 void NetSelectDialog::useSelectedNet()
 {
+    // Reading the row only: an empty list gives a net without a name, as it always has.
     const data::TableCursor& nets = m_dm.nets;
-    selectNet(m_ctx.run, {nets.text(nf::name), nets.text(nf::controller), nets.text(nf::service)},
-              m_ctx.settings.record().defmode);
+    m_choice = NetChoice{nets.text(nf::name), nets.text(nf::controller), nets.text(nf::service)};
     done(QDialog::Accepted);
 }
 
 void NetSelectDialog::closeWindow()
 {
-    m_ctx.run.dialogOutcome = 2;
     done(QDialog::Rejected);
 }
 

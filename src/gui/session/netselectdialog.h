@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/session/netselection.h"
+
 #include <QDialog>
+#include <optional>
 
 class QPushButton;
 
@@ -10,18 +13,21 @@ class DataModule;
 
 namespace vandrel::gui {
 
-struct Context;
 class DataGrid;
 
-// Asks which net a new session is for. The current nets row is the choice; "Select" hands its
-// name, controller and service mode to the run state with the dialog outcome 1, "Close" leaves
-// them as they were with the outcome 2. Closed any other way the outcome stays -1.
+// Asks which net a new session is for. The current nets row is the choice: "Select" takes
+// it, "Close" or any other way out takes nothing.
 class NetSelectDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    NetSelectDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
+    NetSelectDialog(data::DataModule& dm, QWidget* parent = nullptr);
+
+    // Runs the selector modally; the net picked, or nothing when it was left without Select.
+    std::optional<NetChoice> choose();
+    // The answer of the last showing.
+    const std::optional<NetChoice>& choice() const { return m_choice; }
 
     void prepareForShow();
     void useSelectedNet();
@@ -31,8 +37,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    Context& m_ctx;
     data::DataModule& m_dm;
+    std::optional<NetChoice> m_choice;
 
 public:
     DataGrid* DBGrid1;

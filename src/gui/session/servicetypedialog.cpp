@@ -1,7 +1,6 @@
 #include "gui/session/servicetypedialog.h"
 
 #include "core/session/netselection.h"
-#include "gui/app/context.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -32,8 +31,8 @@ QGroupBox* makeGroup(QButtonGroup*& group, QWidget* parent)
 
 } // namespace
 
-ServiceTypeDialog::ServiceTypeDialog(Context& ctx, data::DataModule& /*dm*/, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), grp(makeGroup(grpgroup, this)),
+ServiceTypeDialog::ServiceTypeDialog(QWidget* parent)
+    : QDialog(parent), grp(makeGroup(grpgroup, this)),
       BCButton1(new QPushButton(QStringLiteral("OK"), this))
 {
     setObjectName(QStringLiteral("choosefrm"));
@@ -70,9 +69,19 @@ QString ServiceTypeDialog::serviceType() const
     return serviceTypeOfItem(grpIndex());
 }
 
+licence::Service ServiceTypeDialog::service() const
+{
+    return serviceOfItem(grpIndex());
+}
+
+licence::Service ServiceTypeDialog::ask()
+{
+    exec();
+    return service();
+}
+
 void ServiceTypeDialog::acceptChoice()
 {
-    chooseService(m_ctx.run, grpIndex());
     done(QDialog::Accepted);
 }
 

@@ -3,6 +3,7 @@
 #include "core/data/datamodule.h"
 #include "core/text/texthelpers.h"
 #include "gui/app/context.h"
+#include "gui/app/guard.h"
 #include "gui/widgets/dialogkeys.h"
 #include "gui/widgets/fieldwidgets.h"
 
@@ -28,8 +29,8 @@ const QString kHam = QStringLiteral("HAM");
 
 } // namespace
 
-SessionEditDialog::SessionEditDialog(Context& /*ctx*/, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_dm(dm)
+SessionEditDialog::SessionEditDialog(Prompter& prompter, data::DataModule& dm, QWidget* parent)
+    : QDialog(parent), m_prompter(prompter), m_dm(dm)
 {
     setObjectName(QStringLiteral("edsesfrm"));
     setWindowTitle(QStringLiteral("edsesfrm"));
@@ -90,12 +91,14 @@ SessionEditDialog::SessionEditDialog(Context& /*ctx*/, data::DataModule& dm, QWi
 
     connect(m_srvgroup, &QButtonGroup::idClicked, this, [this] { m_srvChosen = true; });
     // A choice made for one session is not one for the next.
-    connect(&m_dm.sessions, &data::TableCursor::currentChanged, this,
-            [this] { m_srvChosen = false; });
+    connectGuarded(m_prompter, &m_dm.sessions, &data::TableCursor::currentChanged, this,
+                   [this] { m_srvChosen = false; });
     // Enter stores what was typed, as the operator expects of a finished entry.
     setEnterButton(this, savebtn);
-    connect(savebtn, &QPushButton::clicked, this, &SessionEditDialog::saveSession);
-    connect(closebtn, &QPushButton::clicked, this, &SessionEditDialog::closeWindow);
+    connectGuarded(m_prompter, savebtn, &QPushButton::clicked, this,
+                   &SessionEditDialog::saveSession);
+    connectGuarded(m_prompter, closebtn, &QPushButton::clicked, this,
+                   &SessionEditDialog::closeWindow);
 }
 
 int SessionEditDialog::srvboxIndex() const
@@ -147,8 +150,11 @@ void SessionEditDialog::saveSession()
         const QString control = propercase(contxt->text());
         contxt->setText(control);
         sess.setValue(sf::control, control);
-        // A failed store leaves the window open with the row still in edit mode.
-        sess.post();
+        // A refused or failed store leaves the window open with the row still in edit mode.
+        if (const QString problem = sess.tryPost(); !problem.isEmpty()) {
+            m_prompter.error(problem);
+            return;
+        }
     }
     accept();
 }

@@ -6,13 +6,16 @@ class QButtonGroup;
 class QGroupBox;
 class QPushButton;
 
+namespace vandrel {
+class Prompter;
+}
+
 namespace vandrel::data {
 class DataModule;
 }
 
 namespace vandrel::gui {
 
-struct Context;
 class FieldEdit;
 
 // The session editor: the current session's date, times, net name, net control and service
@@ -22,7 +25,7 @@ class SessionEditDialog : public QDialog
     Q_OBJECT
 
 public:
-    SessionEditDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
+    SessionEditDialog(Prompter& prompter, data::DataModule& dm, QWidget* parent = nullptr);
 
     // Shows the stored service type of the current row, unless the operator has chosen one
     // for this row and not yet saved it.
@@ -54,6 +57,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    Prompter& m_prompter;
     data::DataModule& m_dm;
     QButtonGroup* m_srvgroup = nullptr;
     bool m_srvChosen = false; // the operator clicked a service type not yet saved

@@ -4,6 +4,7 @@
 #include "core/data/tablemodel.h"
 #include "core/session/sessionhistory.h"
 #include "gui/app/context.h"
+#include "gui/app/guard.h"
 #include "gui/reports/printing.h"
 #include "gui/widgets/fieldwidgets.h"
 
@@ -109,12 +110,17 @@ SessionHistoryDialog::SessionHistoryDialog(Context& ctx, data::DataModule& dm, Q
     setTabOrder(DBGrid1, DBGrid2);
     setTabOrder(DBGrid2, closebtn);
 
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { sesmnu->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
-    connect(edmnu, &QAction::triggered, this, &SessionHistoryDialog::editSelectedSession);
-    connect(delmnu, &QAction::triggered, this, &SessionHistoryDialog::deleteSelectedSession);
-    connect(MenuItem1, &QAction::triggered, this, &SessionHistoryDialog::printSelectedSession);
-    connect(pdfmnu, &QAction::triggered, this, &SessionHistoryDialog::saveSelectedSessionPdf);
+    connectGuarded(
+        m_ctx.prompter, DBGrid1, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& pos) { sesmnu->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
+    connectGuarded(m_ctx.prompter, edmnu, &QAction::triggered, this,
+                   &SessionHistoryDialog::editSelectedSession);
+    connectGuarded(m_ctx.prompter, delmnu, &QAction::triggered, this,
+                   &SessionHistoryDialog::deleteSelectedSession);
+    connectGuarded(m_ctx.prompter, MenuItem1, &QAction::triggered, this,
+                   &SessionHistoryDialog::printSelectedSession);
+    connectGuarded(m_ctx.prompter, pdfmnu, &QAction::triggered, this,
+                   &SessionHistoryDialog::saveSelectedSessionPdf);
     connect(closebtn, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -6,6 +6,7 @@
 #include "core/app/settings.h"
 #include "core/data/datamodule.h"
 #include "core/transfer/netexport.h"
+#include "gui/app/guard.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -82,9 +83,12 @@ ExportDialog::ExportDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
                                                  dbfiletxt->text());
     };
 
-    connect(dirbtn, &QToolButton::clicked, this, &ExportDialog::chooseFolder);
-    connect(exportbtn, &QPushButton::clicked, this, &ExportDialog::startExport);
-    connect(cancelbtn, &QPushButton::clicked, this, &ExportDialog::closeWindow);
+    connectGuarded(m_ctx.prompter, dirbtn, &QToolButton::clicked, this,
+                   &ExportDialog::chooseFolder);
+    connectGuarded(m_ctx.prompter, exportbtn, &QPushButton::clicked, this,
+                   &ExportDialog::startExport);
+    connectGuarded(m_ctx.prompter, cancelbtn, &QPushButton::clicked, this,
+                   &ExportDialog::closeWindow);
 }
 
 void ExportDialog::showEvent(QShowEvent* event)

@@ -8,6 +8,7 @@
 #include "core/data/sessionview.h"
 #include "core/files/fileops.h"
 #include "core/transfer/netexport.h"
+#include "gui/app/guard.h"
 #include "gui/widgets/valuelabel.h"
 
 #include <QApplication>
@@ -141,9 +142,12 @@ ImportDialog::ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent,
                                                  dbtxt->text());
     };
 
-    connect(srchbtn, &QToolButton::clicked, this, &ImportDialog::chooseFolder);
-    connect(startbtn, &QPushButton::clicked, this, &ImportDialog::startImport);
-    connect(closebtn, &QPushButton::clicked, this, &ImportDialog::closeWindow);
+    connectGuarded(m_ctx.prompter, srchbtn, &QToolButton::clicked, this,
+                   &ImportDialog::chooseFolder);
+    connectGuarded(m_ctx.prompter, startbtn, &QPushButton::clicked, this,
+                   &ImportDialog::startImport);
+    connectGuarded(m_ctx.prompter, closebtn, &QPushButton::clicked, this,
+                   &ImportDialog::closeWindow);
 }
 
 QString ImportDialog::impDatPath() const

@@ -220,7 +220,6 @@ void TstSettings::firstRunTakesDefaults()
     home.makeDataDir();
     const QString data = home.paths().dataDir;
     RunState run;
-    run.dialogOutcome = -1;
     Settings s(home.paths(), run);
 
     s.loadcfg();
@@ -242,9 +241,7 @@ void TstSettings::firstRunTakesDefaults()
     QVERIFY(isDir(data + u"download/ham"_s));
 
     QVERIFY(run.setupNeeded);
-    QCOMPARE(run.dialogOutcome, qint16(1));
-    QVERIFY(run.gmrs);
-    QVERIFY(!run.ham);
+    QVERIFY(run.service == licence::Service::Gmrs);
     QCOMPARE(run.exportPath, data + u"export/"_s);
 }
 
@@ -291,8 +288,7 @@ void TstSettings::readsCurrentLayout()
     QCOMPARE(s.record().reserved, quint8(7));
     QCOMPARE(s.record().defmode, quint8(1));
     QVERIFY(!run.setupNeeded);
-    QVERIFY(run.ham);
-    QVERIFY(!run.gmrs);
+    QVERIFY(run.service == licence::Service::Ham);
     QCOMPARE(readAll(cfg), before);
     QVERIFY(isDir(home.home() + u"/db"_s));
     QVERIFY(isDir(home.home() + u"/dl/gmrs"_s));
@@ -312,7 +308,7 @@ void TstSettings::migratesOldLayout()
     putField(old, 2561, longDl);
     writeAll(cfg, old);
     RunState run;
-    run.ham = true;
+    run.service = licence::Service::Ham;
     Settings s(home.paths(), run);
 
     s.loadcfg();
@@ -321,8 +317,7 @@ void TstSettings::migratesOldLayout()
         QCOMPARE(s.record().*f.member, fieldIn(old, f.offset));
     QCOMPARE(s.record().reserved, quint8(7));
     QCOMPARE(s.record().defmode, quint8(0));
-    QVERIFY(run.gmrs);
-    QVERIFY(!run.ham);
+    QVERIFY(run.service == licence::Service::Gmrs);
     QVERIFY(!run.setupNeeded);
     const QByteArray now = readAll(cfg);
     QCOMPARE(now.size(), 2818);
@@ -351,7 +346,7 @@ void TstSettings::replacesUnusableFile()
     s.loadcfg();
 
     QVERIFY(run.setupNeeded);
-    QVERIFY(run.gmrs);
+    QVERIFY(run.service == licence::Service::Gmrs);
     QVERIFY(s.record().orgname.isEmpty());
     QCOMPARE(SettingsRecord::text(s.record().dbdir), home.paths().dataDir);
     SettingsRecord onDisk;
@@ -373,7 +368,7 @@ void TstSettings::readsFirstRecordOfLongerFile()
     s.loadcfg();
 
     QCOMPARE(s.record().orgname, QByteArray("Lakeside Amateur Radio Club"));
-    QVERIFY(run.ham);
+    QVERIFY(run.service == licence::Service::Ham);
     QVERIFY(!run.setupNeeded);
     QCOMPARE(readAll(cfg), record);
 }
@@ -392,7 +387,6 @@ void TstSettings::emptyDbdirAsksForSetup()
     s.loadcfg();
 
     QVERIFY(run.setupNeeded);
-    QCOMPARE(run.dialogOutcome, qint16(1));
     QVERIFY(s.record().dbdir.isEmpty());
     QCOMPARE(s.record().orgname, QByteArray("Lakeside Amateur Radio Club"));
     SettingsRecord onDisk;
@@ -418,14 +412,12 @@ void TstSettings::serviceModeFromDefmode()
     home.makeDataDir();
     writeAll(home.paths().file(u"net.cfg"_s), fullRecord(home, 2818, quint8(defmode)));
     RunState run;
-    run.gmrs = !gmrs;
-    run.ham = gmrs;
+    run.service = gmrs ? licence::Service::Ham : licence::Service::Gmrs;
     Settings s(home.paths(), run);
 
     s.loadcfg();
 
-    QCOMPARE(run.gmrs, gmrs);
-    QCOMPARE(run.ham, !gmrs);
+    QVERIFY(run.service == (gmrs ? licence::Service::Gmrs : licence::Service::Ham));
     QCOMPARE(int(s.record().defmode), defmode);
 }
 
@@ -487,7 +479,7 @@ void TstSettings::randomBytes()
     QCOMPARE(s.record(), want);
     QCOMPARE(s.notices().isEmpty(), want == r);
     QCOMPARE(readAll(cfg), want.pack());
-    QCOMPARE(run.gmrs, r.defmode == 0);
+    QVERIFY(run.service == (r.defmode == 0 ? licence::Service::Gmrs : licence::Service::Ham));
     QVERIFY(entries(cwd.path()).isEmpty());
 }
 

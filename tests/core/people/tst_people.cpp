@@ -22,13 +22,13 @@ struct Roster
     FixedClock clock{kEvening};
     RunState run;
     data::DataModule dm{home.paths(), clock};
-    PersonEntry entry{dm, run, clock};
+    PersonEntry entry{dm, clock};
     QuickAdd quick{dm, run, clock};
 
     Roster()
     {
         dm.preparedb();
-        run.ham = true;
+        run.service = licence::Service::Ham;
         dm.licenceDb.exec(
             QStringLiteral("INSERT INTO HEN (callsign, name, city, phone, status) VALUES"
                            " ('W1NEW', 'DOE, JANE', 'NEWINGTON', '8605551212', 'A');"
@@ -145,7 +145,6 @@ void TestPeople::lookupStoresLicenseeOnce()
         r.entry.lookup(QStringLiteral("w1new"), licence::Service::Ham);
     QVERIFY(found.found);
     QVERIFY(found.message.isEmpty());
-    QVERIFY(r.run.found);
     QCOMPARE(r.stored(), QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0")});
     // The roster shows the person just stored, and Save stores nothing a second time.
     QCOMPARE(r.dm.members.text(QStringLiteral("callsign")), QStringLiteral("W1NEW"));
@@ -160,8 +159,7 @@ void TestPeople::lookupSearchesTheChosenService()
 {
     Roster r;
     // The program runs in GMRS mode; the person's own choice decides where to look.
-    r.run.ham = false;
-    r.run.gmrs = true;
+    r.run.service = licence::Service::Gmrs;
     r.entry.start();
     QVERIFY(!r.entry.lookup(QStringLiteral("W1NEW"), licence::Service::Gmrs).found);
     QVERIFY(r.entry.lookup(QStringLiteral("W1NEW"), licence::Service::Ham).found);
@@ -169,12 +167,11 @@ void TestPeople::lookupSearchesTheChosenService()
     QVERIFY(r.entry.lookup(QStringLiteral("wrab123"), licence::Service::Gmrs).found);
     r.entry.another();
     QVERIFY(!r.entry.lookup(QStringLiteral("WRAB123"), licence::Service::Ham).found);
-    QVERIFY(!r.run.found);
     r.entry.close();
     QCOMPARE(r.stored(), (QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0"),
                                       QStringLiteral("WRAB123|Roe, Rick|Dayton|9375550000|0|0")}));
     // Neither mode set at all: the chosen service still answers.
-    r.run.gmrs = false;
+    r.run.service.reset();
     r.entry.start();
     QVERIFY(r.entry.lookup(QStringLiteral("W1NEW"), licence::Service::Ham).found);
 }
@@ -208,7 +205,6 @@ void TestPeople::anotherAfterLookupKeepsFlagAndTypedPerson()
     QVERIFY(r.entry.lookup(QStringLiteral("W1NEW"), licence::Service::Ham).found);
     r.entry.save();
     r.entry.another();
-    QVERIFY(r.run.found); // only a new showing clears it
     r.type(QStringLiteral("callsign"), QStringLiteral("k9abc"));
     r.type(QStringLiteral("Name"), QStringLiteral("bob o'brien"));
     // The person typed after the look-up is stored by Save, not lost at Close.

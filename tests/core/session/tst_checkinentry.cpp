@@ -130,7 +130,7 @@ void TestCheckinEntry::startAndEndSession()
         QStringLiteral("tuesday NIGHT net"), QStringLiteral("bob JONES"), QStringLiteral("GMRS"));
     QVERIFY(net.workflow.running());
     QCOMPARE(net.run.currentSessionId, id);
-    QVERIFY(net.run.gmrs && !net.run.ham);
+    QVERIFY(net.run.service == licence::Service::Gmrs);
     QCOMPARE(net.dm.sessions.text(QStringLiteral("session")), id);
     QCOMPARE(net.dm.sessions.text(QStringLiteral("date")), QStringLiteral("07/04/2026"));
     QCOMPARE(net.dm.sessions.text(QStringLiteral("stime")), QStringLiteral("9:05"));
@@ -272,7 +272,6 @@ void TestCheckinEntry::typedTextNotFound()
     const CheckinEntry::Outcome outcome = net.typed(typed);
     QCOMPARE(outcome.result, Result::NotFound);
     QCOMPARE(outcome.message, message);
-    QVERIFY(!net.run.found);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 0);
 }
 
@@ -449,9 +448,9 @@ void TestCheckinEntry::serviceModeChoosesTable()
     Net net;
     net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("GMRS"));
     QCOMPARE(net.typed(QStringLiteral("W1NEW")).result, Result::NotFound);
-    net.run.gmrs = net.run.ham = false;
+    net.run.service.reset();
     QCOMPARE(net.typed(QStringLiteral("WRAB123")).result, Result::NotFound);
-    net.run.gmrs = true;
+    net.run.service = licence::Service::Gmrs;
     QCOMPARE(net.typed(QStringLiteral("WRAB123")).result, Result::AddedNewUser);
 }
 

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -32,7 +33,7 @@ struct Fixture
     RunState run;
     Settings settings{home.paths(), run};
     ScriptedPrompter prompter;
-    OrganizationDialog form{settings, run, prompter};
+    OrganizationDialog form{settings, prompter};
 
     Fixture()
     {
@@ -119,6 +120,7 @@ private Q_SLOTS:
     void saveStoresField();
     void saveStoresDefaultMode_data();
     void saveStoresDefaultMode();
+    void askAnswersSaved();
     void leavingWithoutSave_data();
     void leavingWithoutSave();
     void saveFailureKeepsWindowOpen_data();
@@ -172,7 +174,6 @@ void TestOrganizationDialog::showFillsFromRecord()
     rec.defmode = 1;
 
     f.form.show();
-    QCOMPARE(f.run.dialogOutcome, -1);
     QCOMPARE(f.edit(u"nametxt"_s)->text(), u"Valley Radio Club"_s);
     QCOMPARE(f.edit(u"statetxt"_s)->text(), u"OR"_s);
     QCOMPARE(f.edit(u"contxt"_s)->text(), u"Ann Lee"_s);
@@ -186,7 +187,6 @@ void TestOrganizationDialog::showFillsFromRecord()
     f.click("closebtn");
     f.form.show();
     QCOMPARE(f.edit(u"nametxt"_s)->text(), u"Valley Radio Club"_s);
-    QCOMPARE(f.run.dialogOutcome, -1);
 }
 
 void TestOrganizationDialog::saveStoresField_data()
@@ -235,7 +235,7 @@ void TestOrganizationDialog::saveStoresField()
     f.click("savebtn");
 
     QVERIFY(f.prompter.errors.isEmpty());
-    QCOMPARE(f.run.dialogOutcome, 1);
+    QCOMPARE(f.form.result(), int(QDialog::Accepted));
     QVERIFY(!f.form.isVisible());
     // Only this field changed, in memory and in net.cfg.
     QCOMPARE(f.settings.record(), want);
@@ -274,46 +274,56 @@ void TestOrganizationDialog::saveStoresDefaultMode()
     QCOMPARE(f.mode(u"HAM"_s)->isChecked(), shown == 1);
     if (!picked.isEmpty())
         QTest::mouseClick(f.mode(picked), Qt::LeftButton);
-    const bool gmrsBefore = f.run.gmrs;
+    const auto serviceBefore = f.run.service;
 
     f.click("savebtn");
     QCOMPARE(f.settings.record().defmode, stored);
     QCOMPARE(f.stored().defmode, stored);
     // The service in use changes only at the next start or net selection.
-    QCOMPARE(f.run.gmrs, gmrsBefore);
+    QVERIFY(f.run.service == serviceBefore);
+}
+
+void TestOrganizationDialog::askAnswersSaved()
+{
+    Fixture f;
+    QTimer::singleShot(0, &f.form, [&f] {
+        f.type(u"nametxt"_s, u"valley radio club"_s);
+        f.click("savebtn");
+    });
+    QVERIFY(f.form.ask());
+    QCOMPARE(f.stored().orgname, QByteArray("Valley Radio Club"));
 }
 
 void TestOrganizationDialog::leavingWithoutSave_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("outcome");
-    QTest::newRow("Close button") << u"closebtn"_s << 2;
-    QTest::newRow("window frame") << u"frame"_s << -1;
-    QTest::newRow("Escape key") << u"escape"_s << -1;
+    QTest::newRow("Close button") << u"closebtn"_s;
+    QTest::newRow("window frame") << u"frame"_s;
+    QTest::newRow("Escape key") << u"escape"_s;
 }
 
 void TestOrganizationDialog::leavingWithoutSave()
 {
     QFETCH(QString, how);
-    QFETCH(int, outcome);
 
     Fixture f;
     const SettingsRecord before = f.settings.record();
     const QByteArray fileBefore = f.cfgBytes();
-    f.form.show();
-    f.type(u"nametxt"_s, u"another club"_s);
-    f.type(u"dbtxt"_s, f.home.home() + u"/elsewhere/"_s);
-    f.mode(u"HAM"_s)->click();
-
-    if (how == u"closebtn"_s)
-        f.click("closebtn");
-    else if (how == u"frame"_s)
-        f.form.close();
-    else
-        QTest::keyClick(f.edit(u"nametxt"_s), Qt::Key_Escape);
+    // As start-up asks for settings: modally, and the answer is whether they were saved.
+    QTimer::singleShot(0, &f.form, [&f, how] {
+        f.type(u"nametxt"_s, u"another club"_s);
+        f.type(u"dbtxt"_s, f.home.home() + u"/elsewhere/"_s);
+        f.mode(u"HAM"_s)->click();
+        if (how == u"closebtn"_s)
+            f.click("closebtn");
+        else if (how == u"frame"_s)
+            f.form.close();
+        else
+            QTest::keyClick(f.edit(u"nametxt"_s), Qt::Key_Escape);
+    });
+    QVERIFY(!f.form.ask());
 
     QVERIFY(!f.form.isVisible());
-    QCOMPARE(f.run.dialogOutcome, outcome);
     QCOMPARE(f.settings.record(), before);
     QCOMPARE(f.cfgBytes(), fileBefore);
     QVERIFY(!QDir(f.home.home() + u"/elsewhere"_s).exists());
@@ -344,7 +354,6 @@ void TestOrganizationDialog::saveFailureKeepsWindowOpen()
 
     QCOMPARE(f.prompter.errors.size(), 1);
     QVERIFY(f.form.isVisible());
-    QCOMPARE(f.run.dialogOutcome, -1);
     QCOMPARE(f.cfgBytes(), fileBefore);
     // The new values stay in memory, ready to be corrected.
     QCOMPARE(field(f.settings.record(), fieldName), unreachable.toUtf8());
@@ -355,7 +364,7 @@ void TestOrganizationDialog::saveFailureKeepsWindowOpen()
     f.type(control, reachable);
     f.click("savebtn");
     QCOMPARE(f.prompter.errors.size(), 1);
-    QCOMPARE(f.run.dialogOutcome, 1);
+    QCOMPARE(f.form.result(), int(QDialog::Accepted));
     QVERIFY(!f.form.isVisible());
     SettingsRecord stored = f.stored();
     QCOMPARE(field(stored, fieldName), reachable.toUtf8());
@@ -398,7 +407,6 @@ void TestOrganizationDialog::relativeFolderIsRefused()
     QVERIFY(f.prompter.errors.isEmpty());
     // Nothing stored, the window open on the edit to correct.
     QVERIFY(f.form.isVisible());
-    QCOMPARE(f.run.dialogOutcome, -1);
     QCOMPARE(f.settings.record(), before);
     QCOMPARE(f.cfgBytes(), fileBefore);
     QCOMPARE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());

@@ -219,6 +219,8 @@ void TestAccessibility::init()
     MainWindow& mainfrm = m_program->mainWindow();
     mainfrm.show();
     QTRY_VERIFY(mainfrm.formShown());
+    // The windows are made when first needed; the walk covers all of them.
+    m_program->windows().makeAll();
 }
 
 void TestAccessibility::cleanup()
@@ -387,7 +389,7 @@ void TestAccessibility::valueLabelsReadTheirValues()
     QCOMPARE(heard(mainfrm.chknum).name, QStringLiteral("# Checkins"));
 
     // The twelve details of a licence found by the search window.
-    LicenceLookupDialog* search = m_program->windows().myhttp;
+    LicenceLookupDialog* search = m_program->windows().myhttp.get();
     search->show();
     search->searchFor(QStringLiteral("W1NEW"));
     const std::tuple<const char*, const char*, const char*> details[] = {

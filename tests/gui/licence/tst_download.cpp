@@ -93,7 +93,7 @@ struct Fixture
         w->del->setChecked(false);
     }
 
-    LicenceUpdateDialog* fcc() const { return program->windows().fccfrm; }
+    LicenceUpdateDialog* fcc() const { return program->windows().fccfrm.get(); }
     // The licence window's record count, read anew.
     qint64 henRows() const
     {

@@ -101,12 +101,16 @@ struct Station
     }
 
     MainWindow& main() const { return program->mainWindow(); }
-    LicenceLookupDialog& search() const { return *program->windows().myhttp; }
+    LicenceLookupDialog& search() const { return *program->windows().myhttp.get(); }
     RunState& run() const { return program->run(); }
     void setMode(bool gmrs, bool ham) const
     {
-        run().gmrs = gmrs;
-        run().ham = ham;
+        if (gmrs)
+            run().service = licence::Service::Gmrs;
+        else if (ham)
+            run().service = licence::Service::Ham;
+        else
+            run().service.reset();
     }
     QString value(const char* label) const { return child<QLabel>(&search(), label)->text(); }
     QStringList values() const
@@ -310,13 +314,13 @@ void TestLicenceLookupDialog::serviceModeFollowsTheSearchType()
 
     // The operator's pick of HAM is the program's service mode from then on.
     s.srvgroup->button(1)->click();
-    QVERIFY(st.run().ham && !st.run().gmrs);
+    QVERIFY(st.run().service == licence::Service::Ham);
     s.calltxt->setText(u"smith, john"_qs);
     s.searchLicences();
     QCOMPARE(st.prompter.messages, QStringList{u"Callsign smith, john NOT found."_qs});
 
     s.srvgroup->button(0)->click();
-    QVERIFY(st.run().gmrs && !st.run().ham);
+    QVERIFY(st.run().service == licence::Service::Gmrs);
     s.calltxt->setText(u"smith, john"_qs);
     s.searchLicences();
     QCOMPARE(st.value("calllbl"), u"WRAA001"_qs);
@@ -333,7 +337,7 @@ void TestLicenceLookupDialog::searchWithoutServiceModeAsks()
     st.setMode(false, false);
     s.calltxt->setText(u"w1aw"_qs);
     s.searchLicences();
-    QVERIFY(st.run().ham && !st.run().gmrs);
+    QVERIFY(st.run().service == licence::Service::Ham);
     QCOMPARE(st.value("calllbl"), u"W1AW"_qs);
 
     // HAM already selected and the mode cleared (as the net selector may): the chooser asks.
@@ -349,7 +353,7 @@ void TestLicenceLookupDialog::searchWithoutServiceModeAsks()
     s.calltxt->setText(u"smith, john"_qs);
     s.searchLicences();
     QVERIFY(asked);
-    QVERIFY(st.run().gmrs && !st.run().ham);
+    QVERIFY(st.run().service == licence::Service::Gmrs);
     QCOMPARE(st.value("calllbl"), u"WRAA001"_qs);
 }
 
@@ -359,14 +363,14 @@ void TestLicenceLookupDialog::showTakesTheSessionsService()
     st.setMode(false, false);
     st.search().show();
     // The newest session is a HAM session.
-    QVERIFY(st.run().ham && !st.run().gmrs);
+    QVERIFY(st.run().service == licence::Service::Ham);
     QCOMPARE(st.search().focusWidget(), st.search().calltxt);
 
     // With a mode set the session does not change it.
     st.search().hide();
     st.setMode(true, false);
     st.search().show();
-    QVERIFY(st.run().gmrs && !st.run().ham);
+    QVERIFY(st.run().service == licence::Service::Gmrs);
 }
 
 void TestLicenceLookupDialog::enterSearches()

@@ -76,7 +76,7 @@ struct Fixture
     Context ctx{home.paths(), {}, run, settings, clock, prompter, windows};
     DataModule dm{home.paths(), clock};
     DownloadFolderDialog pathfrm{settings, prompter};
-    StateFilterDialog statefrm{ctx, dm};
+    StateFilterDialog statefrm;
     LicenceUpdateDialog form{ctx, dm};
 
     Fixture()
@@ -201,8 +201,7 @@ void TestLicenceUpdateDialog::formShow()
         f.dm.licenceDb.exec(u"INSERT INTO GEN (callsign) VALUES ('G')"_s);
     for (int i = 0; i < 3; ++i)
         f.dm.licenceDb.exec(u"INSERT INTO HEN (callsign) VALUES ('H')"_s);
-    f.run.gmrs = gmrs;
-    f.run.ham = !gmrs;
+    f.run.service = gmrs ? vandrel::licence::Service::Gmrs : vandrel::licence::Service::Ham;
     f.choose("servbox", gmrs ? 1 : 0);
     f.form.show();
     QCOMPARE(child<QLabel>(&f.form, "ens")->text(), count);

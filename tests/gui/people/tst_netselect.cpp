@@ -22,9 +22,9 @@ namespace {
 
 struct Select : test::NetFixture
 {
-    NetSelectDialog netselfrm{ctx, dm};
-    ServiceTypeDialog choosefrm{ctx, dm};
-    NetScriptDialog scriptfrm{ctx, dm};
+    NetSelectDialog netselfrm{dm};
+    ServiceTypeDialog choosefrm;
+    NetScriptDialog scriptfrm{dm};
     NetListDialog netfrm{ctx, dm};
 
     Select()
@@ -35,15 +35,9 @@ struct Select : test::NetFixture
         windows.netfrm = &netfrm;
     }
 
-    // Values a previous selection left, so that a step that leaves them alone is seen.
-    void previousChoice()
-    {
-        run.selectedNet = u"Old Net"_s;
-        run.selectedController = u"Old Control"_s;
-        run.gmrs = true;
-        run.ham = false;
-        run.dialogOutcome = 1;
-    }
+    // A mode the program runs in: choosing a net only answers, it sets nothing.
+    void runningGmrs() { run.service = licence::Service::Gmrs; }
+    bool stillGmrs() const { return run.service == licence::Service::Gmrs; }
 };
 
 const test::NetRow kAlpha{u"Alpha Net"_s, u"Mondays 7pm"_s, u"Training"_s,
@@ -68,10 +62,9 @@ private Q_SLOTS:
     void selectorLayout();
     void selectTakesPickedNet_data();
     void selectTakesPickedNet();
-    void selectOnEmptyList_data();
     void selectOnEmptyList();
-    void leavingKeepsPreviousChoice_data();
-    void leavingKeepsPreviousChoice();
+    void leavingChoosesNothing_data();
+    void leavingChoosesNothing();
     void enterSelectsWhileModal();
 
     void chooserLayout();
@@ -103,25 +96,18 @@ void TestNetSelect::selectorLayout()
 void TestNetSelect::selectTakesPickedNet_data()
 {
     QTest::addColumn<QVariant>("servtyp");
-    QTest::addColumn<int>("defmode");
-    QTest::addColumn<bool>("gmrs");
-    QTest::addColumn<bool>("ham");
+    QTest::addColumn<QString>("answer");
 
-    QTest::newRow("HAM") << QVariant(u"HAM"_s) << 0 << false << true;
-    QTest::newRow("GMRS") << QVariant(u"GMRS"_s) << 1 << true << false;
-    QTest::newRow("gmrs in lower case") << QVariant(u"gmrs"_s) << 0 << false << true;
-    QTest::newRow("none, default GMRS") << QVariant() << 0 << true << false;
-    QTest::newRow("none, default HAM") << QVariant() << 1 << false << true;
-    QTest::newRow("none, default neither") << QVariant() << 2 << false << false;
-    QTest::newRow("empty, default HAM") << QVariant(QString(u""_s)) << 1 << false << true;
+    QTest::newRow("HAM") << QVariant(u"HAM"_s) << u"HAM"_s;
+    QTest::newRow("gmrs in lower case") << QVariant(u"gmrs"_s) << u"gmrs"_s;
+    QTest::newRow("none") << QVariant() << QString();
+    QTest::newRow("empty") << QVariant(QString(u""_s)) << QString();
 }
 
 void TestNetSelect::selectTakesPickedNet()
 {
     QFETCH(QVariant, servtyp);
-    QFETCH(int, defmode);
-    QFETCH(bool, gmrs);
-    QFETCH(bool, ham);
+    QFETCH(QString, answer);
 
     Select f;
     f.addNet(kAlpha);
@@ -129,95 +115,75 @@ void TestNetSelect::selectTakesPickedNet()
     bravo.servtyp = servtyp;
     f.addNet(bravo);
     f.dm.nets.first();
-    f.settings.record().defmode = static_cast<quint8>(defmode);
-    f.previousChoice();
-    f.run.ham = true; // both set: a flag the selection should clear shows
+    f.runningGmrs();
 
     f.netselfrm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.netselfrm));
-    QCOMPARE(f.run.dialogOutcome, qint16(-1));
+    QVERIFY(!f.netselfrm.choice());
     clickRow(f.netselfrm.DBGrid1, 1);
     QTest::mouseClick(f.netselfrm.selbtn, Qt::LeftButton);
 
-    QCOMPARE(f.run.dialogOutcome, qint16(1));
     QCOMPARE(f.netselfrm.result(), int(QDialog::Accepted));
     QVERIFY(!f.netselfrm.isVisible());
-    QCOMPARE(f.run.selectedNet, kBravo.name);
-    QCOMPARE(f.run.selectedController, kBravo.controller);
-    QCOMPARE(f.run.gmrs, gmrs);
-    QCOMPARE(f.run.ham, ham);
+    const std::optional<NetChoice> chosen = f.netselfrm.choice();
+    QVERIFY(chosen);
+    QCOMPARE(chosen->name, kBravo.name);
+    QCOMPARE(chosen->controller, kBravo.controller);
+    QCOMPARE(chosen->servtyp, answer);
+    QVERIFY(f.stillGmrs());
     // The new session reads the chosen net's service type from the row left current.
     QCOMPARE(f.dm.nets.text(u"name"_s), kBravo.name);
 }
 
-void TestNetSelect::selectOnEmptyList_data()
-{
-    QTest::addColumn<int>("defmode");
-    QTest::addColumn<bool>("gmrs");
-    QTest::addColumn<bool>("ham");
-    QTest::newRow("default GMRS") << 0 << true << false;
-    QTest::newRow("default HAM") << 1 << false << true;
-    QTest::newRow("default neither") << 2 << false << false;
-}
-
 void TestNetSelect::selectOnEmptyList()
 {
-    QFETCH(int, defmode);
-    QFETCH(bool, gmrs);
-    QFETCH(bool, ham);
-
     Select f;
-    f.settings.record().defmode = static_cast<quint8>(defmode);
-    f.previousChoice();
-    f.run.ham = true;
+    f.runningGmrs();
     f.netselfrm.show();
     f.netselfrm.useSelectedNet();
 
-    QCOMPARE(f.run.dialogOutcome, qint16(1));
-    QCOMPARE(f.run.selectedNet, QString());
-    QCOMPARE(f.run.selectedController, QString());
-    QCOMPARE(f.run.gmrs, gmrs);
-    QCOMPARE(f.run.ham, ham);
+    const std::optional<NetChoice> chosen = f.netselfrm.choice();
+    QVERIFY(chosen);
+    QCOMPARE(chosen->name, QString());
+    QCOMPARE(chosen->controller, QString());
+    QCOMPARE(chosen->servtyp, QString());
+    QVERIFY(f.stillGmrs());
     QVERIFY(!f.netselfrm.isVisible());
 }
 
-void TestNetSelect::leavingKeepsPreviousChoice_data()
+void TestNetSelect::leavingChoosesNothing_data()
 {
     QTest::addColumn<bool>("escape");
-    QTest::addColumn<int>("outcome");
-    QTest::newRow("Close") << false << 2;
-    QTest::newRow("Escape") << true << -1;
+    QTest::newRow("Close") << false;
+    QTest::newRow("Escape") << true;
 }
 
-void TestNetSelect::leavingKeepsPreviousChoice()
+void TestNetSelect::leavingChoosesNothing()
 {
     QFETCH(bool, escape);
-    QFETCH(int, outcome);
 
     Select f;
     f.addNet(kBravo);
-    f.settings.record().defmode = 1;
-    f.previousChoice();
-    f.netselfrm.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f.netselfrm));
-    QCOMPARE(f.run.dialogOutcome, qint16(-1));
-    if (escape)
-        QTest::keyClick(f.netselfrm.DBGrid1, Qt::Key_Escape);
-    else
-        QTest::mouseClick(f.netselfrm.closebtn, Qt::LeftButton);
+    f.runningGmrs();
+    // A net chosen at an earlier asking is no answer to this one.
+    QTimer::singleShot(0, &f.netselfrm, [&f] { f.netselfrm.selbtn->click(); });
+    QVERIFY(f.netselfrm.choose());
+    QTimer::singleShot(0, &f.netselfrm, [&f, escape] {
+        if (escape)
+            QTest::keyClick(f.netselfrm.DBGrid1, Qt::Key_Escape);
+        else
+            QTest::mouseClick(f.netselfrm.closebtn, Qt::LeftButton);
+    });
+    QVERIFY(!f.netselfrm.choose());
 
     QVERIFY(!f.netselfrm.isVisible());
     QCOMPARE(f.netselfrm.result(), int(QDialog::Rejected));
-    QCOMPARE(f.run.dialogOutcome, qint16(outcome));
-    QCOMPARE(f.run.selectedNet, u"Old Net"_s);
-    QCOMPARE(f.run.selectedController, u"Old Control"_s);
-    QVERIFY(f.run.gmrs);
-    QVERIFY(!f.run.ham);
+    QVERIFY(f.stillGmrs());
 }
 
 void TestNetSelect::enterSelectsWhileModal()
 {
-    // As New Session shows it: modally, and answered from the keyboard.
+    // As New Session asks: modally, and answered from the keyboard.
     Select f;
     f.addNet(kAlpha);
     f.addNet(kBravo);
@@ -226,10 +192,11 @@ void TestNetSelect::enterSelectsWhileModal()
         QTest::keyClick(f.netselfrm.DBGrid1, Qt::Key_Down);
         QTest::keyClick(f.netselfrm.DBGrid1, Qt::Key_Return);
     });
-    QCOMPARE(f.netselfrm.exec(), int(QDialog::Accepted));
-    QCOMPARE(f.run.dialogOutcome, qint16(1));
-    QCOMPARE(f.run.selectedNet, kBravo.name);
-    QVERIFY(f.run.ham);
+    const std::optional<NetChoice> chosen = f.netselfrm.choose();
+    QCOMPARE(f.netselfrm.result(), int(QDialog::Accepted));
+    QVERIFY(chosen);
+    QCOMPARE(chosen->name, kBravo.name);
+    QCOMPARE(chosen->servtyp, kBravo.servtyp.toString());
 }
 
 void TestNetSelect::chooserLayout()
@@ -268,20 +235,18 @@ void TestNetSelect::chooserAnswer()
     Select f;
     // The other answer first, so that an answer not taken shows.
     f.choosefrm.setGrpIndex(1 - item);
-    f.run.gmrs = item == 1;
-    f.run.ham = item == 0;
 
-    f.choosefrm.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f.choosefrm));
-    f.choosefrm.grpgroup->button(item)->click();
-    if (escape)
-        QTest::keyClick(&f.choosefrm, Qt::Key_Escape);
-    else
-        QTest::mouseClick(f.choosefrm.BCButton1, Qt::LeftButton);
+    QTimer::singleShot(0, &f.choosefrm, [&f, item, escape] {
+        f.choosefrm.grpgroup->button(item)->click();
+        if (escape)
+            QTest::keyClick(&f.choosefrm, Qt::Key_Escape);
+        else
+            QTest::mouseClick(f.choosefrm.BCButton1, Qt::LeftButton);
+    });
+    const licence::Service answer = f.choosefrm.ask();
 
     QVERIFY(!f.choosefrm.isVisible());
-    QCOMPARE(f.run.gmrs, item == 0);
-    QCOMPARE(f.run.ham, item == 1);
+    QVERIFY(answer == (item == 0 ? licence::Service::Gmrs : licence::Service::Ham));
     QCOMPARE(f.choosefrm.serviceType(), servtyp);
 
     // The answer is still selected when the chooser is asked again.

@@ -1,20 +1,21 @@
 // The choice of a net and of a service type, apart from the windows that ask for them.
-#include "core/app/runstate.h"
 #include "core/session/netselection.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using vandrel::NetChoice;
-using vandrel::RunState;
+using vandrel::licence::Service;
+using Mode = std::optional<Service>;
+
+Q_DECLARE_METATYPE(Mode)
 
 class TestNetSelection : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void selectSetsServiceMode_data();
-    void selectSetsServiceMode();
+    void netSetsServiceMode_data();
+    void netSetsServiceMode();
     void radioItems_data();
     void radioItems();
     void storedTypeSelects_data();
@@ -23,43 +24,30 @@ private Q_SLOTS:
     void chooserAnswer();
 };
 
-void TestNetSelection::selectSetsServiceMode_data()
+void TestNetSelection::netSetsServiceMode_data()
 {
     QTest::addColumn<QString>("servtyp");
     QTest::addColumn<int>("defmode");
-    QTest::addColumn<bool>("gmrs");
-    QTest::addColumn<bool>("ham");
+    QTest::addColumn<Mode>("mode");
 
-    QTest::newRow("HAM") << u"HAM"_s << 0 << false << true;
-    QTest::newRow("GMRS, default HAM") << u"GMRS"_s << 1 << true << false;
-    QTest::newRow("GMRS, default neither") << u"GMRS"_s << 2 << true << false;
-    QTest::newRow("gmrs lower case is not GMRS") << u"gmrs"_s << 0 << false << true;
-    QTest::newRow("GMRS with a space is not GMRS") << u"GMRS "_s << 0 << false << true;
-    QTest::newRow("unknown text means HAM") << u"FRS"_s << 2 << false << true;
-    QTest::newRow("none, default 0") << QString() << 0 << true << false;
-    QTest::newRow("none, default 1") << QString() << 1 << false << true;
-    QTest::newRow("none, default 2") << QString() << 2 << false << false;
-    QTest::newRow("none, default 255") << QString() << 255 << false << false;
+    QTest::newRow("HAM") << u"HAM"_s << 0 << Mode(Service::Ham);
+    QTest::newRow("GMRS, default HAM") << u"GMRS"_s << 1 << Mode(Service::Gmrs);
+    QTest::newRow("GMRS, default neither") << u"GMRS"_s << 2 << Mode(Service::Gmrs);
+    QTest::newRow("gmrs lower case is not GMRS") << u"gmrs"_s << 0 << Mode(Service::Ham);
+    QTest::newRow("GMRS with a space is not GMRS") << u"GMRS "_s << 0 << Mode(Service::Ham);
+    QTest::newRow("unknown text means HAM") << u"FRS"_s << 2 << Mode(Service::Ham);
+    QTest::newRow("none, default 0") << QString() << 0 << Mode(Service::Gmrs);
+    QTest::newRow("none, default 1") << QString() << 1 << Mode(Service::Ham);
+    QTest::newRow("none, default 2") << QString() << 2 << Mode();
+    QTest::newRow("none, default 255") << QString() << 255 << Mode();
 }
 
-void TestNetSelection::selectSetsServiceMode()
+void TestNetSelection::netSetsServiceMode()
 {
     QFETCH(QString, servtyp);
     QFETCH(int, defmode);
-    QFETCH(bool, gmrs);
-    QFETCH(bool, ham);
-
-    // Start from the opposite answer, both flags set, so that a flag left alone shows.
-    RunState run;
-    run.gmrs = run.ham = true;
-    run.dialogOutcome = -1;
-    vandrel::selectNet(run, NetChoice{u"Tuesday Night Net"_s, u"Bob Jones"_s, servtyp}, defmode);
-
-    QCOMPARE(run.gmrs, gmrs);
-    QCOMPARE(run.ham, ham);
-    QCOMPARE(run.selectedNet, u"Tuesday Night Net"_s);
-    QCOMPARE(run.selectedController, u"Bob Jones"_s);
-    QCOMPARE(run.dialogOutcome, qint16(1));
+    QFETCH(Mode, mode);
+    QVERIFY(vandrel::serviceOfNet(servtyp, defmode) == mode);
 }
 
 void TestNetSelection::radioItems_data()
@@ -100,29 +88,23 @@ void TestNetSelection::storedTypeSelects()
 void TestNetSelection::chooserAnswer_data()
 {
     QTest::addColumn<int>("item");
-    QTest::addColumn<bool>("gmrsBefore");
-    QTest::addColumn<bool>("hamBefore");
-    QTest::addColumn<bool>("gmrs");
+    QTest::addColumn<Service>("service");
+    QTest::addColumn<QString>("servtyp");
 
-    QTest::newRow("GMRS over HAM") << 0 << false << true << true;
-    QTest::newRow("GMRS over neither") << 0 << false << false << true;
-    QTest::newRow("HAM over GMRS") << 1 << true << false << false;
-    QTest::newRow("HAM over both") << 1 << true << true << false;
+    QTest::newRow("first item") << 0 << Service::Gmrs << u"GMRS"_s;
+    QTest::newRow("second item") << 1 << Service::Ham << u"HAM"_s;
+    QTest::newRow("nothing chosen") << -1 << Service::Gmrs << u"GMRS"_s;
 }
 
 void TestNetSelection::chooserAnswer()
 {
     QFETCH(int, item);
-    QFETCH(bool, gmrsBefore);
-    QFETCH(bool, hamBefore);
-    QFETCH(bool, gmrs);
-
-    RunState run;
-    run.gmrs = gmrsBefore;
-    run.ham = hamBefore;
-    vandrel::chooseService(run, item);
-    QCOMPARE(run.gmrs, gmrs);
-    QCOMPARE(run.ham, !gmrs);
+    QFETCH(Service, service);
+    QFETCH(QString, servtyp);
+    QVERIFY(vandrel::serviceOfItem(item) == service);
+    // The answer stored for a new session, and the item it selects again.
+    QCOMPARE(vandrel::serviceTypeOf(service), servtyp);
+    QCOMPARE(vandrel::itemOfService(service), item < 0 ? 0 : item);
 }
 
 QTEST_GUILESS_MAIN(TestNetSelection)

@@ -146,6 +146,7 @@ private Q_SLOTS:
     void lookupNotFoundAndServiceGuess();
     void callsignLongerThanTheFieldIsRefused();
     void anotherAfterLookupStoresTypedPerson();
+    void failedStoreKeepsWindowOpen();
     void deleteEntries_data();
     void deleteEntries();
     void editOnEmptyRosterStoresNewPerson();
@@ -163,7 +164,7 @@ private Q_SLOTS:
 void TestPeopleWindows::addByLookupAndByHand()
 {
     Fixture f;
-    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm);
+    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm.get());
     whenModal([&](QWidget* window) {
         QCOMPARE(window, add);
         QCOMPARE(add->windowTitle(), QStringLiteral("Add People"));
@@ -201,7 +202,7 @@ void TestPeopleWindows::addByLookupAndByHand()
 void TestPeopleWindows::lookupNotFoundAndServiceGuess()
 {
     Fixture f;
-    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm);
+    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm.get());
     add->setWindowModality(Qt::NonModal);
     add->show();
     add->activateWindow();
@@ -213,7 +214,6 @@ void TestPeopleWindows::lookupNotFoundAndServiceGuess()
     QTRY_COMPARE(add->srvboxIndex(), 1);
     click(add, "srchbtn");
     QCOMPARE(f.prompter.messages, QStringList{QStringLiteral("No FCC license found for KD2ab c")});
-    QVERIFY(!f.program->run().found);
     add->calltxt->setFocus();
     QTest::keyClick(add->calltxt, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(add->calltxt, QStringLiteral("WRAB123"));
@@ -226,11 +226,11 @@ void TestPeopleWindows::lookupNotFoundAndServiceGuess()
 void TestPeopleWindows::callsignLongerThanTheFieldIsRefused()
 {
     Fixture f({QStringLiteral("ABCDEFGHIJKLMNO|Someone Else||0")});
-    for (QDialog* window : {f.windows().addpeepfrm, f.windows().edpeepfrm}) {
+    for (QDialog* window : {f.windows().addpeepfrm.get(), f.windows().edpeepfrm.get()}) {
         auto* call = child<QLineEdit>(window, "calltxt");
         QCOMPARE(call->maxLength(), 15);
     }
-    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm);
+    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm.get());
     add->setWindowModality(Qt::NonModal);
     add->show();
     QTest::keyClicks(add->calltxt, QStringLiteral("abcdefghijklmnop"));
@@ -243,10 +243,31 @@ void TestPeopleWindows::callsignLongerThanTheFieldIsRefused()
                                       QStringLiteral("ABCDEFGHIJKLMNO|New Person||||")}));
 }
 
+void TestPeopleWindows::failedStoreKeepsWindowOpen()
+{
+    Fixture f({QStringLiteral("K9XYZ|John Smith||0")});
+    f.w().editSelectedPerson();
+    QDialog* ed = f.windows().edpeepfrm.get();
+    QVERIFY(QTest::qWaitForWindowExposed(ed));
+    QTest::keyClicks(child<QLineEdit>(ed, "nametxt"), QStringLiteral(" jr"));
+    // The database refuses the store under the window's feet.
+    f.w().dataModule().netDb.exec(QStringLiteral("ALTER TABLE members RENAME TO gone"));
+    QTest::mouseClick(child<QPushButton>(ed, "savebtn"), Qt::LeftButton);
+
+    QCOMPARE(f.prompter.errors.size(), 1);
+    QVERIFY2(f.prompter.errors.first().contains(QLatin1String("members")),
+             qPrintable(f.prompter.errors.first()));
+    QVERIFY(ed->isVisible());
+    QVERIFY(f.w().isVisible());
+    // What was typed is still there, in the form the store would have given it.
+    QCOMPARE(child<QLineEdit>(ed, "nametxt")->text(), QStringLiteral("John Smith Jr"));
+    QCOMPARE(f.w().dataModule().members.state(), data::TableCursor::State::Edit);
+}
+
 void TestPeopleWindows::anotherAfterLookupStoresTypedPerson()
 {
     Fixture f;
-    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm);
+    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm.get());
     add->setWindowModality(Qt::NonModal);
     add->show();
     add->activateWindow();
@@ -255,17 +276,12 @@ void TestPeopleWindows::anotherAfterLookupStoresTypedPerson()
     QTest::mouseClick(add->srchbtn, Qt::LeftButton);
     click(add, "savebtn");
     click(add, "addbtn");
-    QVERIFY(f.program->run().found);
     QTest::keyClicks(add->calltxt, QStringLiteral("n0hand"));
     QTest::keyClicks(add->nametxt, QStringLiteral("typed by hand"));
     click(add, "savebtn");
     click(add, "closebtn");
     QCOMPARE(f.people(), (QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0"),
                                       QStringLiteral("N0HAND|Typed By Hand||||")}));
-    // A new showing forgets the look-up.
-    add->show();
-    QVERIFY(!f.program->run().found);
-    click(add, "closebtn");
 }
 
 void TestPeopleWindows::deleteEntries_data()
@@ -299,7 +315,7 @@ void TestPeopleWindows::editOnEmptyRosterStoresNewPerson()
     triggerAction(f.w().peepsmnu, "delpeeps");
     QVERIFY(f.prompter.warnings.isEmpty());
     triggerAction(f.w().peepsmnu, "edpeeps");
-    QDialog* ed = f.windows().edpeepfrm;
+    QDialog* ed = f.windows().edpeepfrm.get();
     QVERIFY(ed->isVisible());
     QVERIFY(!ed->isModal());
     QCOMPARE(ed->windowTitle(), QStringLiteral("Edit People"));
@@ -317,7 +333,7 @@ void TestPeopleWindows::editKeepsItsPersonAcrossTicks()
     data::TableCursor& members = f.w().dataModule().members;
     members.last();
     f.w().editSelectedPerson();
-    QDialog* ed = f.windows().edpeepfrm;
+    QDialog* ed = f.windows().edpeepfrm.get();
     // The tick is stored at once; the window stays on John Smith, so what is typed next goes
     // to him and not to the first person of the roster.
     QTest::mouseClick(child<QAbstractButton>(ed, "DBCheckBox1"), Qt::LeftButton);
@@ -358,7 +374,7 @@ void TestPeopleWindows::quickAddThreeRows()
     MainWindow& w = f.w();
     const QString id = w.workflow().startSession(QStringLiteral("Net"), QStringLiteral("Bob"),
                                                  QStringLiteral("HAM"));
-    auto* quick = static_cast<QuickAddDialog*>(f.windows().quickfrm);
+    auto* quick = static_cast<QuickAddDialog*>(f.windows().quickfrm.get());
     whenModal([&](QWidget* window) {
         QCOMPARE(window, quick);
         QTableWidget* grid = quick->addgrid;
@@ -396,7 +412,7 @@ void TestPeopleWindows::quickAddEmptyRowsStaysOpen()
     Fixture f;
     f.w().workflow().startSession(QStringLiteral("Net"), QStringLiteral("Bob"),
                                   QStringLiteral("HAM"));
-    auto* quick = static_cast<QuickAddDialog*>(f.windows().quickfrm);
+    auto* quick = static_cast<QuickAddDialog*>(f.windows().quickfrm.get());
     bool stayedOpen = false;
     whenModal([&](QWidget*) {
         QTest::keyClick(quick->addgrid, Qt::Key_Return);
@@ -417,7 +433,7 @@ void TestPeopleWindows::quickAddEmptyRowsStaysOpen()
 void TestPeopleWindows::quickAddGridKeys()
 {
     Fixture f;
-    auto* quick = static_cast<QuickAddDialog*>(f.windows().quickfrm);
+    auto* quick = static_cast<QuickAddDialog*>(f.windows().quickfrm.get());
     QTableWidget* grid = quick->addgrid;
     quick->setWindowModality(Qt::NonModal);
     quick->show();
@@ -447,7 +463,7 @@ void TestPeopleWindows::quickAddTabReachesTheButtons()
     Fixture f;
     f.w().workflow().startSession(QStringLiteral("Net"), QStringLiteral("Bob"),
                                   QStringLiteral("HAM"));
-    auto* quick = static_cast<QuickAddDialog*>(f.windows().quickfrm);
+    auto* quick = static_cast<QuickAddDialog*>(f.windows().quickfrm.get());
     QStringList focused;
     whenModal([&](QWidget*) {
         quick->addgrid->setFocus();
@@ -486,9 +502,8 @@ void TestPeopleWindows::lookupSearchesTheWindowsOwnService()
 {
     Fixture f;
     // The program runs in GMRS mode; W1NEW is in the HAM data only.
-    f.program->run().gmrs = true;
-    f.program->run().ham = false;
-    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm);
+    f.program->run().service = licence::Service::Gmrs;
+    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm.get());
     add->setWindowModality(Qt::NonModal);
     add->show();
     add->activateWindow();
@@ -504,7 +519,7 @@ void TestPeopleWindows::lookupSearchesTheWindowsOwnService()
     QTest::mouseClick(add->srchbtn, Qt::LeftButton);
     QCOMPARE(f.prompter.messages.size(), 1);
     QCOMPARE(add->nametxt->text(), QStringLiteral("Doe, Jane"));
-    QVERIFY(f.program->run().gmrs);
+    QVERIFY(f.program->run().service == licence::Service::Gmrs);
     click(add, "closebtn");
     QCOMPARE(f.people(), QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0")});
 }
@@ -512,7 +527,7 @@ void TestPeopleWindows::lookupSearchesTheWindowsOwnService()
 void TestPeopleWindows::enterPressesTheObviousButton()
 {
     Fixture f({QStringLiteral("K9XYZ|John Smith|Springfield|0")});
-    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm);
+    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm.get());
     add->setWindowModality(Qt::NonModal);
     add->show();
     add->activateWindow();
@@ -536,7 +551,7 @@ void TestPeopleWindows::enterPressesTheObviousButton()
     data::TableCursor& members = f.w().dataModule().members;
     members.first();
     f.w().editSelectedPerson();
-    QDialog* ed = f.windows().edpeepfrm;
+    QDialog* ed = f.windows().edpeepfrm.get();
     ed->activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), ed);
     auto* loc = child<QLineEdit>(ed, "loctxt");
@@ -553,7 +568,8 @@ void TestPeopleWindows::screenReaderNames()
     Fixture f({QStringLiteral("K9XYZ|John Smith|Springfield|1"),
                QStringLiteral("N0ONE|Ann Other|Ames|0"),
                QStringLiteral("KD2ABC|Mary-Jo O'Neil|St. Louis|1")});
-    for (QDialog* window : {f.windows().addpeepfrm, f.windows().edpeepfrm, f.windows().quickfrm})
+    for (QDialog* window :
+         {f.windows().addpeepfrm.get(), f.windows().edpeepfrm.get(), f.windows().quickfrm.get()})
         QCOMPARE(test::unnamedControls(window), QStringList());
     f.w().pages->setCurrentWidget(f.w().peeptab);
     f.grab(&f.w(), QStringLiteral("people.png"));

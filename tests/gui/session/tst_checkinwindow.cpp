@@ -337,7 +337,7 @@ void TestCheckinWindow::checkinsGoToTheRunningNet()
     f.startNet();
     const QString running = w.sesslbl->text();
     // History shows last week's net mid-net.
-    auto* hist = f.program->windows().histfrm;
+    auto* hist = f.program->windows().histfrm.get();
     hist->show();
     child<DataGrid>(hist, "DBGrid1")->selectRow(1);
     QCOMPARE(w.sesslbl->text(), QStringLiteral("OLD1"));
@@ -419,7 +419,7 @@ void TestCheckinWindow::showScriptLeavesTheKeyboardInQuickSearch()
     w.dataModule().nets.setValue(QStringLiteral("script"), QStringLiteral("This is the net."));
     w.dataModule().nets.post();
     w.findChild<QAction*>(QStringLiteral("showscriptmnu"))->trigger();
-    QDialog* script = f.program->windows().scriptfrm;
+    QDialog* script = f.program->windows().scriptfrm.get();
     QTRY_VERIFY(script->isVisible());
     QTRY_COMPARE(Fixture::keyboard(), w.srcbox);
     Fixture::type(QStringLiteral("k9"));

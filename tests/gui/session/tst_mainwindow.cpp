@@ -182,8 +182,8 @@ void TestMainWindow::settingsWindowsCentredWhenFirstShown()
     // The main window is somewhere else, so that centring on it would show.
     run.w().showNormal();
     run.w().setGeometry(10, 10, 760, 520);
-    for (QDialog* window : {static_cast<QDialog*>(run.program->windows().cfgfrm),
-                            static_cast<QDialog*>(run.program->windows().pathfrm)}) {
+    for (QDialog* window : {static_cast<QDialog*>(run.program->windows().cfgfrm.get()),
+                            static_cast<QDialog*>(run.program->windows().pathfrm.get())}) {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QPoint offset = window->frameGeometry().center() - available(*window).center();

@@ -93,7 +93,6 @@ void TestMainWindowActions::firstStartAsksForOrganisation()
                 w.findChild<QLabel*>(QStringLiteral("chknum"))->text() == QLatin1String("0"));
     QVERIFY(asked);
     QVERIFY(prompter.warnings.isEmpty());
-    QCOMPARE(program.run().dialogOutcome, 1);
 
     QCOMPARE(w.windowTitle(), QStringLiteral("Vandrel v2.0.0"));
     // Resizable, so that it fits a laptop's screen (its size is tested with the window's place).
@@ -104,7 +103,7 @@ void TestMainWindowActions::firstStartAsksForOrganisation()
     QVERIFY(!w.savebtn->isEnabled());
     QCOMPARE(QFileInfo(home.paths().file(QStringLiteral("net.cfg"))).size(), 2818);
     QCOMPARE(program.settings().record().orgname, QByteArrayLiteral("River City Arc"));
-    QVERIFY(program.run().gmrs && !program.run().ham);
+    QVERIFY(program.run().service == licence::Service::Gmrs);
 
     // The clock runs: a tick formats the (fixed) time.
     w.JClock1->tick();
@@ -528,7 +527,7 @@ void TestMainWindowActions::controlsHaveAccessibleNames()
     w.show();
     QTRY_VERIFY(w.formShown());
 
-    const QList<QWidget*> windows{&w, program.windows().cfgfrm};
+    const QList<QWidget*> windows{&w, program.windows().cfgfrm.get()};
     for (QWidget* window : windows) {
         for (QWidget* control : window->findChildren<QWidget*>()) {
             const bool needsName =

@@ -125,7 +125,7 @@ void TestRunNet::wholeNet()
     QCOMPARE(w.netnametxt->text(), QStringLiteral("Last Week Net"));
 
     // A net added through Net Maintenance, and one left without a service type.
-    QDialog* add = f.program->windows().addnetfrm;
+    QDialog* add = f.program->windows().addnetfrm.get();
     add->show();
     QTest::keyClicks(child<QLineEdit>(add, "nettxt"), QStringLiteral("TUESDAY night net"));
     QTest::keyClicks(child<QLineEdit>(add, "contxt"), QStringLiteral("bob jones"));
@@ -235,7 +235,7 @@ void TestRunNet::wholeNet()
              QString());
 
     // The history: choosing the older session moves the check-in tab to it.
-    auto* hist = f.program->windows().histfrm;
+    auto* hist = f.program->windows().histfrm.get();
     hist->show();
     auto* sessions = child<DataGrid>(hist, "DBGrid1");
     sessions->selectRow(1);
@@ -245,7 +245,7 @@ void TestRunNet::wholeNet()
     QCOMPARE(w.chknum->text(), QStringLiteral("1"));
 
     // Edited there: the net control is proper-cased.
-    auto* edit = f.program->windows().edsesfrm;
+    auto* edit = f.program->windows().edsesfrm.get();
     hist->findChild<QAction*>(QStringLiteral("edmnu"))->trigger();
     QTRY_VERIFY(edit->isVisible());
     auto* contxt = child<QLineEdit>(edit, "contxt");

@@ -94,7 +94,7 @@ void TestSessionEditDialog::serviceTypeShownAndStored()
     env.dm.sessions.refresh();
     QVERIFY(env.dm.sessions.moveTo(1));
 
-    SessionEditDialog w(env.ctx, env.dm);
+    SessionEditDialog w(env.ctx.prompter, env.dm);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("edsesfrm"));
@@ -128,7 +128,7 @@ void TestSessionEditDialog::netControlStoredInProperCase()
     test::HistoryEnv env;
     const test::PastSession& s = test::pastAtRow(2);
     QVERIFY(env.dm.sessions.moveTo(2));
-    SessionEditDialog w(env.ctx, env.dm);
+    SessionEditDialog w(env.ctx.prompter, env.dm);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.contxt->text(), QString::fromLatin1(s.control));
@@ -163,7 +163,7 @@ void TestSessionEditDialog::leavingWithoutSaveDropsTheEdit()
     test::HistoryEnv env;
     const test::PastSession& s = test::pastAtRow(1);
     QVERIFY(env.dm.sessions.moveTo(1));
-    SessionEditDialog w(env.ctx, env.dm);
+    SessionEditDialog w(env.ctx.prompter, env.dm);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     retype(w.sestxt, QStringLiteral("Changed Net"));
@@ -193,7 +193,7 @@ void TestSessionEditDialog::failedSaveKeepsWindowAndEdit()
 {
     test::HistoryEnv env;
     const test::PastSession& s = test::pastAtRow(0);
-    SessionEditDialog w(env.ctx, env.dm);
+    SessionEditDialog w(env.ctx.prompter, env.dm);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
@@ -204,14 +204,16 @@ void TestSessionEditDialog::failedSaveKeepsWindowAndEdit()
     retype(w.stxt, QStringLiteral("19:00:00 PM"));
     QCOMPARE(w.stxt->text(), QStringLiteral("19:00:00"));
 
-    QVERIFY_THROWS_EXCEPTION(DbError, w.saveSession());
+    QTest::mouseClick(w.savebtn, Qt::LeftButton);
+    QCOMPARE(env.prompter.errors, QStringList{QStringLiteral("Date is longer than 10 characters")});
     QVERIFY(w.isVisible());
     QCOMPARE(env.dm.sessions.state(), State::Edit);
     QCOMPARE(env.stored(s.id, "date"), QString::fromLatin1(s.date));
 
     // Corrected, it stores.
     retype(w.datetxt, QStringLiteral("07/04/2026"));
-    w.saveSession();
+    QTest::mouseClick(w.savebtn, Qt::LeftButton);
+    QCOMPARE(env.prompter.errors.size(), 1);
     QVERIFY(!w.isVisible());
     QCOMPARE(env.stored(s.id, "date"), QStringLiteral("07/04/2026"));
     QCOMPARE(env.stored(s.id, "stime"), QStringLiteral("19:00:00"));
@@ -223,7 +225,7 @@ void TestSessionEditDialog::chosenServiceTypeOutlivesLookingElsewhere()
     const test::PastSession& s = test::pastAtRow(0); // HAM
     QWidget elsewhere;
     elsewhere.show();
-    SessionEditDialog w(env.ctx, env.dm);
+    SessionEditDialog w(env.ctx.prompter, env.dm);
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));

@@ -115,8 +115,10 @@ void TestSessionHistoryDialog::showStartsOnNewestReadOnly()
 void TestSessionHistoryDialog::selectingOlderSessionMovesMainWindow()
 {
     test::HistoryEnv env(false);
-    // The main window opens its own data module on the same files.
-    MainWindow main(env.ctx);
+    // The main window works on a data module of its own over the same files.
+    data::DataModule dm(env.ctx.paths, env.clock);
+    dm.preparedb();
+    MainWindow main(env.ctx, dm);
     test::addPastSessions(main.dataModule(), env.clock);
     SessionHistoryDialog w(env.ctx, main.dataModule());
     w.show();
@@ -139,7 +141,7 @@ void TestSessionHistoryDialog::selectingOlderSessionMovesMainWindow()
 void TestSessionHistoryDialog::popupMenuEditsAndDeletes()
 {
     test::HistoryEnv env;
-    SessionEditDialog editor(env.ctx, env.dm);
+    SessionEditDialog editor(env.ctx.prompter, env.dm);
     env.windows.edsesfrm = &editor;
     SessionHistoryDialog w(env.ctx, env.dm);
     w.show();
@@ -185,7 +187,7 @@ void TestSessionHistoryDialog::popupMenuEditsAndDeletes()
 void TestSessionHistoryDialog::emptyHistoryOpensNoEditor()
 {
     test::HistoryEnv env(false);
-    SessionEditDialog editor(env.ctx, env.dm);
+    SessionEditDialog editor(env.ctx.prompter, env.dm);
     env.windows.edsesfrm = &editor;
     SessionHistoryDialog w(env.ctx, env.dm);
     w.show();
@@ -205,7 +207,7 @@ void TestSessionHistoryDialog::editorWorksWhileHistoryIsModal()
     // opens must still take the operator's keys and clicks.
     test::HistoryEnv env;
     const test::PastSession& s = test::pastAtRow(1);
-    SessionEditDialog editor(env.ctx, env.dm);
+    SessionEditDialog editor(env.ctx.prompter, env.dm);
     env.windows.edsesfrm = &editor;
     SessionHistoryDialog w(env.ctx, env.dm);
     w.setWindowModality(Qt::ApplicationModal);
@@ -244,7 +246,7 @@ void TestSessionHistoryDialog::restoreAfterMinimiseIsNoNewShowing()
 {
     test::HistoryEnv env;
     const test::PastSession& s = test::pastAtRow(2);
-    SessionEditDialog editor(env.ctx, env.dm);
+    SessionEditDialog editor(env.ctx.prompter, env.dm);
     env.windows.edsesfrm = &editor;
     SessionHistoryDialog w(env.ctx, env.dm);
     w.show();
@@ -282,7 +284,7 @@ void TestSessionHistoryDialog::restoreAfterMinimiseIsNoNewShowing()
 void TestSessionHistoryDialog::controlsHaveAccessibleNames()
 {
     test::HistoryEnv env;
-    SessionEditDialog editor(env.ctx, env.dm);
+    SessionEditDialog editor(env.ctx.prompter, env.dm);
     SessionHistoryDialog hist(env.ctx, env.dm);
     for (QWidget* window : {static_cast<QWidget*>(&editor), static_cast<QWidget*>(&hist)}) {
         window->show();

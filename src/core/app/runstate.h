@@ -12,8 +12,9 @@ namespace vandrel {
 // by the application and passed to the windows that need it.
 struct RunState
 {
-    // Licence service in use: set by loadcfg and by every new session; none when a net
-    // without a service type was picked while the default mode names neither.
+    // Licence service in use: set by loadcfg, by the net picked for a new session and by the
+    // session itself; none before the settings are read, or while a picked net names no
+    // service, the default mode names neither and the chooser has not answered yet.
     std::optional<licence::Service> service;
 
     // True when start-up must ask for the organisation settings before anything else.

@@ -98,7 +98,9 @@ struct Env
     {
         prepareHome(home.paths(), clock);
         settings.loadcfg();
-        mainfrm = std::make_unique<MainWindow>(ctx);
+        dm = std::make_unique<data::DataModule>(home.paths(), clock);
+        dm->preparedb();
+        mainfrm = std::make_unique<MainWindow>(ctx, *dm);
         hist = new SessionHistoryDialog(ctx, mainfrm->dataModule(), mainfrm.get());
         hist->setPrinting(&mainfrm->printing());
         windows.histfrm = hist;
@@ -122,6 +124,7 @@ struct Env
     Settings settings{home.paths(), run};
     Windows windows;
     Context ctx{home.paths(), {QStringLiteral("vandrel")}, run, settings, clock, prompter, windows};
+    std::unique_ptr<data::DataModule> dm; // before the window, which works on it
     std::unique_ptr<MainWindow> mainfrm;
     SessionHistoryDialog* hist = nullptr;
 };

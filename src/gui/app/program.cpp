@@ -9,10 +9,9 @@
 #include "gui/licence/licencematchesdialog.h"
 #include "gui/licence/licenceupdatedialog.h"
 #include "gui/licence/statefilterdialog.h"
-#include "gui/people/addnetdialog.h"
 #include "gui/people/addpersondialog.h"
-#include "gui/people/editnetdialog.h"
 #include "gui/people/editpersondialog.h"
+#include "gui/people/neteditdialog.h"
 #include "gui/people/netlistdialog.h"
 #include "gui/people/quickadddialog.h"
 #include "gui/session/aboutdialog.h"
@@ -36,8 +35,8 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     MainWindow* owner = m_mainWindow.get();
     data::DataModule& dm = m_mainWindow->dataModule();
     m_windows.netfrm = new NetListDialog(m_ctx, dm, owner);
-    m_windows.addnetfrm = new AddNetDialog(m_ctx, dm, owner);
-    m_windows.ednetfrm = new EditNetDialog(m_ctx, dm, owner);
+    m_windows.addnetfrm = new NetEditDialog(m_ctx, dm, NetEditDialog::Mode::Add, owner);
+    m_windows.ednetfrm = new NetEditDialog(m_ctx, dm, NetEditDialog::Mode::Edit, owner);
     m_windows.cfgfrm = new OrganizationDialog(m_settings, m_run, prompter, owner);
     m_windows.addpeepfrm = new AddPersonDialog(m_ctx, dm, owner);
     m_windows.edpeepfrm = new EditPersonDialog(m_ctx, dm, owner);

@@ -1,23 +1,22 @@
 #include "gui/people/editpersondialog.h"
 
 #include "core/data/datamodule.h"
-#include "gui/people/addnetdialog.h"
 #include "gui/people/addpersondialog.h"
 #include "gui/widgets/dialogkeys.h"
 #include "gui/widgets/fieldwidgets.h"
+#include "gui/widgets/formparts.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace vandrel::gui {
 
-using netentry::button;
+using formparts::button;
 
 EditPersonDialog::EditPersonDialog(Context& /*ctx*/, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_dm(dm),
+    : PreparedDialog(parent), m_dm(dm),
       calltxt(new FieldEdit(dm.members, QStringLiteral("callsign"), this)),
       nametxt(new FieldEdit(dm.members, QStringLiteral("Name"), this)),
       loctxt(new FieldEdit(dm.members, QStringLiteral("location"), this)),
@@ -78,14 +77,6 @@ EditPersonDialog::EditPersonDialog(Context& /*ctx*/, data::DataModule& dm, QWidg
     setEnterButton(this, savebtn);
     connect(savebtn, &QPushButton::clicked, this, &EditPersonDialog::savePerson);
     connect(closebtn, &QPushButton::clicked, this, &EditPersonDialog::closeWindow);
-}
-
-void EditPersonDialog::showEvent(QShowEvent* event)
-{
-    // Coming back from being minimised is no new showing.
-    if (!event->spontaneous())
-        prepareForShow();
-    QDialog::showEvent(event);
 }
 
 void EditPersonDialog::prepareForShow()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/widgets/prepareddialog.h"
 
 class QPushButton;
 
@@ -15,7 +15,7 @@ class FieldEdit;
 class FieldCheckBox;
 
 // Edits the roster's current person; shown beside the main window, not modal.
-class EditPersonDialog : public QDialog
+class EditPersonDialog : public PreparedDialog
 {
     Q_OBJECT
 
@@ -24,7 +24,7 @@ public:
 
     // Drops any pending change and puts the current person into edit mode (an empty roster
     // gets a new blank person).
-    void prepareForShow();
+    void prepareForShow() override;
     // Stores the person and closes.
     void savePerson();
     // Drops the change and closes.
@@ -32,9 +32,6 @@ public:
 
 public Q_SLOTS:
     void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     data::DataModule& m_dm;

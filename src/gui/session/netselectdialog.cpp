@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace vandrel::gui {
@@ -30,7 +29,8 @@ QList<data::GridColumn> netColumns()
 } // namespace
 
 NetSelectDialog::NetSelectDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_dm(dm), DBGrid1(new DataGrid(dm.nets, netColumns(), this)),
+    : PreparedDialog(parent), m_ctx(ctx), m_dm(dm),
+      DBGrid1(new DataGrid(dm.nets, netColumns(), this)),
       selbtn(new QPushButton(QStringLiteral("Select"), this)),
       closebtn(new QPushButton(QStringLiteral("Close"), this))
 {
@@ -61,13 +61,6 @@ NetSelectDialog::NetSelectDialog(Context& ctx, data::DataModule& dm, QWidget* pa
 
     connect(selbtn, &QPushButton::clicked, this, &NetSelectDialog::useSelectedNet);
     connect(closebtn, &QPushButton::clicked, this, &NetSelectDialog::closeWindow);
-}
-
-void NetSelectDialog::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        prepareForShow();
-    QDialog::showEvent(event);
 }
 
 void NetSelectDialog::prepareForShow()

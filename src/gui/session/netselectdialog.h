@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/widgets/prepareddialog.h"
 
 class QPushButton;
 
@@ -16,19 +16,16 @@ class DataGrid;
 // Asks which net a new session is for. The current nets row is the choice; "Select" hands its
 // name, controller and service mode to the run state with the dialog outcome 1, "Close" leaves
 // them as they were with the outcome 2. Closed any other way the outcome stays -1.
-class NetSelectDialog : public QDialog
+class NetSelectDialog : public PreparedDialog
 {
     Q_OBJECT
 
 public:
     NetSelectDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
 
-    void prepareForShow();
+    void prepareForShow() override;
     void useSelectedNet();
     void closeWindow();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     Context& m_ctx;

@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace vandrel::gui {
@@ -40,7 +39,7 @@ void makeReadOnly(DataGrid* grid)
 } // namespace
 
 SessionHistoryDialog::SessionHistoryDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_dm(dm)
+    : PreparedDialog(parent), m_ctx(ctx), m_dm(dm)
 {
     setObjectName(QStringLiteral("histfrm"));
     setWindowTitle(QStringLiteral("Net History"));
@@ -116,15 +115,6 @@ SessionHistoryDialog::SessionHistoryDialog(Context& ctx, data::DataModule& dm, Q
     connect(MenuItem1, &QAction::triggered, this, &SessionHistoryDialog::printSelectedSession);
     connect(pdfmnu, &QAction::triggered, this, &SessionHistoryDialog::saveSelectedSessionPdf);
     connect(closebtn, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void SessionHistoryDialog::showEvent(QShowEvent* event)
-{
-    // The window system's show events (a restore after minimising) are no new showing: the
-    // session the operator picked stays picked.
-    if (!event->spontaneous())
-        prepareForShow();
-    QDialog::showEvent(event);
 }
 
 void SessionHistoryDialog::prepareForShow()

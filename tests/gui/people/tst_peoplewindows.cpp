@@ -6,6 +6,7 @@
 #include "gui/guitest.h"
 #include "gui/people/addpersondialog.h"
 #include "gui/people/quickadddialog.h"
+#include "gui/runningprogram.h"
 #include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/fieldwidgets.h"
@@ -69,14 +70,13 @@ void typeKeys(const QString& text)
 
 struct Fixture
 {
-    test::TempHome home;
-    FixedClock clock{kEvening};
-    test::ScriptedPrompter prompter;
-    std::unique_ptr<Program> program;
+    test::RunningProgram app{kEvening};
+    FixedClock& clock = app.clock;
+    test::ScriptedPrompter& prompter = app.prompter;
 
     explicit Fixture(const QStringList& people = {})
     {
-        const AppPaths paths = home.paths();
+        const AppPaths paths = app.paths();
         {
             RunState run;
             Settings s(paths, run);
@@ -100,19 +100,16 @@ struct Fixture
                 QStringLiteral("INSERT INTO HEN (callsign, name, city, phone, status) VALUES"
                                " ('W1NEW', 'DOE, JANE', 'NEWINGTON', '8605551212', 'A');"));
         }
-        program = std::make_unique<Program>(paths, QStringList{QStringLiteral("vandrel")}, clock,
-                                            prompter);
-        w().show();
-        QTRY_VERIFY(w().formShown());
+        QVERIFY(app.start());
     }
 
-    MainWindow& w() const { return program->mainWindow(); }
-    Windows& windows() const { return program->windows(); }
+    MainWindow& w() const { return app.mainWindow(); }
+    Windows& windows() const { return app.program().windows(); }
 
     QStringList rows(const QString& sql) const
     {
         data::Connection c;
-        c.open(home.paths().file(QStringLiteral("net.db")));
+        c.open(app.paths().file(QStringLiteral("net.db")));
         data::Statement st = c.prepare(sql);
         QStringList out;
         while (st.step())
@@ -213,7 +210,7 @@ void TestPeopleWindows::lookupNotFoundAndServiceGuess()
     QTRY_COMPARE(add->srvboxIndex(), 1);
     click(add, "srchbtn");
     QCOMPARE(f.prompter.messages, QStringList{QStringLiteral("No FCC license found for KD2ab c")});
-    QVERIFY(!f.program->run().found);
+    QVERIFY(!f.app.program().run().found);
     add->calltxt->setFocus();
     QTest::keyClick(add->calltxt, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(add->calltxt, QStringLiteral("WRAB123"));
@@ -255,7 +252,7 @@ void TestPeopleWindows::anotherAfterLookupStoresTypedPerson()
     QTest::mouseClick(add->srchbtn, Qt::LeftButton);
     click(add, "savebtn");
     click(add, "addbtn");
-    QVERIFY(f.program->run().found);
+    QVERIFY(f.app.program().run().found);
     QTest::keyClicks(add->calltxt, QStringLiteral("n0hand"));
     QTest::keyClicks(add->nametxt, QStringLiteral("typed by hand"));
     click(add, "savebtn");
@@ -264,7 +261,7 @@ void TestPeopleWindows::anotherAfterLookupStoresTypedPerson()
                                       QStringLiteral("N0HAND|Typed By Hand||||")}));
     // A new showing forgets the look-up.
     add->show();
-    QVERIFY(!f.program->run().found);
+    QVERIFY(!f.app.program().run().found);
     click(add, "closebtn");
 }
 
@@ -386,7 +383,7 @@ void TestPeopleWindows::quickAddThreeRows()
     QCOMPARE(quick->addgrid->rowCount(), 1);
     QVERIFY(quick->addgrid->item(0, 0)->text().isEmpty());
     QCOMPARE(w.chknum->text(), QStringLiteral("2"));
-    QCOMPARE(f.program->run().lastCallsign, QStringLiteral("K2XYZ"));
+    QCOMPARE(f.app.program().run().lastCallsign, QStringLiteral("K2XYZ"));
     QVERIFY(f.people().isEmpty());
     QCOMPARE(w.focusWidget(), w.srcbox);
 }
@@ -486,8 +483,8 @@ void TestPeopleWindows::lookupSearchesTheWindowsOwnService()
 {
     Fixture f;
     // The program runs in GMRS mode; W1NEW is in the HAM data only.
-    f.program->run().gmrs = true;
-    f.program->run().ham = false;
+    f.app.program().run().gmrs = true;
+    f.app.program().run().ham = false;
     auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm);
     add->setWindowModality(Qt::NonModal);
     add->show();
@@ -504,7 +501,7 @@ void TestPeopleWindows::lookupSearchesTheWindowsOwnService()
     QTest::mouseClick(add->srchbtn, Qt::LeftButton);
     QCOMPARE(f.prompter.messages.size(), 1);
     QCOMPARE(add->nametxt->text(), QStringLiteral("Doe, Jane"));
-    QVERIFY(f.program->run().gmrs);
+    QVERIFY(f.app.program().run().gmrs);
     click(add, "closebtn");
     QCOMPARE(f.people(), QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0")});
 }

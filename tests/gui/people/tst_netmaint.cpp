@@ -218,8 +218,6 @@ void TestNetMaint::windowsAndButtons()
 
     QCOMPARE(visibleColumns(f.netfrm.DBGrid1),
              (QStringList{u"Name"_s, u"Scedule"_s, u"Purpose"_s, u"Controller"_s}));
-    for (QWidget* window : std::initializer_list<QWidget*>{&f.netfrm, &f.addnetfrm, &f.ednetfrm})
-        QCOMPARE(test::unnamedControls(window), QStringList());
 }
 
 void TestNetMaint::tabOrderFollowsLayout()

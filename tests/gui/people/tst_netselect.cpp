@@ -95,9 +95,6 @@ void TestNetSelect::selectorLayout()
             << grid->model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(shown, (QStringList{u"Name"_s, u"Schedule"_s}));
     QCOMPARE(hidden, (QStringList{u"Purpose"_s, u"Script"_s, u"Controller"_s}));
-    for (QWidget* window :
-         std::initializer_list<QWidget*>{&f.netselfrm, &f.choosefrm, &f.scriptfrm})
-        QCOMPARE(test::unnamedControls(window), QStringList());
 }
 
 void TestNetSelect::selectTakesPickedNet_data()

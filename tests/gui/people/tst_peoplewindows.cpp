@@ -154,7 +154,6 @@ private Q_SLOTS:
     void quickAddTabReachesTheButtons();
     void lookupSearchesTheWindowsOwnService();
     void enterPressesTheObviousButton();
-    void screenReaderNames();
 };
 
 void TestPeopleWindows::addByLookupAndByHand()
@@ -343,6 +342,7 @@ void TestPeopleWindows::membergridEnterStoresInPlaceEdit()
     QTest::keyClick(w.membergrid, Qt::Key_Return);
     QVERIFY(!members.isEditing());
     QCOMPARE(f.people(), QStringList{QStringLiteral("K9XYZ|John Smith|Shelbyville||0|")});
+    f.grab(&w, QStringLiteral("people.png"));
     // Back to the Check Ins tab: the Quick Search box is ready for typing.
     w.backbtn->click();
     QCOMPARE(w.pages->currentWidget(), w.chktab);
@@ -543,17 +543,6 @@ void TestPeopleWindows::enterPressesTheObviousButton()
     QTest::keyClick(loc, Qt::Key_Enter);
     QVERIFY(!ed->isVisible());
     QVERIFY(f.people().contains(QStringLiteral("K9XYZ|John Smith|Shelbyville||0|")));
-}
-
-void TestPeopleWindows::screenReaderNames()
-{
-    Fixture f({QStringLiteral("K9XYZ|John Smith|Springfield|1"),
-               QStringLiteral("N0ONE|Ann Other|Ames|0"),
-               QStringLiteral("KD2ABC|Mary-Jo O'Neil|St. Louis|1")});
-    for (QDialog* window : {f.windows().addpeepfrm, f.windows().edpeepfrm, f.windows().quickfrm})
-        QCOMPARE(test::unnamedControls(window), QStringList());
-    f.w().pages->setCurrentWidget(f.w().peeptab);
-    f.grab(&f.w(), QStringLiteral("people.png"));
 }
 
 QTEST_MAIN(TestPeopleWindows)

@@ -362,8 +362,8 @@ bool tooLong(const QString& text, int length)
     if (text.size() <= length)
         return false;
     qsizetype chars = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (!text[i].isLowSurrogate())
+    for (const QChar c : text)
+        if (!c.isLowSurrogate())
             ++chars;
     return chars > length;
 }

@@ -85,7 +85,7 @@ run_suite optimised build-test -DCMAKE_BUILD_TYPE=Release -DVANDREL_SANITIZE=OFF
 
 # clang-tidy over the program's own sources (src/), with the optimised build's compile database
 # (the generated moc files exist by now). Tests, benchmarks and fuzzers are left out for time:
-# src/ alone takes about ten minutes of one core.
+# src/ alone costs some 25 minutes of CPU time (about 20 s a file), a quarter hour on two cores.
 if [[ "${VANDREL_TEST_TIDY:-1}" != 0 ]]; then
     echo "=== clang-tidy"
     t0=$(stamp)

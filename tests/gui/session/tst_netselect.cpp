@@ -4,7 +4,7 @@
 #include "gui/session/netselectdialog.h"
 #include "gui/session/servicetypedialog.h"
 #include "gui/widgets/fieldwidgets.h"
-#include "netfixture.h"
+#include "gui/people/netfixture.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

@@ -1,10 +1,10 @@
 // The net selector, the service-type chooser and the script viewer on a real net database.
+#include "gui/people/netfixture.h"
 #include "gui/people/netlistdialog.h"
 #include "gui/session/netscriptdialog.h"
 #include "gui/session/netselectdialog.h"
 #include "gui/session/servicetypedialog.h"
 #include "gui/widgets/fieldwidgets.h"
-#include "gui/people/netfixture.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

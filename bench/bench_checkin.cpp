@@ -6,10 +6,10 @@
 
 #include "benchdata.h"
 #include "benchoptions.h"
+#include "benchprompter.h"
 #include "benchstats.h"
 #include "core/app/clock.h"
 #include "core/app/errors.h"
-#include "core/app/prompter.h"
 #include "core/app/runstate.h"
 #include "core/app/settings.h"
 #include "core/data/datamodule.h"
@@ -48,22 +48,6 @@ namespace {
 constexpr double TargetMs = 20.0;
 constexpr int SessionCheckins = 200;
 constexpr int WarmUps = 3;
-
-// Says nothing back and never blocks; what the program said is kept so that each measured
-// Enter can be checked for the outcome it should have had.
-class RecordingPrompter final : public Prompter
-{
-public:
-    void message(const QString& text) override { said << text; }
-    int warning(const QString& text) override
-    {
-        said << text;
-        return WarningOk;
-    }
-    void error(const QString& text) override { said << text; }
-
-    QStringList said;
-};
 
 double threadCpuMs()
 {
@@ -255,7 +239,7 @@ QString copyInstallation(const QString& bigHome, const QString& home, const QStr
     return to;
 }
 
-void waitForFirstShow(gui::MainWindow& mainfrm, const RecordingPrompter& prompter)
+void waitForFirstShow(gui::MainWindow& mainfrm, const bench::RecordingPrompter& prompter)
 {
     const QDeadlineTimer deadline(120'000);
     while (!mainfrm.formShown()) {
@@ -287,7 +271,7 @@ QString uniquePrefix(const QStringList& items, int index)
 struct Bench
 {
     gui::MainWindow& mainfrm;
-    RecordingPrompter& prompter;
+    bench::RecordingPrompter& prompter;
     QTextStream& out;
     Probe* probe = nullptr;
     StepTimes* steps = nullptr;
@@ -581,7 +565,7 @@ int run(const QString& root, const QString& templates, bool regenerate, int runs
 
     qputenv("HOME", QFile::encodeName(home));
     SystemClock clock;
-    RecordingPrompter prompter;
+    bench::RecordingPrompter prompter;
     gui::Program program(AppPaths::compute(templates, home), {QStringLiteral("vandrel")}, clock,
                          prompter);
     gui::MainWindow& mainfrm = program.mainWindow();

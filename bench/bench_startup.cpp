@@ -5,10 +5,10 @@
 
 #include "benchdata.h"
 #include "benchoptions.h"
+#include "benchprompter.h"
 #include "benchstats.h"
 #include "core/app/clock.h"
 #include "core/app/errors.h"
-#include "core/app/prompter.h"
 #include "core/app/settings.h"
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
@@ -42,22 +42,6 @@ constexpr double TargetRatio = 1.10;
 // Run as the child of a whole start: the program is started as main() starts it, and the times
 // are written to standard output.
 constexpr const char* ChildArgument = "--start-child";
-
-// Start-up says nothing to the user on a healthy installation; anything it says is kept so
-// that a run that needed an answer is reported instead of timed.
-class QuietPrompter final : public Prompter
-{
-public:
-    void message(const QString& text) override { said << text; }
-    int warning(const QString& text) override
-    {
-        said << text;
-        return WarningOk;
-    }
-    void error(const QString& text) override { said << text; }
-
-    QStringList said;
-};
 
 struct Installation
 {
@@ -160,7 +144,7 @@ void waitForFirstShow(gui::MainWindow& mainfrm, const QStringList* said, const M
 Sample startOnce(const Installation& inst, const Clock& clock)
 {
     qputenv("HOME", QFile::encodeName(inst.home));
-    QuietPrompter prompter;
+    bench::RecordingPrompter prompter;
     const ModalGuard guard;
     Sample took;
     {
@@ -279,7 +263,7 @@ void breakdownOnce(const Installation& inst, const Clock& clock, Breakdown& b)
 {
     qputenv("HOME", QFile::encodeName(inst.home));
     {
-        QuietPrompter prompter;
+        bench::RecordingPrompter prompter;
         const ModalGuard guard;
         std::unique_ptr<gui::Program> program;
         timed(b, QStringLiteral("Program constructed (databases, windows)"), [&] {

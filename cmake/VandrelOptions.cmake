@@ -3,6 +3,9 @@ add_library(vandrel_options INTERFACE)
 target_compile_features(vandrel_options INTERFACE cxx_std_20)
 target_compile_options(vandrel_options INTERFACE
   -Wall -Wextra -Wpedantic -Wold-style-cast -Wshadow -Wnon-virtual-dtor)
+if(VANDREL_WERROR)
+  target_compile_options(vandrel_options INTERFACE -Werror)
+endif()
 target_compile_definitions(vandrel_options INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CAST_TO_ASCII

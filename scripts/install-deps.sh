@@ -13,6 +13,8 @@ packages=(
     xvfb xauth imagemagick
     # fuzzers and sanitizer runtimes for clang
     clang libclang-rt-14-dev
+    # the test script's format check and static analysis
+    clang-format-14 clang-tidy-14
     # printing tests: a private CUPS server with the generic PDF queue, and PDF text reading
     cups cups-bsd cups-filters poppler-utils
     # printing: libcups headers, to ask whether a printer accepts jobs

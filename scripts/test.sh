@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: in an optimised build (build-test/), then in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), which finds the
-# memory and undefined-behaviour faults that a passing test can hide.
+# memory and undefined-behaviour faults that a passing test can hide. Before that, every source
+# file must be formatted as .clang-format says; the optimised build treats warnings as errors,
+# and clang-tidy (.clang-tidy) reads the program's sources over its compile database.
 #
 #   VANDREL_TEST_SANITIZE=0   skip the sanitizer build (a quicker local run)
 #   VANDREL_TEST_JOBS=N       tests run at once (default: the number of cores)
 #   VANDREL_TEST_REGEX=RE     run only the tests whose names match RE
 #   VANDREL_TEST_BUDGET=S     seconds the whole run may take (default 5400, CI's limit; 0: none)
 #   VANDREL_TEST_PACKAGE=0    skip building, installing and starting the Debian package
+#   VANDREL_TEST_TIDY=0       skip clang-tidy
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,13 +62,42 @@ t_start=$(stamp)
 bash scripts/install-deps.sh
 timings+=("dependencies: $(($(stamp) - t_start)) s")
 
+# Formatting is checked first: it takes seconds, and a wrongly formatted file fails the run
+# whatever the tests say.
+echo "=== format"
+mapfile -t sources < <(find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
+if clang-format-14 --dry-run --Werror "${sources[@]}"; then
+    summaries+=("format: ${#sources[@]} files formatted")
+else
+    echo "=== format: FAILED (clang-format-14 -i the files named above)"
+    summaries+=("format: FAILED")
+    failed=1
+fi
+
 if [[ ! -d ../shared/fcc ]]; then
     echo "test.sh: note: ../shared/fcc is missing; tests that read the real licence files will fail" >&2
 fi
 
 # No debug information here: it costs a sixth of the build time, and the sanitizer suite, which
 # keeps it, gives the stack traces.
-run_suite optimised build-test -DCMAKE_BUILD_TYPE=Release -DVANDREL_SANITIZE=OFF
+run_suite optimised build-test -DCMAKE_BUILD_TYPE=Release -DVANDREL_SANITIZE=OFF \
+    -DVANDREL_WERROR=ON
+
+# clang-tidy over the program's own sources (src/), with the optimised build's compile database
+# (the generated moc files exist by now). Tests, benchmarks and fuzzers are left out for time:
+# src/ alone costs some 25 minutes of CPU time (about 20 s a file), a quarter hour on two cores.
+if [[ "${VANDREL_TEST_TIDY:-1}" != 0 ]]; then
+    echo "=== clang-tidy"
+    t0=$(stamp)
+    if run-clang-tidy-14 -p build-test -j "$jobs" -quiet "$PWD/src/" >"$log_dir/tidy.log" 2>&1; then
+        summaries+=("clang-tidy: no findings in src/")
+    else
+        grep -E 'warning:|error:' "$log_dir/tidy.log" || tail -n 40 "$log_dir/tidy.log"
+        summaries+=("clang-tidy: FAILED")
+        failed=1
+    fi
+    timings+=("clang-tidy: $(($(stamp) - t0)) s")
+fi
 
 # The instrumented build takes 1.3 to 1.5 times as long as the optimised one (measured). A run
 # that cannot finish within the budget would fail as a whole, so the sanitizer suite is then

@@ -8,7 +8,7 @@ namespace {
 
 // Less than this left and the disk counts as full: copying a template or opening a database
 // with its write-ahead log needs more.
-constexpr qint64 kNearlyFull = 1024 * 1024;
+constexpr qint64 kNearlyFull = qint64{1024} * 1024;
 
 QString closing()
 {

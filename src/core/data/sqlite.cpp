@@ -463,7 +463,7 @@ QDateTime dateTimeFromText(const QString& text)
          {DateTimeFormat, QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm"),
           QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"), QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
           QStringLiteral("yyyy-MM-dd")}) {
-        const QDateTime dt = QDateTime::fromString(t, format);
+        QDateTime dt = QDateTime::fromString(t, format);
         if (dt.isValid())
             return dt;
     }

@@ -14,7 +14,7 @@ namespace vandrel {
 
 namespace {
 
-constexpr qint64 copyChunk = 1024 * 1024;
+constexpr qint64 copyChunk = qint64{1024} * 1024;
 
 QString zipErrorText(zip_error_t* error)
 {
@@ -140,7 +140,7 @@ QString zipfile(const QString& path, bool deleteSource)
     const QString bare = source.fileName();
     const qsizetype dot = bare.lastIndexOf(u'.');
     const QString archiveName = (dot < 0 ? QString() : bare.left(dot)) + u".zip";
-    const QString archivePath = source.absolutePath() + u'/' + archiveName;
+    QString archivePath = source.absolutePath() + u'/' + archiveName;
 
     int code = 0;
     const QByteArray archiveBytes = QFile::encodeName(archivePath);
@@ -162,7 +162,8 @@ QString zipfile(const QString& path, bool deleteSource)
     // archive is complete (or absent) before the source may go.
     if (zip_close(archive.get()) != 0)
         throw IoError(archivePath + u": " + zipErrorText(zip_get_error(archive.get())));
-    archive.release();
+    // zip_close has freed the archive.
+    static_cast<void>(archive.release());
 
     if (deleteSource && QFileInfo(archivePath) != source && !QFile::remove(path))
         throw IoError(QStringLiteral("Unable to delete file %1").arg(path));

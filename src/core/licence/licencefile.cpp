@@ -200,7 +200,7 @@ int splitFields(std::string_view line, std::string_view* out, int count)
     bool more = true; // nextfield on an emptied line still gives one empty field
     for (int k = 0; k < count; ++k) {
         if (!more) {
-            out[k] = std::string_view(Empty, 0);
+            out[k] = std::string_view(Empty);
             continue;
         }
         const void* hit = std::memchr(p, '|', static_cast<std::size_t>(e - p));

@@ -95,8 +95,8 @@ public:
                     appendAsUtf8(field, batch.bytes);
                 batch.fields.push_back({from, batch.bytes.size() - from});
             };
-            for (int k = 0; k < EnFields; ++k)
-                add(enf[k]);
+            for (const std::string_view field : enf)
+                add(field);
             for (int k = 0; k < 4; ++k)
                 add(hdf[HdFirstUsed - 1 + k]);
         }

@@ -8,7 +8,7 @@
 namespace vandrel {
 
 PdfFileTarget::PdfFileTarget(QString path, QPageSize size, int resolution)
-    : m_path(std::move(path)), m_size(std::move(size)), m_resolution(resolution)
+    : m_path(std::move(path)), m_size(size), m_resolution(resolution)
 {}
 
 PdfFileTarget::~PdfFileTarget() = default;

@@ -9,7 +9,7 @@ namespace {
 // The clock on the window shows 12-hour time; the state reads the same way.
 QString twelveHour(const QString& stored)
 {
-    const QString text = stored.trimmed();
+    QString text = stored.trimmed();
     for (const QString& format : {QStringLiteral("H:mm"), QStringLiteral("H:mm:ss")}) {
         const QTime t = QTime::fromString(text, format);
         if (t.isValid())

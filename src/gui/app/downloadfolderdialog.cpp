@@ -4,15 +4,14 @@
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
 #include "gui/app/guard.h"
+#include "gui/widgets/notelabel.h"
 #include "gui/widgets/placement.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,12 +19,13 @@ namespace vandrel::gui {
 
 DownloadFolderDialog::DownloadFolderDialog(Settings& settings, Prompter& prompter, QWidget* parent)
     : QDialog(parent), m_settings(settings), m_prompter(prompter),
-      m_label1(new QLabel(QStringLiteral("Download Path"), this)), m_pathtxt(new QLineEdit(this)),
-      m_pathbtn(new QToolButton(this)),
-      m_label2(new QLabel(QStringLiteral("Verify or select a new folder to download the file "
-                                         "into. This defaults to your database export path if "
-                                         "this is empty."),
-                          this)),
+      m_label1(new QLabel(QStringLiteral("Download Path"), this)),
+      m_picker(new FolderPicker(QStringLiteral("Download Path"), "pathtxt", "pathbtn", this)),
+      m_pathtxt(m_picker->box()), m_pathbtn(m_picker->button()),
+      m_label2(new NoteLabel(QStringLiteral("Verify or select a new folder to download the file "
+                                            "into. This defaults to your database export path if "
+                                            "this is empty."),
+                             this)),
       m_okbtn(new QPushButton(QStringLiteral("OK"), this))
 {
     setObjectName(QStringLiteral("pathfrm"));
@@ -33,33 +33,15 @@ DownloadFolderDialog::DownloadFolderDialog(Settings& settings, Prompter& prompte
 
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setBuddy(m_pathtxt);
-    m_pathtxt->setObjectName(QStringLiteral("pathtxt"));
     m_pathtxt->setMaxLength(255);
     m_pathtxt->setMinimumWidth(360);
-
-    m_pathbtn->setObjectName(QStringLiteral("pathbtn"));
-    m_pathbtn->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    m_pathbtn->setToolTip(QStringLiteral("Choose folder"));
-    m_pathbtn->setAccessibleName(QStringLiteral("Choose folder"));
-    // A tool button takes no focus by default; keyboard users need to reach it too.
-    m_pathbtn->setFocusPolicy(Qt::StrongFocus);
 
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setWordWrap(true);
     m_label2->setAlignment(Qt::AlignCenter);
-    m_label2->setAutoFillBackground(true);
-    QPalette notePalette = m_label2->palette();
-    notePalette.setColor(QPalette::Window, Qt::yellow);
-    notePalette.setColor(QPalette::WindowText, Qt::black);
-    m_label2->setPalette(notePalette);
-    m_label2->setMargin(6);
 
     m_okbtn->setObjectName(QStringLiteral("okbtn"));
     m_okbtn->setDefault(true);
-
-    auto* pathRow = new QHBoxLayout;
-    pathRow->addWidget(m_pathtxt, 1);
-    pathRow->addWidget(m_pathbtn);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -68,14 +50,9 @@ DownloadFolderDialog::DownloadFolderDialog(Settings& settings, Prompter& prompte
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_label1);
-    layout->addLayout(pathRow);
+    layout->addLayout(m_picker);
     layout->addWidget(m_label2);
     layout->addLayout(buttons);
-
-    m_chooseFolder = [this] {
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("Download Path"),
-                                                 m_pathtxt->text());
-    };
 
     connectGuarded(m_prompter, m_pathbtn, &QToolButton::clicked, this,
                    &DownloadFolderDialog::chooseFolder);
@@ -100,7 +77,7 @@ void DownloadFolderDialog::prepareForShow()
 
 void DownloadFolderDialog::chooseFolder()
 {
-    QString folder = m_chooseFolder();
+    QString folder = m_picker->ask();
     if (folder.isEmpty())
         return;
     // The chooser may already end the name with "/" (the root does): keep exactly one.

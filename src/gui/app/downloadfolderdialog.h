@@ -1,7 +1,8 @@
 #pragma once
 
+#include "gui/widgets/folderpicker.h"
+
 #include <QDialog>
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -23,13 +24,13 @@ class DownloadFolderDialog : public QDialog
 
 public:
     // Returns the folder the user picked, or empty text when the choice was cancelled.
-    using FolderChooser = std::function<QString()>;
+    using FolderChooser = FolderPicker::Chooser;
 
     DownloadFolderDialog(vandrel::Settings& settings, vandrel::Prompter& prompter,
                          QWidget* parent = nullptr);
 
     // Replaces the folder chooser (a standard folder dialog by default).
-    void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
+    void setFolderChooser(FolderChooser chooser) { m_picker->setChooser(std::move(chooser)); }
 
     // Proposes the download directory, or the export directory while none is set.
     void prepareForShow();
@@ -43,9 +44,9 @@ protected:
 private:
     vandrel::Settings& m_settings;
     vandrel::Prompter& m_prompter;
-    FolderChooser m_chooseFolder;
 
     QLabel* m_label1;
+    FolderPicker* m_picker;
     QLineEdit* m_pathtxt;
     QToolButton* m_pathbtn;
     QLabel* m_label2;

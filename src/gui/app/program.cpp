@@ -11,10 +11,9 @@
 #include "gui/licence/licencematchesdialog.h"
 #include "gui/licence/licenceupdatedialog.h"
 #include "gui/licence/statefilterdialog.h"
-#include "gui/people/addnetdialog.h"
 #include "gui/people/addpersondialog.h"
-#include "gui/people/editnetdialog.h"
 #include "gui/people/editpersondialog.h"
+#include "gui/people/neteditdialog.h"
 #include "gui/people/netlistdialog.h"
 #include "gui/people/quickadddialog.h"
 #include "gui/session/aboutdialog.h"
@@ -62,8 +61,10 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     Settings* settings = &m_settings;
     // Made when first needed: a start-up builds only the main window.
     m_windows.netfrm.setMaker([=] { return new NetListDialog(*ctx, *dm, owner); });
-    m_windows.addnetfrm.setMaker([=] { return new AddNetDialog(*ctx, *dm, owner); });
-    m_windows.ednetfrm.setMaker([=] { return new EditNetDialog(*ctx, *dm, owner); });
+    m_windows.addnetfrm.setMaker(
+        [=] { return new NetEditDialog(*says, *dm, NetEditDialog::Mode::Add, owner); });
+    m_windows.ednetfrm.setMaker(
+        [=] { return new NetEditDialog(*says, *dm, NetEditDialog::Mode::Edit, owner); });
     m_windows.cfgfrm.setMaker([=] { return new OrganizationDialog(*settings, *says, owner); });
     m_windows.addpeepfrm.setMaker([=] { return new AddPersonDialog(*ctx, *dm, owner); });
     m_windows.edpeepfrm.setMaker([=] { return new EditPersonDialog(*says, *dm, owner); });

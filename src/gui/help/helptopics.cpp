@@ -91,23 +91,23 @@ QString topicFor(const QWidget* focus)
     for (const QWidget* w = focus; w; w = w->parentWidget()) {
         const QVariant keyword = w->property(KeywordProperty);
         if (keyword.isValid()) {
-            const QString topic = topicForKeyword(keyword.toString());
+            QString topic = topicForKeyword(keyword.toString());
             if (!topic.isEmpty())
                 return topic;
         }
         const QVariant context = w->property(ContextProperty);
         if (context.isValid()) {
-            const QString topic = topicForContext(context.toInt());
+            QString topic = topicForContext(context.toInt());
             if (!topic.isEmpty())
                 return topic;
         }
         if (w->window() && w->window()->objectName() == QLatin1String("mainfrm")) {
-            const QString topic = find(kControls, w->objectName(), Qt::CaseSensitive);
+            QString topic = find(kControls, w->objectName(), Qt::CaseSensitive);
             if (!topic.isEmpty())
                 return topic;
         }
         if (w->isWindow()) {
-            const QString topic = topicForWindow(w->objectName());
+            QString topic = topicForWindow(w->objectName());
             if (!topic.isEmpty())
                 return topic;
         }

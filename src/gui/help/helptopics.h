@@ -4,13 +4,11 @@
 
 class QWidget;
 
-namespace vandrel::gui {
-
 // Where context help leads. Windows mark a control with the dynamic property "helpKeyword"
 // (text) or "helpContext" (number); the control in focus, or the nearest of its parents that
 // carries a mark, picks the page. A window without marks leads to its own page, by the
 // window's object name. Topics are help file names with an optional "#anchor".
-namespace help {
+namespace vandrel::gui::help {
 
 inline constexpr const char* KeywordProperty = "helpKeyword";
 inline constexpr const char* ContextProperty = "helpContext";
@@ -29,5 +27,4 @@ QString topicFor(const QWidget* focus);
 // Every topic named in the tables above, for checking that each page and anchor exists.
 QStringList allTopics();
 
-} // namespace help
-} // namespace vandrel::gui
+} // namespace vandrel::gui::help

@@ -1,16 +1,15 @@
 #include "gui/licence/downloaddialog.h"
 
 #include "core/licence/licencefetch.h"
+#include "gui/widgets/placement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -97,8 +96,7 @@ void DownloadDialog::queuedownload(const QUrl& url, const QString& file)
 void DownloadDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
     // The run starts once the modal loop is going, so the window paints first.
     QTimer::singleShot(0, this, &DownloadDialog::onActivated);
 }

@@ -1,10 +1,11 @@
 #include "gui/licence/importprogressdialog.h"
 
+#include "gui/widgets/placement.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -96,8 +97,7 @@ void ImportProgressDialog::begin()
         m_blocking = true;
     }
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
     show();
     raise();
 }

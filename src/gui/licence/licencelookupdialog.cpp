@@ -8,6 +8,7 @@
 #include "gui/app/guard.h"
 #include "gui/licence/licencematchesdialog.h"
 #include "gui/session/servicetypedialog.h"
+#include "gui/widgets/notelabel.h"
 #include "gui/widgets/valuelabel.h"
 
 #include <QAbstractItemView>
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace vandrel::gui {
@@ -74,12 +74,13 @@ QString selectedCellText(const QAbstractItemView* grid)
 
 LicenceLookupDialog::LicenceLookupDialog(Context& ctx, data::DataModule& dm,
                                          LicenceMatchesDialog* resfrm, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_dm(dm), m_search(dm), m_resfrm(resfrm),
+    : PreparedDialog(parent), m_ctx(ctx), m_dm(dm), m_search(dm), m_resfrm(resfrm),
       Label1(new QLabel(QStringLiteral("CallSign"), this)), calltxt(new QLineEdit(this)),
       getbtn(makeButton(QStringLiteral("Search"), "getbtn", this)),
       closebtn(makeButton(QStringLiteral("Close"), "closebtn", this)),
-      Label11(new QLabel(
-          QStringLiteral("You may enter any callsign or a name in the format: Last, First"), this)),
+      Label11(new NoteLabel(
+          QStringLiteral("You may enter any callsign or a name in the format: Last, First"), this,
+          0)),
       GroupBox1(new QGroupBox(QStringLiteral("Details"), this)),
       srvbox(makeServiceBox(srvgroup, GroupBox1)), calllbl(makeValue("calllbl", GroupBox1)),
       namelbl(makeValue("namelbl", GroupBox1)), statlbl(makeValue("statlbl", GroupBox1)),
@@ -96,7 +97,6 @@ LicenceLookupDialog::LicenceLookupDialog(Context& ctx, data::DataModule& dm,
     calltxt->setObjectName(QStringLiteral("calltxt"));
     Label1->setBuddy(calltxt);
     Label11->setObjectName(QStringLiteral("Label11"));
-    Label11->setStyleSheet(QStringLiteral("background-color: yellow; color: black;"));
     Label11->setWordWrap(true);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
 
@@ -182,14 +182,6 @@ LicenceLookupDialog::~LicenceLookupDialog() = default;
 int LicenceLookupDialog::srvboxIndex() const
 {
     return srvgroup->checkedId();
-}
-
-void LicenceLookupDialog::showEvent(QShowEvent* event)
-{
-    // Coming back from being minimised is no new showing.
-    if (!event->spontaneous())
-        prepareForShow();
-    QDialog::showEvent(event);
 }
 
 void LicenceLookupDialog::keyPressEvent(QKeyEvent* event)

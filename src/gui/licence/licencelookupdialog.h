@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/licence/licencesearch.h"
-
-#include <QDialog>
+#include "gui/widgets/prepareddialog.h"
 
 class QAbstractItemView;
 class QButtonGroup;
@@ -22,7 +21,7 @@ class LicenceMatchesDialog;
 
 // Looks a licensee up in the local licence data by part of the name or by call sign and shows
 // the licence found. Not modal: the operator keeps working in the main window meanwhile.
-class LicenceLookupDialog : public QDialog
+class LicenceLookupDialog : public PreparedDialog
 {
     Q_OBJECT
 
@@ -40,7 +39,7 @@ public:
     // window then keeps what it showed.
     void searchlicense();
     void showlicense(const licence::LicenceDetails& details);
-    void prepareForShow();
+    void prepareForShow() override;
     // Makes the service chosen in srvbox the program's service mode.
     void srvboxSelectionChanged();
     void searchLicences();
@@ -51,7 +50,6 @@ public:
     int srvboxIndex() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "core/licence/licencesearch.h"
 #include "core/text/texthelpers.h"
+#include "gui/widgets/notelabel.h"
 
 #include <QAbstractTableModel>
 #include <QGroupBox>
@@ -97,8 +98,9 @@ LicenceMatchesDialog::LicenceMatchesDialog(QWidget* parent)
     : QDialog(parent), m_model(new MatchModel(this)),
       GroupBox1(new QGroupBox(QStringLiteral("Multiple Responses"), this)),
       rgrid(new ResultGrid(GroupBox1)),
-      Label1(new QLabel(
-          QStringLiteral("Click any entry then click the Close button to display detail."), this)),
+      Label1(new NoteLabel(
+          QStringLiteral("Click any entry then click the Close button to display detail."), this,
+          0)),
       recnum(new QLabel(QStringLiteral("records"), this)),
       closebtn(new QPushButton(QStringLiteral("Close"), this))
 {
@@ -127,7 +129,6 @@ LicenceMatchesDialog::LicenceMatchesDialog(QWidget* parent)
         pickMatch(index);
     };
 
-    Label1->setStyleSheet(QStringLiteral("background-color: yellow; color: black;"));
     Label1->setWordWrap(true);
     closebtn->setAutoDefault(false);
 

@@ -13,17 +13,17 @@
 #include "gui/licence/downloaddialog.h"
 #include "gui/licence/importprogressdialog.h"
 #include "gui/licence/statefilterdialog.h"
+#include "gui/widgets/notelabel.h"
+#include "gui/widgets/placement.h"
 #include "gui/widgets/valuelabel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -74,11 +74,11 @@ LicenceUpdateDialog::LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWi
                          QStringLiteral("State"), 1, areagroup)),
       skip(new QCheckBox(QStringLiteral("Skip download"), this)),
       del(new QCheckBox(QStringLiteral("Delete files after import"), this)),
-      Label1(new QLabel(QStringLiteral("The GMRS FCC database is over 1/2 million entries in "
-                                       "size and the HAM database is over 1.5 million. It will "
-                                       "grow as you update it via daily or weekly updates. "
-                                       "Consider using the State option."),
-                        this)),
+      Label1(new NoteLabel(QStringLiteral("The GMRS FCC database is over 1/2 million entries in "
+                                          "size and the HAM database is over 1.5 million. It will "
+                                          "grow as you update it via daily or weekly updates. "
+                                          "Consider using the State option."),
+                           this)),
       Label2(new QLabel(QStringLiteral("Records"), this)),
       ens(new ValueLabel(QStringLiteral("0"), this)),
       dlbtn(new QPushButton(QStringLiteral("Download and update"), this)),
@@ -95,12 +95,6 @@ LicenceUpdateDialog::LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWi
 
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
-    Label1->setAutoFillBackground(true);
-    QPalette note = Label1->palette();
-    note.setColor(QPalette::Window, Qt::yellow);
-    note.setColor(QPalette::WindowText, Qt::black);
-    Label1->setPalette(note);
-    Label1->setMargin(6);
 
     Label2->setObjectName(QStringLiteral("Label2"));
     ens->setObjectName(QStringLiteral("ens"));
@@ -169,10 +163,8 @@ bool LicenceUpdateDialog::stateArea() const
 void LicenceUpdateDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
-    }
+    if (!event->spontaneous())
+        centreOnScreen(this);
     prepareForShow();
 }
 

@@ -1,6 +1,7 @@
 #include "gui/licence/statefilterdialog.h"
 
 #include "core/text/texthelpers.h"
+#include "gui/widgets/notelabel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,12 +38,13 @@ StateFilterDialog::StateFilterDialog(QWidget* parent)
       Label3(label(this, "Label3", QStringLiteral("Choice #3"))),
       Label4(label(this, "Label4", QStringLiteral("Choice #4"))), st1(box(this, "st1")),
       st2(box(this, "st2")), st3(box(this, "st3")), st4(box(this, "st4")),
-      Label5(label(this, "Label5",
-                   QStringLiteral("In case you are near a state border or borders, you can "
-                                  "choose up to 4 states to include in you database. The fewer "
-                                  "you choose the smaller your database will be and the faster "
-                                  "searches will be. Use the 2 character abbreviation for each "
-                                  "state you want to include."))),
+      Label5(new NoteLabel(
+          QStringLiteral("In case you are near a state border or borders, you can "
+                         "choose up to 4 states to include in you database. The fewer "
+                         "you choose the smaller your database will be and the faster "
+                         "searches will be. Use the 2 character abbreviation for each "
+                         "state you want to include."),
+          this)),
       okbtn(new QPushButton(QStringLiteral("OK"), this)),
       cancelbtn(new QPushButton(QStringLiteral("Cancel"), this))
 {
@@ -56,12 +58,7 @@ StateFilterDialog::StateFilterDialog(QWidget* parent)
     Label4->setBuddy(st4);
 
     Label5->setWordWrap(true);
-    Label5->setAutoFillBackground(true);
-    QPalette note = Label5->palette();
-    note.setColor(QPalette::Window, Qt::yellow);
-    note.setColor(QPalette::WindowText, Qt::black);
-    Label5->setPalette(note);
-    Label5->setMargin(6);
+    Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setMinimumWidth(300);
 
     okbtn->setObjectName(QStringLiteral("okbtn"));

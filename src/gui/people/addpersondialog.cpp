@@ -4,9 +4,9 @@
 #include "core/data/datamodule.h"
 #include "gui/app/context.h"
 #include "gui/app/guard.h"
-#include "gui/people/addnetdialog.h"
 #include "gui/widgets/dialogkeys.h"
 #include "gui/widgets/fieldwidgets.h"
+#include "gui/widgets/formparts.h"
 
 #include <QButtonGroup>
 #include <QFocusEvent>
@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -82,11 +81,11 @@ void addPersonRows(QFormLayout* form, FieldEdit* const (&edits)[5], QWidget* ext
 
 namespace vandrel::gui {
 
-using netentry::button;
-using netentry::serviceGroup;
+using formparts::button;
+using formparts::serviceGroup;
 
 AddPersonDialog::AddPersonDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_entry(dm, ctx.clock),
+    : PreparedDialog(parent), m_ctx(ctx), m_entry(dm, ctx.clock),
       calltxt(new FieldEdit(dm.members, mf::callsign, this)),
       nametxt(new FieldEdit(dm.members, mf::name, this)),
       loctxt(new FieldEdit(dm.members, mf::location, this)),
@@ -163,14 +162,6 @@ AddPersonDialog::AddPersonDialog(Context& ctx, data::DataModule& dm, QWidget* pa
 int AddPersonDialog::srvboxIndex() const
 {
     return srvgroup->checkedId();
-}
-
-void AddPersonDialog::showEvent(QShowEvent* event)
-{
-    // Coming back from being minimised is no new showing.
-    if (!event->spontaneous())
-        prepareForShow();
-    QDialog::showEvent(event);
 }
 
 bool AddPersonDialog::eventFilter(QObject* watched, QEvent* event)

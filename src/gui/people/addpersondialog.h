@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/people/personentry.h"
+#include "gui/widgets/prepareddialog.h"
 
 #include <QCheckBox>
-#include <QDialog>
 #include <QStringList>
 #include <QVariantList>
 
@@ -49,7 +49,7 @@ private:
 
 // Adds people to the roster one after another, typed by hand or taken from the licence data
 // with the look-up button beside the call sign.
-class AddPersonDialog : public QDialog
+class AddPersonDialog : public PreparedDialog
 {
     Q_OBJECT
 
@@ -57,7 +57,7 @@ public:
     AddPersonDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
 
     // Starts a blank person and forgets the last look-up.
-    void prepareForShow();
+    void prepareForShow() override;
     // Shows the service the typed call sign most likely belongs to.
     void lookUpTypedCall();
     // Looks the typed call sign up in the licence data and stores the licensee.
@@ -73,7 +73,6 @@ public Q_SLOTS:
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

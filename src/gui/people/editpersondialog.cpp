@@ -2,25 +2,24 @@
 
 #include "core/data/datamodule.h"
 #include "gui/app/guard.h"
-#include "gui/people/addnetdialog.h"
 #include "gui/people/addpersondialog.h"
 #include "gui/widgets/dialogkeys.h"
 #include "gui/widgets/fieldwidgets.h"
+#include "gui/widgets/formparts.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace vandrel::gui {
 
 namespace mf = data::field::members;
 
-using netentry::button;
+using formparts::button;
 
 EditPersonDialog::EditPersonDialog(Prompter& prompter, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_prompter(prompter), m_dm(dm),
+    : PreparedDialog(parent), m_prompter(prompter), m_dm(dm),
       calltxt(new FieldEdit(dm.members, mf::callsign, this)),
       nametxt(new FieldEdit(dm.members, mf::name, this)),
       loctxt(new FieldEdit(dm.members, mf::location, this)),
@@ -80,14 +79,6 @@ EditPersonDialog::EditPersonDialog(Prompter& prompter, data::DataModule& dm, QWi
     connectGuarded(m_prompter, savebtn, &QPushButton::clicked, this, &EditPersonDialog::savePerson);
     connectGuarded(m_prompter, closebtn, &QPushButton::clicked, this,
                    &EditPersonDialog::closeWindow);
-}
-
-void EditPersonDialog::showEvent(QShowEvent* event)
-{
-    // Coming back from being minimised is no new showing.
-    if (!event->spontaneous())
-        prepareForShow();
-    QDialog::showEvent(event);
 }
 
 void EditPersonDialog::prepareForShow()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/widgets/prepareddialog.h"
 
 class QPushButton;
 
@@ -18,7 +18,7 @@ class FieldEdit;
 class FieldCheckBox;
 
 // Edits the roster's current person; shown beside the main window, not modal.
-class EditPersonDialog : public QDialog
+class EditPersonDialog : public PreparedDialog
 {
     Q_OBJECT
 
@@ -27,7 +27,7 @@ public:
 
     // Drops any pending change and puts the current person into edit mode (an empty roster
     // gets a new blank person).
-    void prepareForShow();
+    void prepareForShow() override;
     // Stores the person and closes.
     void savePerson();
     // Drops the change and closes.
@@ -35,9 +35,6 @@ public:
 
 public Q_SLOTS:
     void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     Prompter& m_prompter;

@@ -5,8 +5,7 @@
 #include "core/data/tablemodel.h"
 #include "gui/app/context.h"
 #include "gui/app/guard.h"
-#include "gui/people/addnetdialog.h"
-#include "gui/people/editnetdialog.h"
+#include "gui/people/neteditdialog.h"
 #include "gui/widgets/fieldwidgets.h"
 
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 #include "core/app/prompter.h"
 #include "gui/app/context.h"
 #include "gui/app/guard.h"
-#include "gui/people/addnetdialog.h"
 #include "gui/widgets/dialogkeys.h"
+#include "gui/widgets/formparts.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -55,8 +55,8 @@ QString cellText(const QTableWidget* grid, int row, int column)
 QuickAddDialog::QuickAddDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_quick(dm, ctx.run, ctx.clock),
       addgrid(new QTableWidget(0, ColumnCount, this)),
-      Closebtn(netentry::button(QStringLiteral("Close"), "Closebtn", this)),
-      addbtn(netentry::button(QStringLiteral("Add All"), "addbtn", this))
+      Closebtn(formparts::button(QStringLiteral("Close"), "Closebtn", this)),
+      addbtn(formparts::button(QStringLiteral("Add All"), "addbtn", this))
 {
     setObjectName(QStringLiteral("quickfrm"));
     setWindowTitle(QStringLiteral("Quick Add Users"));

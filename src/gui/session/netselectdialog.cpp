@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace vandrel::gui {
@@ -28,7 +27,7 @@ QList<data::GridColumn> netColumns()
 } // namespace
 
 NetSelectDialog::NetSelectDialog(data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_dm(dm), DBGrid1(new DataGrid(dm.nets, netColumns(), this)),
+    : PreparedDialog(parent), m_dm(dm), DBGrid1(new DataGrid(dm.nets, netColumns(), this)),
       selbtn(new QPushButton(QStringLiteral("Select"), this)),
       closebtn(new QPushButton(QStringLiteral("Close"), this))
 {
@@ -59,13 +58,6 @@ NetSelectDialog::NetSelectDialog(data::DataModule& dm, QWidget* parent)
 
     connect(selbtn, &QPushButton::clicked, this, &NetSelectDialog::useSelectedNet);
     connect(closebtn, &QPushButton::clicked, this, &NetSelectDialog::closeWindow);
-}
-
-void NetSelectDialog::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        prepareForShow();
-    QDialog::showEvent(event);
 }
 
 std::optional<NetChoice> NetSelectDialog::choose()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/session/netselection.h"
+#include "gui/widgets/prepareddialog.h"
 
-#include <QDialog>
 #include <optional>
 
 class QPushButton;
@@ -17,7 +17,7 @@ class DataGrid;
 
 // Asks which net a new session is for. The current nets row is the choice: "Select" takes
 // it, "Close" or any other way out takes nothing.
-class NetSelectDialog : public QDialog
+class NetSelectDialog : public PreparedDialog
 {
     Q_OBJECT
 
@@ -29,12 +29,9 @@ public:
     // The answer of the last showing.
     const std::optional<NetChoice>& choice() const { return m_choice; }
 
-    void prepareForShow();
+    void prepareForShow() override;
     void useSelectedNet();
     void closeWindow();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     data::DataModule& m_dm;

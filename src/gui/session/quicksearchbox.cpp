@@ -217,7 +217,7 @@ QString QuickSearchBox::selectedItem()
 QString QuickSearchBox::typedText() const
 {
     const QLineEdit* edit = lineEdit();
-    const QString text = edit->text();
+    QString text = edit->text();
     // Completion selects what it added, up to the end; a whole selection (after refocus, or
     // an item picked from the list) is all the operator's.
     const int start = edit->selectionStart();

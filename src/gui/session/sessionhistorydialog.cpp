@@ -13,7 +13,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace vandrel::gui {
@@ -41,7 +40,7 @@ void makeReadOnly(DataGrid* grid)
 } // namespace
 
 SessionHistoryDialog::SessionHistoryDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_dm(dm)
+    : PreparedDialog(parent), m_ctx(ctx), m_dm(dm)
 {
     setObjectName(QStringLiteral("histfrm"));
     setWindowTitle(QStringLiteral("Net History"));
@@ -122,15 +121,6 @@ SessionHistoryDialog::SessionHistoryDialog(Context& ctx, data::DataModule& dm, Q
     connectGuarded(m_ctx.prompter, pdfmnu, &QAction::triggered, this,
                    &SessionHistoryDialog::saveSelectedSessionPdf);
     connect(closebtn, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void SessionHistoryDialog::showEvent(QShowEvent* event)
-{
-    // The window system's show events (a restore after minimising) are no new showing: the
-    // session the operator picked stays picked.
-    if (!event->spontaneous())
-        prepareForShow();
-    QDialog::showEvent(event);
 }
 
 void SessionHistoryDialog::prepareForShow()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/widgets/prepareddialog.h"
 
 class QAction;
 class QGroupBox;
@@ -20,7 +20,7 @@ class Printing;
 // The history of every net held: the sessions, newest first, with the check-ins of the one
 // selected. It shares the data module's cursors, so the session selected here is the one the
 // main window shows.
-class SessionHistoryDialog : public QDialog
+class SessionHistoryDialog : public PreparedDialog
 {
     Q_OBJECT
 
@@ -28,7 +28,7 @@ public:
     SessionHistoryDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
 
     // Starts on the newest session, unless a session row is being typed into.
-    void prepareForShow();
+    void prepareForShow() override;
     // Opens the session editor on the selected session.
     void editSelectedSession();
     // Deletes the selected session with its check-ins once the operator confirms.
@@ -50,9 +50,6 @@ public:
     QAction* delmnu = nullptr;
     QAction* MenuItem1 = nullptr;
     QAction* pdfmnu = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     Context& m_ctx;

@@ -7,16 +7,14 @@
 #include "core/data/datamodule.h"
 #include "core/transfer/netexport.h"
 #include "gui/app/guard.h"
+#include "gui/widgets/notelabel.h"
+#include "gui/widgets/placement.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,12 +22,13 @@ namespace vandrel::gui {
 
 ExportDialog::ExportDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_dm(dm),
-      Label1(new QLabel(QStringLiteral("Export Path"), this)), dbfiletxt(new QLineEdit(this)),
-      dirbtn(new QToolButton(this)),
-      Label2(new QLabel(QStringLiteral("Database will be exported to the chosen folder as "
-                                       "QZexport.db. Any existing exported database file will "
-                                       "be replaced."),
-                        this)),
+      Label1(new QLabel(QStringLiteral("Export Path"), this)),
+      folderPicker(new FolderPicker(QStringLiteral("Export Path"), "dbfiletxt", "dirbtn", this)),
+      dbfiletxt(folderPicker->box()), dirbtn(folderPicker->button()),
+      Label2(new NoteLabel(QStringLiteral("Database will be exported to the chosen folder as "
+                                          "QZexport.db. Any existing exported database file will "
+                                          "be replaced."),
+                           this)),
       exportbtn(new QPushButton(QStringLiteral("Export"), this)),
       cancelbtn(new QPushButton(QStringLiteral("Cancel"), this))
 {
@@ -39,34 +38,18 @@ ExportDialog::ExportDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
 
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setBuddy(dbfiletxt);
-    dbfiletxt->setObjectName(QStringLiteral("dbfiletxt"));
     // The folder is chosen with the button; the box only shows it.
     dbfiletxt->setReadOnly(true);
     dbfiletxt->setMinimumWidth(420);
 
-    dirbtn->setObjectName(QStringLiteral("dirbtn"));
-    dirbtn->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    dirbtn->setToolTip(QStringLiteral("Choose folder"));
-    dirbtn->setAccessibleName(QStringLiteral("Choose folder"));
-    dirbtn->setFocusPolicy(Qt::StrongFocus);
-
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignCenter);
-    Label2->setAutoFillBackground(true);
-    QPalette note = Label2->palette();
-    note.setColor(QPalette::Window, Qt::yellow);
-    note.setColor(QPalette::WindowText, Qt::black);
-    Label2->setPalette(note);
-    Label2->setMargin(6);
 
     exportbtn->setObjectName(QStringLiteral("exportbtn"));
     exportbtn->setDefault(true);
     cancelbtn->setObjectName(QStringLiteral("cancelbtn"));
 
-    auto* pathRow = new QHBoxLayout;
-    pathRow->addWidget(dbfiletxt, 1);
-    pathRow->addWidget(dirbtn);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(exportbtn);
@@ -74,14 +57,9 @@ ExportDialog::ExportDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
-    layout->addLayout(pathRow);
+    layout->addLayout(folderPicker);
     layout->addWidget(Label2);
     layout->addLayout(buttons);
-
-    m_chooseFolder = [this] {
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("Export Path"),
-                                                 dbfiletxt->text());
-    };
 
     connectGuarded(m_ctx.prompter, dirbtn, &QToolButton::clicked, this,
                    &ExportDialog::chooseFolder);
@@ -95,8 +73,7 @@ void ExportDialog::showEvent(QShowEvent* event)
 {
     prepareForShow();
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 }
 
 void ExportDialog::prepareForShow()
@@ -107,7 +84,7 @@ void ExportDialog::prepareForShow()
 
 void ExportDialog::chooseFolder()
 {
-    QString folder = m_chooseFolder();
+    QString folder = folderPicker->ask();
     if (folder.isEmpty())
         return;
     while (folder.endsWith(u'/'))

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "gui/app/context.h"
+#include "gui/widgets/folderpicker.h"
 
 #include <QDialog>
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -24,12 +24,12 @@ class ExportDialog : public QDialog
 
 public:
     // Returns the folder the user picked, or empty text when the choice was cancelled.
-    using FolderChooser = std::function<QString()>;
+    using FolderChooser = FolderPicker::Chooser;
 
     ExportDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
 
     // Replaces the folder chooser (a standard folder dialog by default).
-    void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
+    void setFolderChooser(FolderChooser chooser) { folderPicker->setChooser(std::move(chooser)); }
 
     void prepareForShow();
     // The chosen folder becomes the export folder, kept in net.cfg at once.
@@ -43,10 +43,10 @@ protected:
 private:
     Context& m_ctx;
     data::DataModule& m_dm;
-    FolderChooser m_chooseFolder;
 
 public:
     QLabel* Label1;
+    FolderPicker* folderPicker;
     QLineEdit* dbfiletxt;
     QToolButton* dirbtn;
     QLabel* Label2;

@@ -9,20 +9,18 @@
 #include "core/files/fileops.h"
 #include "core/transfer/netexport.h"
 #include "gui/app/guard.h"
+#include "gui/widgets/notelabel.h"
+#include "gui/widgets/placement.h"
 #include "gui/widgets/valuelabel.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScreen>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,13 +46,8 @@ QLabel* makeCounter(QWidget* parent, const char* name)
 // A progress note: yellow, shown when its table starts.
 QLabel* makeNote(QWidget* parent, const char* name, const QString& text)
 {
-    QLabel* l = makeLabel(parent, name, text);
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, Qt::yellow);
-    p.setColor(QPalette::WindowText, Qt::black);
-    l->setPalette(p);
-    l->setMargin(3);
+    auto* l = new NoteLabel(text, parent, 3);
+    l->setObjectName(QString::fromLatin1(name));
     // Hidden notes keep their room, so the window does not jump as they appear.
     QSizePolicy policy = l->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
@@ -68,8 +61,10 @@ QLabel* makeNote(QWidget* parent, const char* name, const QString& text)
 ImportDialog::ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent,
                            data::SessionView* view)
     : QDialog(parent), m_ctx(ctx), m_dm(dm), m_view(view),
-      Label1(makeLabel(this, "Label1", QStringLiteral("DB to import"))), dbtxt(new QLineEdit(this)),
-      srchbtn(new QToolButton(this)), Label2(makeLabel(this, "Label2", QStringLiteral("People"))),
+      Label1(makeLabel(this, "Label1", QStringLiteral("DB to import"))),
+      folderPicker(new FolderPicker(QStringLiteral("DB to import"), "dbtxt", "srchbtn", this)),
+      dbtxt(folderPicker->box()), srchbtn(folderPicker->button()),
+      Label2(makeLabel(this, "Label2", QStringLiteral("People"))),
       Label3(makeLabel(this, "Label3", QStringLiteral("Nets"))),
       Label4(makeLabel(this, "Label4", QStringLiteral("Sessions"))),
       Label5(makeLabel(this, "Label5", QStringLiteral("Checkins"))),
@@ -87,13 +82,7 @@ ImportDialog::ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent,
     setModal(false);
 
     Label1->setBuddy(dbtxt);
-    dbtxt->setObjectName(QStringLiteral("dbtxt"));
     dbtxt->setMinimumWidth(420);
-    srchbtn->setObjectName(QStringLiteral("srchbtn"));
-    srchbtn->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    srchbtn->setToolTip(QStringLiteral("Choose folder"));
-    srchbtn->setAccessibleName(QStringLiteral("Choose folder"));
-    srchbtn->setFocusPolicy(Qt::StrongFocus);
 
     // A counter is read out under its title.
     const QList<QPair<QLabel*, QLabel*>> titled = {
@@ -108,10 +97,6 @@ ImportDialog::ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent,
     startbtn->setObjectName(QStringLiteral("startbtn"));
     startbtn->setDefault(true);
     closebtn->setObjectName(QStringLiteral("closebtn"));
-
-    auto* pathRow = new QHBoxLayout;
-    pathRow->addWidget(dbtxt, 1);
-    pathRow->addWidget(srchbtn);
 
     auto* counts = new QGridLayout;
     const QList<QLabel*> notes = {memlbl, netlbl, seslbl, chklbl};
@@ -131,16 +116,11 @@ ImportDialog::ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent,
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
-    layout->addLayout(pathRow);
+    layout->addLayout(folderPicker);
     layout->addSpacing(8);
     layout->addLayout(counts);
     layout->addSpacing(8);
     layout->addLayout(buttons);
-
-    m_chooseFolder = [this] {
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("DB to import"),
-                                                 dbtxt->text());
-    };
 
     connectGuarded(m_ctx.prompter, srchbtn, &QToolButton::clicked, this,
                    &ImportDialog::chooseFolder);
@@ -159,8 +139,7 @@ void ImportDialog::showEvent(QShowEvent* event)
 {
     prepareForShow();
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
     // Once per showing: resetting the box on every activation would drop a folder just
     // chosen, as closing the folder chooser activates this window again.
     onActivated();
@@ -194,7 +173,7 @@ void ImportDialog::onActivated()
 
 void ImportDialog::chooseFolder()
 {
-    QString folder = m_chooseFolder();
+    QString folder = folderPicker->ask();
     if (folder.isEmpty())
         return;
     while (folder.endsWith(u'/'))

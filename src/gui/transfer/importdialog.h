@@ -2,9 +2,9 @@
 
 #include "core/transfer/netmerge.h"
 #include "gui/app/context.h"
+#include "gui/widgets/folderpicker.h"
 
 #include <QDialog>
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -28,13 +28,13 @@ class ImportDialog : public QDialog
 
 public:
     // Returns the folder the user picked, or empty text when the choice was cancelled.
-    using FolderChooser = std::function<QString()>;
+    using FolderChooser = FolderPicker::Chooser;
 
     // view is the main window, whose Quick Search list is rebuilt after an import.
     ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr,
                  data::SessionView* view = nullptr);
 
-    void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
+    void setFolderChooser(FolderChooser chooser) { folderPicker->setChooser(std::move(chooser)); }
 
     // The folder remembered in imp.dat, or the export folder.
     void prepareForShow();
@@ -59,12 +59,12 @@ private:
     Context& m_ctx;
     data::DataModule& m_dm;
     data::SessionView* m_view;
-    FolderChooser m_chooseFolder;
     QString m_importDir;
     MergeCounts m_counts;
 
 public:
     QLabel* Label1;
+    FolderPicker* folderPicker;
     QLineEdit* dbtxt;
     QToolButton* srchbtn;
     QLabel* Label2;

@@ -8,6 +8,7 @@
 #include "gui/app/widgetprompter.h"
 #include "gui/guitest.h"
 #include "gui/licence/licencelookupdialog.h"
+#include "gui/runningprogram.h"
 #include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/fieldwidgets.h"
@@ -188,10 +189,7 @@ private Q_SLOTS:
     void messageBoxesReadTheirText();
 
 private:
-    std::unique_ptr<test::TempHome> m_home;
-    std::unique_ptr<test::ScriptedPrompter> m_prompter;
-    std::unique_ptr<SystemClock> m_clock;
-    std::unique_ptr<Program> m_program;
+    std::unique_ptr<test::RunningProgram> m_app;
     QStringList m_dialogNames;
 };
 
@@ -199,7 +197,7 @@ void TestAccessibility::initTestCase()
 {
     // Lists the windows the program builds now, for the data tables below.
     init();
-    for (QDialog* d : m_program->mainWindow().findChildren<QDialog*>())
+    for (QDialog* d : m_app->mainWindow().findChildren<QDialog*>())
         if (d->isWindow())
             m_dialogNames << d->objectName();
     cleanup();
@@ -209,31 +207,22 @@ void TestAccessibility::initTestCase()
 
 void TestAccessibility::init()
 {
-    m_home = std::make_unique<test::TempHome>();
-    m_home->makeDataDir();
-    writeSettings(m_home->paths());
-    m_prompter = std::make_unique<test::ScriptedPrompter>();
-    m_clock = std::make_unique<SystemClock>();
-    m_program = std::make_unique<Program>(m_home->paths(), QStringList{QStringLiteral("vandrel")},
-                                          *m_clock, *m_prompter);
-    MainWindow& mainfrm = m_program->mainWindow();
-    mainfrm.show();
-    QTRY_VERIFY(mainfrm.formShown());
+    m_app = std::make_unique<test::RunningProgram>(QDateTime::currentDateTime());
+    m_app->home.makeDataDir();
+    writeSettings(m_app->paths());
+    QVERIFY(m_app->start());
     // The windows are made when first needed; the walk covers all of them.
-    m_program->windows().makeAll();
+    m_app->program().windows().makeAll();
 }
 
 void TestAccessibility::cleanup()
 {
-    m_program.reset();
-    m_clock.reset();
-    m_prompter.reset();
-    m_home.reset();
+    m_app.reset();
 }
 
 void TestAccessibility::mainWindowControlsAreNamed()
 {
-    MainWindow& mainfrm = m_program->mainWindow();
+    MainWindow& mainfrm = m_app->mainWindow();
     const QStringList unnamed = unnamedControls(&mainfrm);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("\n"))));
 
@@ -268,7 +257,7 @@ void TestAccessibility::everyDialogIsNamedThroughout_data()
 void TestAccessibility::everyDialogIsNamedThroughout()
 {
     QFETCH(QString, dialog);
-    auto* window = m_program->mainWindow().findChild<QDialog*>(dialog);
+    auto* window = m_app->mainWindow().findChild<QDialog*>(dialog);
     QVERIFY(window);
     const QStringList unnamed = unnamedControls(window);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("\n"))));
@@ -284,7 +273,7 @@ void TestAccessibility::everyDialogClosesWithEscape_data()
 void TestAccessibility::everyDialogClosesWithEscape()
 {
     QFETCH(QString, dialog);
-    auto* window = m_program->mainWindow().findChild<QDialog*>(dialog);
+    auto* window = m_app->mainWindow().findChild<QDialog*>(dialog);
     QVERIFY(window);
     // A window that opens another one while it comes up gets that one closed for it.
     QStringList others;
@@ -315,7 +304,7 @@ void TestAccessibility::everyDialogClosesWithEscape()
 
 void TestAccessibility::mainWindowControlsAreReachedByTab()
 {
-    MainWindow& mainfrm = m_program->mainWindow();
+    MainWindow& mainfrm = m_app->mainWindow();
     const QStringList unreachable = unreachableByTab(&mainfrm);
     QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral("\n"))));
 
@@ -363,7 +352,7 @@ Heard heard(QWidget* label)
 
 void TestAccessibility::valueLabelsReadTheirValues()
 {
-    MainWindow& mainfrm = m_program->mainWindow();
+    MainWindow& mainfrm = m_app->mainWindow();
     data::DataModule& dm = mainfrm.dataModule();
     mainfrm.workflow().startSession(QStringLiteral("Evening Net"), QStringLiteral("Ann"),
                                     QStringLiteral("HAM"));
@@ -389,7 +378,7 @@ void TestAccessibility::valueLabelsReadTheirValues()
     QCOMPARE(heard(mainfrm.chknum).name, QStringLiteral("# Checkins"));
 
     // The twelve details of a licence found by the search window.
-    LicenceLookupDialog* search = m_program->windows().myhttp.get();
+    LicenceLookupDialog* search = m_app->program().windows().myhttp.get();
     search->show();
     search->searchFor(QStringLiteral("W1NEW"));
     const std::tuple<const char*, const char*, const char*> details[] = {
@@ -436,7 +425,7 @@ void TestAccessibility::messageBoxesReadTheirText()
 {
     QFETCH(int, kind);
     const QString text = QStringLiteral("Duplicate entry ignored");
-    WidgetPrompter prompter(&m_program->mainWindow());
+    WidgetPrompter prompter(&m_app->mainWindow());
     QStringList texts;
     QStringList unnamed;
     test::whenModal([&](QWidget* modal) {

@@ -8,6 +8,7 @@
 #include "gui/guitest.h"
 #include "gui/licence/downloaddialog.h"
 #include "gui/licence/licenceupdatedialog.h"
+#include "gui/runningprogram.h"
 #include "gui/session/mainwindow.h"
 
 #include <QAbstractButton>
@@ -60,15 +61,15 @@ void whenRunEnds(QWidget* window, std::function<void(DownloadDialog*)> act)
 
 struct Fixture
 {
-    test::TempHome home;
-    FixedClock clock{QDateTime(QDate(2025, 9, 20), QTime(10, 0))};
-    test::ScriptedPrompter prompter;
-    std::unique_ptr<Program> program;
+    test::RunningProgram app{QDateTime(QDate(2025, 9, 20), QTime(10, 0))};
+    const test::TempHome& home = app.home;
+    FixedClock& clock = app.clock;
+    test::ScriptedPrompter& prompter = app.prompter;
     QString hamDir;
 
     explicit Fixture(const test::DailyServer& daily)
     {
-        const AppPaths paths = home.paths();
+        const AppPaths paths = app.paths();
         {
             RunState run;
             Settings s(paths, run);
@@ -79,13 +80,10 @@ struct Fixture
         }
         hamDir = home.home() + u"/dl/ham/";
         QDir().mkpath(hamDir);
-        program = std::make_unique<Program>(paths, QStringList{QStringLiteral("vandrel")}, clock,
-                                            prompter);
         // Showing the main window loads the settings and opens the databases.
-        program->mainWindow().show();
-        QTRY_VERIFY(program->mainWindow().formShown());
-        program->windows().dlfrm->setSource(daily.server.baseUrl(),
-                                            {daily.certs.authority(), 10000, 10000});
+        QVERIFY(app.start());
+        app.program().windows().dlfrm->setSource(daily.server.baseUrl(),
+                                                 {daily.certs.authority(), 10000, 10000});
         LicenceUpdateDialog* w = fcc();
         w->servgroup->button(1)->setChecked(true); // HAM
         w->dlgroup->button(0)->setChecked(true);   // Weekly
@@ -93,7 +91,7 @@ struct Fixture
         w->del->setChecked(false);
     }
 
-    LicenceUpdateDialog* fcc() const { return program->windows().fccfrm.get(); }
+    LicenceUpdateDialog* fcc() const { return app.program().windows().fccfrm.get(); }
     // The licence window's record count, read anew.
     qint64 henRows() const
     {
@@ -158,7 +156,7 @@ void TestDownload::weeklyHamUpdate()
     for (const QString& day : test::kDays)
         expected << u"/download/pub/uls/daily/l_am_" + day + u".zip";
     QCOMPARE(daily.gets(), expected);
-    QCOMPARE(f.program->windows().dlfrm->slog->toPlainText(), QString());
+    QCOMPARE(f.app.program().windows().dlfrm->slog->toPlainText(), QString());
     for (const QString& day : test::kDays) {
         QVERIFY(QFile::exists(f.hamDir + day + u"_en.dat"));
         QVERIFY(QFile::exists(f.hamDir + day + u"_hd.dat"));
@@ -214,8 +212,8 @@ void TestDownload::oldArchiveNotImportedAfterFailedDownload()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     Fixture f(daily);
     // Nothing listens there: the size request fails and the old archive is not touched.
-    f.program->windows().dlfrm->setSource(QUrl(QStringLiteral("https://127.0.0.1:1")),
-                                          {daily.certs.authority(), 2000, 2000});
+    f.app.program().windows().dlfrm->setSource(QUrl(QStringLiteral("https://127.0.0.1:1")),
+                                               {daily.certs.authority(), 2000, 2000});
     f.fcc()->dlgroup->button(1)->setChecked(true); // Full
     const QByteArray en = "EN|1|||K0OLD|L|L1|OLD, ONE|||||||||1 MAIN ST|TOWN|IL|62701|||\r\n";
     const QByteArray hd = "HD|1|||K0OLD|A|HA|01/01/2020|01/01/2030|\r\n";
@@ -288,7 +286,7 @@ void TestDownload::skippedDownloadSendsNothing()
     f.fcc()->skip->setChecked(true);
     f.fcc()->areagroup->button(1)->setChecked(true); // State
     ShowCounter dlShown;
-    f.program->windows().dlfrm->installEventFilter(&dlShown);
+    f.app.program().windows().dlfrm->installEventFilter(&dlShown);
     bool stateShown = false;
     Fixture::confirmPath([&stateShown](QWidget* statefrm) {
         stateShown = statefrm->objectName() == u"statefrm";

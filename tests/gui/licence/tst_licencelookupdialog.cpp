@@ -8,6 +8,7 @@
 #include "gui/guitest.h"
 #include "gui/licence/licencelookupdialog.h"
 #include "gui/licence/licencematchesdialog.h"
+#include "gui/runningprogram.h"
 #include "gui/session/mainwindow.h"
 #include "gui/session/servicetypedialog.h"
 #include "gui/widgets/fieldwidgets.h"
@@ -51,16 +52,14 @@ void saveSettings(const AppPaths& paths)
 // has the check-ins W1AW and one without a name.
 struct Station
 {
-    test::TempHome home;
-    FixedClock clock{kNow};
-    test::ScriptedPrompter prompter;
-    std::unique_ptr<Program> program;
+    test::RunningProgram app{kNow};
+    test::ScriptedPrompter& prompter = app.prompter;
 
     Station()
     {
-        saveSettings(home.paths());
+        saveSettings(app.paths());
         {
-            data::DataModule dm(home.paths(), clock);
+            data::DataModule dm(app.paths(), app.clock);
             dm.preparedb();
             dm.sessions.append();
             dm.sessions.setValue(u"session"_qs, u"S1"_qs);
@@ -94,15 +93,12 @@ struct Station
                 "INSERT INTO GEN (callsign, name, status, code, city, state, licenseid) VALUES"
                 " ('WRAA001', 'SMITH, JOHN A', 'A', 'ZA', 'NEW HAVEN', 'CT', '3000001');"));
         }
-        program =
-            std::make_unique<Program>(home.paths(), QStringList{u"vandrel"_qs}, clock, prompter);
-        program->mainWindow().show();
-        QTRY_VERIFY(program->mainWindow().formShown());
+        QVERIFY(app.start());
     }
 
-    MainWindow& main() const { return program->mainWindow(); }
-    LicenceLookupDialog& search() const { return *program->windows().myhttp.get(); }
-    RunState& run() const { return program->run(); }
+    MainWindow& main() const { return app.mainWindow(); }
+    LicenceLookupDialog& search() const { return *app.program().windows().myhttp.get(); }
+    RunState& run() const { return app.program().run(); }
     void setMode(bool gmrs, bool ham) const
     {
         if (gmrs)

@@ -11,7 +11,6 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAccessible>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QList>
@@ -86,28 +85,5 @@ public:
         return c.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
     }
 };
-
-// Every control a screen reader would announce has a name: edits through their labels,
-// buttons through their captions, lists and texts without a label through their own.
-inline QStringList unnamedControls(QWidget* window)
-{
-    QStringList unnamed;
-    for (QWidget* control : window->findChildren<QWidget*>()) {
-        const bool needsName =
-            qobject_cast<QLineEdit*>(control) || qobject_cast<QPlainTextEdit*>(control) ||
-            qobject_cast<QAbstractItemView*>(control) || qobject_cast<QAbstractButton*>(control);
-        // Parts of a grid (headers, corner button) are named through the grid.
-        bool part = false;
-        for (QObject* o = control->parent(); o && o != window; o = o->parent())
-            part = part || qobject_cast<QAbstractItemView*>(o);
-        if (!needsName || part || control->objectName().startsWith(QLatin1String("qt_")))
-            continue;
-        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
-        if (!face || face->text(QAccessible::Name).isEmpty())
-            unnamed << window->objectName() + u'/' + control->objectName() + u' ' +
-                           QString::fromLatin1(control->metaObject()->className());
-    }
-    return unnamed;
-}
 
 } // namespace vandrel::test

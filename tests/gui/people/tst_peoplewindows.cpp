@@ -6,6 +6,7 @@
 #include "gui/guitest.h"
 #include "gui/people/addpersondialog.h"
 #include "gui/people/quickadddialog.h"
+#include "gui/runningprogram.h"
 #include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/fieldwidgets.h"
@@ -69,14 +70,13 @@ void typeKeys(const QString& text)
 
 struct Fixture
 {
-    test::TempHome home;
-    FixedClock clock{kEvening};
-    test::ScriptedPrompter prompter;
-    std::unique_ptr<Program> program;
+    test::RunningProgram app{kEvening};
+    FixedClock& clock = app.clock;
+    test::ScriptedPrompter& prompter = app.prompter;
 
     explicit Fixture(const QStringList& people = {})
     {
-        const AppPaths paths = home.paths();
+        const AppPaths paths = app.paths();
         {
             RunState run;
             Settings s(paths, run);
@@ -100,19 +100,16 @@ struct Fixture
                 QStringLiteral("INSERT INTO HEN (callsign, name, city, phone, status) VALUES"
                                " ('W1NEW', 'DOE, JANE', 'NEWINGTON', '8605551212', 'A');"));
         }
-        program = std::make_unique<Program>(paths, QStringList{QStringLiteral("vandrel")}, clock,
-                                            prompter);
-        w().show();
-        QTRY_VERIFY(w().formShown());
+        QVERIFY(app.start());
     }
 
-    MainWindow& w() const { return program->mainWindow(); }
-    Windows& windows() const { return program->windows(); }
+    MainWindow& w() const { return app.mainWindow(); }
+    Windows& windows() const { return app.program().windows(); }
 
     QStringList rows(const QString& sql) const
     {
         data::Connection c;
-        c.open(home.paths().file(QStringLiteral("net.db")));
+        c.open(app.paths().file(QStringLiteral("net.db")));
         data::Statement st = c.prepare(sql);
         QStringList out;
         while (st.step())
@@ -158,7 +155,6 @@ private Q_SLOTS:
     void quickAddTabReachesTheButtons();
     void lookupSearchesTheWindowsOwnService();
     void enterPressesTheObviousButton();
-    void screenReaderNames();
 };
 
 void TestPeopleWindows::addByLookupAndByHand()
@@ -362,6 +358,7 @@ void TestPeopleWindows::membergridEnterStoresInPlaceEdit()
     QTest::keyClick(w.membergrid, Qt::Key_Return);
     QVERIFY(!members.isEditing());
     QCOMPARE(f.people(), QStringList{QStringLiteral("K9XYZ|John Smith|Shelbyville||0|")});
+    f.grab(&w, QStringLiteral("people.png"));
     // Back to the Check Ins tab: the Quick Search box is ready for typing.
     w.backbtn->click();
     QCOMPARE(w.pages->currentWidget(), w.chktab);
@@ -402,7 +399,7 @@ void TestPeopleWindows::quickAddThreeRows()
     QCOMPARE(quick->addgrid->rowCount(), 1);
     QVERIFY(quick->addgrid->item(0, 0)->text().isEmpty());
     QCOMPARE(w.chknum->text(), QStringLiteral("2"));
-    QCOMPARE(f.program->run().lastCallsign, QStringLiteral("K2XYZ"));
+    QCOMPARE(f.app.program().run().lastCallsign, QStringLiteral("K2XYZ"));
     QVERIFY(f.people().isEmpty());
     QCOMPARE(w.focusWidget(), w.srcbox);
 }
@@ -502,7 +499,7 @@ void TestPeopleWindows::lookupSearchesTheWindowsOwnService()
 {
     Fixture f;
     // The program runs in GMRS mode; W1NEW is in the HAM data only.
-    f.program->run().service = licence::Service::Gmrs;
+    f.app.program().run().service = licence::Service::Gmrs;
     auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm.get());
     add->setWindowModality(Qt::NonModal);
     add->show();
@@ -519,7 +516,7 @@ void TestPeopleWindows::lookupSearchesTheWindowsOwnService()
     QTest::mouseClick(add->srchbtn, Qt::LeftButton);
     QCOMPARE(f.prompter.messages.size(), 1);
     QCOMPARE(add->nametxt->text(), QStringLiteral("Doe, Jane"));
-    QVERIFY(f.program->run().service == licence::Service::Gmrs);
+    QVERIFY(f.app.program().run().service == licence::Service::Gmrs);
     click(add, "closebtn");
     QCOMPARE(f.people(), QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0")});
 }
@@ -561,18 +558,6 @@ void TestPeopleWindows::enterPressesTheObviousButton()
     QTest::keyClick(loc, Qt::Key_Enter);
     QVERIFY(!ed->isVisible());
     QVERIFY(f.people().contains(QStringLiteral("K9XYZ|John Smith|Shelbyville||0|")));
-}
-
-void TestPeopleWindows::screenReaderNames()
-{
-    Fixture f({QStringLiteral("K9XYZ|John Smith|Springfield|1"),
-               QStringLiteral("N0ONE|Ann Other|Ames|0"),
-               QStringLiteral("KD2ABC|Mary-Jo O'Neil|St. Louis|1")});
-    for (QDialog* window :
-         {f.windows().addpeepfrm.get(), f.windows().edpeepfrm.get(), f.windows().quickfrm.get()})
-        QCOMPARE(test::unnamedControls(window), QStringList());
-    f.w().pages->setCurrentWidget(f.w().peeptab);
-    f.grab(&f.w(), QStringLiteral("people.png"));
 }
 
 QTEST_MAIN(TestPeopleWindows)

@@ -7,6 +7,7 @@
 #include "gui/app/program.h"
 #include "gui/app/widgetprompter.h"
 #include "gui/guitest.h"
+#include "gui/runningprogram.h"
 #include "gui/session/confirmdialog.h"
 #include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
@@ -36,15 +37,14 @@ const QDateTime kEvening(QDate(2026, 7, 3), QTime(19, 2, 9, 45));
 // A club with a roster, last week's ended net, and a few licences of each service.
 struct Fixture
 {
-    test::TempHome home;
-    FixedClock clock{kEvening};
-    test::ScriptedPrompter scripted;
     std::unique_ptr<WidgetPrompter> boxes; // real message boxes, when a test answers them
-    std::unique_ptr<Program> program;
+    test::RunningProgram app{kEvening};    // after boxes: it goes before them
+    FixedClock& clock = app.clock;
+    test::ScriptedPrompter& scripted = app.prompter;
 
     explicit Fixture(bool realBoxes = false)
     {
-        const AppPaths paths = home.paths();
+        const AppPaths paths = app.paths();
         {
             RunState run;
             Settings s(paths, run);
@@ -86,16 +86,13 @@ struct Fixture
         }
         if (realBoxes)
             boxes = std::make_unique<WidgetPrompter>();
-        program = std::make_unique<Program>(paths, QStringList{QStringLiteral("vandrel")}, clock,
-                                            boxes ? static_cast<Prompter&>(*boxes) : scripted);
+        QVERIFY(app.start(boxes.get()));
         MainWindow& main = w();
-        main.show();
-        QTRY_VERIFY(main.formShown());
         main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&main));
     }
 
-    MainWindow& w() const { return program->mainWindow(); }
+    MainWindow& w() const { return app.mainWindow(); }
 
     // New Session, choosing the one net.
     void startNet() const
@@ -109,7 +106,7 @@ struct Fixture
     QString db(const QString& sql) const
     {
         data::Connection c;
-        c.open(home.paths().file(QStringLiteral("net.db")));
+        c.open(app.paths().file(QStringLiteral("net.db")));
         return c.scalar(sql).toString();
     }
 
@@ -337,7 +334,7 @@ void TestCheckinWindow::checkinsGoToTheRunningNet()
     f.startNet();
     const QString running = w.sesslbl->text();
     // History shows last week's net mid-net.
-    auto* hist = f.program->windows().histfrm.get();
+    auto* hist = f.app.program().windows().histfrm.get();
     hist->show();
     child<DataGrid>(hist, "DBGrid1")->selectRow(1);
     QCOMPARE(w.sesslbl->text(), QStringLiteral("OLD1"));
@@ -419,7 +416,7 @@ void TestCheckinWindow::showScriptLeavesTheKeyboardInQuickSearch()
     w.dataModule().nets.setValue(QStringLiteral("script"), QStringLiteral("This is the net."));
     w.dataModule().nets.post();
     w.findChild<QAction*>(QStringLiteral("showscriptmnu"))->trigger();
-    QDialog* script = f.program->windows().scriptfrm.get();
+    QDialog* script = f.app.program().windows().scriptfrm.get();
     QTRY_VERIFY(script->isVisible());
     QTRY_COMPARE(Fixture::keyboard(), w.srcbox);
     Fixture::type(QStringLiteral("k9"));

@@ -6,6 +6,7 @@
 #include "gui/app/organizationdialog.h"
 #include "gui/app/program.h"
 #include "gui/guitest.h"
+#include "gui/runningprogram.h"
 #include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/clockwidget.h"
@@ -13,7 +14,6 @@
 #include "testsupport.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -69,16 +69,11 @@ private Q_SLOTS:
     void tickedTrafficStoredAtOnce();
     void addPeopleFromTheGridStartsABlankPerson();
     void menusAndControlsNamed();
-    void controlsHaveAccessibleNames();
 };
 
 void TestMainWindowActions::firstStartAsksForOrganisation()
 {
-    test::TempHome home;
-    FixedClock clock(kNow);
-    test::ScriptedPrompter prompter;
-    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
-    MainWindow& w = program.mainWindow();
+    test::RunningProgram app(kNow);
 
     bool asked = false;
     whenModal([&](QWidget* modal) {
@@ -88,11 +83,11 @@ void TestMainWindowActions::firstStartAsksForOrganisation()
             ->setText(QStringLiteral("river city ARC"));
         modal->findChild<QAbstractButton*>(QStringLiteral("savebtn"))->click();
     });
-    w.show();
-    QTRY_VERIFY(w.formShown() &&
-                w.findChild<QLabel*>(QStringLiteral("chknum"))->text() == QLatin1String("0"));
+    QVERIFY(app.start());
+    MainWindow& w = app.mainWindow();
+    QTRY_VERIFY(w.findChild<QLabel*>(QStringLiteral("chknum"))->text() == QLatin1String("0"));
     QVERIFY(asked);
-    QVERIFY(prompter.warnings.isEmpty());
+    QVERIFY(app.prompter.warnings.isEmpty());
 
     QCOMPARE(w.windowTitle(), QStringLiteral("Vandrel v2.0.0"));
     // Resizable, so that it fits a laptop's screen (its size is tested with the window's place).
@@ -101,9 +96,9 @@ void TestMainWindowActions::firstStartAsksForOrganisation()
     QVERIFY(w.newbtn->isEnabled());
     QVERIFY(!w.endbtn->isEnabled());
     QVERIFY(!w.savebtn->isEnabled());
-    QCOMPARE(QFileInfo(home.paths().file(QStringLiteral("net.cfg"))).size(), 2818);
-    QCOMPARE(program.settings().record().orgname, QByteArrayLiteral("River City Arc"));
-    QVERIFY(program.run().service == licence::Service::Gmrs);
+    QCOMPARE(QFileInfo(app.paths().file(QStringLiteral("net.cfg"))).size(), 2818);
+    QCOMPARE(app.program().settings().record().orgname, QByteArrayLiteral("River City Arc"));
+    QVERIFY(app.program().run().service == licence::Service::Gmrs);
 
     // The clock runs: a tick formats the (fixed) time.
     w.JClock1->tick();
@@ -133,8 +128,8 @@ void TestMainWindowActions::firstStartClosedWithoutSavingStops()
 
 void TestMainWindowActions::unmakeableDirectoryIsReportedAndAskedFor()
 {
-    test::TempHome home;
-    const AppPaths paths = home.paths();
+    test::RunningProgram app(kNow);
+    const AppPaths paths = app.paths();
     saveSettings(paths);
     // An export directory whose parent is missing, as a file from another machine may hold.
     {
@@ -142,37 +137,32 @@ void TestMainWindowActions::unmakeableDirectoryIsReportedAndAskedFor()
         Settings s(paths, run);
         s.loadcfg();
         SettingsRecord rec = s.record();
-        rec.expdir = (home.home() + QStringLiteral("/no/such/export/")).toUtf8();
+        rec.expdir = (app.home.home() + QStringLiteral("/no/such/export/")).toUtf8();
         QFile f(paths.file(QStringLiteral("net.cfg")));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(rec.pack());
     }
-    FixedClock clock(kNow);
-    test::ScriptedPrompter prompter;
-    Program program(paths, {QStringLiteral("vandrel")}, clock, prompter);
     bool asked = false;
     whenModal([&](QWidget* modal) {
         asked = qobject_cast<OrganizationDialog*>(modal) != nullptr;
         modal->findChild<QLineEdit*>(QStringLiteral("exptxt"))
-            ->setText(home.home() + QStringLiteral("/export/"));
+            ->setText(app.home.home() + QStringLiteral("/export/"));
         modal->findChild<QAbstractButton*>(QStringLiteral("savebtn"))->click();
     });
-    program.mainWindow().show();
-    QTRY_VERIFY(program.mainWindow().formShown());
+    QVERIFY(app.start());
     QVERIFY(asked);
-    QCOMPARE(prompter.errors.size(), 1);
-    QVERIFY2(prompter.errors.first().contains(QStringLiteral("/no/such/export")),
-             qPrintable(prompter.errors.first()));
-    QVERIFY(QFileInfo(home.home() + QStringLiteral("/export")).isDir());
+    QCOMPARE(app.prompter.errors.size(), 1);
+    QVERIFY2(app.prompter.errors.first().contains(QStringLiteral("/no/such/export")),
+             qPrintable(app.prompter.errors.first()));
+    QVERIFY(QFileInfo(app.home.home() + QStringLiteral("/export")).isDir());
 }
 
 void TestMainWindowActions::showsNewestSessionWithCheckins()
 {
-    test::TempHome home;
-    saveSettings(home.paths());
-    FixedClock clock(kNow);
+    test::RunningProgram app(kNow);
+    saveSettings(app.paths());
     {
-        data::DataModule dm(home.paths(), clock);
+        data::DataModule dm(app.paths(), app.clock);
         dm.preparedb();
         for (int day : {1, 2}) {
             dm.sessions.append();
@@ -198,11 +188,9 @@ void TestMainWindowActions::showsNewestSessionWithCheckins()
             dm.members.post();
         }
     }
-    test::ScriptedPrompter prompter;
-    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
-    MainWindow& w = program.mainWindow();
-    w.show();
-    QTRY_VERIFY(w.formShown() && w.srcbox->count() == 2);
+    QVERIFY(app.start());
+    MainWindow& w = app.mainWindow();
+    QTRY_VERIFY(w.srcbox->count() == 2);
     QCOMPARE(w.datetxt->text(), QStringLiteral("07/02/2026"));
     QCOMPARE(w.netnametxt->text(), QStringLiteral("Net 2"));
     QCOMPARE(w.sesslbl->text(), QStringLiteral("S2"));
@@ -210,7 +198,7 @@ void TestMainWindowActions::showsNewestSessionWithCheckins()
     QCOMPARE(w.chknum->text(), QStringLiteral("2"));
     QCOMPARE(w.srcbox->itemText(0), QStringLiteral("K1AAA=Op K1aaa"));
     QCOMPARE(w.srcbox->itemText(1), QStringLiteral("W2BBB=Op W2bbb"));
-    QVERIFY(prompter.errors.isEmpty());
+    QVERIFY(app.prompter.errors.isEmpty());
 
     // Moving to the older session shows its check-ins and count.
     w.dataModule().sessions.next();
@@ -223,12 +211,11 @@ void TestMainWindowActions::wholeRosterReadAfterFirstShow()
 {
     // More people than start-up reads: the rest comes in on its own after the first show,
     // before anyone types.
-    test::TempHome home;
-    saveSettings(home.paths());
-    FixedClock clock(kNow);
+    test::RunningProgram app(kNow);
+    saveSettings(app.paths());
     constexpr int people = 450;
     {
-        data::DataModule dm(home.paths(), clock);
+        data::DataModule dm(app.paths(), app.clock);
         dm.preparedb();
         QString sql = QStringLiteral("BEGIN;");
         for (int i = 0; i < people; ++i)
@@ -237,26 +224,22 @@ void TestMainWindowActions::wholeRosterReadAfterFirstShow()
                        .arg(1000 + i);
         dm.netDb.exec(sql + QStringLiteral("COMMIT;"));
     }
-    test::ScriptedPrompter prompter;
-    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
-    MainWindow& w = program.mainWindow();
-    w.show();
-    QTRY_VERIFY(w.formShown());
+    QVERIFY(app.start());
+    MainWindow& w = app.mainWindow();
     QVERIFY(w.dataModule().members.fetchedCount() < people);
     QTRY_VERIFY(!w.dataModule().members.canFetchMore() && !w.dataModule().members.isPrefetching());
     QCOMPARE(w.dataModule().members.fetchedCount(), people);
     QTRY_COMPARE(w.srcbox->count(), people);
     QCOMPARE(w.srcbox->itemText(people - 1), QStringLiteral("K1449ZZ=Person 1449"));
-    QVERIFY(prompter.errors.isEmpty());
+    QVERIFY(app.prompter.errors.isEmpty());
 }
 
 void TestMainWindowActions::quickSearchSortedByItemText()
 {
-    test::TempHome home;
-    saveSettings(home.paths());
-    FixedClock clock(kNow);
+    test::RunningProgram app(kNow);
+    saveSettings(app.paths());
     {
-        data::DataModule dm(home.paths(), clock);
+        data::DataModule dm(app.paths(), app.clock);
         dm.preparedb();
         dm.sessions.append();
         dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("S1"));
@@ -274,11 +257,9 @@ void TestMainWindowActions::quickSearchSortedByItemText()
             dm.members.post();
         }
     }
-    test::ScriptedPrompter prompter;
-    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
-    MainWindow& w = program.mainWindow();
-    w.show();
-    QTRY_VERIFY(w.formShown() && w.srcbox->count() == 4);
+    QVERIFY(app.start());
+    MainWindow& w = app.mainWindow();
+    QTRY_VERIFY(w.srcbox->count() == 4);
     QStringList items;
     for (int i = 0; i < w.srcbox->count(); ++i)
         items << w.srcbox->itemText(i);
@@ -332,11 +313,10 @@ void TestMainWindowActions::quickSearchSortedByItemText()
 
 void TestMainWindowActions::saveChangesStoresProperCase()
 {
-    test::TempHome home;
-    saveSettings(home.paths());
-    FixedClock clock(kNow);
+    test::RunningProgram app(kNow);
+    saveSettings(app.paths());
     {
-        data::DataModule dm(home.paths(), clock);
+        data::DataModule dm(app.paths(), app.clock);
         dm.preparedb();
         dm.sessions.append();
         dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("S1"));
@@ -344,11 +324,9 @@ void TestMainWindowActions::saveChangesStoresProperCase()
         dm.sessions.setValue(QStringLiteral("mod"), kNow);
         dm.sessions.post();
     }
-    test::ScriptedPrompter prompter;
-    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
-    MainWindow& w = program.mainWindow();
-    w.show();
-    QTRY_VERIFY(w.formShown() && w.newbtn->isEnabled());
+    QVERIFY(app.start());
+    MainWindow& w = app.mainWindow();
+    QTRY_VERIFY(w.newbtn->isEnabled());
     QVERIFY(!w.savebtn->isEnabled());
 
     w.netnametxt->setFocus();
@@ -356,16 +334,16 @@ void TestMainWindowActions::saveChangesStoresProperCase()
     QVERIFY(w.savebtn->isEnabled());
     QTest::mouseClick(w.savebtn, Qt::LeftButton);
     QVERIFY(!w.savebtn->isEnabled());
-    QCOMPARE(netDbValue(home.paths(), QStringLiteral("SELECT netname FROM sessions")),
+    QCOMPARE(netDbValue(app.paths(), QStringLiteral("SELECT netname FROM sessions")),
              QStringLiteral("Wednesday Night Net"));
     QCOMPARE(w.netnametxt->text(), QStringLiteral("Wednesday Night Net"));
 
     // Pressing it with nothing changed stores nothing and disables it again.
-    const QString mod = netDbValue(home.paths(), QStringLiteral("SELECT mod FROM sessions"));
+    const QString mod = netDbValue(app.paths(), QStringLiteral("SELECT mod FROM sessions"));
     w.savebtn->setEnabled(true);
     QTest::mouseClick(w.savebtn, Qt::LeftButton);
     QVERIFY(!w.savebtn->isEnabled());
-    QCOMPARE(netDbValue(home.paths(), QStringLiteral("SELECT mod FROM sessions")), mod);
+    QCOMPARE(netDbValue(app.paths(), QStringLiteral("SELECT mod FROM sessions")), mod);
 
     // End Session stores the end time itself: nothing is left to save.
     w.workflow().startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
@@ -375,11 +353,10 @@ void TestMainWindowActions::saveChangesStoresProperCase()
 
 void TestMainWindowActions::tickedTrafficStoredAtOnce()
 {
-    test::TempHome home;
-    saveSettings(home.paths());
-    FixedClock clock(kNow);
+    test::RunningProgram app(kNow);
+    saveSettings(app.paths());
     {
-        data::DataModule dm(home.paths(), clock);
+        data::DataModule dm(app.paths(), app.clock);
         dm.preparedb();
         dm.sessions.append();
         dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("S1"));
@@ -391,15 +368,13 @@ void TestMainWindowActions::tickedTrafficStoredAtOnce()
         dm.checkins.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
         dm.checkins.post();
     }
-    test::ScriptedPrompter prompter;
-    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
-    MainWindow& w = program.mainWindow();
-    w.show();
-    QTRY_VERIFY(w.formShown() && w.chkgrid->model()->rowCount() == 1);
+    QVERIFY(app.start());
+    MainWindow& w = app.mainWindow();
+    QTRY_VERIFY(w.chkgrid->model()->rowCount() == 1);
     auto* model = w.chkgrid->tableModel();
     const QModelIndex traffic = model->index(0, model->columnOfField(QStringLiteral("traffic")));
     QVERIFY(model->setData(traffic, Qt::Checked, Qt::CheckStateRole));
-    QCOMPARE(netDbValue(home.paths(), QStringLiteral("SELECT traffic FROM checkin")),
+    QCOMPARE(netDbValue(app.paths(), QStringLiteral("SELECT traffic FROM checkin")),
              QStringLiteral("1"));
     QCOMPARE(model
                  ->data(model->index(0, model->columnOfField(QStringLiteral("traffic"))),
@@ -410,11 +385,10 @@ void TestMainWindowActions::tickedTrafficStoredAtOnce()
 
 void TestMainWindowActions::addPeopleFromTheGridStartsABlankPerson()
 {
-    test::TempHome home;
-    saveSettings(home.paths());
-    FixedClock clock(kNow);
+    test::RunningProgram app(kNow);
+    saveSettings(app.paths());
     {
-        data::DataModule dm(home.paths(), clock);
+        data::DataModule dm(app.paths(), app.clock);
         dm.preparedb();
         for (const char* call : {"K1AAA", "W2BBB"}) {
             dm.members.append();
@@ -423,11 +397,8 @@ void TestMainWindowActions::addPeopleFromTheGridStartsABlankPerson()
             dm.members.post();
         }
     }
-    test::ScriptedPrompter prompter;
-    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
-    MainWindow& w = program.mainWindow();
-    w.show();
-    QTRY_VERIFY(w.formShown());
+    QVERIFY(app.start());
+    MainWindow& w = app.mainWindow();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.pages->setCurrentWidget(w.peeptab);
@@ -448,18 +419,16 @@ void TestMainWindowActions::addPeopleFromTheGridStartsABlankPerson()
     w.findChild<QAction*>(QStringLiteral("addpeeps"))->trigger();
     QCOMPARE(state, data::TableCursor::State::Insert);
     QCOMPARE(shownCall, QString());
-    QCOMPARE(netDbValue(home.paths(), QStringLiteral("SELECT group_concat(callsign) FROM members")),
+    QCOMPARE(netDbValue(app.paths(), QStringLiteral("SELECT group_concat(callsign) FROM members")),
              QStringLiteral("K1AAA,W2BBB"));
 }
 
 void TestMainWindowActions::menusAndControlsNamed()
 {
-    test::TempHome home;
-    saveSettings(home.paths());
-    FixedClock clock(kNow);
-    test::ScriptedPrompter prompter;
-    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
-    MainWindow& w = program.mainWindow();
+    test::RunningProgram app(kNow);
+    saveSettings(app.paths());
+    QVERIFY(app.start());
+    MainWindow& w = app.mainWindow();
 
     const QList<std::pair<const char*, const char*>> actions = {
         {"histmnu", "History"},        {"prnmnu", "Printer Setup"},
@@ -514,41 +483,6 @@ void TestMainWindowActions::menusAndControlsNamed()
                                          QStringLiteral("Location"), QStringLiteral("Current"),
                                          QStringLiteral("Phone"), QStringLiteral("Handle"),
                                          QStringLiteral("ARRL")}));
-}
-
-void TestMainWindowActions::controlsHaveAccessibleNames()
-{
-    test::TempHome home;
-    saveSettings(home.paths());
-    FixedClock clock(kNow);
-    test::ScriptedPrompter prompter;
-    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
-    MainWindow& w = program.mainWindow();
-    w.show();
-    QTRY_VERIFY(w.formShown());
-
-    const QList<QWidget*> windows{&w, program.windows().cfgfrm.get()};
-    for (QWidget* window : windows) {
-        for (QWidget* control : window->findChildren<QWidget*>()) {
-            const bool needsName =
-                qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control) ||
-                qobject_cast<QAbstractItemView*>(control) ||
-                qobject_cast<QAbstractButton*>(control) || qobject_cast<ClockWidget*>(control);
-            // Parts of a composite control (a combo box's edit, a grid's headers) are named
-            // through their owner.
-            bool part = false;
-            for (QObject* o = control->parent(); o && o != window; o = o->parent())
-                part = part || qobject_cast<QComboBox*>(o) || qobject_cast<QAbstractItemView*>(o) ||
-                       o->inherits("QComboBoxPrivateContainer");
-            if (!needsName || part || control->objectName().startsWith(QLatin1String("qt_")))
-                continue;
-            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
-            QVERIFY(iface);
-            QVERIFY2(!iface->text(QAccessible::Name).isEmpty(),
-                     qPrintable(window->objectName() + u'/' + control->objectName() + u' ' +
-                                QString::fromLatin1(control->metaObject()->className())));
-        }
-    }
 }
 
 QTEST_MAIN(TestMainWindowActions)

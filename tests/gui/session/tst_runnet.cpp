@@ -6,6 +6,7 @@
 #include "core/data/tablemodel.h"
 #include "gui/app/program.h"
 #include "gui/guitest.h"
+#include "gui/runningprogram.h"
 #include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/fieldwidgets.h"
@@ -43,14 +44,14 @@ QRadioButton* radio(QWidget* group, const QString& text)
 
 struct Fixture
 {
-    test::TempHome home;
-    FixedClock clock{kEvening};
-    test::ScriptedPrompter prompter;
-    std::unique_ptr<Program> program;
+    test::RunningProgram app{kEvening};
+    FixedClock& clock = app.clock;
+    test::ScriptedPrompter& prompter = app.prompter;
 
+    // The data only: each test starts the program itself.
     Fixture()
     {
-        const AppPaths paths = home.paths();
+        const AppPaths paths = app.paths();
         {
             RunState run;
             Settings s(paths, run);
@@ -84,16 +85,14 @@ struct Fixture
                                              "INSERT INTO GEN (callsign, name, city, status) VALUES"
                                              " ('WRAB123', 'ROE, RICK', 'DAYTON', 'A');"));
         }
-        program = std::make_unique<Program>(paths, QStringList{QStringLiteral("vandrel")}, clock,
-                                            prompter);
     }
 
-    MainWindow& w() const { return program->mainWindow(); }
+    MainWindow& w() const { return app.mainWindow(); }
 
     QString db(const QString& sql) const
     {
         data::Connection c;
-        c.open(home.paths().file(QStringLiteral("net.db")));
+        c.open(app.paths().file(QStringLiteral("net.db")));
         return c.scalar(sql).toString();
     }
 
@@ -119,13 +118,12 @@ private Q_SLOTS:
 void TestRunNet::wholeNet()
 {
     Fixture f;
+    QVERIFY(f.app.start());
     MainWindow& w = f.w();
-    w.show();
-    QTRY_VERIFY(w.formShown());
     QCOMPARE(w.netnametxt->text(), QStringLiteral("Last Week Net"));
 
     // A net added through Net Maintenance, and one left without a service type.
-    QDialog* add = f.program->windows().addnetfrm.get();
+    QDialog* add = f.app.program().windows().addnetfrm.get();
     add->show();
     QTest::keyClicks(child<QLineEdit>(add, "nettxt"), QStringLiteral("TUESDAY night net"));
     QTest::keyClicks(child<QLineEdit>(add, "contxt"), QStringLiteral("bob jones"));
@@ -235,7 +233,7 @@ void TestRunNet::wholeNet()
              QString());
 
     // The history: choosing the older session moves the check-in tab to it.
-    auto* hist = f.program->windows().histfrm.get();
+    auto* hist = f.app.program().windows().histfrm.get();
     hist->show();
     auto* sessions = child<DataGrid>(hist, "DBGrid1");
     sessions->selectRow(1);
@@ -245,7 +243,7 @@ void TestRunNet::wholeNet()
     QCOMPARE(w.chknum->text(), QStringLiteral("1"));
 
     // Edited there: the net control is proper-cased.
-    auto* edit = f.program->windows().edsesfrm.get();
+    auto* edit = f.app.program().windows().edsesfrm.get();
     hist->findChild<QAction*>(QStringLiteral("edmnu"))->trigger();
     QTRY_VERIFY(edit->isVisible());
     auto* contxt = child<QLineEdit>(edit, "contxt");
@@ -285,9 +283,8 @@ void TestRunNet::longControllerStartsAndEndsSession()
 {
     // A net's controller holds 60 characters, a session's net control 50.
     Fixture f;
+    QVERIFY(f.app.start());
     MainWindow& w = f.w();
-    w.show();
-    QTRY_VERIFY(w.formShown());
     w.dataModule().nets.append();
     w.dataModule().nets.setValue(QStringLiteral("name"), QStringLiteral("County Net"));
     w.dataModule().nets.setValue(QStringLiteral("Sced"), QStringLiteral("Daily"));

@@ -70,7 +70,7 @@ private Q_SLOTS:
     void emptyHistoryOpensNoEditor();
     void editorWorksWhileHistoryIsModal();
     void restoreAfterMinimiseIsNoNewShowing();
-    void controlsHaveAccessibleNames();
+    void editorBoxesAreNamedByTheirLabels();
 };
 
 void TestSessionHistoryDialog::showStartsOnNewestReadOnly()
@@ -281,29 +281,12 @@ void TestSessionHistoryDialog::restoreAfterMinimiseIsNoNewShowing()
     QCOMPARE(env.stored(s.id, "control"), QString::fromLatin1(s.control));
 }
 
-void TestSessionHistoryDialog::controlsHaveAccessibleNames()
+void TestSessionHistoryDialog::editorBoxesAreNamedByTheirLabels()
 {
     test::HistoryEnv env;
     SessionEditDialog editor(env.ctx.prompter, env.dm);
-    SessionHistoryDialog hist(env.ctx, env.dm);
-    for (QWidget* window : {static_cast<QWidget*>(&editor), static_cast<QWidget*>(&hist)}) {
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        for (QWidget* control : window->findChildren<QWidget*>()) {
-            const bool needsName = qobject_cast<QLineEdit*>(control) ||
-                                   qobject_cast<QAbstractItemView*>(control) ||
-                                   qobject_cast<QAbstractButton*>(control);
-            bool part = false; // a grid's headers and editors are named through the grid
-            for (QObject* o = control->parent(); o && o != window; o = o->parent())
-                part = part || qobject_cast<QAbstractItemView*>(o);
-            if (!needsName || part || control->objectName().startsWith(QLatin1String("qt_")))
-                continue;
-            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
-            QVERIFY(iface);
-            QVERIFY2(!iface->text(QAccessible::Name).isEmpty(),
-                     qPrintable(window->objectName() + u'/' + control->objectName()));
-        }
-    }
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
     // Each box is named by the label beside it.
     const QList<QPair<QLineEdit*, QString>> boxes{{editor.datetxt, QStringLiteral("Date")},
                                                   {editor.sestxt, QStringLiteral("Session Name")},

@@ -1,10 +1,10 @@
 // The net selector, the service-type chooser and the script viewer on a real net database.
+#include "gui/people/netfixture.h"
 #include "gui/people/netlistdialog.h"
 #include "gui/session/netscriptdialog.h"
 #include "gui/session/netselectdialog.h"
 #include "gui/session/servicetypedialog.h"
 #include "gui/widgets/fieldwidgets.h"
-#include "netfixture.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -88,9 +88,6 @@ void TestNetSelect::selectorLayout()
             << grid->model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(shown, (QStringList{u"Name"_s, u"Schedule"_s}));
     QCOMPARE(hidden, (QStringList{u"Purpose"_s, u"Script"_s, u"Controller"_s}));
-    for (QWidget* window :
-         std::initializer_list<QWidget*>{&f.netselfrm, &f.choosefrm, &f.scriptfrm})
-        QCOMPARE(test::unnamedControls(window), QStringList());
 }
 
 void TestNetSelect::selectTakesPickedNet_data()

@@ -7,6 +7,7 @@
 #include "gui/help/helpsystem.h"
 #include "gui/help/helptopics.h"
 #include "gui/help/helpwindow.h"
+#include "gui/runningprogram.h"
 #include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
 #include "testsupport.h"
@@ -204,15 +205,11 @@ void TestHelp::f1OpensThePageOfTheControlInFocus()
 {
     QFETCH(QString, control);
     QFETCH(QString, topic);
-    test::TempHome home;
-    home.makeDataDir();
-    writeSettings(home.paths());
-    SystemClock clock;
-    test::ScriptedPrompter prompter;
-    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
-    MainWindow& mainfrm = program.mainWindow();
-    mainfrm.show();
-    QTRY_VERIFY(mainfrm.formShown());
+    test::RunningProgram app(QDateTime::currentDateTime());
+    app.home.makeDataDir();
+    writeSettings(app.paths());
+    QVERIFY(app.start());
+    MainWindow& mainfrm = app.mainWindow();
     QVERIFY(QTest::qWaitForWindowActive(&mainfrm));
 
     auto* target = mainfrm.findChild<QWidget*>(control);
@@ -241,13 +238,11 @@ void TestHelp::f1OpensThePageOfTheControlInFocus()
 
 void TestHelp::helpMenuItemOpensTheContents()
 {
-    test::TempHome home;
-    home.makeDataDir();
-    writeSettings(home.paths());
-    SystemClock clock;
-    test::ScriptedPrompter prompter;
-    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
-    MainWindow& mainfrm = program.mainWindow();
+    test::RunningProgram app(QDateTime::currentDateTime());
+    app.home.makeDataDir();
+    writeSettings(app.paths());
+    QVERIFY(app.start());
+    MainWindow& mainfrm = app.mainWindow();
     auto* helpmnu = mainfrm.findChild<QAction*>(QStringLiteral("helpmnu"));
     QVERIFY(helpmnu);
     helpmnu->trigger();

@@ -1,0 +1,14 @@
+#include "gui/widgets/prepareddialog.h"
+
+#include <QShowEvent>
+
+namespace vandrel::gui {
+
+void PreparedDialog::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        prepareForShow();
+    QDialog::showEvent(event);
+}
+
+} // namespace vandrel::gui

@@ -1,5 +1,6 @@
 #include "gui/people/neteditdialog.h"
 
+#include "core/app/prompter.h"
 #include "core/data/datamodule.h"
 #include "core/session/netselection.h"
 #include "core/text/texthelpers.h"
@@ -144,7 +145,11 @@ void NetEditDialog::saveNet()
         properCaseInto(nets, nf::controller, contxt);
     }
     nets.setValue(nf::service, serviceTypeOfItem(serviceButtons->checkedId()));
-    nets.post();
+    // A row the table refuses stays as typed, in the window, for the operator to complete.
+    if (const QString problem = nets.tryPost(); !problem.isEmpty()) {
+        m_prompter.error(problem);
+        return;
+    }
     savebtn->setEnabled(false);
     if (m_mode == Mode::Edit) {
         done(QDialog::Accepted);

@@ -370,16 +370,20 @@ void TestNetMaint::addRequiredFieldMissing_data()
     QTest::addColumn<QStringList>("typed"); // name, controller, purpose, schedule
     QTest::addColumn<QString>("fixBox");
     QTest::addColumn<QString>("fixText");
+    QTest::addColumn<QString>("message");
 
     QTest::newRow("no name") << QStringList{QString(), u"bob"_s, u"Drill"_s, u"mon"_s}
-                             << u"nettxt"_s << u"drill net"_s;
+                             << u"nettxt"_s << u"drill net"_s
+                             << u"Field 'Net name' must have a value"_s;
     QTest::newRow("no schedule") << QStringList{u"drill net"_s, u"bob"_s, u"Drill"_s, QString()}
-                                 << u"scedtxt"_s << u"mon"_s;
+                                 << u"scedtxt"_s << u"mon"_s
+                                 << u"Field 'Schedule' must have a value"_s;
     QTest::newRow("no purpose") << QStringList{u"drill net"_s, u"bob"_s, QString(), u"mon"_s}
-                                << u"purtxt"_s << u"Drill"_s;
+                                << u"purtxt"_s << u"Drill"_s
+                                << u"Field 'Purpose' must have a value"_s;
     QTest::newRow("name longer than the table holds")
         << QStringList{QString(101, u'n'), u"bob"_s, u"Drill"_s, u"mon"_s} << u"nettxt"_s
-        << u"drill net"_s;
+        << u"drill net"_s << u"Net name is longer than 100 characters"_s;
 }
 
 void TestNetMaint::addRequiredFieldMissing()
@@ -387,11 +391,14 @@ void TestNetMaint::addRequiredFieldMissing()
     QFETCH(QStringList, typed);
     QFETCH(QString, fixBox);
     QFETCH(QString, fixText);
+    QFETCH(QString, message);
 
     Maint f;
     f.addnetfrm.show();
     f.typeNet(typed[0], typed[1], typed[2], typed[3]);
-    QVERIFY_THROWS_EXCEPTION(DbError, f.addnetfrm.saveNet());
+    // The operator's own click on Save: what the table refuses is said, and nothing escapes.
+    QTest::mouseClick(f.addnetfrm.savebtn, Qt::LeftButton);
+    QCOMPARE(f.prompter.errors, QStringList{message});
 
     // Nothing stored, nothing lost: the net is still being added with all that was typed.
     QCOMPARE(f.storedCount(u"nets"_s), 0);
@@ -506,7 +513,8 @@ void TestNetMaint::editRequiredFieldEmptied()
     f.ednetfrm.show();
     Maint::retype(f.ednetfrm.purtxt, QString());
     Maint::retype(f.ednetfrm.nettxt, u"Renamed"_s);
-    QVERIFY_THROWS_EXCEPTION(DbError, f.ednetfrm.saveNet());
+    QTest::mouseClick(f.ednetfrm.savebtn, Qt::LeftButton);
+    QCOMPARE(f.prompter.errors, QStringList{u"Field 'Purpose' must have a value"_s});
 
     QVERIFY(f.ednetfrm.isVisible());
     QCOMPARE(f.dm.nets.state(), State::Edit);

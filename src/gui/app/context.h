@@ -82,8 +82,8 @@ struct Windows
     LazyWindow<LicenceUpdateDialog> fccfrm;
     LazyWindow<StateFilterDialog> statefrm; // asked for the states of one run
     LazyWindow<LicenceLookupDialog> myhttp;
-    LazyWindow<DownloadDialog>
-        dlfrm; // fetches queued files; its source is the licence-data service
+    // Fetches queued files; its source is the licence-data service.
+    LazyWindow<DownloadDialog> dlfrm;
     // Moving net data between installations.
     LazyWindow<QDialog> exportfrm;
     LazyWindow<QDialog> impdb;

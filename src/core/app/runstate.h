@@ -23,12 +23,6 @@ struct RunState
     // Run-time copy of the export directory, refreshed by every savecfg.
     QString exportPath;
 
-    // Values of the check-in added last from typed text (shared with Quick Add).
-    QString lastCallsign;
-    QString lastName;
-    QString lastLocation;
-    bool lastMember = false;
-
     // Licence update: a full archive or the daily files.
     enum class UpdateKind
     {

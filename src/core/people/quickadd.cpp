@@ -22,7 +22,7 @@ QString callOf(const QuickAdd::Row& row)
 
 } // namespace
 
-QuickAdd::QuickAdd(data::DataModule& dm, RunState& run, const Clock& clock)
+QuickAdd::QuickAdd(data::DataModule& dm, const RunState& run, const Clock& clock)
     : m_dm(dm), m_run(run), m_clock(clock)
 {}
 
@@ -68,10 +68,6 @@ QuickAdd::Outcome QuickAdd::addAll(const QList<Row>& rows)
         const QString name = propercase(row.name);
         const QString location = propercase(row.location);
         const bool member = row.member == QLatin1String("1");
-        m_run.lastCallsign = call;
-        m_run.lastName = name;
-        m_run.lastLocation = location;
-        m_run.lastMember = member;
         storeCheckin(
             m_dm, m_run, m_clock,
             {call, name, location, member, m_dm.sessions.value(data::field::sessions::date)});

@@ -32,7 +32,7 @@ public:
         QString message; // why nothing was stored; empty otherwise
     };
 
-    QuickAdd(data::DataModule& dm, RunState& run, const Clock& clock);
+    QuickAdd(data::DataModule& dm, const RunState& run, const Clock& clock);
 
     // Stores one check-in per row with a call sign, in the order given: call sign upper-case,
     // name and location proper-case, each becoming the last check-in values. Rows without a
@@ -44,7 +44,7 @@ private:
     QString problem(const QList<Row>& rows) const;
 
     data::DataModule& m_dm;
-    RunState& m_run;
+    const RunState& m_run;
     const Clock& m_clock;
 };
 

@@ -50,7 +50,7 @@ void storeCheckin(data::DataModule& dm, const RunState& run, const Clock& clock,
     checkins.post();
 }
 
-CheckinEntry::CheckinEntry(data::DataModule& dm, RunState& run, const Clock& clock)
+CheckinEntry::CheckinEntry(data::DataModule& dm, const RunState& run, const Clock& clock)
     : m_dm(dm), m_run(run), m_clock(clock)
 {}
 
@@ -71,10 +71,11 @@ CheckinEntry::Outcome CheckinEntry::addcheckin(const QString& completedItem,
 {
     if (!m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
         return {Result::NoSession,
-                QStringLiteral("There is no session to check in to. Press New Session first.")};
+                QStringLiteral("There is no session to check in to. Press New Session first."),
+                {}};
     const QString typed = typedText.trimmed();
     if (typed.isEmpty() && completedItem.isEmpty())
-        return {Result::Nothing, {}};
+        return {Result::Nothing, {}, {}};
 
     // Text holding "=" is a roster item, typed or picked in full or in part: no call sign.
     const bool item = typed.contains(u'=');
@@ -92,30 +93,27 @@ CheckinEntry::Outcome CheckinEntry::addcheckin(const QString& completedItem,
     // Completion saves keys only for a start that is no known call sign itself.
     if (!completedItem.isEmpty())
         return fromRoster(completedItem, dateText);
-    return {Result::NotFound, callsign + QStringLiteral(" license not found.")};
+    return {Result::NotFound, callsign + QStringLiteral(" license not found."), {}};
 }
 
 CheckinEntry::Outcome CheckinEntry::addAsTyped(const QString& typedText)
 {
     if (!m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
         return {Result::NoSession,
-                QStringLiteral("There is no session to check in to. Press New Session first.")};
+                QStringLiteral("There is no session to check in to. Press New Session first."),
+                {}};
     const QString call = uppercase(typedText.trimmed());
     if (call.isEmpty())
-        return {Result::Nothing, {}};
+        return {Result::Nothing, {}, {}};
     TableCursor& checkins = m_dm.checkins;
     if (!looksLikeCallsign(call) || data::exceedsLength(checkins.field(cf::callsign), call))
-        return {Result::NotACallsign, call + QStringLiteral(" is not a call sign.")};
+        return {Result::NotACallsign, call + QStringLiteral(" is not a call sign."), {}};
     if (checkins.find({cf::callsign}, {call}, true) >= 0)
-        return {Result::Duplicate, QStringLiteral("Duplicate entry ignored")};
+        return {Result::Duplicate, QStringLiteral("Duplicate entry ignored"), {}};
 
-    m_run.lastCallsign = call;
-    m_run.lastName.clear();
-    m_run.lastLocation.clear();
-    m_run.lastMember = false;
     storeCheckin(m_dm, m_run, m_clock,
                  {call, {}, {}, false, m_dm.sessions.value(data::field::sessions::date)});
-    return {Result::Added, {}};
+    return {Result::Added, {}, call};
 }
 
 QString CheckinEntry::rosterItemFor(const QString& callsign) const
@@ -145,23 +143,19 @@ CheckinEntry::Outcome CheckinEntry::fromLicence()
     const QString name = checkins.fitted(cf::name, propercase(licence.value(lf::name)));
     const QString city = checkins.fitted(cf::location, propercase(licence.value(lf::city)));
 
-    m_run.lastCallsign = call;
-    m_run.lastName = name;
-    m_run.lastLocation = city;
-    m_run.lastMember = false;
     storeCheckin(m_dm, m_run, m_clock,
                  {call, name, city, false, m_dm.sessions.value(data::field::sessions::date)});
 
     TableCursor& members = m_dm.members;
     if (members.find({mf::callsign, mf::name}, {call, name}, true) >= 0)
-        return {Result::Added, {}};
+        return {Result::Added, {}, call};
     members.append();
     members.setValue(mf::name, name);
     members.setValue(mf::callsign, call);
     members.setValue(mf::location, city);
-    members.setValue(mf::current, m_run.lastMember);
+    members.setValue(mf::current, false);
     members.post();
-    return {Result::AddedNewUser, QStringLiteral("Added new User ") + propercase(name)};
+    return {Result::AddedNewUser, QStringLiteral("Added new User ") + propercase(name), call};
 }
 
 CheckinEntry::Outcome CheckinEntry::fromRoster(const QString& item, const QString& dateText)
@@ -172,16 +166,16 @@ CheckinEntry::Outcome CheckinEntry::fromRoster(const QString& item, const QStrin
 
     TableCursor& checkins = m_dm.checkins;
     if (checkins.find({cf::callsign, cf::name}, {call, name}, true) >= 0)
-        return {Result::Duplicate, QStringLiteral("Duplicate entry ignored")};
+        return {Result::Duplicate, QStringLiteral("Duplicate entry ignored"), {}};
 
     TableCursor& members = m_dm.members;
     const int row = members.find({mf::callsign, mf::name}, {call, name}, true);
     if (row < 0)
-        return {Result::Nothing, {}};
+        return {Result::Nothing, {}, {}};
     storeCheckin(m_dm, m_run, m_clock,
                  {call, name, members.valueAt(row, mf::location).toString(),
                   members.valueAt(row, mf::current).toBool(), dateText});
-    return {Result::Added, {}};
+    return {Result::Added, {}, call};
 }
 
 } // namespace vandrel

@@ -53,9 +53,10 @@ public:
     {
         Result result = Result::Nothing;
         QString message; // what to tell the operator; empty when nothing is said
+        QString callsign; // the call sign checked in, when one was
     };
 
-    CheckinEntry(data::DataModule& dm, RunState& run, const Clock& clock);
+    CheckinEntry(data::DataModule& dm, const RunState& run, const Clock& clock);
 
     // Moves the licence table of the current service to the call sign (ignoring case) and
     // says whether it is there. An empty call sign is never found.
@@ -84,7 +85,7 @@ private:
     Outcome fromRoster(const QString& item, const QString& dateText);
 
     data::DataModule& m_dm;
-    RunState& m_run;
+    const RunState& m_run;
     const Clock& m_clock;
 };
 

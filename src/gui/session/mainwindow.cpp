@@ -951,7 +951,7 @@ void MainWindow::checkInAsTyped()
     const QString typed = srcbox->typedText();
     const CheckinEntry::Outcome outcome = m_entry->addAsTyped(typed);
     if (outcome.result == CheckinEntry::Result::Added)
-        setStatus(withReturnNote(m_ctx.run.lastCallsign +
+        setStatus(withReturnNote(outcome.callsign +
                                  QStringLiteral(" checked in as typed, without a name.")));
     tell(outcome);
 }

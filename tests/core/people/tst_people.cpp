@@ -263,10 +263,6 @@ void TestPeople::quickAddStoresRowsInOrder()
     QCOMPARE(r.storedCheckins(),
              (QStringList{QStringLiteral("W1XYZ|Ann Smith|Newtown|0") + tail,
                           QStringLiteral("K2XYZ|O'Neil-Ray Jr|East End|1") + tail}));
-    QCOMPARE(r.run.lastCallsign, QStringLiteral("K2XYZ"));
-    QCOMPARE(r.run.lastName, QStringLiteral("O'Neil-Ray Jr"));
-    QCOMPARE(r.run.lastLocation, QStringLiteral("East End"));
-    QVERIFY(r.run.lastMember);
     QCOMPARE(r.dm.checkins.rowCount(), 2);
     // No roster rows and no duplicate check: the same station again is checked in again.
     QCOMPARE(r.quick.addAll({row("W1XYZ", "Ann Smith")}).stored, 1);
@@ -278,13 +274,11 @@ void TestPeople::quickAddWithoutCallsignsStoresNothing()
     Roster r;
     SessionWorkflow workflow(r.dm, r.run, r.clock);
     workflow.startSession(QStringLiteral("Net"), QStringLiteral("Bob"), QStringLiteral("HAM"));
-    r.run.lastCallsign = QStringLiteral("K9XYZ");
     const QuickAdd::Outcome outcome =
         r.quick.addAll({row(""), row("   ", "name only", "somewhere", "1"), row("")});
     QCOMPARE(outcome.stored, 0);
     QVERIFY(outcome.message.isEmpty());
     QVERIFY(r.storedCheckins().isEmpty());
-    QCOMPARE(r.run.lastCallsign, QStringLiteral("K9XYZ"));
 }
 
 void TestPeople::quickAddRefusesTooLongBeforeStoring_data()

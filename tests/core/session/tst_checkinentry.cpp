@@ -229,7 +229,6 @@ void TestCheckinEntry::licenceCheckinAddsToRoster()
     QCOMPARE(net.dm.checkins.text(QStringLiteral("name")), QStringLiteral("Doe, Jane"));
     QCOMPARE(net.dm.checkins.text(QStringLiteral("location")), QStringLiteral("Newington"));
     QVERIFY(!net.dm.checkins.flag(QStringLiteral("member")));
-    QCOMPARE(net.run.lastCallsign, QStringLiteral("W1NEW"));
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members WHERE callsign = 'W1NEW' "
                                        "AND Name = 'Doe, Jane' AND NOT current")),
              1);
@@ -358,10 +357,11 @@ void TestCheckinEntry::checkinAsTyped()
     net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
     const int people = net.stored(QStringLiteral("SELECT count(*) FROM members"));
 
-    QCOMPARE(net.entry.addAsTyped(QStringLiteral(" ve3abc ")).result, Result::Added);
+    const CheckinEntry::Outcome added = net.entry.addAsTyped(QStringLiteral(" ve3abc "));
+    QCOMPARE(added.result, Result::Added);
+    QCOMPARE(added.callsign, QStringLiteral("VE3ABC"));
     QCOMPARE(net.lastCheckin(), QStringLiteral("VE3ABC|"));
     QVERIFY(!net.dm.checkins.flag(QStringLiteral("member")));
-    QCOMPARE(net.run.lastCallsign, QStringLiteral("VE3ABC"));
     QCOMPARE(net.entry.addAsTyped(QStringLiteral("VE3ABC")).result, Result::Duplicate);
     QCOMPARE(net.entry.addAsTyped(QStringLiteral("w1aw/4")).result, Result::Added);
 

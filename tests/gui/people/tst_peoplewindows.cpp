@@ -399,7 +399,6 @@ void TestPeopleWindows::quickAddThreeRows()
     QCOMPARE(quick->addgrid->rowCount(), 1);
     QVERIFY(quick->addgrid->item(0, 0)->text().isEmpty());
     QCOMPARE(w.chknum->text(), QStringLiteral("2"));
-    QCOMPARE(f.app.program().run().lastCallsign, QStringLiteral("K2XYZ"));
     QVERIFY(f.people().isEmpty());
     QCOMPARE(w.focusWidget(), w.srcbox);
 }

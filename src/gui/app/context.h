@@ -2,7 +2,6 @@
 
 #include "core/app/settings.h"
 
-#include <QStringList>
 #include <functional>
 
 class QDialog;
@@ -100,11 +99,11 @@ struct Windows
     }
 };
 
-// What the application hands to its windows.
+// What the application hands to the windows that use most of it: the main window and the
+// licence, export and import windows. A window that needs one or two of these takes them alone.
 struct Context
 {
     AppPaths paths;
-    QStringList arguments;
     RunState& run;
     Settings& settings;
     const Clock& clock;

@@ -49,8 +49,7 @@ std::unique_ptr<data::DataModule> openData(const AppPaths& paths, const QStringL
 
 Program::Program(const AppPaths& paths, const QStringList& arguments, const Clock& clock,
                  Prompter& prompter)
-    : m_settings(paths, m_run), m_ctx{paths, arguments, m_run,    m_settings,
-                                      clock, prompter,  m_windows},
+    : m_settings(paths, m_run), m_ctx{paths, m_run, m_settings, clock, prompter, m_windows},
       m_dataModule(openData(paths, arguments, clock, prompter)),
       m_mainWindow(std::make_unique<MainWindow>(m_ctx, *m_dataModule))
 {
@@ -59,27 +58,30 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     Context* ctx = &m_ctx;
     Prompter* says = &prompter;
     Settings* settings = &m_settings;
+    Windows* windows = &m_windows;
+    const RunState* run = &m_run;
+    const Clock* time = &clock;
     // Made when first needed: a start-up builds only the main window.
-    m_windows.netfrm.setMaker([=] { return new NetListDialog(*ctx, *dm, owner); });
+    m_windows.netfrm.setMaker([=] { return new NetListDialog(*says, *dm, *windows, owner); });
     m_windows.addnetfrm.setMaker(
         [=] { return new NetEditDialog(*says, *dm, NetEditDialog::Mode::Add, owner); });
     m_windows.ednetfrm.setMaker(
         [=] { return new NetEditDialog(*says, *dm, NetEditDialog::Mode::Edit, owner); });
     m_windows.cfgfrm.setMaker([=] { return new OrganizationDialog(*settings, *says, owner); });
-    m_windows.addpeepfrm.setMaker([=] { return new AddPersonDialog(*ctx, *dm, owner); });
+    m_windows.addpeepfrm.setMaker([=] { return new AddPersonDialog(*says, *dm, *time, owner); });
     m_windows.edpeepfrm.setMaker([=] { return new EditPersonDialog(*says, *dm, owner); });
     m_windows.scriptfrm.setMaker([=] { return new NetScriptDialog(*dm, owner); });
     m_windows.netselfrm.setMaker([=] { return new NetSelectDialog(*dm, owner); });
     m_windows.pathfrm.setMaker([=] { return new DownloadFolderDialog(*settings, *says, owner); });
     m_windows.histfrm.setMaker([=] {
-        auto* histfrm = new SessionHistoryDialog(*ctx, *dm, owner);
+        auto* histfrm = new SessionHistoryDialog(*says, *dm, *windows, owner);
         histfrm->setPrinting(&owner->printing());
         return histfrm;
     });
     m_windows.edsesfrm.setMaker([=] { return new SessionEditDialog(*says, *dm, owner); });
     m_windows.aboutfrm.setMaker([=] { return new AboutDialog(owner); });
     m_windows.choosefrm.setMaker([=] { return new ServiceTypeDialog(owner); });
-    m_windows.quickfrm.setMaker([=] { return new QuickAddDialog(*ctx, *dm, owner); });
+    m_windows.quickfrm.setMaker([=] { return new QuickAddDialog(*says, *dm, *run, *time, owner); });
     m_windows.exportfrm.setMaker([=] { return new ExportDialog(*ctx, *dm, owner); });
     m_windows.impdb.setMaker([=] { return new ImportDialog(*ctx, *dm, owner, owner); });
     m_windows.fccfrm.setMaker([=] { return new LicenceUpdateDialog(*ctx, *dm, owner); });

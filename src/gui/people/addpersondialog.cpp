@@ -2,7 +2,6 @@
 
 #include "core/app/prompter.h"
 #include "core/data/datamodule.h"
-#include "gui/app/context.h"
 #include "gui/app/guard.h"
 #include "gui/widgets/dialogkeys.h"
 #include "gui/widgets/fieldwidgets.h"
@@ -84,8 +83,9 @@ namespace vandrel::gui {
 using formparts::button;
 using formparts::serviceGroup;
 
-AddPersonDialog::AddPersonDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
-    : PreparedDialog(parent), m_ctx(ctx), m_entry(dm, ctx.clock),
+AddPersonDialog::AddPersonDialog(Prompter& prompter, data::DataModule& dm, const Clock& clock,
+                                 QWidget* parent)
+    : PreparedDialog(parent), m_prompter(prompter), m_entry(dm, clock),
       calltxt(new FieldEdit(dm.members, mf::callsign, this)),
       nametxt(new FieldEdit(dm.members, mf::name, this)),
       loctxt(new FieldEdit(dm.members, mf::location, this)),
@@ -149,13 +149,12 @@ AddPersonDialog::AddPersonDialog(Context& ctx, data::DataModule& dm, QWidget* pa
 
     setEnterButton(this, savebtn);
     calltxt->installEventFilter(this);
-    connectGuarded(m_ctx.prompter, srchbtn, &QToolButton::clicked, this,
+    connectGuarded(m_prompter, srchbtn, &QToolButton::clicked, this,
                    &AddPersonDialog::searchLicences);
-    connectGuarded(m_ctx.prompter, savebtn, &QPushButton::clicked, this,
-                   &AddPersonDialog::savePerson);
-    connectGuarded(m_ctx.prompter, addbtn, &QPushButton::clicked, this,
+    connectGuarded(m_prompter, savebtn, &QPushButton::clicked, this, &AddPersonDialog::savePerson);
+    connectGuarded(m_prompter, addbtn, &QPushButton::clicked, this,
                    &AddPersonDialog::startAnotherPerson);
-    connectGuarded(m_ctx.prompter, closebtn, &QPushButton::clicked, this,
+    connectGuarded(m_prompter, closebtn, &QPushButton::clicked, this,
                    &AddPersonDialog::closeWindow);
 }
 
@@ -193,13 +192,13 @@ void AddPersonDialog::searchLicences()
     const PersonEntry::Lookup outcome =
         m_entry.lookup(typed, srvboxIndex() == 1 ? licence::Service::Ham : licence::Service::Gmrs);
     if (!outcome.found)
-        m_ctx.prompter.message(outcome.message);
+        m_prompter.message(outcome.message);
 }
 
 void AddPersonDialog::savePerson()
 {
     if (const QString problem = m_entry.save(); !problem.isEmpty()) {
-        m_ctx.prompter.error(problem);
+        m_prompter.error(problem);
         return;
     }
     addbtn->setEnabled(true);

@@ -18,9 +18,13 @@ class TableCursor;
 class DataModule;
 } // namespace vandrel::data
 
+namespace vandrel {
+class Clock;
+class Prompter;
+} // namespace vandrel
+
 namespace vandrel::gui {
 
-struct Context;
 class FieldEdit;
 
 // A check box showing one flag of a cursor's current row; ticking it puts the row into edit
@@ -54,7 +58,8 @@ class AddPersonDialog : public PreparedDialog
     Q_OBJECT
 
 public:
-    AddPersonDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
+    AddPersonDialog(Prompter& prompter, data::DataModule& dm, const Clock& clock,
+                    QWidget* parent = nullptr);
 
     // Starts a blank person and forgets the last look-up.
     void prepareForShow() override;
@@ -76,7 +81,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Context& m_ctx;
+    Prompter& m_prompter;
     PersonEntry m_entry;
 
 public:

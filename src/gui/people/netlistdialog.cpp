@@ -39,8 +39,10 @@ QPushButton* makeButton(const QString& caption, const char* name, QWidget* paren
 
 } // namespace
 
-NetListDialog::NetListDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_dm(dm), DBGrid1(new DataGrid(dm.nets, netColumns(), this)),
+NetListDialog::NetListDialog(Prompter& prompter, data::DataModule& dm, Windows& windows,
+                             QWidget* parent)
+    : QDialog(parent), m_prompter(prompter), m_windows(windows), m_dm(dm),
+      DBGrid1(new DataGrid(dm.nets, netColumns(), this)),
       addbtn(makeButton(QStringLiteral("Add a Net Meeting"), "addbtn", this)),
       editbtn(makeButton(QStringLiteral("Edit a Net"), "editbtn", this)),
       delbtn(makeButton(QStringLiteral("Delete a Net"), "delbtn", this)),
@@ -73,13 +75,12 @@ NetListDialog::NetListDialog(Context& ctx, data::DataModule& dm, QWidget* parent
     layout->addLayout(buttons);
     resize(820, 420);
 
-    connectGuarded(m_ctx.prompter, addbtn, &QPushButton::clicked, this, &NetListDialog::addNet);
-    connectGuarded(m_ctx.prompter, editbtn, &QPushButton::clicked, this,
+    connectGuarded(m_prompter, addbtn, &QPushButton::clicked, this, &NetListDialog::addNet);
+    connectGuarded(m_prompter, editbtn, &QPushButton::clicked, this,
                    &NetListDialog::editSelectedNet);
-    connectGuarded(m_ctx.prompter, delbtn, &QPushButton::clicked, this,
+    connectGuarded(m_prompter, delbtn, &QPushButton::clicked, this,
                    &NetListDialog::deleteSelectedNet);
-    connectGuarded(m_ctx.prompter, closebtn, &QPushButton::clicked, this,
-                   &NetListDialog::closeWindow);
+    connectGuarded(m_prompter, closebtn, &QPushButton::clicked, this, &NetListDialog::closeWindow);
 }
 
 void NetListDialog::showEntryWindow(QDialog* window)
@@ -102,12 +103,12 @@ void NetListDialog::showEntryWindow(QDialog* window)
 
 void NetListDialog::addNet()
 {
-    showEntryWindow(m_ctx.windows.addnetfrm);
+    showEntryWindow(m_windows.addnetfrm);
 }
 
 void NetListDialog::editSelectedNet()
 {
-    showEntryWindow(m_ctx.windows.ednetfrm);
+    showEntryWindow(m_windows.ednetfrm);
 }
 
 void NetListDialog::deleteSelectedNet()
@@ -116,7 +117,7 @@ void NetListDialog::deleteSelectedNet()
     if (nets.isEmpty())
         return;
     const QString text = QStringLiteral("Delete ") + nets.text(nf::name) + u'?';
-    if (m_ctx.prompter.confirmDelete(text) != WarningOk)
+    if (m_prompter.confirmDelete(text) != WarningOk)
         return;
     nets.remove();
 }

@@ -8,9 +8,13 @@ namespace vandrel::data {
 class DataModule;
 }
 
+namespace vandrel {
+class Prompter;
+}
+
 namespace vandrel::gui {
 
-struct Context;
+struct Windows;
 class DataGrid;
 
 // The list of nets with the buttons that add, edit and delete them. Shown not modal from the
@@ -21,7 +25,8 @@ class NetListDialog : public QDialog
     Q_OBJECT
 
 public:
-    NetListDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
+    NetListDialog(Prompter& prompter, data::DataModule& dm, Windows& windows,
+                  QWidget* parent = nullptr);
 
     void addNet();
     void editSelectedNet();
@@ -37,7 +42,8 @@ public Q_SLOTS:
 private:
     void showEntryWindow(QDialog* window);
 
-    Context& m_ctx;
+    Prompter& m_prompter;
+    Windows& m_windows;
     data::DataModule& m_dm;
 
 public:

@@ -1,7 +1,6 @@
 #include "gui/people/quickadddialog.h"
 
 #include "core/app/prompter.h"
-#include "gui/app/context.h"
 #include "gui/app/guard.h"
 #include "gui/widgets/dialogkeys.h"
 #include "gui/widgets/formparts.h"
@@ -52,8 +51,9 @@ QString cellText(const QTableWidget* grid, int row, int column)
 
 } // namespace
 
-QuickAddDialog::QuickAddDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_quick(dm, ctx.run, ctx.clock),
+QuickAddDialog::QuickAddDialog(Prompter& prompter, data::DataModule& dm, const RunState& run,
+                               const Clock& clock, QWidget* parent)
+    : QDialog(parent), m_prompter(prompter), m_quick(dm, run, clock),
       addgrid(new QTableWidget(0, ColumnCount, this)),
       Closebtn(formparts::button(QStringLiteral("Close"), "Closebtn", this)),
       addbtn(formparts::button(QStringLiteral("Add All"), "addbtn", this))
@@ -76,7 +76,7 @@ QuickAddDialog::QuickAddDialog(Context& ctx, data::DataModule& dm, QWidget* pare
     header->resizeSection(CallColumn, 130);
     header->resizeSection(MemberColumn, 80);
     header->setSectionsClickable(true);
-    connectGuarded(m_ctx.prompter, header, &QHeaderView::sectionClicked, this,
+    connectGuarded(m_prompter, header, &QHeaderView::sectionClicked, this,
                    [this](int column) { addgrid->sortItems(column); });
     resetGrid();
     addgrid->installEventFilter(this);
@@ -105,8 +105,7 @@ QuickAddDialog::QuickAddDialog(Context& ctx, data::DataModule& dm, QWidget* pare
     setEnterButton(this, addbtn);
 
     connect(Closebtn, &QPushButton::clicked, this, &QDialog::reject);
-    connectGuarded(m_ctx.prompter, addbtn, &QPushButton::clicked, this,
-                   &QuickAddDialog::checkInAll);
+    connectGuarded(m_prompter, addbtn, &QPushButton::clicked, this, &QuickAddDialog::checkInAll);
 }
 
 void QuickAddDialog::appendRow()
@@ -203,7 +202,7 @@ void QuickAddDialog::checkInAll()
         addgrid->setFocus();
     const QuickAdd::Outcome outcome = m_quick.addAll(rows());
     if (!outcome.message.isEmpty())
-        m_ctx.prompter.message(outcome.message);
+        m_prompter.message(outcome.message);
     if (outcome.stored == 0)
         return;
     resetGrid();

@@ -12,9 +12,13 @@ namespace vandrel::data {
 class DataModule;
 }
 
-namespace vandrel::gui {
+namespace vandrel {
+class Clock;
+class Prompter;
+struct RunState;
+} // namespace vandrel
 
-struct Context;
+namespace vandrel::gui {
 
 // Several stations typed into a grid and checked in to the shown session in one go.
 class QuickAddDialog : public QDialog
@@ -22,7 +26,8 @@ class QuickAddDialog : public QDialog
     Q_OBJECT
 
 public:
-    QuickAddDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
+    QuickAddDialog(Prompter& prompter, data::DataModule& dm, const RunState& run,
+                   const Clock& clock, QWidget* parent = nullptr);
 
     // Enter appends an empty row and moves to its call sign.
     void onGridKey(QKeyEvent* event);
@@ -39,7 +44,7 @@ private:
     void appendRow();
     void resetGrid();
 
-    Context& m_ctx;
+    Prompter& m_prompter;
     QuickAdd m_quick;
 
 public:

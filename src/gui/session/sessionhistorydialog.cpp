@@ -39,8 +39,9 @@ void makeReadOnly(DataGrid* grid)
 
 } // namespace
 
-SessionHistoryDialog::SessionHistoryDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
-    : PreparedDialog(parent), m_ctx(ctx), m_dm(dm)
+SessionHistoryDialog::SessionHistoryDialog(Prompter& prompter, data::DataModule& dm,
+                                           Windows& windows, QWidget* parent)
+    : PreparedDialog(parent), m_prompter(prompter), m_windows(windows), m_dm(dm)
 {
     setObjectName(QStringLiteral("histfrm"));
     setWindowTitle(QStringLiteral("Net History"));
@@ -110,15 +111,15 @@ SessionHistoryDialog::SessionHistoryDialog(Context& ctx, data::DataModule& dm, Q
     setTabOrder(DBGrid2, closebtn);
 
     connectGuarded(
-        m_ctx.prompter, DBGrid1, &QWidget::customContextMenuRequested, this,
+        m_prompter, DBGrid1, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& pos) { sesmnu->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
-    connectGuarded(m_ctx.prompter, edmnu, &QAction::triggered, this,
+    connectGuarded(m_prompter, edmnu, &QAction::triggered, this,
                    &SessionHistoryDialog::editSelectedSession);
-    connectGuarded(m_ctx.prompter, delmnu, &QAction::triggered, this,
+    connectGuarded(m_prompter, delmnu, &QAction::triggered, this,
                    &SessionHistoryDialog::deleteSelectedSession);
-    connectGuarded(m_ctx.prompter, MenuItem1, &QAction::triggered, this,
+    connectGuarded(m_prompter, MenuItem1, &QAction::triggered, this,
                    &SessionHistoryDialog::printSelectedSession);
-    connectGuarded(m_ctx.prompter, pdfmnu, &QAction::triggered, this,
+    connectGuarded(m_prompter, pdfmnu, &QAction::triggered, this,
                    &SessionHistoryDialog::saveSelectedSessionPdf);
     connect(closebtn, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -136,7 +137,7 @@ void SessionHistoryDialog::editSelectedSession()
 {
     // Without a session there is nothing to edit, and typing into the editor would start an
     // unnamed one.
-    QDialog* editor = m_ctx.windows.edsesfrm;
+    QDialog* editor = m_windows.edsesfrm;
     if (!editor || !m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
         return;
     // The editor is shown without waiting for it. While this window is modal (opened from the
@@ -154,7 +155,7 @@ void SessionHistoryDialog::editSelectedSession()
 
 void SessionHistoryDialog::deleteSelectedSession()
 {
-    deleteSession(m_dm, m_ctx.prompter);
+    deleteSession(m_dm, m_prompter);
 }
 
 void SessionHistoryDialog::printSelectedSession()

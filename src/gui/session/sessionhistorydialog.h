@@ -11,9 +11,13 @@ namespace vandrel::data {
 class DataModule;
 }
 
+namespace vandrel {
+class Prompter;
+}
+
 namespace vandrel::gui {
 
-struct Context;
+struct Windows;
 class DataGrid;
 class Printing;
 
@@ -25,7 +29,8 @@ class SessionHistoryDialog : public PreparedDialog
     Q_OBJECT
 
 public:
-    SessionHistoryDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
+    SessionHistoryDialog(Prompter& prompter, data::DataModule& dm, Windows& windows,
+                         QWidget* parent = nullptr);
 
     // Starts on the newest session, unless a session row is being typed into.
     void prepareForShow() override;
@@ -52,7 +57,8 @@ public:
     QAction* pdfmnu = nullptr;
 
 private:
-    Context& m_ctx;
+    Prompter& m_prompter;
+    Windows& m_windows;
     data::DataModule& m_dm;
     Printing* m_printing = nullptr;
 };

@@ -73,7 +73,7 @@ struct Fixture
     FixedClock clock{QDateTime(QDate(2025, 9, 30), QTime(19, 0))};
     ScriptedPrompter prompter;
     Windows windows;
-    Context ctx{home.paths(), {}, run, settings, clock, prompter, windows};
+    Context ctx{home.paths(), run, settings, clock, prompter, windows};
     DataModule dm{home.paths(), clock};
     DownloadFolderDialog pathfrm{settings, prompter};
     StateFilterDialog statefrm;

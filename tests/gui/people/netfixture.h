@@ -3,7 +3,6 @@
 // A real net database in a throw-away home with everything a net window is built with.
 #include "core/app/clock.h"
 #include "core/app/runstate.h"
-#include "core/app/settings.h"
 #include "core/data/datamodule.h"
 #include "core/data/sqlite.h"
 #include "gui/app/context.h"
@@ -37,11 +36,9 @@ public:
 
     TempHome home;
     RunState run;
-    Settings settings{home.paths(), run};
     gui::Windows windows;
     FixedClock clock{QDateTime(QDate(2026, 7, 3), QTime(19, 5, 9, 45))};
     ScriptedPrompter prompter;
-    gui::Context ctx{home.paths(), QStringList(), run, settings, clock, prompter, windows};
     data::DataModule dm{home.paths(), clock};
 
     // Stores a net as a finished add would have, leaving the cursor on it.

@@ -27,7 +27,7 @@ namespace {
 // The three windows, known to each other as at start-up.
 struct Maint : test::NetFixture
 {
-    NetListDialog netfrm{ctx, dm};
+    NetListDialog netfrm{prompter, dm, windows};
     NetEditDialog addnetfrm{prompter, dm, NetEditDialog::Mode::Add};
     NetEditDialog ednetfrm{prompter, dm, NetEditDialog::Mode::Edit};
 

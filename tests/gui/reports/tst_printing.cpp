@@ -101,7 +101,7 @@ struct Env
         dm = std::make_unique<data::DataModule>(home.paths(), clock);
         dm->preparedb();
         mainfrm = std::make_unique<MainWindow>(ctx, *dm);
-        hist = new SessionHistoryDialog(ctx, mainfrm->dataModule(), mainfrm.get());
+        hist = new SessionHistoryDialog(prompter, mainfrm->dataModule(), windows, mainfrm.get());
         hist->setPrinting(&mainfrm->printing());
         windows.histfrm = hist;
         mainfrm->show();
@@ -123,7 +123,7 @@ struct Env
     RunState run;
     Settings settings{home.paths(), run};
     Windows windows;
-    Context ctx{home.paths(), {QStringLiteral("vandrel")}, run, settings, clock, prompter, windows};
+    Context ctx{home.paths(), run, settings, clock, prompter, windows};
     std::unique_ptr<data::DataModule> dm; // before the window, which works on it
     std::unique_ptr<MainWindow> mainfrm;
     SessionHistoryDialog* hist = nullptr;

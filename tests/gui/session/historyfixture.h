@@ -89,7 +89,7 @@ struct HistoryEnv
     Settings settings{home.paths(), run};
     gui::Windows windows;
     ScriptedPrompter prompter;
-    gui::Context ctx{home.paths(), {}, run, settings, clock, prompter, windows};
+    gui::Context ctx{home.paths(), run, settings, clock, prompter, windows};
     data::DataModule dm{home.paths(), clock};
 };
 

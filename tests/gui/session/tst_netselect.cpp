@@ -25,7 +25,7 @@ struct Select : test::NetFixture
     NetSelectDialog netselfrm{dm};
     ServiceTypeDialog choosefrm;
     NetScriptDialog scriptfrm{dm};
-    NetListDialog netfrm{ctx, dm};
+    NetListDialog netfrm{prompter, dm, windows};
 
     Select()
     {

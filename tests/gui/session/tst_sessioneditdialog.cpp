@@ -94,7 +94,7 @@ void TestSessionEditDialog::serviceTypeShownAndStored()
     env.dm.sessions.refresh();
     QVERIFY(env.dm.sessions.moveTo(1));
 
-    SessionEditDialog w(env.ctx.prompter, env.dm);
+    SessionEditDialog w(env.prompter, env.dm);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("edsesfrm"));
@@ -128,7 +128,7 @@ void TestSessionEditDialog::netControlStoredInProperCase()
     test::HistoryEnv env;
     const test::PastSession& s = test::pastAtRow(2);
     QVERIFY(env.dm.sessions.moveTo(2));
-    SessionEditDialog w(env.ctx.prompter, env.dm);
+    SessionEditDialog w(env.prompter, env.dm);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.contxt->text(), QString::fromLatin1(s.control));
@@ -163,7 +163,7 @@ void TestSessionEditDialog::leavingWithoutSaveDropsTheEdit()
     test::HistoryEnv env;
     const test::PastSession& s = test::pastAtRow(1);
     QVERIFY(env.dm.sessions.moveTo(1));
-    SessionEditDialog w(env.ctx.prompter, env.dm);
+    SessionEditDialog w(env.prompter, env.dm);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     retype(w.sestxt, QStringLiteral("Changed Net"));
@@ -193,7 +193,7 @@ void TestSessionEditDialog::failedSaveKeepsWindowAndEdit()
 {
     test::HistoryEnv env;
     const test::PastSession& s = test::pastAtRow(0);
-    SessionEditDialog w(env.ctx.prompter, env.dm);
+    SessionEditDialog w(env.prompter, env.dm);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
@@ -225,7 +225,7 @@ void TestSessionEditDialog::chosenServiceTypeOutlivesLookingElsewhere()
     const test::PastSession& s = test::pastAtRow(0); // HAM
     QWidget elsewhere;
     elsewhere.show();
-    SessionEditDialog w(env.ctx.prompter, env.dm);
+    SessionEditDialog w(env.prompter, env.dm);
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));

@@ -77,7 +77,7 @@ void TestSessionHistoryDialog::showStartsOnNewestReadOnly()
 {
     test::HistoryEnv env;
     QVERIFY(env.dm.sessions.moveTo(2));
-    SessionHistoryDialog w(env.ctx, env.dm);
+    SessionHistoryDialog w(env.prompter, env.dm, env.windows);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
@@ -120,7 +120,7 @@ void TestSessionHistoryDialog::selectingOlderSessionMovesMainWindow()
     dm.preparedb();
     MainWindow main(env.ctx, dm);
     test::addPastSessions(main.dataModule(), env.clock);
-    SessionHistoryDialog w(env.ctx, main.dataModule());
+    SessionHistoryDialog w(env.prompter, main.dataModule(), env.windows);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
@@ -141,9 +141,9 @@ void TestSessionHistoryDialog::selectingOlderSessionMovesMainWindow()
 void TestSessionHistoryDialog::popupMenuEditsAndDeletes()
 {
     test::HistoryEnv env;
-    SessionEditDialog editor(env.ctx.prompter, env.dm);
+    SessionEditDialog editor(env.prompter, env.dm);
     env.windows.edsesfrm = &editor;
-    SessionHistoryDialog w(env.ctx, env.dm);
+    SessionHistoryDialog w(env.prompter, env.dm, env.windows);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
@@ -187,9 +187,9 @@ void TestSessionHistoryDialog::popupMenuEditsAndDeletes()
 void TestSessionHistoryDialog::emptyHistoryOpensNoEditor()
 {
     test::HistoryEnv env(false);
-    SessionEditDialog editor(env.ctx.prompter, env.dm);
+    SessionEditDialog editor(env.prompter, env.dm);
     env.windows.edsesfrm = &editor;
-    SessionHistoryDialog w(env.ctx, env.dm);
+    SessionHistoryDialog w(env.prompter, env.dm, env.windows);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
@@ -207,9 +207,9 @@ void TestSessionHistoryDialog::editorWorksWhileHistoryIsModal()
     // opens must still take the operator's keys and clicks.
     test::HistoryEnv env;
     const test::PastSession& s = test::pastAtRow(1);
-    SessionEditDialog editor(env.ctx.prompter, env.dm);
+    SessionEditDialog editor(env.prompter, env.dm);
     env.windows.edsesfrm = &editor;
-    SessionHistoryDialog w(env.ctx, env.dm);
+    SessionHistoryDialog w(env.prompter, env.dm, env.windows);
     w.setWindowModality(Qt::ApplicationModal);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -246,9 +246,9 @@ void TestSessionHistoryDialog::restoreAfterMinimiseIsNoNewShowing()
 {
     test::HistoryEnv env;
     const test::PastSession& s = test::pastAtRow(2);
-    SessionEditDialog editor(env.ctx.prompter, env.dm);
+    SessionEditDialog editor(env.prompter, env.dm);
     env.windows.edsesfrm = &editor;
-    SessionHistoryDialog w(env.ctx, env.dm);
+    SessionHistoryDialog w(env.prompter, env.dm, env.windows);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     clickRow(w.DBGrid1, 2);
@@ -284,7 +284,7 @@ void TestSessionHistoryDialog::restoreAfterMinimiseIsNoNewShowing()
 void TestSessionHistoryDialog::editorBoxesAreNamedByTheirLabels()
 {
     test::HistoryEnv env;
-    SessionEditDialog editor(env.ctx.prompter, env.dm);
+    SessionEditDialog editor(env.prompter, env.dm);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     // Each box is named by the label beside it.

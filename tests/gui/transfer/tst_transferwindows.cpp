@@ -53,7 +53,7 @@ struct Station
     gui::Windows windows;
     FixedClock clock{QDateTime(QDate(2026, 7, 3), QTime(19, 5, 9, 45))};
     test::ScriptedPrompter prompter;
-    gui::Context ctx{home.paths(), QStringList(), run, settings, clock, prompter, windows};
+    gui::Context ctx{home.paths(), run, settings, clock, prompter, windows};
     data::DataModule dm{home.paths(), clock};
     ViewSpy view;
 

@@ -86,14 +86,23 @@ run_suite optimised build-test -DCMAKE_BUILD_TYPE=Release -DVANDREL_SANITIZE=OFF
 # clang-tidy over the program's own sources (src/), with the optimised build's compile database
 # (the generated moc files exist by now). Tests, benchmarks and fuzzers are left out for time:
 # src/ alone costs some 25 minutes of CPU time (about 20 s a file), a quarter hour on two cores.
+# That build has -Werror, so clang's own warnings fail here too, which GCC may not give.
 if [[ "${VANDREL_TEST_TIDY:-1}" != 0 ]]; then
     echo "=== clang-tidy"
     t0=$(stamp)
     if run-clang-tidy-14 -p build-test -j "$jobs" -quiet "$PWD/src/" >"$log_dir/tidy.log" 2>&1; then
         summaries+=("clang-tidy: no findings in src/")
     else
-        grep -E 'warning:|error:' "$log_dir/tidy.log" || tail -n 40 "$log_dir/tidy.log"
-        summaries+=("clang-tidy: FAILED")
+        # A header's finding repeats for every file that includes it; the first one goes into
+        # the results, which a CI log cut to its tail still shows.
+        findings=$(grep -E 'warning:|error:' "$log_dir/tidy.log" | sed 's/\x1b\[[0-9;]*m//g' |
+            sort -u || true)
+        if [[ -n "$findings" ]]; then
+            echo "$findings"
+        else
+            tail -n 40 "$log_dir/tidy.log"
+        fi
+        summaries+=("clang-tidy: FAILED: $(head -n 1 <<<"${findings:-see the log above}")")
         failed=1
     fi
     timings+=("clang-tidy: $(($(stamp) - t0)) s")

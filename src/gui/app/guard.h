@@ -64,6 +64,7 @@ QMetaObject::Connection connectGuarded(Prompter& prompter, const Sender* sender,
                                        Qt::ConnectionType type = Qt::AutoConnection)
 {
     auto call = [&prompter, receiver, handler](auto&&... args) mutable {
+        static_cast<void>(receiver); // a functor handler has no use for it
         auto tied = std::forward_as_tuple(args...);
         guarded(prompter, [&] {
             if constexpr (std::is_member_function_pointer_v<Handler>) {

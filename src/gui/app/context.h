@@ -99,8 +99,9 @@ struct Windows
     }
 };
 
-// What the application hands to the windows that use most of it: the main window and the
-// licence, export and import windows. A window that needs one or two of these takes them alone.
+// What the application hands to the windows that use most of it: the main window, the licence
+// update and search windows, export and import. A window that needs one or two of these takes
+// them alone.
 struct Context
 {
     AppPaths paths;

@@ -52,7 +52,7 @@ public:
     struct Outcome
     {
         Result result = Result::Nothing;
-        QString message; // what to tell the operator; empty when nothing is said
+        QString message;  // what to tell the operator; empty when nothing is said
         QString callsign; // the call sign checked in, when one was
     };
 

@@ -114,14 +114,14 @@ Run importRun(const QString& templates, const QString& files, const QStringList&
     data::DataModule dm(paths, clock);
     dm.preparedb();
     resetPeakRss();
-    licence::LicenceImport importer(dm);
     int calls = 0;
-    importer.setProgress([&calls](qint64, qint64) { ++calls; });
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer t;
     t.start();
     Run run;
-    run.result = importer.run(files, {licence::Service::Ham, RunState::UpdateKind::Full, states});
+    run.result = licence::importLicences(
+        dm, files, {licence::Service::Ham, RunState::UpdateKind::Full, states},
+        [&calls](qint64, qint64) { ++calls; });
     run.seconds = double(t.nsecsElapsed()) / 1e9;
     run.cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
     run.peakMb = peakRssMb();

@@ -174,6 +174,12 @@ void DataModule::closefeds()
     licenceDb.close();
 }
 
+void DataModule::beginLicenceImport()
+{
+    closefeds();
+    m_licenceImportRunning = true;
+}
+
 void DataModule::compress()
 {
     licenceDb.exec(QStringLiteral("vacuum;"));

@@ -60,6 +60,12 @@ public:
     // The number of licences of the service's table; 0 while the licence database is closed.
     qint64 licenceCount(licence::Service service) const;
 
+    // While an import writes the licence tables on a connection of its own, this one stays
+    // closed and whatever would read them says importRunningMessage() instead.
+    void beginLicenceImport();
+    void endLicenceImport() { m_licenceImportRunning = false; }
+    bool licenceImportRunning() const { return m_licenceImportRunning; }
+
     // The main window, once it exists; the rules that touch it are skipped without one.
     void setView(SessionView* view) { m_view = view; }
 
@@ -92,6 +98,7 @@ private:
     const Clock& m_clock;
     SessionView* m_view = nullptr;
     QString m_licenceProblem;
+    bool m_licenceImportRunning = false;
 };
 
 } // namespace vandrel::data

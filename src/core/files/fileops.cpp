@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <atomic>
 #include <memory>
 #include <sys/stat.h>
 #include <zip.h>
@@ -89,9 +90,10 @@ void makeInside(const QString& root, const QString& canonicalRoot, const QString
 
 // Writes the planned entries; `written` receives each file's path before its first byte, so
 // that the caller can remove a partial one too.
-void extractPlanned(zip_t* archive, const QString& archivePath, const QString& root,
+// Returns false when the cancel flag stopped it.
+bool extractPlanned(zip_t* archive, const QString& archivePath, const QString& root,
                     const QString& canonicalRoot, const QList<PlannedEntry>& plan,
-                    QStringList& written)
+                    QStringList& written, const std::atomic<bool>* cancel)
 {
     QByteArray buffer(copyChunk, Qt::Uninitialized);
     for (const PlannedEntry& entry : plan) {
@@ -113,6 +115,8 @@ void extractPlanned(zip_t* archive, const QString& archivePath, const QString& r
         written.append(entry.target);
         qint64 done = 0;
         for (;;) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return false;
             const zip_int64_t n = zip_fread(in.get(), buffer.data(), zip_uint64_t(buffer.size()));
             if (n < 0)
                 throw IoError(archivePath + u": " + zipErrorText(zip_file_get_error(in.get())));
@@ -128,6 +132,7 @@ void extractPlanned(zip_t* archive, const QString& archivePath, const QString& r
                 throw IoError(entry.target + u": " + out.errorString());
         }
     }
+    return true;
 }
 
 } // namespace
@@ -171,7 +176,7 @@ QString zipfile(const QString& path, bool deleteSource)
 }
 
 QStringList unzipfile(const QString& targetDir, const QString& archiveName, bool deleteArchive,
-                      qint64 maxBytes)
+                      qint64 maxBytes, const std::atomic<bool>* cancel)
 {
     const QFileInfo target(targetDir);
     if (!target.isDir())
@@ -242,13 +247,20 @@ QStringList unzipfile(const QString& targetDir, const QString& archiveName, bool
                           .arg(storage.bytesAvailable())
                           .arg(root));
 
+    // A half-extracted archive is worth nothing and may be mistaken for a whole one.
+    const auto removeWritten = [](const QStringList& paths) {
+        for (const QString& path : paths)
+            QFile::remove(path);
+    };
     QStringList written;
     try {
-        extractPlanned(archive.get(), archivePath, root, canonicalRoot, plan, written);
+        if (!extractPlanned(archive.get(), archivePath, root, canonicalRoot, plan, written,
+                            cancel)) {
+            removeWritten(written);
+            return {};
+        }
     } catch (const Error&) {
-        // A half-extracted archive is worth nothing and may be mistaken for a whole one.
-        for (const QString& path : std::as_const(written))
-            QFile::remove(path);
+        removeWritten(written);
         throw;
     }
     archive.reset();

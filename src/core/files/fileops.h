@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 namespace vandrel {
 
@@ -44,9 +45,11 @@ inline constexpr qint64 ratioFreeEntryBytes = qint64(1024) * 1024;
 // UnsafeArchiveError before anything is written; an archive larger than the free space is
 // refused with IoError. When extraction fails part way, the files it wrote are removed. The
 // archive is kept on every failure; with deleteArchive it is removed after a successful
-// extraction. Returns the paths written.
+// extraction. Returns the paths written. Once the cancel flag is set, extraction stops, removes
+// what it wrote, keeps the archive and returns nothing.
 QStringList unzipfile(const QString& targetDir, const QString& archiveName, bool deleteArchive,
-                      qint64 maxBytes = maxExtractedBytes);
+                      qint64 maxBytes = maxExtractedBytes,
+                      const std::atomic<bool>* cancel = nullptr);
 
 // Creates or truncates `dest`, then appends to it the content of every non-empty name of
 // `sources`, in order. Any failure (a source that cannot be opened or read, a write that

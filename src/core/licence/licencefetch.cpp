@@ -71,9 +71,12 @@ QList<net::DownloadItem> archivesToFetch(Service service, RunState::UpdateKind k
     return items;
 }
 
-void unpackArchives(Service service, RunState::UpdateKind kind, const QString& dir,
-                    const std::function<bool()>& deleteArchives)
+bool unpackArchives(Service service, RunState::UpdateKind kind, const QString& dir,
+                    const std::function<bool()>& deleteArchives, const std::atomic<bool>* cancel)
 {
+    const auto stopped = [cancel] {
+        return cancel && cancel->load(std::memory_order_relaxed);
+    };
     const QString en = QStringLiteral("EN.dat");
     const QString hd = QStringLiteral("HD.dat");
     // EN.dat and HD.dat left by an earlier run must never pass for this run's: an archive
@@ -81,8 +84,8 @@ void unpackArchives(Service service, RunState::UpdateKind kind, const QString& d
     removeFile(dir + en);
     removeFile(dir + hd);
     if (kind == RunState::UpdateKind::Full) {
-        unzipfile(dir, completeArchive(service), deleteArchives());
-        return;
+        unzipfile(dir, completeArchive(service), deleteArchives(), maxExtractedBytes, cancel);
+        return !stopped();
     }
     QStringList enDays, hdDays;
     for (qsizetype i = 0; i < qsizetype(days.size()); ++i) {
@@ -92,7 +95,10 @@ void unpackArchives(Service service, RunState::UpdateKind kind, const QString& d
         // files of that day are not this week's.
         removeFile(dir + enDay);
         removeFile(dir + hdDay);
-        const QStringList written = unzipfile(dir, localDayArchive(day(i)), deleteArchives());
+        const QStringList written =
+            unzipfile(dir, localDayArchive(day(i)), deleteArchives(), maxExtractedBytes, cancel);
+        if (stopped())
+            return false;
         const auto wrote = [&](const QString& name) {
             const QString path = QDir::cleanPath(dir + name);
             return std::any_of(written.begin(), written.end(),
@@ -116,6 +122,7 @@ void unpackArchives(Service service, RunState::UpdateKind kind, const QString& d
     }
     mergefiles(enDays, dir + en);
     mergefiles(hdDays, dir + hd);
+    return true;
 }
 
 } // namespace vandrel::licence

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 
 namespace vandrel::licence {
@@ -26,8 +27,10 @@ QList<net::DownloadItem> archivesToFetch(Service service, RunState::UpdateKind k
 // Full: the complete archive. deleteArchives is asked after each extraction whether that
 // archive goes. The first archive that cannot be extracted, a day archive holding only one
 // of the two files, or a join that fails ends the work with IoError; what was done before
-// stays.
-void unpackArchives(Service service, RunState::UpdateKind kind, const QString& dir,
-                    const std::function<bool()>& deleteArchives);
+// stays. Once the cancel flag is set the work stops, leaving no EN.dat or HD.dat of this run,
+// and returns false.
+bool unpackArchives(Service service, RunState::UpdateKind kind, const QString& dir,
+                    const std::function<bool()>& deleteArchives,
+                    const std::atomic<bool>* cancel = nullptr);
 
 } // namespace vandrel::licence

@@ -113,7 +113,7 @@ private:
     qint64 m_line = 0;
 };
 
-// Throttles the progress callback to one call per interval; cheap enough to ask per record.
+// Throttles the progress callback to one call per interval; cheap enough to ask per batch.
 class Ticker
 {
 public:
@@ -125,50 +125,47 @@ public:
 
     void now(qint64 done)
     {
-        m_done = done;
         if (m_progress)
             m_progress(done, m_total);
         m_last = m_clock.elapsed();
     }
     void maybe(qint64 done)
     {
-        m_done = done;
         if (m_progress && m_clock.elapsed() - m_last >= m_intervalMs)
             now(done);
     }
-    // While SQLite works on its own: the count stays, the window still repaints.
-    void keepAlive() { maybe(m_done); }
 
 private:
     const ImportProgress& m_progress;
     int m_intervalMs;
     qint64 m_total;
-    qint64 m_done = 0;
     qint64 m_last = 0;
     QElapsedTimer m_clock;
 };
 
-extern "C" int keepAliveHandler(void* ticker)
+extern "C" int stopWhenCancelled(void* flag)
 {
-    // Nothing may unwind through SQLite's C frames.
-    try {
-        static_cast<Ticker*>(ticker)->keepAlive();
-    } catch (...) {
-    }
-    return 0;
+    // Non-zero makes SQLite stop the statement with SQLITE_INTERRUPT.
+    return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
-// Lets the window repaint during long statements (emptying a table, making an index).
-class KeepAlive
+// Lets a cancel stop long statements (emptying a table, making an index) part way.
+class CancelWatch
 {
 public:
-    KeepAlive(sqlite3* db, Ticker& ticker) : m_db(db)
+    CancelWatch(sqlite3* db, const std::atomic<bool>* cancel) : m_db(cancel ? db : nullptr)
     {
-        sqlite3_progress_handler(db, 50000, keepAliveHandler, &ticker);
+        if (m_db)
+            sqlite3_progress_handler(m_db, 50000, stopWhenCancelled,
+                                     const_cast<std::atomic<bool>*>(cancel));
     }
-    ~KeepAlive() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
-    KeepAlive(const KeepAlive&) = delete;
-    KeepAlive& operator=(const KeepAlive&) = delete;
+    ~CancelWatch()
+    {
+        if (m_db)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    }
+    CancelWatch(const CancelWatch&) = delete;
+    CancelWatch& operator=(const CancelWatch&) = delete;
 
 private:
     sqlite3* m_db;
@@ -259,6 +256,17 @@ QString noImportFilesMessage()
         "No import files found. Make sure the Skip Download option is NOT checked.");
 }
 
+QString importCancelledMessage()
+{
+    return QStringLiteral("Import cancelled. The FCC database is as it was before the update.");
+}
+
+QString importRunningMessage()
+{
+    return QStringLiteral("The FCC database is being updated. Licence look-ups work again when "
+                          "the import is over.");
+}
+
 ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options)
 {
     QElapsedTimer clock;
@@ -280,12 +288,11 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
     result.filesFound = true;
 
     Ticker ticker(m_progress, m_intervalMs, n);
-    data::Connection& feds = m_dm.licenceDb;
-    const QString path = m_dm.paths().file(QStringLiteral("fcc.db"));
+    // Closing the connection rolls back whatever its transaction holds.
+    data::Connection feds;
     const QString table = tableName(options.service);
     try {
-        m_dm.closefeds();
-        feds.openExisting(path, table);
+        feds.openExisting(m_path, table);
         // Rows of this layout go into a file of a version this program knows.
         data::migrate(feds, data::licenceMigrations());
         // The whole run is one transaction under the rollback journal: a failure, or a process
@@ -317,7 +324,7 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
                                            "AND name = ?1 COLLATE NOCASE"),
                             {table})
                     .toString();
-            KeepAlive alive(feds.handle(), ticker);
+            CancelWatch watch(feds.handle(), m_cancel);
             feds.exec(QStringLiteral("DROP TABLE IF EXISTS ") +
                       data::quotedName(previousName(table)));
             feds.exec(QStringLiteral("ALTER TABLE ") + data::quotedName(table) +
@@ -348,6 +355,12 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
             reader.fill(current);
             qint64 linesBefore = 0;
             for (;;) {
+                if (cancelled()) {
+                    // The reader is idle between batches: nothing reads ahead now.
+                    feds.rollback();
+                    result.cancelled = true;
+                    return result;
+                }
                 // The next batch is read while this one is stored.
                 std::future<void> ahead;
                 if (!current.atEnd)
@@ -375,40 +388,68 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
             ticker.now(linesBefore);
         }
         {
-            KeepAlive alive(feds.handle(), ticker);
+            CancelWatch watch(feds.handle(), m_cancel);
             makeIndexes(feds, later);
             if (full)
                 feds.exec(QStringLiteral("DROP TABLE ") + data::quotedName(previousName(table)));
-            feds.exec(QStringLiteral("COMMIT"));
         }
+        // The commit is not watched: once it has begun, the new rows are what the file holds.
+        feds.exec(QStringLiteral("COMMIT"));
         result.elapsedNs = clock.nsecsElapsed();
     } catch (const DbError& e) {
-        const QString notice = settleAfterFailure(e.text());
+        feds.rollback();
+        if (cancelled()) {
+            // SQLite stopped a statement on request: whatever else it says, the run was
+            // cancelled, and the rollback kept the rows.
+            result.cancelled = true;
+            result.processed = 0;
+            return result;
+        }
+        if (data::isDamageCode(feds.lastErrorCode()))
+            throw DamagedLicenceDbError(e.text());
+        throw;
+    }
+    return result;
+}
+
+ImportResult importLicences(data::DataModule& dm, const QString& dir, const ImportOptions& options,
+                            const ImportProgress& progress, int intervalMs)
+{
+    dm.closefeds();
+    LicenceImport importer(dm.paths().file(QStringLiteral("fcc.db")));
+    importer.setProgress(progress, intervalMs);
+    ImportResult result;
+    try {
+        result = importer.run(dir, options);
+    } catch (const DamagedLicenceDbError& e) {
+        QString notice;
+        try {
+            notice = reopenAfterImport(dm, e.text());
+        } catch (const Error&) {
+        }
         if (!notice.isEmpty())
             throw DbError(notice);
         throw;
     } catch (...) {
-        settleAfterFailure({});
+        // The first failure is the one reported.
+        try {
+            reopenAfterImport(dm);
+        } catch (const Error&) {
+        }
         throw;
     }
-    m_dm.closefeds();
-    m_dm.normalpragmas();
+    reopenAfterImport(dm);
     return result;
 }
 
-QString LicenceImport::settleAfterFailure(const QString& failure)
+QString reopenAfterImport(data::DataModule& dm, const QString& damagedFailure)
 {
-    // Closing rolls back whatever the transaction holds; the connection comes back in its
-    // normal state, and the first failure is the one reported. A file found damaged on the
-    // way is set aside, so that the next run starts on a sound one.
-    const bool damaged = data::isDamageCode(m_dm.licenceDb.lastErrorCode());
-    try {
-        m_dm.closefeds();
-        if (damaged)
-            return m_dm.replaceDamagedLicenceDb(failure);
-        m_dm.normalpragmas();
-    } catch (const Error&) {
-    }
+    dm.closefeds();
+    // A file found damaged on the way is set aside, so that the next run starts on a sound
+    // one.
+    if (!damagedFailure.isEmpty())
+        return dm.replaceDamagedLicenceDb(damagedFailure);
+    dm.normalpragmas();
     return {};
 }
 

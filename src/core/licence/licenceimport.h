@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/app/errors.h"
 #include "core/app/runstate.h"
 #include "core/licence/service.h"
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 
 namespace vandrel::data {
@@ -15,6 +17,12 @@ namespace vandrel::licence {
 
 // Said when EN.dat or HD.dat of the service directory cannot be read.
 QString noImportFilesMessage();
+
+// Said when an import was cancelled.
+QString importCancelledMessage();
+
+// Said when something would read the licence tables while an import replaces them.
+QString importRunningMessage();
 
 struct ImportOptions
 {
@@ -27,50 +35,71 @@ struct ImportOptions
 struct ImportResult
 {
     bool filesFound = false; // false: nothing was done, the database was not touched
+    bool cancelled = false;  // stopped on request: the table holds the rows it had before
     qint64 processed = 0;    // records that passed the state filter
     qint64 total = 0;        // records considered: the smaller line count of the two files
     qint64 elapsedNs = 0;
 };
 
-// Called a few times per second with the records done so far out of the total, also while
-// SQLite works on its own (emptying the table, making the index), so that a window can
-// repaint. It must not touch the licence database.
+// Called a few times per second with the records done so far out of the total, on the
+// thread that runs the import.
 using ImportProgress = std::function<void(qint64 done, qint64 total)>;
 
+// SQLite found the licence database damaged (not a database, malformed): the file should be
+// set aside and replaced, which only its owner (the data module) can do.
+class DamagedLicenceDbError : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
 // Turns the service directory's EN.dat and HD.dat into rows of GEN or HEN: line i of one
-// file with line i of the other, 23 entity fields and 4 header fields a row, and the licence
-// connection back in its normal settings afterwards. Both files are read a buffer at a time,
-// in step. The whole run is one journaled transaction: until its commit the table keeps the
-// rows it had, and a run that fails or is killed (during the commit too) leaves them there
-// and the file whole. A Full run replaces the rows, a Weekly one adds to them.
+// file with line i of the other, 23 entity fields and 4 header fields a row. Both files are
+// read a buffer at a time, in step. It works on a connection of its own to the database file,
+// so it can run on any thread while nothing else has the file open. The whole run is one
+// journaled transaction: until its commit the table keeps the rows it had, and a run that
+// fails, is cancelled or is killed (during the commit too) leaves them there and the file
+// whole. A Full run replaces the rows, a Weekly one adds to them.
 class LicenceImport
 {
 public:
-    explicit LicenceImport(data::DataModule& dm) : m_dm(dm) {}
+    explicit LicenceImport(QString databasePath) : m_path(std::move(databasePath)) {}
 
     void setProgress(ImportProgress progress, int intervalMs = 200)
     {
         m_progress = std::move(progress);
         m_intervalMs = intervalMs;
     }
+    // Read between blocks of records and during SQLite's long statements (emptying a table,
+    // making an index); once it is true the run rolls back and returns cancelled. It is not
+    // read during the commit, which then ends as it would have.
+    void setCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
 
     // dir is the service directory (ending in "/"). A missing or unreadable file gives
     // filesFound false and leaves the database alone. A database failure on the way (locked,
-    // disk full) throws DbError with SQLite's text after the licence connection has been put
-    // back into its normal state with the table as it was; a file that fails while it is read
-    // throws IoError the same way. A licence database found damaged is set aside and replaced
-    // by the template, and the DbError says so.
+    // disk full) throws DbError with SQLite's text, a damaged file DamagedLicenceDbError; a
+    // file that fails while it is read throws IoError. In each case the table is as it was.
     ImportResult run(const QString& dir, const ImportOptions& options);
 
 private:
-    // Puts the licence connection back after the failure whose text is given; returns the
-    // message of a damaged file that was set aside, or empty text.
-    QString settleAfterFailure(const QString& failure);
+    bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
 
-    data::DataModule& m_dm;
+    QString m_path;
     ImportProgress m_progress;
     int m_intervalMs = 200;
+    const std::atomic<bool>* m_cancel = nullptr;
 };
+
+// Runs an import on the calling thread with the data module's licence connection closed
+// meanwhile and opened again afterwards, in its normal settings. A damaged licence database
+// is set aside and replaced by the template, and the DbError thrown says so.
+ImportResult importLicences(data::DataModule& dm, const QString& dir, const ImportOptions& options,
+                            const ImportProgress& progress = {}, int intervalMs = 200);
+
+// Opens the data module's licence connection again after an import that ran on a connection
+// of its own. With the text of a damaged-file failure, the file is set aside and replaced
+// first; the message saying so is returned (empty otherwise).
+QString reopenAfterImport(data::DataModule& dm, const QString& damagedFailure = {});
 
 // "754.31": whole seconds, a point and the first two decimals, cut off, never rounded.
 QString elapsedText(qint64 nanoseconds);

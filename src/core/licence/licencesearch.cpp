@@ -4,6 +4,7 @@
 #include "core/data/datamodule.h"
 #include "core/data/licencetable.h"
 #include "core/data/sqlite.h"
+#include "core/licence/licenceimport.h"
 #include "core/text/texthelpers.h"
 
 #include <algorithm>
@@ -353,10 +354,14 @@ NameMatches LicenceSearch::findNamesBySql(data::Connection& conn, Service servic
 
 LicenceSearch::Outcome LicenceSearch::search(Service mode, const QString& typed, const Picker& pick)
 {
+    Outcome out;
+    if (m_dm.licenceImportRunning()) {
+        out.message = importRunningMessage();
+        return out;
+    }
     const QString text = uppercase(typed);
     const NameMatches matches = findNames(mode, text);
     const int m = matches.count();
-    Outcome out;
     if (m == 0) {
         if (mode == Service::Gmrs && m_dm.gmrsLicences.locateCallsign(text)) {
             out.found = true;

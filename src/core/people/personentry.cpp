@@ -2,6 +2,7 @@
 
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
+#include "core/licence/licenceimport.h"
 #include "core/text/texthelpers.h"
 
 namespace vandrel {
@@ -40,6 +41,8 @@ PersonEntry::Lookup PersonEntry::lookup(const QString& typed, licence::Service s
     const bool gmrs = service == licence::Service::Gmrs;
     LicenceTable& licence = gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;
     const QString callsign = typed.trimmed();
+    if (m_dm.licenceImportRunning())
+        return {false, licence::importRunningMessage()};
     // A cancelled licence can carry an empty call sign; nobody is added as that.
     if (callsign.isEmpty() || !licence.locateCallsign(callsign))
         return {false, QStringLiteral("No FCC license found for ") + typed};

@@ -3,6 +3,7 @@
 #include "core/app/clock.h"
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
+#include "core/licence/licenceimport.h"
 #include "core/text/texthelpers.h"
 
 namespace vandrel {
@@ -88,6 +89,10 @@ CheckinEntry::Outcome CheckinEntry::addcheckin(const QString& completedItem,
     }
 
     const QString callsign = uppercase(typed);
+    if (!item && m_dm.licenceImportRunning() && completedItem.isEmpty())
+        return {Result::NotLookedUp,
+                callsign + QStringLiteral(" was not looked up. ") + licence::importRunningMessage(),
+                {}};
     if (!item && findlicense(callsign))
         return fromLicence();
     // Completion saves keys only for a start that is no known call sign itself.

@@ -43,6 +43,7 @@ public:
         Added,        // checked in
         AddedNewUser, // checked in from the licence data and added to the roster
         NotFound,     // no licence with that call sign in the current service
+        NotLookedUp,  // a call sign not on the roster while a licence import runs
         Duplicate,    // that roster entry is already checked in to the shown session
         NoSession,    // there is no session to check in to
         NotACallsign, // text checked in as typed that cannot be a call sign

@@ -2,45 +2,16 @@
 
 #include "gui/widgets/placement.h"
 
-#include <QApplication>
-#include <QEvent>
+#include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
 
 namespace vandrel::gui {
-
-namespace {
-
-bool isUserInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    // Closing a window (the main window above all) would pull the database from under the
-    // import.
-    case QEvent::Close:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 ImportProgressDialog::ImportProgressDialog(QWidget* parent)
     : QDialog(parent),
@@ -50,11 +21,10 @@ ImportProgressDialog::ImportProgressDialog(QWidget* parent)
                          "State database or weekly databases are much faster. This dialog "
                          "will close once the operation is complete."),
           this)),
-      pbImport(new QProgressBar(this))
+      pbImport(new QProgressBar(this)), cancelbtn(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setObjectName(QStringLiteral("busyfrm"));
     setWindowTitle(QStringLiteral("System Busy"));
-    // No close button: the window goes away when the import is over.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(false);
 
@@ -67,7 +37,6 @@ ImportProgressDialog::ImportProgressDialog(QWidget* parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignCenter);
-    Label1->setCursor(Qt::WaitCursor);
     Label1->setMinimumWidth(420);
 
     pbImport->setObjectName(QStringLiteral("pbImport"));
@@ -76,41 +45,31 @@ ImportProgressDialog::ImportProgressDialog(QWidget* parent)
     pbImport->setValue(0);
     pbImport->setFormat(QStringLiteral("%v of %m"));
 
+    cancelbtn->setObjectName(QStringLiteral("cancelbtn"));
+    cancelbtn->setAutoDefault(false);
+    connect(cancelbtn, &QPushButton::clicked, this, &ImportProgressDialog::requestCancel);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancelbtn);
+    buttons->addStretch();
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(pbImport);
+    layout->addLayout(buttons);
     layout->setContentsMargins(16, 16, 16, 16);
-}
-
-ImportProgressDialog::~ImportProgressDialog()
-{
-    if (m_blocking)
-        qApp->removeEventFilter(this);
 }
 
 void ImportProgressDialog::begin()
 {
     pbImport->setRange(0, 1);
     pbImport->setValue(0);
-    if (!m_blocking) {
-        qApp->installEventFilter(this);
-        m_blocking = true;
-    }
+    cancelbtn->setEnabled(true);
     adjustSize();
     centreOnScreen(this);
     show();
     raise();
-}
-
-void ImportProgressDialog::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    prepareForShow();
-}
-
-void ImportProgressDialog::prepareForShow()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void ImportProgressDialog::progress(qint64 done, qint64 total)
@@ -120,28 +79,31 @@ void ImportProgressDialog::progress(qint64 done, qint64 total)
     const qint64 scale = total > limit ? total / limit + 1 : 1;
     pbImport->setRange(0, static_cast<int>(std::max<qint64>(total, 1) / scale));
     pbImport->setValue(static_cast<int>(std::min(done, total) / scale));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void ImportProgressDialog::end()
 {
-    // Input held back meanwhile arrives now, and the filter drops it.
-    if (m_blocking) {
-        QCoreApplication::processEvents();
-        qApp->removeEventFilter(this);
-        m_blocking = false;
-    }
     hide();
 }
 
-bool ImportProgressDialog::eventFilter(QObject* watched, QEvent* event)
+void ImportProgressDialog::requestCancel()
 {
-    if (m_blocking && watched->isWidgetType() && isUserInput(event->type())) {
-        // A close event left accepted would still close the window.
-        event->ignore();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    // Once asked, the rollback takes its moment; a second press would add nothing.
+    cancelbtn->setEnabled(false);
+    Q_EMIT cancelRequested();
+}
+
+void ImportProgressDialog::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (cancelbtn->isEnabled())
+        requestCancel();
+}
+
+void ImportProgressDialog::reject()
+{
+    if (cancelbtn->isEnabled())
+        requestCancel();
 }
 
 } // namespace vandrel::gui

@@ -4,42 +4,42 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace vandrel::gui {
 
-// "System Busy": shown, not modally, while the licence import works on the GUI thread. It
-// shows the records done out of the total and lets paint events through a few times per
-// second; user input meant for any window is dropped until the import is over, so that
-// nothing starts beside it.
+// "System Busy": shown, not modally, while a licence import runs on its own thread. It shows
+// the records done out of the total; Cancel asks the import to stop. The other windows stay
+// usable meanwhile.
 class ImportProgressDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     explicit ImportProgressDialog(QWidget* parent = nullptr);
-    ~ImportProgressDialog() override;
 
-    // Shows the window centred, starts dropping user input and paints at once.
+    // Shows the window centred, the bar empty and Cancel ready.
     void begin();
-    // Records done out of the total; repaints without taking user input.
+    // Records done out of the total.
     void progress(qint64 done, qint64 total);
-    // Drops the input that came meanwhile and hides the window.
+    // Hides the window.
     void end();
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
+Q_SIGNALS:
+    void cancelRequested();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    // The window goes when the import is over; closing it or Escape asks for the cancel.
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
 
 private:
-    // Lets pending window events run once, input excluded, so that the window is painted.
-    void prepareForShow();
-
-    bool m_blocking = false;
+    void requestCancel();
 
 public:
     QLabel* Label1;
     QProgressBar* pbImport;
+    QPushButton* cancelbtn;
 };
 
 } // namespace vandrel::gui

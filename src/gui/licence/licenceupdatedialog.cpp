@@ -19,11 +19,13 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -49,23 +51,10 @@ QGroupBox* radioGroup(QWidget* parent, const char* name, const QString& title, c
     return box;
 }
 
-// Hides the busy window however the import ends.
-class BusyScope
-{
-public:
-    explicit BusyScope(ImportProgressDialog* busy) : m_busy(busy) { m_busy->begin(); }
-    ~BusyScope() { m_busy->end(); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    ImportProgressDialog* m_busy;
-};
-
 } // namespace
 
 LicenceUpdateDialog::LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_dm(dm),
+    : QDialog(parent), m_ctx(ctx), m_dm(dm), m_job(dm),
       servbox(radioGroup(this, "servbox", QStringLiteral("Download type"), QStringLiteral("GMRS"),
                          QStringLiteral("HAM"), 0, servgroup)),
       dlbox(radioGroup(this, "dlbox", QStringLiteral("Download"), QStringLiteral("Weekly"),
@@ -143,6 +132,14 @@ LicenceUpdateDialog::LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWi
                    &LicenceUpdateDialog::startUpdate);
     connectGuarded(m_ctx.prompter, closebtn, &QPushButton::clicked, this,
                    &LicenceUpdateDialog::closeWindow);
+    // "Delete files after import" counts as it stands at each extraction.
+    connect(del, &QCheckBox::toggled, &m_job, &licence::LicenceImportJob::setDeleteArchives);
+    connect(busyfrm, &ImportProgressDialog::cancelRequested, &m_job,
+            &licence::LicenceImportJob::cancel);
+    connect(&m_job, &licence::LicenceImportJob::progressed, busyfrm,
+            &ImportProgressDialog::progress);
+    connectGuarded(m_ctx.prompter, &m_job, &licence::LicenceImportJob::ended, this,
+                   &LicenceUpdateDialog::showImportOutcome);
 }
 
 licence::Service LicenceUpdateDialog::service() const
@@ -185,19 +182,45 @@ void LicenceUpdateDialog::closeWindow()
     close();
 }
 
+void LicenceUpdateDialog::closeEvent(QCloseEvent* event)
+{
+    // The busy window belongs to this one and says how to stop the import.
+    if (m_job.isRunning())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void LicenceUpdateDialog::reject()
+{
+    if (!m_job.isRunning())
+        QDialog::reject();
+}
+
+void LicenceUpdateDialog::setRunning(bool running)
+{
+    dlbtn->setEnabled(!running);
+    closebtn->setEnabled(!running);
+    for (QWidget* option : {static_cast<QWidget*>(servbox), static_cast<QWidget*>(dlbox),
+                            static_cast<QWidget*>(areagrp), static_cast<QWidget*>(skip)})
+        option->setEnabled(!running);
+}
+
 void LicenceUpdateDialog::startUpdate()
 {
+    if (m_job.isRunning())
+        return;
     try {
-        const std::optional<licence::ImportOptions> plan = downloadlicenses();
+        const std::optional<licence::ImportPlan> plan = downloadlicenses();
         if (!plan)
             return;
-        importlicenses(plan->service, plan->kind, plan->states, del->isChecked());
+        importlicenses(*plan);
     } catch (const Error& e) {
         m_ctx.prompter.error(e.text());
     }
 }
 
-std::optional<licence::ImportOptions> LicenceUpdateDialog::downloadlicenses()
+std::optional<licence::ImportPlan> LicenceUpdateDialog::downloadlicenses()
 {
     const auto dldir = [this] {
         return SettingsRecord::text(m_ctx.settings.record().dldir);
@@ -205,20 +228,21 @@ std::optional<licence::ImportOptions> LicenceUpdateDialog::downloadlicenses()
     if (m_ctx.windows.pathfrm)
         m_ctx.windows.pathfrm->exec();
     // What the window shows is what this run does, whatever an earlier run did.
-    licence::ImportOptions plan{service(), updateKind(), {}};
+    licence::ImportPlan plan;
+    plan.options = {service(), updateKind(), {}};
     if (stateArea() && m_ctx.windows.statefrm) {
         const std::optional<QStringList> states = m_ctx.windows.statefrm->choose();
         if (!states)
             return std::nullopt;
-        plan.states = *states;
+        plan.options.states = *states;
     }
     if (dldir().isEmpty() && m_ctx.windows.pathfrm)
         m_ctx.windows.pathfrm->exec();
     if (dldir().isEmpty())
         return std::nullopt;
-    if (skip->isChecked())
-        return plan;
-    if (!fetchLicences(plan.service, plan.kind, licence::serviceDir(dldir(), plan.service)))
+    plan.dir = licence::serviceDir(dldir(), plan.options.service);
+    plan.unpack = !skip->isChecked();
+    if (plan.unpack && !fetchLicences(plan.options.service, plan.options.kind, plan.dir))
         return std::nullopt;
     return plan;
 }
@@ -235,32 +259,42 @@ bool LicenceUpdateDialog::fetchLicences(licence::Service service, RunState::Upda
     dlfrm->exec();
     // A missing or partial archive, or one left by an earlier run, must not be imported in
     // place of the one that failed: the window has shown why.
-    if (!dlfrm->allArrived())
-        return false;
-    // "Delete files after import" is read at each extraction, as it stands then.
-    licence::unpackArchives(service, kind, dir, [this] { return del->isChecked(); });
-    return true;
+    return dlfrm->allArrived();
 }
 
-void LicenceUpdateDialog::importlicenses(licence::Service service, RunState::UpdateKind kind,
-                                         const QStringList& states, bool deleteAfter)
+void LicenceUpdateDialog::importlicenses(const licence::ImportPlan& plan)
 {
-    const QString dir =
-        licence::serviceDir(SettingsRecord::text(m_ctx.settings.record().dldir), service);
-    licence::ImportResult result;
-    {
-        BusyScope busy(busyfrm);
-        licence::LicenceImport importer(m_dm);
-        importer.setProgress([this](qint64 done, qint64 total) { busyfrm->progress(done, total); });
-        result = importer.run(dir, {service, kind, states});
-    }
-    if (!result.filesFound) {
+    m_plan = plan;
+    // Read once for the clearing at the end, and at each extraction for the archives.
+    m_plan.deleteArchives = del->isChecked();
+    if (!m_job.start(m_plan))
+        return;
+    setRunning(true);
+    busyfrm->begin();
+}
+
+void LicenceUpdateDialog::showImportOutcome(const licence::ImportOutcome& outcome)
+{
+    using Status = licence::ImportOutcome::Status;
+    busyfrm->end();
+    setRunning(false);
+    const auto ended = qScopeGuard([this] { Q_EMIT updateEnded(); });
+    switch (outcome.status) {
+    case Status::NoFiles:
         m_ctx.prompter.message(licence::noImportFilesMessage());
         return;
+    case Status::Cancelled:
+        m_ctx.prompter.message(licence::importCancelledMessage());
+        return;
+    case Status::Failed:
+        m_ctx.prompter.error(outcome.message);
+        return;
+    case Status::Done:
+        break;
     }
-    m_ctx.prompter.message(licence::importMessage(result));
-    if (deleteAfter)
-        licence::cleardownloads(dir);
+    m_ctx.prompter.message(licence::importMessage(outcome.result));
+    if (m_plan.deleteArchives)
+        licence::cleardownloads(m_plan.dir);
     close();
 }
 

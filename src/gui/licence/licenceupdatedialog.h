@@ -2,6 +2,7 @@
 
 #include "core/app/runstate.h"
 #include "core/licence/licenceimport.h"
+#include "core/licence/licenceimportjob.h"
 #include "core/licence/service.h"
 
 #include <QDialog>
@@ -24,7 +25,9 @@ class ImportProgressDialog;
 
 // "FCC Database Import": chooses the service, the update kind and the area, fetches the FCC
 // archives (unless "Skip download" is on) and imports EN.dat and HD.dat of the service
-// directory into GEN or HEN. Not modal; every window it opens is.
+// directory into GEN or HEN. Not modal; the windows of the download step are. The extraction
+// and the import run in the background behind the busy window, which can cancel them; this
+// window cannot be closed meanwhile, the others stay usable.
 class LicenceUpdateDialog : public QDialog
 {
     Q_OBJECT
@@ -35,35 +38,45 @@ public:
     // Shows the row count of the licence table of the service mode and selects its service.
     void prepareForShow();
     void closeWindow();
-    // The download step, then the import with what it returns and "Delete files after
-    // import". A failure is shown in an error box and the window stays open.
+    // The download step, then the extraction and import with what it returns and "Delete
+    // files after import". A failure is shown in an error box and the window stays open.
     void startUpdate();
 
     // Download directory, states, and the archives of the service unless the download is
     // skipped. Returns what the import is to do: the service, update kind and area shown in
     // this window with the states chosen for this run; nothing when the run ends here (the
-    // state choice cancelled, no download directory, a file that did not arrive). Throws
-    // IoError when an archive cannot be extracted or the day files cannot be joined.
-    std::optional<licence::ImportOptions> downloadlicenses();
-    // Imports the service directory behind the busy window, says how it went, clears the
-    // directory when asked and closes this window. Files that cannot be read are reported
-    // and the window stays open.
-    void importlicenses(licence::Service service, RunState::UpdateKind kind,
-                        const QStringList& states, bool deleteAfter);
+    // state choice cancelled, no download directory, a file that did not arrive).
+    std::optional<licence::ImportPlan> downloadlicenses();
+    // Starts the extraction (when the archives were downloaded) and import in the background,
+    // behind the busy window.
+    void importlicenses(const licence::ImportPlan& plan);
+    bool importRunning() const { return m_job.isRunning(); }
 
     licence::Service service() const;
     RunState::UpdateKind updateKind() const;
     bool stateArea() const;
 
+Q_SIGNALS:
+    // An update's import has ended, whichever way, and its message was shown.
+    void updateEnded();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
 
 private:
-    // Fetches and unpacks; false when a file did not arrive (nothing is unpacked then).
+    // False when a file did not arrive.
     bool fetchLicences(licence::Service service, RunState::UpdateKind kind, const QString& dir);
+    // Says how the import went, clears the directory when asked and closes this window after
+    // a completed one.
+    void showImportOutcome(const licence::ImportOutcome& outcome);
+    void setRunning(bool running);
 
     Context& m_ctx;
     data::DataModule& m_dm;
+    licence::LicenceImportJob m_job;
+    licence::ImportPlan m_plan; // of the run going or last run
 
 public:
     QButtonGroup* servgroup = nullptr; // 0 = GMRS, 1 = HAM

@@ -6,6 +6,7 @@
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
+#include "core/licence/licenceimport.h"
 #include "core/session/netselection.h"
 #include "core/session/netstate.h"
 #include "gui/app/guard.h"
@@ -791,6 +792,10 @@ void MainWindow::saveChanges()
 
 void MainWindow::compressLicenceData()
 {
+    if (m_dm->licenceImportRunning()) {
+        m_ctx.prompter.message(licence::importRunningMessage());
+        return;
+    }
     m_dm->compress();
     refocus();
 }
@@ -982,6 +987,7 @@ void MainWindow::tell(const CheckinEntry::Outcome& outcome)
         srcbox->update();
         break;
     case CheckinEntry::Result::NotFound:
+    case CheckinEntry::Result::NotLookedUp:
     case CheckinEntry::Result::NoSession:
     case CheckinEntry::Result::NotACallsign:
         break;

@@ -181,11 +181,10 @@ int main(int argc, char** argv)
         dm.preparedb();
         // The import opens the licence database again, on the counting files.
         installKillingVfs();
-        licence::LicenceImport importer(dm);
-        importer.run(QString::fromLocal8Bit(argv[2]),
-                     {licence::Service::Ham,
-                      full ? RunState::UpdateKind::Full : RunState::UpdateKind::Weekly,
-                      {}});
+        licence::importLicences(dm, QString::fromLocal8Bit(argv[2]),
+                                {licence::Service::Ham,
+                                 full ? RunState::UpdateKind::Full : RunState::UpdateKind::Weekly,
+                                 {}});
     } catch (const Error& e) {
         std::fprintf(stderr, "importkill: %s\n", qPrintable(e.text()));
         return 1;

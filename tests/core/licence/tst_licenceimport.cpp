@@ -62,8 +62,7 @@ struct Fixture
 
     ImportResult run(Service s, Kind kind, const QStringList& states = {})
     {
-        LicenceImport importer(dm);
-        return importer.run(dir(s), ImportOptions{s, kind, states});
+        return vandrel::licence::importLicences(dm, dir(s), ImportOptions{s, kind, states});
     }
 
     qint64 count(const QString& table)
@@ -487,9 +486,12 @@ void TestLicenceImport::progress()
     const QList<QByteArray> cs = calls(5000);
     f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
     QList<QPair<qint64, qint64>> calls;
-    LicenceImport importer(f.dm);
-    importer.setProgress([&](qint64 done, qint64 total) { calls.append({done, total}); }, 0);
-    const ImportResult r = importer.run(f.dir(Service::Ham), {Service::Ham, Kind::Full, {}});
+    const ImportResult r = vandrel::licence::importLicences(
+        f.dm, f.dir(Service::Ham), {Service::Ham, Kind::Full, {}},
+        [&](qint64 done, qint64 total) {
+            calls.append({done, total});
+        },
+        0);
     QCOMPARE(r.total, 5000);
     QVERIFY(calls.size() >= 3);
     QCOMPARE(calls.first().first, 0);

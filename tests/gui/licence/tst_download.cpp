@@ -92,6 +92,12 @@ struct Fixture
     }
 
     LicenceUpdateDialog* fcc() const { return app.program().windows().fccfrm.get(); }
+    // Starts an update; its extraction and import run in the background until they end.
+    void update() const
+    {
+        fcc()->startUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(!fcc()->importRunning(), 60000);
+    }
     // The licence window's record count, read anew.
     qint64 henRows() const
     {
@@ -150,7 +156,7 @@ void TestDownload::weeklyHamUpdate()
     }
 
     Fixture::confirmPath();
-    f.fcc()->startUpdate();
+    f.update();
 
     QStringList expected;
     for (const QString& day : test::kDays)
@@ -187,7 +193,7 @@ void TestDownload::dayMissingOnServer()
             w->closebtn->click();
         });
     });
-    f.fcc()->startUpdate();
+    f.update();
 
     QVERIFY(openAtTheEnd);
     QCOMPARE(daily.gets().size(), 6); // Wednesday was asked for too, the others all came
@@ -226,7 +232,7 @@ void TestDownload::oldArchiveNotImportedAfterFailedDownload()
             w->closebtn->click();
         });
     });
-    f.fcc()->startUpdate();
+    f.update();
 
     QVERIFY2(log.value(0).startsWith(u"Error: "), qPrintable(log.join(u'|')));
     QCOMPARE(f.prompter.messages, QStringList());
@@ -264,7 +270,7 @@ void TestDownload::dayWithoutChanges()
     }
 
     Fixture::confirmPath();
-    f.fcc()->startUpdate();
+    f.update();
 
     QCOMPARE(f.prompter.errors, QStringList());
     QCOMPARE(test::fileBytes(f.hamDir + u"EN.dat"), en);
@@ -292,7 +298,7 @@ void TestDownload::skippedDownloadSendsNothing()
         stateShown = statefrm->objectName() == u"statefrm";
         child<QPushButton>(statefrm, "okbtn")->click();
     });
-    f.fcc()->startUpdate();
+    f.update();
 
     QVERIFY(stateShown);
     QCOMPARE(dlShown.shown, 0);
@@ -310,14 +316,14 @@ void TestDownload::cancelledStatesDoNotOutliveTheirRun()
         QCOMPARE(statefrm->objectName(), QStringLiteral("statefrm"));
         child<QPushButton>(statefrm, "cancelbtn")->click();
     });
-    f.fcc()->startUpdate();
+    f.update();
     QCOMPARE(daily.server.requests(), QStringList());
     QCOMPARE(f.prompter.messages, QStringList());
 
     // The next run, National, fetches and imports as if nothing had been cancelled.
     f.fcc()->areagroup->button(0)->setChecked(true);
     Fixture::confirmPath();
-    f.fcc()->startUpdate();
+    f.update();
     QCOMPARE(daily.gets().size(), 6);
     QCOMPARE(f.prompter.errors, QStringList());
     QCOMPARE(f.prompter.messages.size(), 1);

@@ -122,6 +122,12 @@ struct Fixture
     }
     void setChecked(const char* name, bool on) { child<QCheckBox>(&form, name)->setChecked(on); }
     void clickDownload() { QTest::mouseClick(child<QPushButton>(&form, "dlbtn"), Qt::LeftButton); }
+    // The import runs in the background; its outcome is shown when it ends.
+    void clickDownloadAndWait()
+    {
+        clickDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.importRunning(), 60000);
+    }
 };
 
 const QRegularExpression
@@ -149,6 +155,8 @@ private Q_SLOTS:
     void skippedDownloadTakesKindShown();
     void enterOnAnOptionStartsNothing();
     void busyWindowDuringImport();
+    void cancelKeepsRows_data();
+    void cancelKeepsRows();
 };
 
 void TestLicenceUpdateDialog::controls()
@@ -233,7 +241,7 @@ void TestLicenceUpdateDialog::skipDownloadImports()
         pathShown = true;
         pressOk(w);
     });
-    f.clickDownload();
+    f.clickDownloadAndWait();
 
     QVERIFY(pathShown);
     QCOMPARE(f.prompter.messages.size(), 1);
@@ -263,7 +271,7 @@ void TestLicenceUpdateDialog::missingFilesKeepWindowOpen()
     f.choose("areagrp", 0);
     f.setChecked("skip", true);
     whenModal(u"pathfrm"_s, pressOk);
-    f.clickDownload();
+    f.clickDownloadAndWait();
     QCOMPARE(f.prompter.messages,
              QStringList{
                  u"No import files found. Make sure the Skip Download option is NOT checked."_s});
@@ -329,7 +337,7 @@ void TestLicenceUpdateDialog::stateAreaLimitsImport()
         });
         pressOk(w);
     });
-    f.clickDownload();
+    f.clickDownloadAndWait();
     QCOMPARE(f.prompter.messages.size(), 1);
     QRegularExpressionMatch m = Done.match(f.prompter.messages.first());
     QVERIFY2(m.hasMatch(), qPrintable(f.prompter.messages.first()));
@@ -343,7 +351,7 @@ void TestLicenceUpdateDialog::stateAreaLimitsImport()
     f.choose("servbox", 1);
     f.choose("areagrp", 0);
     whenModal(u"pathfrm"_s, pressOk);
-    f.clickDownload();
+    f.clickDownloadAndWait();
     QCOMPARE(f.prompter.messages.size(), 2);
     m = Done.match(f.prompter.messages.last());
     QVERIFY2(m.hasMatch(), qPrintable(f.prompter.messages.last()));
@@ -413,7 +421,7 @@ void TestLicenceUpdateDialog::skippedDownloadTakesKindShown()
     f.setChecked("skip", true);
     f.setChecked("del", false);
     whenModal(u"pathfrm"_s, pressOk);
-    f.clickDownload();
+    f.clickDownloadAndWait();
     QCOMPARE(f.prompter.messages.size(), 1);
     QVERIFY(Done.match(f.prompter.messages.first()).hasMatch());
     QCOMPARE(f.dm.licenceDb.scalar(u"SELECT group_concat(callsign) FROM HEN"_s).toString(),
@@ -459,30 +467,74 @@ void TestLicenceUpdateDialog::busyWindowDuringImport()
     f.choose("areagrp", 0);
     f.setChecked("skip", true);
     auto* busy = f.form.busyfrm;
-    auto* skip = child<QCheckBox>(&f.form, "skip");
-    bool visibleDuring = false;
-    int maximumDuring = 0;
-    QObject::connect(busy->pbImport, &QProgressBar::valueChanged, busy, [&](int) {
-        if (visibleDuring)
-            return;
-        visibleDuring = busy->isVisible();
-        maximumDuring = busy->pbImport->maximum();
-        // Input meant for another window goes nowhere while the import runs.
-        QTest::mouseClick(skip, Qt::LeftButton);
-        QTest::keyClick(skip, Qt::Key_Space);
-    });
     whenModal(u"pathfrm"_s, pressOk);
     f.clickDownload();
-    QVERIFY(visibleDuring);
-    QCOMPARE(maximumDuring, 2000);
+    // The run goes on in the background: this window holds still, the busy one is up.
+    QVERIFY(f.form.importRunning());
+    QVERIFY(busy->isVisible());
+    QVERIFY(busy->cancelbtn->isEnabled());
+    QVERIFY(!child<QPushButton>(&f.form, "dlbtn")->isEnabled());
+    QVERIFY(!child<QCheckBox>(&f.form, "skip")->isEnabled());
+    QVERIFY(!f.form.close());
+    QVERIFY(f.form.isVisible());
+    // A second start while one runs does nothing.
+    f.form.startUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form.importRunning(), 60000);
+    QCOMPARE(busy->pbImport->maximum(), 2000);
     QCOMPARE(busy->pbImport->value(), 2000);
-    QVERIFY(skip->isChecked());
     QVERIFY(!busy->isVisible());
+    QCOMPARE(f.prompter.messages.size(), 1);
     QCOMPARE(f.rows(u"HEN"_s), 2000);
-    // Input works again afterwards.
+    QVERIFY(!f.form.isVisible());
+    // The window can be used again afterwards.
     f.form.show();
-    QTest::mouseClick(skip, Qt::LeftButton);
-    QVERIFY(!skip->isChecked());
+    QVERIFY(child<QPushButton>(&f.form, "dlbtn")->isEnabled());
+    QVERIFY(child<QCheckBox>(&f.form, "skip")->isEnabled());
+}
+
+void TestLicenceUpdateDialog::cancelKeepsRows_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Full, Cancel button") << 1 << false;
+    QTest::newRow("Weekly, Escape") << 0 << true;
+}
+
+void TestLicenceUpdateDialog::cancelKeepsRows()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, byEscape);
+    Fixture f;
+    f.dm.licenceDb.exec(u"INSERT INTO HEN (callsign) VALUES ('KEEP')"_s);
+    f.writeFiles(Service::Ham, QList<QByteArray>(50000, "TX"));
+    f.form.show();
+    f.choose("servbox", 1);
+    f.choose("areagrp", 0);
+    f.choose("dlbox", kind);
+    f.setChecked("skip", true);
+    f.setChecked("del", true);
+    whenModal(u"pathfrm"_s, pressOk);
+    f.clickDownload();
+    QVERIFY(f.form.importRunning());
+    // Look-ups are refused meanwhile instead of reading a half-loaded table.
+    QVERIFY(f.dm.licenceImportRunning());
+    if (byEscape)
+        QTest::keyClick(f.form.busyfrm, Qt::Key_Escape);
+    else
+        QTest::mouseClick(f.form.busyfrm->cancelbtn, Qt::LeftButton);
+    QVERIFY(!f.form.busyfrm->cancelbtn->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form.importRunning(), 60000);
+    QCOMPARE(f.prompter.messages,
+             QStringList{u"Import cancelled. The FCC database is as it was before the update."_s});
+    QVERIFY(!f.dm.licenceImportRunning());
+    QVERIFY(f.dm.hamLicences.isActive());
+    QCOMPARE(f.dm.licenceDb.scalar(u"SELECT group_concat(callsign) FROM HEN"_s).toString(),
+             u"KEEP"_s);
+    QCOMPARE(f.dm.licenceDb.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+    // The window stays for another try, and nothing was cleared away.
+    QVERIFY(f.form.isVisible());
+    QVERIFY(!f.form.busyfrm->isVisible());
+    QVERIFY(QFile::exists(f.dir(Service::Ham) + u"EN.dat"_s));
 }
 
 QTEST_MAIN(TestLicenceUpdateDialog)

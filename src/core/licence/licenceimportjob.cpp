@@ -1,0 +1,117 @@
+#include "core/licence/licenceimportjob.h"
+
+#include "core/app/errors.h"
+#include "core/data/datamodule.h"
+#include "core/licence/licencefetch.h"
+
+namespace vandrel::licence {
+
+LicenceImportJob::LicenceImportJob(data::DataModule& dm, QObject* parent)
+    : QObject(parent), m_dm(dm)
+{}
+
+LicenceImportJob::~LicenceImportJob()
+{
+    m_cancel = true;
+    join();
+}
+
+void LicenceImportJob::join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool LicenceImportJob::start(const ImportPlan& plan)
+{
+    if (m_running)
+        return false;
+    // The thread of the previous run has ended: its outcome has been delivered.
+    join();
+    m_cancel = false;
+    m_deleteArchives = plan.deleteArchives;
+    m_running = true;
+    m_dm.beginLicenceImport();
+    const QString databasePath = m_dm.paths().file(QStringLiteral("fcc.db"));
+    m_thread = std::thread([this, plan, databasePath] {
+        ImportOutcome outcome = work(plan, databasePath);
+        QMetaObject::invokeMethod(
+            this, [this, outcome = std::move(outcome)]() mutable { finish(std::move(outcome)); },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void LicenceImportJob::cancel()
+{
+    m_cancel = true;
+}
+
+void LicenceImportJob::setDeleteArchives(bool deleteArchives)
+{
+    m_deleteArchives = deleteArchives;
+}
+
+ImportOutcome LicenceImportJob::work(const ImportPlan& plan, const QString& databasePath)
+{
+    using Status = ImportOutcome::Status;
+    ImportOutcome outcome;
+    try {
+        if (plan.unpack) {
+            QMetaObject::invokeMethod(this, &LicenceImportJob::extracting, Qt::QueuedConnection);
+            const bool unpacked = unpackArchives(
+                plan.options.service, plan.options.kind, plan.dir,
+                [this] { return m_deleteArchives.load(); }, &m_cancel);
+            if (!unpacked) {
+                outcome.status = Status::Cancelled;
+                return outcome;
+            }
+        }
+        LicenceImport importer(databasePath);
+        importer.setCancelFlag(&m_cancel);
+        importer.setProgress([this](qint64 done, qint64 total) {
+            QMetaObject::invokeMethod(
+                this, [this, done, total] { Q_EMIT progressed(done, total); },
+                Qt::QueuedConnection);
+        });
+        outcome.result = importer.run(plan.dir, plan.options);
+        outcome.status = !outcome.result.filesFound ? Status::NoFiles
+                         : outcome.result.cancelled ? Status::Cancelled
+                                                    : Status::Done;
+    } catch (const DamagedLicenceDbError& e) {
+        outcome.status = Status::Failed;
+        outcome.message = e.text();
+        outcome.result.filesFound = true;
+        // Set aside on the owner's thread, which owns the data module.
+        outcome.damaged = true;
+    } catch (const Error& e) {
+        outcome.status = Status::Failed;
+        outcome.message = e.text();
+    } catch (const std::exception& e) {
+        outcome.status = Status::Failed;
+        outcome.message = QString::fromLocal8Bit(e.what());
+    }
+    return outcome;
+}
+
+void LicenceImportJob::finish(ImportOutcome outcome)
+{
+    join();
+    m_running = false;
+    try {
+        const QString notice =
+            reopenAfterImport(m_dm, outcome.damaged ? outcome.message : QString());
+        if (!notice.isEmpty())
+            outcome.message = notice;
+    } catch (const Error& e) {
+        // The import's own failure is the one to tell; else the reopening's.
+        if (outcome.status != ImportOutcome::Status::Failed) {
+            outcome.status = ImportOutcome::Status::Failed;
+            outcome.message = e.text();
+        }
+    }
+    m_dm.endLicenceImport();
+    Q_EMIT ended(outcome);
+}
+
+} // namespace vandrel::licence

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/licence/licenceimport.h"
+
+#include <QObject>
+#include <atomic>
+#include <thread>
+
+namespace vandrel::data {
+class DataModule;
+}
+
+namespace vandrel::licence {
+
+// One licence update after its downloads: the archives to extract (unless the download was
+// skipped) and the import of the extracted files.
+struct ImportPlan
+{
+    QString dir; // the service directory, ending in "/"
+    ImportOptions options;
+    bool unpack = false;
+    bool deleteArchives = true; // after each extraction; can be changed while the job runs
+};
+
+struct ImportOutcome
+{
+    enum class Status
+    {
+        Done,      // result holds the counts
+        NoFiles,   // EN.dat or HD.dat could not be read: nothing was changed
+        Cancelled, // stopped on request: the table holds the rows it had
+        Failed     // message says why; the table holds the rows it had
+    };
+    Status status = Status::Failed;
+    ImportResult result;
+    QString message;
+    bool damaged = false; // the licence database was found damaged and has been replaced
+};
+
+// Runs a licence update on a thread of its own, so that the windows stay usable meanwhile.
+// The data module's licence connection is closed while the job runs (look-ups are refused
+// with importRunningMessage()) and opened again before ended() is emitted. The worker gets
+// values only: paths, options and the flags below, never the data module.
+class LicenceImportJob : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LicenceImportJob(data::DataModule& dm, QObject* parent = nullptr);
+    // Cancels a run still going and waits for its rollback.
+    ~LicenceImportJob() override;
+    LicenceImportJob(const LicenceImportJob&) = delete;
+    LicenceImportJob& operator=(const LicenceImportJob&) = delete;
+
+    // False, doing nothing, while a run is going.
+    bool start(const ImportPlan& plan);
+    // Asks the run to stop; ended() still follows, Cancelled unless the commit had begun.
+    void cancel();
+    void setDeleteArchives(bool deleteArchives);
+    bool isRunning() const { return m_running; }
+
+Q_SIGNALS:
+    void extracting();
+    void progressed(qint64 done, qint64 total);
+    void ended(const vandrel::licence::ImportOutcome& outcome);
+
+private:
+    // On the worker thread; throws nothing.
+    ImportOutcome work(const ImportPlan& plan, const QString& databasePath);
+    // Back on the owner's thread.
+    void finish(ImportOutcome outcome);
+    void join();
+
+    data::DataModule& m_dm;
+    std::thread m_thread;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_deleteArchives{true};
+    bool m_running = false;
+};
+
+} // namespace vandrel::licence

@@ -2,6 +2,8 @@
 #include "core/app/errors.h"
 #include "core/data/datamodule.h"
 #include "core/licence/licenceimport.h"
+#include "core/licence/licenceimportjob.h"
+#include "core/licence/licencesearch.h"
 #include "licencelines.h"
 #include "testsupport.h"
 
@@ -9,8 +11,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <csignal>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -195,6 +199,9 @@ private Q_SLOTS:
     void failedRunKeepsTable_data();
     void failedRunKeepsTable();
     void lockedDatabase();
+    void cancelledRunKeepsTable_data();
+    void cancelledRunKeepsTable();
+    void jobRunsBesideTheWindows();
     void killedRunLeavesOldOrNewRows_data();
     void killedRunLeavesOldOrNewRows();
     void damageFoundByImportSetAside();
@@ -611,6 +618,100 @@ void TestLicenceImport::failedRunKeepsTable()
     QVERIFY(f.dm.hamLicences.locateCallsign(u"old50"_s));
     QVERIFY(!f.dm.hamLicences.locateCallsign(u"K1A1"_s));
     QVERIFY(!f.dm.licenceDb.hasTable(u"HEN_previous"_s));
+}
+
+void TestLicenceImport::cancelledRunKeepsTable_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("stage");
+    for (const Kind kind : {Kind::Full, Kind::Weekly}) {
+        const char* k = kind == Kind::Full ? "full" : "weekly";
+        for (const char* stage : {"before the first record", "between blocks", "making indexes"})
+            QTest::addRow("%s, %s", k, stage) << kind << QString::fromLatin1(stage);
+    }
+}
+
+void TestLicenceImport::cancelledRunKeepsTable()
+{
+    // A cancel at any stage before the commit rolls the whole run back.
+    QFETCH(Kind, kind);
+    QFETCH(QString, stage);
+    Fixture f;
+    f.addOldRows(u"HEN"_s, 50, u"7"_s);
+    const QStringList before = f.column(u"HEN"_s, u"callsign"_s);
+    const QList<QByteArray> cs = calls(30000);
+    f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
+
+    std::atomic<bool> cancel{stage == u"before the first record"_s};
+    LicenceImport importer(f.dm.licenceDb.path());
+    importer.setCancelFlag(&cancel);
+    importer.setProgress(
+        [&](qint64 done, qint64 total) {
+            // The last report comes once every row is in, before the indexes are made.
+            if ((stage == u"between blocks"_s && done > 0 && done < total) ||
+                (stage == u"making indexes"_s && done == total))
+                cancel = true;
+        },
+        0);
+    f.dm.closefeds();
+    const ImportResult r = importer.run(f.dir(Service::Ham), {Service::Ham, kind, {}});
+    vandrel::licence::reopenAfterImport(f.dm);
+
+    QVERIFY(r.filesFound);
+    QVERIFY(r.cancelled);
+    f.verifyNormal();
+    QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), before);
+    QCOMPARE(f.pragma(u"integrity_check"_s), u"ok"_s);
+    QVERIFY(!f.dm.licenceDb.hasTable(u"HEN_previous"_s));
+    // The next run goes through.
+    QCOMPARE(f.run(Service::Ham, kind).processed, 30000);
+}
+
+void TestLicenceImport::jobRunsBesideTheWindows()
+{
+    using vandrel::licence::ImportOutcome;
+    using vandrel::licence::LicenceImportJob;
+    Fixture f;
+    f.addOldRows(u"HEN"_s, 50);
+    const QList<QByteArray> cs = calls(30000);
+    f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
+    LicenceImportJob job(f.dm);
+    QList<ImportOutcome> outcomes;
+    QObject::connect(&job, &LicenceImportJob::ended, &job,
+                     [&](const ImportOutcome& o) { outcomes.append(o); });
+    QSignalSpy progressed(&job, &LicenceImportJob::progressed);
+    const vandrel::licence::ImportPlan plan{f.dir(Service::Ham), {Service::Ham, Kind::Full, {}}};
+
+    // Cancelled from this thread once the first progress arrives.
+    QObject::connect(&job, &LicenceImportJob::progressed, &job, &LicenceImportJob::cancel);
+    QVERIFY(job.start(plan));
+    QVERIFY(job.isRunning());
+    QVERIFY(!job.start(plan));
+    // The licence tables are out of reach until the job ends.
+    QVERIFY(f.dm.licenceImportRunning());
+    QVERIFY(!f.dm.hamLicences.isActive());
+    vandrel::licence::LicenceSearch search(f.dm);
+    QCOMPARE(search.search(Service::Ham, u"OLD1"_s, {}).message,
+             vandrel::licence::importRunningMessage());
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 60000);
+    QCOMPARE(outcomes[0].status, ImportOutcome::Status::Cancelled);
+    QVERIFY(!job.isRunning());
+    QVERIFY(!f.dm.licenceImportRunning());
+    f.verifyNormal();
+    QCOMPARE(f.count(u"HEN"_s), 50);
+
+    // Run to the end, it reports its progress and leaves the new rows ready for look-ups.
+    QObject::disconnect(&job, &LicenceImportJob::progressed, &job, &LicenceImportJob::cancel);
+    progressed.clear();
+    QVERIFY(job.start(plan));
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 60000);
+    QCOMPARE(outcomes[1].status, ImportOutcome::Status::Done);
+    QCOMPARE(outcomes[1].result.processed, 30000);
+    QVERIFY(!progressed.isEmpty());
+    QCOMPARE(progressed.last().at(0).toLongLong(), 30000);
+    f.verifyNormal();
+    QCOMPARE(f.count(u"HEN"_s), 30000);
+    QVERIFY(search.search(Service::Ham, u"K1A29999"_s, {}).found);
 }
 
 void TestLicenceImport::lockedDatabase()

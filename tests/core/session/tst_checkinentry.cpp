@@ -4,6 +4,7 @@
 #include "core/app/errors.h"
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
+#include "core/licence/licenceimport.h"
 #include "core/session/checkinentry.h"
 #include "core/session/netstate.h"
 #include "core/session/sessionworkflow.h"
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void sessionStartFitsControllerOrStoresNothing();
     void rosterCheckin();
     void licenceCheckinAddsToRoster();
+    void rosterOnlyWhileLicencesImported();
     void typedTextNotFound_data();
     void typedTextNotFound();
     void emptyEnterChecksInNobody();
@@ -244,6 +246,28 @@ void TestCheckinEntry::licenceCheckinAddsToRoster()
     QCOMPARE(net.lastCheckin(), QStringLiteral("K9XYZ|John Smith"));
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members WHERE callsign = 'K9XYZ'")),
              1);
+}
+
+void TestCheckinEntry::rosterOnlyWhileLicencesImported()
+{
+    // While an import rewrites the licence tables the roster still checks people in; a call
+    // sign that would need the licence data is refused with a reason, not looked up.
+    Net net;
+    net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
+    net.dm.beginLicenceImport();
+    QCOMPARE(net.typed(QStringLiteral("K9XYZ")).result, Result::Added);
+    const CheckinEntry::Outcome refused = net.typed(QStringLiteral("w1new"));
+    QCOMPARE(refused.result, Result::NotLookedUp);
+    QVERIFY2(refused.message.startsWith(QStringLiteral("W1NEW was not looked up. The FCC database "
+                                                       "is being updated.")),
+             qPrintable(refused.message));
+    QCOMPARE(net.dm.checkins.rowCount(), 1);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members WHERE callsign = 'W1NEW'")),
+             0);
+    // Afterwards the same call sign is found again.
+    vandrel::licence::reopenAfterImport(net.dm);
+    net.dm.endLicenceImport();
+    QCOMPARE(net.typed(QStringLiteral("W1NEW")).result, Result::AddedNewUser);
 }
 
 void TestCheckinEntry::typedTextNotFound_data()

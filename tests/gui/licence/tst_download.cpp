@@ -3,6 +3,7 @@
 #include "core/app/clock.h"
 #include "core/app/errors.h"
 #include "core/files/fileops.h"
+#include "core/licence/licencefetch.h"
 #include "downloadfixture.h"
 #include "gui/app/program.h"
 #include "gui/guitest.h"
@@ -130,6 +131,8 @@ private Q_SLOTS:
     void dayWithoutChanges();
     void skippedDownloadSendsNothing();
     void cancelledStatesDoNotOutliveTheirRun();
+    void cancelledExtractionLeavesNoFiles_data();
+    void cancelledExtractionLeavesNoFiles();
 };
 
 void TestDownload::weeklyHamUpdate()
@@ -330,4 +333,34 @@ void TestDownload::cancelledStatesDoNotOutliveTheirRun()
 }
 
 QTEST_MAIN(TestDownload)
+void TestDownload::cancelledExtractionLeavesNoFiles_data()
+{
+    QTest::addColumn<RunState::UpdateKind>("kind");
+    QTest::addColumn<QStringList>("archives");
+    QTest::newRow("Full") << RunState::UpdateKind::Full
+                          << QStringList{QStringLiteral("l_amat.zip")};
+    QTest::newRow("Weekly") << RunState::UpdateKind::Weekly
+                            << QStringList{QStringLiteral("mon_fcc.zip"),
+                                           QStringLiteral("tue_fcc.zip")};
+}
+
+void TestDownload::cancelledExtractionLeavesNoFiles()
+{
+    // Nothing half-extracted and nothing of an earlier run may pass for this run's files.
+    QFETCH(RunState::UpdateKind, kind);
+    QFETCH(QStringList, archives);
+    QTemporaryDir dir;
+    const QString d = dir.path() + u'/';
+    for (const QString& name : archives)
+        QVERIFY(test::makeDayArchive(d + name, "EN|1\r\n", "HD|1\r\n"));
+    for (const char* old : {"EN.dat", "HD.dat"})
+        QVERIFY(QFile(d + QLatin1String(old)).open(QIODevice::WriteOnly));
+    const std::atomic<bool> cancel{true};
+    QVERIFY(!licence::unpackArchives(
+        licence::Service::Ham, kind, d, [] { return true; }, &cancel));
+    QStringList left = QDir(d).entryList(QDir::Files);
+    left.sort();
+    QCOMPARE(left, archives);
+}
+
 #include "tst_download.moc"

@@ -11,9 +11,12 @@
 #include "core/app/errors.h"
 #include "core/data/datamodule.h"
 #include "core/licence/licenceimport.h"
+#include "core/licence/licenceimportjob.h"
 #include "licencefiles.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -103,8 +106,13 @@ struct Run
     double seconds = 0;
     double cpu = 0;
     double peakMb = 0;
+    // How late a 10 ms timer of the owner's thread ran while the job worked: what a window
+    // would feel as its input and paint delay.
+    std::vector<double> lateMs;
 };
 
+// Runs the import as the program does: as a job on its own thread, with Cancel ready, while
+// this thread's event loop goes on.
 Run importRun(const QString& templates, const QString& files, const QStringList& states)
 {
     QTemporaryDir home;
@@ -115,18 +123,41 @@ Run importRun(const QString& templates, const QString& files, const QStringList&
     dm.preparedb();
     resetPeakRss();
     int calls = 0;
+    Run run;
+    licence::LicenceImportJob job(dm);
+    std::optional<licence::ImportOutcome> outcome;
+    QEventLoop loop;
+    QObject::connect(&job, &licence::LicenceImportJob::progressed, &loop, [&calls] { ++calls; });
+    QObject::connect(&job, &licence::LicenceImportJob::ended, &loop,
+                     [&](const licence::ImportOutcome& o) {
+                         outcome = o;
+                         loop.quit();
+                     });
+    constexpr int TickMs = 10;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(TickMs);
+    QElapsedTimer sinceTick;
+    QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
+        run.lateMs.push_back(std::max(0.0, double(sinceTick.nsecsElapsed()) / 1e6 - TickMs));
+        sinceTick.start();
+    });
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer t;
     t.start();
-    Run run;
-    run.result = licence::importLicences(
-        dm, files, {licence::Service::Ham, RunState::UpdateKind::Full, states},
-        [&calls](qint64, qint64) { ++calls; });
+    if (!job.start({files, {licence::Service::Ham, RunState::UpdateKind::Full, states}}))
+        throw Error(QStringLiteral("the import job did not start"));
+    sinceTick.start();
+    probe.start();
+    loop.exec();
+    probe.stop();
     run.seconds = double(t.nsecsElapsed()) / 1e9;
     run.cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
     run.peakMb = peakRssMb();
-    if (!run.result.filesFound)
-        throw Error(files + QStringLiteral(": the files were not found"));
+    if (!outcome || outcome->status != licence::ImportOutcome::Status::Done)
+        throw Error(files + QStringLiteral(": the import did not complete: ") +
+                    (outcome ? outcome->message : QString()));
+    run.result = outcome->result;
     // Ready for look-ups: the call-sign index is there and used.
     QString plan;
     data::Statement explain(dm.licenceDb,
@@ -139,7 +170,7 @@ Run importRun(const QString& templates, const QString& files, const QStringList&
     out << "    " << run.result.processed << " of " << run.result.total << " records, "
         << dm.hamLicences.count() << " rows, " << calls << " progress calls" << Qt::endl;
     return run;
-} // namespace
+}
 
 void figure(const char* what, double value, const char* unit, double target)
 {
@@ -184,7 +215,8 @@ int main(int argc, char** argv)
                 }
         }
 
-        std::vector<double> shellWall, shellCpu, fullWall, fullCpu, fullMb, stateWall, ratios;
+        std::vector<double> shellWall, shellCpu, fullWall, fullCpu, fullMb, stateWall, ratios,
+            late;
         double processed = 0;
         for (int r = 1; r <= runs; ++r) {
             out << "run " << r << " of " << runs << ": sqlite3 shell .import of EN.dat" << Qt::endl;
@@ -204,6 +236,7 @@ int main(int argc, char** argv)
             fullMb.push_back(full.peakMb);
             stateWall.push_back(state.seconds);
             ratios.push_back(full.seconds / shell.wall);
+            late.insert(late.end(), full.lateMs.begin(), full.lateMs.end());
             processed = double(full.result.processed);
         }
         using bench::stats;
@@ -228,6 +261,9 @@ int main(int argc, char** argv)
         figure("state import (2 states)", stats(stateWall).median, "s", 0.5 * fullMedian);
         out << QString::asprintf("%-48s %9.0f rows/s\n", "full import rate",
                                  processed / fullMedian);
+        figure("event lateness during the full imports, median", stats(late).median, "ms", 20);
+        figure("event lateness during the full imports, max", stats(late).max, "ms", 100);
+        out << QString::asprintf("%-48s %9zu\n", "    timer ticks measured", late.size());
         return 0;
     } catch (const Error& e) {
         std::fprintf(stderr, "bench_import: %s\n", qPrintable(e.text()));

@@ -35,9 +35,8 @@ bool LicenceImportJob::start(const ImportPlan& plan)
     const QString databasePath = m_dm.paths().file(QStringLiteral("fcc.db"));
     m_thread = std::thread([this, plan, databasePath] {
         ImportOutcome outcome = work(plan, databasePath);
-        QMetaObject::invokeMethod(
-            this, [this, outcome = std::move(outcome)]() mutable { finish(std::move(outcome)); },
-            Qt::QueuedConnection);
+        m_inbox.post(
+            [this, outcome = std::move(outcome)]() mutable { finish(std::move(outcome)); });
     });
     return true;
 }
@@ -58,7 +57,7 @@ ImportOutcome LicenceImportJob::work(const ImportPlan& plan, const QString& data
     ImportOutcome outcome;
     try {
         if (plan.unpack) {
-            QMetaObject::invokeMethod(this, &LicenceImportJob::extracting, Qt::QueuedConnection);
+            m_inbox.post([this] { Q_EMIT extracting(); });
             const bool unpacked = unpackArchives(
                 plan.options.service, plan.options.kind, plan.dir,
                 [this] { return m_deleteArchives.load(); }, &m_cancel);
@@ -70,9 +69,7 @@ ImportOutcome LicenceImportJob::work(const ImportPlan& plan, const QString& data
         LicenceImport importer(databasePath);
         importer.setCancelFlag(&m_cancel);
         importer.setProgress([this](qint64 done, qint64 total) {
-            QMetaObject::invokeMethod(
-                this, [this, done, total] { Q_EMIT progressed(done, total); },
-                Qt::QueuedConnection);
+            m_inbox.post([this, done, total] { Q_EMIT progressed(done, total); });
         });
         outcome.result = importer.run(plan.dir, plan.options);
         outcome.status = !outcome.result.filesFound ? Status::NoFiles

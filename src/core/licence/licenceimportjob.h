@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/threadinbox.h"
 #include "core/licence/licenceimport.h"
 
 #include <QObject>
@@ -72,6 +73,7 @@ private:
     void join();
 
     data::DataModule& m_dm;
+    ThreadInbox m_inbox; // joined before it goes: declared before the thread
     std::thread m_thread;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_deleteArchives{true};

@@ -88,8 +88,7 @@ void TestDownloadDialog::fetchesQueueAndLogsFailures()
              test::fileBytes(m_daily.dir.filePath(QStringLiteral("daily/l_am_mon.zip"))));
     QCOMPARE(test::fileBytes(thu),
              test::fileBytes(m_daily.dir.filePath(QStringLiteral("daily/l_am_thu.zip"))));
-    QVERIFY(QFile::exists(wed));
-    QCOMPARE(QFileInfo(wed).size(), 0);
+    QVERIFY(!QFile::exists(wed)); // a failed transfer leaves nothing behind
 }
 
 void TestDownloadDialog::secondShowingFetchesOnlyNewPairs()

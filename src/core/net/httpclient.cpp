@@ -147,7 +147,7 @@ void HttpRequest::onReadyRead()
     const QByteArray chunk = m_reply->readAll();
     if (chunk.isEmpty())
         return;
-    if (!take(chunk)) {
+    if (!take(chunk) && !m_finished) {
         m_failure = QStringLiteral("Unable to write the downloaded data");
         m_reply->abort();
     }
@@ -178,6 +178,8 @@ void HttpRequest::onReplyFinished()
     const QByteArray rest = m_reply->readAll();
     if (!rest.isEmpty() && !take(rest))
         return finish(HttpOutcome::Failed, QStringLiteral("Unable to write the downloaded data"));
+    if (m_finished)
+        return; // aborted by a receiver of the progress report
     // A body shorter than announced is a cut connection, whatever the transport said.
     if (m_verb == "GET") {
         bool ok = false;

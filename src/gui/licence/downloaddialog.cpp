@@ -101,6 +101,13 @@ void DownloadDialog::showEvent(QShowEvent* event)
     centreOnScreen(this);
     if (m_state != State::Idle)
         return;
+    if (m_queue.isEmpty()) {
+        // Nothing to fetch, so nothing to cancel: the run ends (all arrived) once the window
+        // is up, and until then it closes as any other.
+        m_cancelled = false;
+        QTimer::singleShot(0, this, &DownloadDialog::beginRun);
+        return;
+    }
     m_state = State::Waiting;
     m_cancelled = false;
     cancelbtn->setEnabled(true);
@@ -110,6 +117,8 @@ void DownloadDialog::showEvent(QShowEvent* event)
 
 void DownloadDialog::beginRun()
 {
+    if (m_state == State::Fetching)
+        return;
     if (!isVisible()) {
         // Hidden again before the run began: the queue waits for the next showing.
         m_state = State::Idle;

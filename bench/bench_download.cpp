@@ -137,8 +137,16 @@ int main(int argc, char** argv)
         qint64 calls = 0;
         QElapsedTimer t;
         t.start();
-        client.get(QUrl(url), target, {200}, [&calls](qint64) { ++calls; });
+        auto* request = client.get(QUrl(url), target, {200});
+        QObject::connect(request, &vandrel::net::HttpRequest::progress, request,
+                         [&calls](qint64) { ++calls; });
+        QObject::connect(request, &vandrel::net::HttpRequest::finished, &app,
+                         &QCoreApplication::quit);
+        // The application's own event loop, run until the request ends.
+        QCoreApplication::exec();
         bestOurs = std::min(bestOurs, seconds(t));
+        if (!request->outcome().ok())
+            qFatal("the client failed: %s", qPrintable(request->outcome().error));
         if (QFileInfo(target).size() != size)
             qFatal("the client fetched %lld bytes", QFileInfo(target).size());
         if (i == 0)

@@ -123,9 +123,11 @@ private:
         switch (route.kind) {
         case Route::Body:
         case Route::CutAfter:
+        case Route::StallAfter:
             sendHeader(200, "OK", route.body.size());
             m_body = route.body;
-            m_remaining = route.kind == Route::CutAfter ? route.cutAfter : route.body.size();
+            m_remaining = route.kind == Route::Body ? route.body.size() : route.cutAfter;
+            m_holdOpen = route.kind == Route::StallAfter && !m_head;
             start();
             return;
         case Route::NoLength:
@@ -192,7 +194,7 @@ private:
             m_remaining -= chunk.size();
             m_socket->write(chunk);
         }
-        if (m_remaining == 0 && !m_closing) {
+        if (m_remaining == 0 && !m_closing && !m_holdOpen) {
             m_closing = true;
             m_ticker.stop();
             m_socket->disconnectFromHost();
@@ -205,6 +207,7 @@ private:
     bool m_started = false;
     bool m_head = false;
     bool m_closing = false;
+    bool m_holdOpen = false; // the client has to give up
     std::unique_ptr<QFile> m_file;
     QByteArray m_body;
     qint64 m_offset = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
 // A small HTTPS server on 127.0.0.1 for download tests and benchmarks, with a certificate
-// authority made by openssl at run time. It runs in its own thread, so a client blocking the
-// test's thread in a nested event loop is served all the same.
+// authority made by openssl at run time. It runs in its own thread, so it is served whatever
+// the test's thread is doing.
 
 #include <QByteArray>
 #include <QHash>
@@ -39,12 +39,13 @@ struct Route
         Body,
         Redirect,
         NoLength,
-        CutAfter,
-        Stall,
+        CutAfter,   // sends cutAfter bytes of the body, then closes the connection
+        Stall,      // never answers
+        StallAfter, // sends cutAfter bytes of the body, then goes silent with the connection open
         Status
     };
     Kind kind = Body;
-    QByteArray body;  // Body, NoLength, CutAfter: what is (or would be) sent
+    QByteArray body;  // Body, NoLength, CutAfter, StallAfter: what is (or would be) sent
     QString location; // Redirect: the Location header
     qint64 cutAfter = 0;
     int status = 200;

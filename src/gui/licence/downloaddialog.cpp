@@ -4,13 +4,11 @@
 #include "gui/widgets/placement.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -24,15 +22,11 @@ constexpr int startDelayMs = 300;
 // Byte display refresh while data streams in.
 constexpr qint64 refreshMs = 40;
 
-void letEventsRun()
-{
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
 DownloadDialog::DownloadDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       m_base(licence::serviceBaseUrl())
 {
     setObjectName(QStringLiteral("dlfrm"));
@@ -66,6 +60,13 @@ DownloadDialog::DownloadDialog(QWidget* parent)
     closebtn->setObjectName(QStringLiteral("closebtn"));
     closebtn->setEnabled(false);
     connect(closebtn, &QPushButton::clicked, this, &DownloadDialog::reject);
+    cancelbtn = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelbtn->setObjectName(QStringLiteral("cancelbtn"));
+    cancelbtn->setEnabled(false);
+    connect(cancelbtn, &QPushButton::clicked, this, &DownloadDialog::cancel);
+    m_startDelay.setSingleShot(true);
+    m_startDelay.setInterval(startDelayMs);
+    connect(&m_startDelay, &QTimer::timeout, this, &DownloadDialog::beginRun);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblTop);
@@ -77,6 +78,7 @@ DownloadDialog::DownloadDialog(QWidget* parent)
     layout->addWidget(slog, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(cancelbtn);
     buttons->addWidget(closebtn);
     layout->addLayout(buttons);
     resize(460, 300);
@@ -97,36 +99,90 @@ void DownloadDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     centreOnScreen(this);
-    // The run starts once the modal loop is going, so the window paints first.
-    QTimer::singleShot(0, this, &DownloadDialog::onActivated);
+    if (m_state != State::Idle)
+        return;
+    if (m_queue.isEmpty()) {
+        // Nothing to fetch, so nothing to cancel: the run ends (all arrived) once the window
+        // is up, and until then it closes as any other.
+        m_cancelled = false;
+        QTimer::singleShot(0, this, &DownloadDialog::beginRun);
+        return;
+    }
+    m_state = State::Waiting;
+    m_cancelled = false;
+    cancelbtn->setEnabled(true);
+    closebtn->setEnabled(false);
+    m_startDelay.start();
 }
 
-void DownloadDialog::onActivated()
+void DownloadDialog::beginRun()
 {
-    letEventsRun();
-    const qsizetype n = m_queue.size();
-    if (m_started || !isVisible())
+    if (m_state == State::Fetching)
         return;
-    QThread::msleep(startDelayMs);
-    letEventsRun();
-    m_started = true;
-    m_failures = 0;
-    slog->clear();
-    closebtn->setEnabled(false);
-    pbDownloads->setRange(0, int(n));
-    pbDownloads->setValue(0);
-    for (qsizetype i = 0; i < n; ++i) {
-        lblTop->setText(QStringLiteral("File: %1").arg(m_queue[i].file));
-        lblDownloads->setText(QStringLiteral("%1 of %2").arg(i + 1).arg(n));
-        letEventsRun();
-        if (!downloadfile(i))
-            ++m_failures;
-        pbDownloads->setValue(int(i + 1));
-        letEventsRun();
+    if (!isVisible()) {
+        // Hidden again before the run began: the queue waits for the next showing.
+        m_state = State::Idle;
+        cancelbtn->setEnabled(false);
+        return;
     }
+    m_state = State::Fetching;
+    m_failures = 0;
+    m_index = 0;
+    slog->clear();
+    pbDownloads->setRange(0, int(m_queue.size()));
+    pbDownloads->setValue(0);
+    fetchNext();
+}
+
+void DownloadDialog::fetchNext()
+{
+    const qsizetype n = m_queue.size();
+    if (m_cancelled || m_index >= n)
+        return endRun();
+    lblTop->setText(QStringLiteral("File: %1").arg(m_queue[m_index].file));
+    lblDownloads->setText(QStringLiteral("%1 of %2").arg(m_index + 1).arg(n));
+    pbBytes->setRange(0, 100);
+    pbBytes->setValue(0);
+    m_current = new net::Download(m_queue[m_index], m_options, *this, this);
+    connect(m_current, &net::Download::finished, this, &DownloadDialog::onFileEnded);
+    m_current->start();
+}
+
+void DownloadDialog::onFileEnded(net::Download::Result result)
+{
+    m_current->deleteLater();
+    m_current = nullptr;
+    if (result == net::Download::Result::Failed)
+        ++m_failures;
+    if (result != net::Download::Result::Cancelled)
+        pbDownloads->setValue(int(m_index + 1));
+    ++m_index;
+    fetchNext();
+}
+
+void DownloadDialog::cancel()
+{
+    if (m_state == State::Idle || m_cancelled)
+        return;
+    m_cancelled = true;
+    logLine(QStringLiteral("Cancelled"));
+    if (m_state == State::Waiting) {
+        m_startDelay.stop();
+        return endRun();
+    }
+    if (m_current)
+        m_current->cancel(); // ends the file now, and with it the run
+}
+
+void DownloadDialog::endRun()
+{
+    // What was not fetched is dropped with the rest: a new run queues afresh.
     m_queue.clear();
-    m_started = false;
-    if (m_failures == 0) {
+    m_state = State::Idle;
+    m_allArrived = !m_cancelled && m_failures == 0;
+    cancelbtn->setEnabled(false);
+    Q_EMIT runEnded(m_allArrived);
+    if (m_allArrived) {
         accept();
         return;
     }
@@ -135,17 +191,9 @@ void DownloadDialog::onActivated()
     closebtn->setFocus();
 }
 
-bool DownloadDialog::downloadfile(qsizetype index)
-{
-    pbBytes->setRange(0, 100);
-    pbBytes->setValue(0);
-    return net::downloadFile(m_queue.at(index), m_options, *this);
-}
-
 void DownloadDialog::determiningSize()
 {
     lblBytes->setText(QStringLiteral("Determining size..."));
-    letEventsRun();
     m_lastUpdate.invalidate();
 }
 
@@ -172,27 +220,24 @@ void DownloadDialog::received(qint64 bytes, qint64 total)
 void DownloadDialog::logLine(const QString& line)
 {
     slog->appendPlainText(line);
-    letEventsRun();
-}
-
-void DownloadDialog::pause(int ms)
-{
-    QThread::msleep(ulong(ms));
-    letEventsRun();
 }
 
 void DownloadDialog::closeEvent(QCloseEvent* event)
 {
-    // The window closes itself when its run is over.
-    if (m_started)
+    // During a run, closing means stopping it; the window then stays with its log.
+    if (isRunning()) {
         event->ignore();
-    else
-        QDialog::closeEvent(event);
+        cancel();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void DownloadDialog::reject()
 {
-    if (!m_started)
+    if (isRunning())
+        cancel();
+    else
         QDialog::reject();
 }
 

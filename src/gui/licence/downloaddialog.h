@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QTimer>
 
 class QLabel;
 class QPlainTextEdit;
@@ -12,10 +13,13 @@ class QPushButton;
 
 namespace vandrel::gui {
 
-// "File Downloads": fetches the queued files one after the other when shown modally, with a
-// bar for the files and one for the bytes of the current file, and a log of the failures.
-// Closes itself when every file arrived; after a failure it stays open with its log until
-// the user closes it. The next showing fetches only what was queued after.
+// "File Downloads": fetches the queued files one after the other when shown, with a bar for
+// the files and one for the bytes of the current file, and a log of the failures. The run is
+// driven by the downloads' signals and timers, so the GUI thread is never held up. Cancel (or
+// the window's close button, or Escape, while a run is going) stops the file under way,
+// removes its partial file and skips the rest. Closes itself when every file arrived; after a
+// failure or a cancel it stays open with its log until the user closes it. The next showing
+// fetches only what was queued after.
 class DownloadDialog : public QDialog, private net::DownloadView
 {
     Q_OBJECT
@@ -31,12 +35,10 @@ public:
     void queuedownload(const QUrl& url, const QString& file);
     qsizetype queueLength() const { return m_queue.size(); }
 
-    // Runs the queue once per showing; a second activation during the run does nothing.
-    void onActivated();
-    // Fetches one queue position; failures go to the log. True when the file arrived whole.
-    bool downloadfile(qsizetype index);
-    // Whether every file of the last run arrived whole.
-    bool allArrived() const { return m_failures == 0; }
+    // Whether a run is waiting to start or fetching.
+    bool isRunning() const { return m_state != State::Idle; }
+    // Whether every file of the last run arrived whole; false after a cancel.
+    bool allArrived() const { return m_allArrived; }
     static QString formatsize(qint64 bytes) { return net::formatsize(bytes); }
 
     QLabel* lblTop;
@@ -46,8 +48,19 @@ public:
     QProgressBar* pbBytes;
     QLabel* Label1;
     QPlainTextEdit* slog;
-    // Enabled when a run has ended with failures, so that the log can be read first.
+    // Enabled when a run has ended with failures or a cancel, so that the log can be read.
     QPushButton* closebtn;
+    // Enabled while a run is going.
+    QPushButton* cancelbtn;
+
+public Q_SLOTS:
+    // Stops the run under way; nothing when none is.
+    void cancel();
+
+Q_SIGNALS:
+    // A run is over: every file arrived, or not (a failure or a cancel). Emitted before the
+    // window closes itself.
+    void runEnded(bool allArrived);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,16 +68,31 @@ protected:
     void reject() override;
 
 private:
+    enum class State
+    {
+        Idle,
+        Waiting, // the start delay, so the window is on screen before the first request
+        Fetching
+    };
+    void beginRun();
+    void fetchNext();
+    void onFileEnded(net::Download::Result result);
+    void endRun();
+
     void determiningSize() override;
     void received(qint64 bytes, qint64 total) override;
     void logLine(const QString& line) override;
-    void pause(int ms) override;
 
     QUrl m_base;
     net::HttpOptions m_options;
     QList<net::DownloadItem> m_queue;
-    bool m_started = false;
+    State m_state = State::Idle;
+    QTimer m_startDelay;
+    net::Download* m_current = nullptr;
+    qsizetype m_index = 0;
     int m_failures = 0;
+    bool m_cancelled = false;
+    bool m_allArrived = true;
     QElapsedTimer m_lastUpdate; // keeps the byte display to a few updates a second
 };
 

@@ -3,9 +3,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
 
 using namespace vandrel;
 using namespace vandrel::net;
@@ -19,13 +23,23 @@ public:
     void determiningSize() override { ++sizeRequests; }
     void received(qint64 bytes, qint64 total) override { progress.append({bytes, total}); }
     void logLine(const QString& line) override { log << line; }
-    void pause(int ms) override { pauses << ms; }
 
     int sizeRequests = 0;
     QList<QPair<qint64, qint64>> progress;
     QStringList log;
-    QList<int> pauses;
 };
+
+// Runs one download to its end; empty when it did not end in time or ended more than once.
+std::optional<Download::Result> fetch(const DownloadItem& item, const HttpOptions& options,
+                                      DownloadView& view)
+{
+    Download download(item, options, view);
+    QSignalSpy ended(&download, &Download::finished);
+    download.start();
+    if (!ended.wait(30000) || ended.size() != 1)
+        return std::nullopt;
+    return ended.at(0).at(0).value<Download::Result>();
+}
 
 QByteArray readAll(const QString& path)
 {
@@ -57,7 +71,11 @@ private Q_SLOTS:
     void downloadOutcomes();
     void failureBeforeTransferLeavesFile_data();
     void failureBeforeTransferLeavesFile();
-    void stalledServerTimesOut();
+    void silentServerTimesOut_data();
+    void silentServerTimesOut();
+    void fullDiskEndsTransfer();
+    void stoppedDownload_data();
+    void stoppedDownload();
     void throttledTransferReportsOften();
 
 private:
@@ -98,6 +116,7 @@ void TestHttpClient::initTestCase()
                       {Route::Redirect, {}, u"http://127.0.0.1:9/l_am_mon.zip"_qs, 0, 200});
     m_server.setRoute(u"/broken"_qs, {Route::Status, {}, {}, 0, 500});
     m_server.setRoute(u"/stall"_qs, {Route::Stall, {}, {}, 0, 200});
+    m_server.setRoute(u"/stallafter"_qs, {Route::StallAfter, m_content, {}, 100000, 200});
 }
 
 void TestHttpClient::formatsizeTable_data()
@@ -198,9 +217,12 @@ void TestHttpClient::downloadOutcomes()
     const int before = int(m_server.requests().size());
 
     RecordingView view;
-    const bool result =
-        downloadFile({QUrl(m_server.baseUrl().toString() + path), local}, trusting(), view);
-    QCOMPARE(result, ok);
+    QElapsedTimer clock;
+    clock.start();
+    const auto result =
+        fetch({QUrl(m_server.baseUrl().toString() + path), local}, trusting(), view);
+    QVERIFY(result);
+    QCOMPARE(*result, ok ? Download::Result::Arrived : Download::Result::Failed);
     QCOMPARE(view.log.size(), logStarts.size());
     for (qsizetype i = 0; i < logStarts.size(); ++i)
         QVERIFY2(view.log[i].startsWith(logStarts[i]), qPrintable(view.log.join(u" / ")));
@@ -212,13 +234,14 @@ void TestHttpClient::downloadOutcomes()
         QCOMPARE(view.progress.last().first, m_content.size());
         for (const auto& [received, announced] : std::as_const(view.progress))
             QCOMPARE(announced, total);
-    } else if (requests.size() > 1) {
-        // The GET went out: the local file exists, empty or incomplete.
-        QVERIFY(QFile::exists(local));
-        QVERIFY(readAll(local).size() < m_content.size());
+    } else {
+        // Nothing, rather than part of a file that could pass for the whole.
+        QVERIFY(!QFile::exists(local));
     }
+    // The transfer waited after the size request (a coarse timer may fire a little early).
     if (requests.size() > 1)
-        QCOMPARE(view.pauses, QList<int>{pauseBeforeTransferMs});
+        QVERIFY2(clock.elapsed() >= pauseBeforeTransferMs * 9 / 10,
+                 qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestHttpClient::failureBeforeTransferLeavesFile_data()
@@ -251,7 +274,7 @@ void TestHttpClient::failureBeforeTransferLeavesFile()
     RecordingView view;
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!downloadFile({url, local}, trusting(), view));
+    QCOMPARE(fetch({url, local}, trusting(), view), Download::Result::Failed);
     QVERIFY(clock.elapsed() < 5000);
     QCOMPARE(view.log.size(), 1);
     QVERIFY2(view.log[0].startsWith(u"Error: "), qPrintable(view.log[0]));
@@ -266,19 +289,124 @@ void TestHttpClient::failureBeforeTransferLeavesFile()
     QVERIFY(view.progress.isEmpty());
 }
 
-void TestHttpClient::stalledServerTimesOut()
+void TestHttpClient::silentServerTimesOut_data()
 {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("requests");
+    QTest::newRow("no answer at all") << u"/stall"_qs << QStringList{u"HEAD /stall"_qs};
+    QTest::newRow("silent mid-body")
+        << u"/stallafter"_qs << QStringList{u"HEAD /stallafter"_qs, u"GET /stallafter"_qs};
+}
+
+void TestHttpClient::silentServerTimesOut()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, requests);
     QTemporaryDir out;
+    const QString local = out.filePath(u"x"_qs);
     RecordingView view;
     HttpOptions options = trusting();
     options.ioTimeoutMs = 700;
+    const int before = int(m_server.requests().size());
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!downloadFile({QUrl(m_server.baseUrl().toString() + u"/stall"), out.filePath(u"x"_qs)},
-                          options, view));
-    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(fetch({QUrl(m_server.baseUrl().toString() + path), local}, options, view),
+             Download::Result::Failed);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_server.requests().mid(before), requests);
     QCOMPARE(view.log.size(), 1);
-    QVERIFY2(view.log[0].contains(u"timeout", Qt::CaseInsensitive), qPrintable(view.log[0]));
+    QVERIFY2(view.log[0].startsWith(u"Error: I/O timeout of 700 ms exceeded"),
+             qPrintable(view.log[0]));
+    QVERIFY(!QFile::exists(local));
+}
+
+void TestHttpClient::fullDiskEndsTransfer()
+{
+    // A file size limit makes writes past it fail as on a full disk (the signal the system
+    // would send instead is ignored for the while).
+    QTemporaryDir out;
+    const QString local = out.filePath(u"mon_fcc.zip"_qs);
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    RecordingView view;
+    const auto result = fetch(
+        {QUrl(m_server.baseUrl().toString() + u"/download/pub/uls/daily/l_am_mon.zip"), local},
+        trusting(), view);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(result, Download::Result::Failed);
+    QCOMPARE(view.log, QStringList{u"Error: Unable to write the downloaded data"_qs});
+    QVERIFY(!QFile::exists(local));
+}
+
+void TestHttpClient::stoppedDownload_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("transferring"); // stopped once data arrives, else after a moment
+    QTest::addColumn<bool>("destroy");      // the download is deleted instead of cancelled
+    QTest::newRow("cancel while sizing") << u"/stall"_qs << false << false;
+    QTest::newRow("cancel mid-transfer")
+        << u"/download/pub/uls/daily/l_am_mon.zip"_qs << true << false;
+    QTest::newRow("deleted mid-transfer")
+        << u"/download/pub/uls/daily/l_am_mon.zip"_qs << true << true;
+}
+
+void TestHttpClient::stoppedDownload()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, transferring);
+    QFETCH(bool, destroy);
+    // Slow enough that the transfer is still going when it is stopped.
+    test::HttpsServer slow;
+    QString error;
+    QVERIFY2(slow.start(m_certs, &error), qPrintable(error));
+    slow.serveDirectory(u"/download/pub/uls/daily/"_qs, m_dir.filePath(u"files"_qs));
+    slow.setRoute(u"/stall"_qs, {Route::Stall, {}, {}, 0, 200});
+    slow.setThrottle(64 * 1024);
+
+    QTemporaryDir out;
+    const QString local = out.filePath(u"mon_fcc.zip"_qs);
+    QFile old(local);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("left by an earlier run");
+    old.close();
+
+    RecordingView view;
+    auto download = std::make_unique<Download>(
+        DownloadItem{QUrl(slow.baseUrl().toString() + path), local}, trusting(), view);
+    QSignalSpy ended(download.get(), &Download::finished);
+    download->start();
+    if (transferring) {
+        QTRY_VERIFY_WITH_TIMEOUT(!view.progress.isEmpty(), 30000);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(slow.requests().size(), 1, 30000);
+        QTest::qWait(100);
+    }
+    QVERIFY(ended.isEmpty());
+    if (destroy) {
+        download.reset();
+    } else {
+        download->cancel();
+        // Ended before cancel() returned, once.
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.at(0).at(0).value<Download::Result>(), Download::Result::Cancelled);
+    }
+    QVERIFY(view.log.isEmpty());
+    const qsizetype requests = slow.requests().size();
+    if (transferring)
+        QVERIFY(!QFile::exists(local));
+    else
+        QCOMPARE(readAll(local), QByteArray("left by an earlier run"));
+    // Nothing follows: no second ending, no transfer after a cancelled size request.
+    QTest::qWait(pauseBeforeTransferMs + 300);
+    QCOMPARE(ended.size(), destroy ? 0 : 1);
+    QCOMPARE(slow.requests().size(), requests);
+    QVERIFY(view.progress.isEmpty() || view.progress.last().first < m_content.size());
 }
 
 void TestHttpClient::throttledTransferReportsOften()
@@ -292,9 +420,10 @@ void TestHttpClient::throttledTransferReportsOften()
     slow.setThrottle(300 * 1024);
     QTemporaryDir out;
     RecordingView view;
-    QVERIFY(downloadFile(
-        {QUrl(slow.baseUrl().toString() + u"/d/l_am_mon.zip"), out.filePath(u"mon_fcc.zip"_qs)},
-        trusting(), view));
+    QCOMPARE(fetch({QUrl(slow.baseUrl().toString() + u"/d/l_am_mon.zip"),
+                    out.filePath(u"mon_fcc.zip"_qs)},
+                   trusting(), view),
+             Download::Result::Arrived);
     QVERIFY2(view.progress.size() >= 10, qPrintable(QString::number(view.progress.size())));
     for (qsizetype i = 1; i < view.progress.size(); ++i)
         QVERIFY(view.progress[i].first > view.progress[i - 1].first);

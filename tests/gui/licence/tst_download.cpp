@@ -203,9 +203,10 @@ void TestDownload::dayMissingOnServer()
     QCOMPARE(log.value(0), QStringLiteral("Status: 404"));
     QVERIFY2(log.value(1).startsWith(u"Error: "), qPrintable(log.join(u'|')));
     QCOMPARE(log.size(), 2);
-    // Nothing was extracted or imported, and nothing reported as done.
+    // Nothing was extracted or imported, and nothing reported as done; the day that failed
+    // left no file.
     for (const QString& day : test::kDays) {
-        QVERIFY(QFile::exists(f.hamDir + day + u"_fcc.zip"));
+        QCOMPARE(QFile::exists(f.hamDir + day + u"_fcc.zip"), day != u"wed");
         QVERIFY(!QFile::exists(f.hamDir + day + u"_en.dat"));
     }
     QVERIFY(!QFile::exists(f.hamDir + u"EN.dat"));

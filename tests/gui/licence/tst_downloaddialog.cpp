@@ -1,5 +1,5 @@
-// The download window on its own: the queue, the bars and labels, the log, and a second
-// showing.
+// The download window on its own: the queue, the bars and labels, the log, a second showing,
+// and stopping a run.
 #include "downloadfixture.h"
 #include "gui/licence/downloaddialog.h"
 
@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -22,6 +23,9 @@ private Q_SLOTS:
     void fetchesQueueAndLogsFailures();
     void secondShowingFetchesOnlyNewPairs();
     void progressMovesDuringLargeFile();
+    void stoppedRun_data();
+    void stoppedRun();
+    void dropMidFileReachesLog();
 
 private:
     test::DailyServer m_daily;
@@ -88,8 +92,7 @@ void TestDownloadDialog::fetchesQueueAndLogsFailures()
              test::fileBytes(m_daily.dir.filePath(QStringLiteral("daily/l_am_mon.zip"))));
     QCOMPARE(test::fileBytes(thu),
              test::fileBytes(m_daily.dir.filePath(QStringLiteral("daily/l_am_thu.zip"))));
-    QVERIFY(QFile::exists(wed));
-    QCOMPARE(QFileInfo(wed).size(), 0);
+    QVERIFY(!QFile::exists(wed)); // a failed transfer leaves nothing behind
 }
 
 void TestDownloadDialog::secondShowingFetchesOnlyNewPairs()
@@ -97,8 +100,13 @@ void TestDownloadDialog::secondShowingFetchesOnlyNewPairs()
     DownloadDialog w;
     w.setSource(m_daily.server.baseUrl(), {m_daily.certs.authority(), 10000, 10000});
     w.queuedownload(daily(QStringLiteral("fri")), m_out.filePath(QStringLiteral("fri_fcc.zip")));
+    QList<bool> ends;
+    QObject::connect(&w, &DownloadDialog::runEnded, &w, [&](bool all) {
+        ends << all << w.isVisible(); // told while the window is still there
+    });
     QCOMPARE(w.exec(), int(QDialog::Accepted)); // every file arrived: it closes itself
     QVERIFY(w.allArrived());
+    QCOMPARE(ends, (QList<bool>{true, true}));
     const qsizetype before = m_daily.gets().size();
     w.queuedownload(daily(QStringLiteral("sat")), m_out.filePath(QStringLiteral("sat_fcc.zip")));
     QCOMPARE(w.exec(), int(QDialog::Accepted));
@@ -149,6 +157,98 @@ void TestDownloadDialog::progressMovesDuringLargeFile()
     QCOMPARE(w.pbBytes->value(), 100);
     QCOMPARE(w.lblBytes->text(), QStringLiteral("2 MB of 2 MB"));
     QCOMPARE(test::fileBytes(local), big);
+}
+
+void TestDownloadDialog::stoppedRun_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("midFile"); // stopped once data arrives, else before any request
+    QTest::newRow("Cancel mid-file") << u"cancel"_qs << true;
+    QTest::newRow("Escape mid-file") << u"escape"_qs << true;
+    QTest::newRow("window closed mid-file") << u"close"_qs << true;
+    QTest::newRow("Cancel before the first request") << u"cancel"_qs << false;
+}
+
+void TestDownloadDialog::stoppedRun()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, midFile);
+    // A large first file, slow enough to be stopped halfway, and a second one after it.
+    test::HttpsServer slow;
+    QString error;
+    QVERIFY2(slow.start(m_daily.certs, &error), qPrintable(error));
+    const QByteArray big(2 * 1024 * 1024, 'x');
+    slow.setRoute(u"/big.zip"_qs, {test::Route::Body, big, {}, 0, 200});
+    slow.setRoute(u"/small.zip"_qs, {test::Route::Body, "small", {}, 0, 200});
+    slow.setThrottle(256 * 1024);
+    QTemporaryDir out;
+    const QString first = out.filePath(u"first.zip"_qs);
+    const QString second = out.filePath(u"second.zip"_qs);
+
+    DownloadDialog w;
+    w.setSource(slow.baseUrl(), {m_daily.certs.authority(), 10000, 10000});
+    w.queuedownload(QUrl(slow.baseUrl().toString() + u"/big.zip"), first);
+    w.queuedownload(QUrl(slow.baseUrl().toString() + u"/small.zip"), second);
+    QSignalSpy ended(&w, &DownloadDialog::runEnded);
+    QCOMPARE(w.cancelbtn->text(), u"Cancel"_qs);
+    QVERIFY(!w.cancelbtn->isEnabled());
+    w.show();
+    QVERIFY(w.cancelbtn->isEnabled());
+    if (midFile) {
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblBytes->text().endsWith(u" of 2 MB"), 30000);
+        QVERIFY(QFile::exists(first));
+    }
+    if (how == u"cancel")
+        w.cancelbtn->click();
+    else if (how == u"escape")
+        QTest::keyClick(&w, Qt::Key_Escape);
+    else
+        QVERIFY(!w.close());
+
+    // The run is over at once, not all arrived, and the window waits with its log.
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.at(0).at(0).toBool(), false);
+    QVERIFY(!w.allArrived());
+    QVERIFY(w.isVisible());
+    QVERIFY(w.slog->toPlainText().endsWith(u"Cancelled"));
+    QVERIFY(!w.cancelbtn->isEnabled());
+    QVERIFY(w.closebtn->isEnabled());
+    QVERIFY(!QFile::exists(first));
+    QVERIFY(!QFile::exists(second));
+    QCOMPARE(w.queueLength(), 0);
+    // Nothing more goes out, even after the start delay and the pause would have passed.
+    QTest::qWait(1000);
+    QStringList requests;
+    if (midFile)
+        requests << u"HEAD /big.zip"_qs << u"GET /big.zip"_qs;
+    QCOMPARE(slow.requests(), requests);
+    QCOMPARE(ended.size(), 1);
+
+    w.closebtn->click();
+    QVERIFY(!w.isVisible());
+}
+
+void TestDownloadDialog::dropMidFileReachesLog()
+{
+    test::HttpsServer cutting;
+    QString error;
+    QVERIFY2(cutting.start(m_daily.certs, &error), qPrintable(error));
+    cutting.setRoute(u"/cut.zip"_qs,
+                     {test::Route::CutAfter, QByteArray(300000, 'x'), {}, 100000, 200});
+    const QString local = m_out.filePath(u"cut.zip"_qs);
+    DownloadDialog w;
+    w.setSource(cutting.baseUrl(), {m_daily.certs.authority(), 10000, 10000});
+    w.queuedownload(QUrl(cutting.baseUrl().toString() + u"/cut.zip"), local);
+    QSignalSpy ended(&w, &DownloadDialog::runEnded);
+    w.show();
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(ended.at(0).at(0).toBool(), false);
+    QVERIFY(w.isVisible());
+    const QStringList log = w.slog->toPlainText().split(u'\n');
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log[0].startsWith(u"Error: "), qPrintable(log[0]));
+    QVERIFY(!QFile::exists(local));
+    w.closebtn->click();
 }
 
 QTEST_MAIN(TestDownloadDialog)

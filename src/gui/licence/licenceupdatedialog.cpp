@@ -184,8 +184,8 @@ void LicenceUpdateDialog::closeWindow()
 
 void LicenceUpdateDialog::closeEvent(QCloseEvent* event)
 {
-    // The busy window belongs to this one and says how to stop the import.
-    if (m_job.isRunning())
+    // The download and busy windows belong to this one and say how to stop the update.
+    if (updateRunning())
         event->ignore();
     else
         QDialog::closeEvent(event);
@@ -193,7 +193,7 @@ void LicenceUpdateDialog::closeEvent(QCloseEvent* event)
 
 void LicenceUpdateDialog::reject()
 {
-    if (!m_job.isRunning())
+    if (!updateRunning())
         QDialog::reject();
 }
 
@@ -208,19 +208,22 @@ void LicenceUpdateDialog::setRunning(bool running)
 
 void LicenceUpdateDialog::startUpdate()
 {
-    if (m_job.isRunning())
+    if (updateRunning())
         return;
     try {
-        const std::optional<licence::ImportPlan> plan = downloadlicenses();
+        const std::optional<licence::ImportPlan> plan = planUpdate();
         if (!plan)
             return;
-        importlicenses(*plan);
+        if (plan->unpack)
+            fetchLicences(*plan);
+        else
+            importlicenses(*plan);
     } catch (const Error& e) {
         m_ctx.prompter.error(e.text());
     }
 }
 
-std::optional<licence::ImportPlan> LicenceUpdateDialog::downloadlicenses()
+std::optional<licence::ImportPlan> LicenceUpdateDialog::planUpdate()
 {
     const auto dldir = [this] {
         return SettingsRecord::text(m_ctx.settings.record().dldir);
@@ -242,24 +245,37 @@ std::optional<licence::ImportPlan> LicenceUpdateDialog::downloadlicenses()
         return std::nullopt;
     plan.dir = licence::serviceDir(dldir(), plan.options.service);
     plan.unpack = !skip->isChecked();
-    if (plan.unpack && !fetchLicences(plan.options.service, plan.options.kind, plan.dir))
-        return std::nullopt;
     return plan;
 }
 
-bool LicenceUpdateDialog::fetchLicences(licence::Service service, RunState::UpdateKind kind,
-                                        const QString& dir)
+void LicenceUpdateDialog::fetchLicences(const licence::ImportPlan& plan)
 {
     if (!m_ctx.windows.dlfrm)
         m_ctx.windows.dlfrm = new DownloadDialog(this);
     DownloadDialog* dlfrm = m_ctx.windows.dlfrm;
-    const auto archives = licence::archivesToFetch(service, kind, dlfrm->sourceBase(), dir);
+    connect(dlfrm, &DownloadDialog::runEnded, this, &LicenceUpdateDialog::downloadsEnded,
+            Qt::UniqueConnection);
+    const auto archives = licence::archivesToFetch(plan.options.service, plan.options.kind,
+                                                   dlfrm->sourceBase(), plan.dir);
     for (const net::DownloadItem& archive : archives)
         dlfrm->queuedownload(archive.url, archive.file);
-    dlfrm->exec();
-    // A missing or partial archive, or one left by an earlier run, must not be imported in
-    // place of the one that failed: the window has shown why.
-    return dlfrm->allArrived();
+    m_plan = plan;
+    m_downloading = true;
+    setRunning(true);
+    // Modal over the windows below it, without an event loop of its own.
+    dlfrm->open();
+}
+
+void LicenceUpdateDialog::downloadsEnded(bool allArrived)
+{
+    if (!m_downloading)
+        return;
+    m_downloading = false;
+    setRunning(false);
+    if (allArrived)
+        importlicenses(m_plan);
+    else
+        Q_EMIT updateEnded();
 }
 
 void LicenceUpdateDialog::importlicenses(const licence::ImportPlan& plan)

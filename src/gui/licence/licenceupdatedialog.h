@@ -38,19 +38,20 @@ public:
     // Shows the row count of the licence table of the service mode and selects its service.
     void prepareForShow();
     void closeWindow();
-    // The download step, then the extraction and import with what it returns and "Delete
-    // files after import". A failure is shown in an error box and the window stays open.
+    // Asks for the download directory and states, then starts the downloads (unless they are
+    // skipped) and, once every file arrived, the extraction and import in the background. A
+    // failure is shown in an error box and the window stays open.
     void startUpdate();
 
-    // Download directory, states, and the archives of the service unless the download is
-    // skipped. Returns what the import is to do: the service, update kind and area shown in
-    // this window with the states chosen for this run; nothing when the run ends here (the
-    // state choice cancelled, no download directory, a file that did not arrive).
-    std::optional<licence::ImportPlan> downloadlicenses();
+    // Download directory and states. Returns what the update is to do: the service, update
+    // kind and area shown in this window with the states chosen for this run; nothing when
+    // the run ends here (the state choice cancelled, no download directory).
+    std::optional<licence::ImportPlan> planUpdate();
     // Starts the extraction (when the archives were downloaded) and import in the background,
     // behind the busy window.
     void importlicenses(const licence::ImportPlan& plan);
-    bool importRunning() const { return m_job.isRunning(); }
+    // From the start of the downloads to the end of the import.
+    bool updateRunning() const { return m_downloading || m_job.isRunning(); }
 
     licence::Service service() const;
     RunState::UpdateKind updateKind() const;
@@ -66,8 +67,11 @@ protected:
     void reject() override;
 
 private:
-    // False when a file did not arrive.
-    bool fetchLicences(licence::Service service, RunState::UpdateKind kind, const QString& dir);
+    // Queues the archives of the plan and shows the download window; downloadsEnded follows.
+    void fetchLicences(const licence::ImportPlan& plan);
+    // A missing or partial archive, or one left by an earlier run, must not be imported in
+    // place of the one that failed: the download window has shown why.
+    void downloadsEnded(bool allArrived);
     // Says how the import went, clears the directory when asked and closes this window after
     // a completed one.
     void showImportOutcome(const licence::ImportOutcome& outcome);
@@ -77,6 +81,7 @@ private:
     data::DataModule& m_dm;
     licence::LicenceImportJob m_job;
     licence::ImportPlan m_plan; // of the run going or last run
+    bool m_downloading = false;
 
 public:
     QButtonGroup* servgroup = nullptr; // 0 = GMRS, 1 = HAM

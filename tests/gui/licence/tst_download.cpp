@@ -93,11 +93,13 @@ struct Fixture
     }
 
     LicenceUpdateDialog* fcc() const { return app.program().windows().fccfrm.get(); }
-    // Starts an update; its extraction and import run in the background until they end.
+    // Starts an update and waits for its end: the downloads, the extraction and import in
+    // the background, and the download window closed (after a failure, by the test).
     void update() const
     {
         fcc()->startUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(!fcc()->importRunning(), 60000);
+        const auto* dlfrm = app.program().windows().dlfrm.get();
+        QTRY_VERIFY_WITH_TIMEOUT(!fcc()->updateRunning() && !(dlfrm && dlfrm->isVisible()), 60000);
     }
     // The licence window's record count, read anew.
     qint64 henRows() const

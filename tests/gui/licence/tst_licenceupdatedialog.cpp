@@ -126,7 +126,7 @@ struct Fixture
     void clickDownloadAndWait()
     {
         clickDownload();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.importRunning(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.updateRunning(), 60000);
     }
 };
 
@@ -470,7 +470,7 @@ void TestLicenceUpdateDialog::busyWindowDuringImport()
     whenModal(u"pathfrm"_s, pressOk);
     f.clickDownload();
     // The run goes on in the background: this window holds still, the busy one is up.
-    QVERIFY(f.form.importRunning());
+    QVERIFY(f.form.updateRunning());
     QVERIFY(busy->isVisible());
     QVERIFY(busy->cancelbtn->isEnabled());
     QVERIFY(!child<QPushButton>(&f.form, "dlbtn")->isEnabled());
@@ -479,7 +479,7 @@ void TestLicenceUpdateDialog::busyWindowDuringImport()
     QVERIFY(f.form.isVisible());
     // A second start while one runs does nothing.
     f.form.startUpdate();
-    QTRY_VERIFY_WITH_TIMEOUT(!f.form.importRunning(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form.updateRunning(), 60000);
     QCOMPARE(busy->pbImport->maximum(), 2000);
     QCOMPARE(busy->pbImport->value(), 2000);
     QVERIFY(!busy->isVisible());
@@ -515,7 +515,7 @@ void TestLicenceUpdateDialog::cancelKeepsRows()
     f.setChecked("del", true);
     whenModal(u"pathfrm"_s, pressOk);
     f.clickDownload();
-    QVERIFY(f.form.importRunning());
+    QVERIFY(f.form.updateRunning());
     // Look-ups are refused meanwhile instead of reading a half-loaded table.
     QVERIFY(f.dm.licenceImportRunning());
     if (byEscape)
@@ -523,7 +523,7 @@ void TestLicenceUpdateDialog::cancelKeepsRows()
     else
         QTest::mouseClick(f.form.busyfrm->cancelbtn, Qt::LeftButton);
     QVERIFY(!f.form.busyfrm->cancelbtn->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!f.form.importRunning(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form.updateRunning(), 60000);
     QCOMPARE(f.prompter.messages,
              QStringList{u"Import cancelled. The FCC database is as it was before the update."_s});
     QVERIFY(!f.dm.licenceImportRunning());

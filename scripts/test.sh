@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: in an optimised build (build-test/), then in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), which finds the
-# memory and undefined-behaviour faults that a passing test can hide. Before that, every source
+# memory and undefined-behaviour faults that a passing test can hide. The tests of the code that
+# runs helper threads (the roster read-ahead, the licence import, the downloads, the net-data
+# merge) run a third time with ThreadSanitizer (build-tsan/). Before that, every source
 # file must be formatted as .clang-format says; the optimised build treats warnings as errors,
 # and clang-tidy (.clang-tidy) reads the program's sources over its compile database.
 #
-#   VANDREL_TEST_SANITIZE=0   skip the sanitizer build (a quicker local run)
+#   VANDREL_TEST_SANITIZE=0   skip the sanitizer builds (a quicker local run)
 #   VANDREL_TEST_JOBS=N       tests run at once (default: the number of cores)
 #   VANDREL_TEST_REGEX=RE     run only the tests whose names match RE
 #   VANDREL_TEST_BUDGET=S     seconds the whole run may take (default 5400, CI's limit; 0: none)
@@ -25,6 +27,9 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# A race report fails its test (ThreadSanitizer's exit code); tsan.supp holds only reports
+# inside Qt itself, which is not built with ThreadSanitizer.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$PWD/scripts/tsan.supp:second_deadlock_stack=1}
 
 log_dir=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-test.XXXXXX")
 trap 'rm -rf "$log_dir"' EXIT
@@ -36,6 +41,8 @@ failed=0
 stamp() { date +%s; }
 
 # run_suite NAME BUILD_DIR CMAKE_ARGS...: configure, build, run ctest; record times and result.
+# With suite_targets set, only those targets are built and only the tests of that name run.
+suite_targets=()
 run_suite() {
     local name=$1 dir=$2
     shift 2
@@ -43,11 +50,15 @@ run_suite() {
     echo "=== $name: configure and build in $dir"
     t0=$(stamp)
     cmake -S . -B "$dir" -G Ninja "$@"
-    ninja -C "$dir"
+    ninja -C "$dir" "${suite_targets[@]}"
     t1=$(stamp)
     echo "=== $name: tests"
     local args=(--test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs")
-    [[ -n "$regex" ]] && args+=(-R "$regex")
+    if ((${#suite_targets[@]} > 0)); then
+        args+=(-R "^($(IFS='|'; echo "${suite_targets[*]}"))\$")
+    elif [[ -n "$regex" ]]; then
+        args+=(-R "$regex")
+    fi
     ctest "${args[@]}" 2>&1 | tee "$log_dir/$name.log" || status=$?
     t2=$(stamp)
     timings+=("$name: build $((t1 - t0)) s, tests $((t2 - t1)) s")
@@ -123,6 +134,20 @@ if [[ "$sanitize" != 0 ]]; then
     # Benchmarks measure speed, which instrumentation distorts: the optimised suite builds them.
     run_suite sanitizer build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_SANITIZE=ON \
         -DVANDREL_BENCH=OFF
+fi
+
+# ThreadSanitizer over the tests of the code with helper threads only: the core and these
+# tests build in about a third of the time of everything.
+elapsed=$(($(stamp) - t_start))
+if [[ "$sanitize" != 0 && "$budget" != 0 ]] && ((elapsed + 1500 > budget * 9 / 10)); then
+    echo "=== thread sanitizer: SKIPPED: ${elapsed} s gone; it would not finish within the" \
+        "budget of ${budget} s (VANDREL_TEST_BUDGET)"
+    timings+=("thread sanitizer: skipped for time")
+elif [[ "$sanitize" != 0 ]]; then
+    suite_targets=(tst_tablecursor tst_licenceimport tst_httpclient tst_netmerge)
+    run_suite thread-sanitizer build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_TSAN=ON \
+        -DVANDREL_BENCH=OFF
+    suite_targets=()
 fi
 
 # The Debian package, built from the optimised build, installed, started and removed again. It

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void modelShowsRowsAsRead();
     void prefetchedRowsJoin_data();
     void prefetchedRowsJoin();
+    void cursorGoneBeforeItsRowsJoin();
 };
 
 void TestFetchBlocks::firstRowsThenTheRest_data()
@@ -297,6 +298,21 @@ void TestFetchBlocks::prefetchedRowsJoin()
     QCOMPARE(fetched.size(), 1);
     QCOMPARE(fetched.at(0).at(1).toInt(), expected.size() - 1);
     QCOMPARE(h.db.read(u"SELECT count(*) FROM sessions"_s).toInt(), expected.size());
+}
+
+void TestFetchBlocks::cursorGoneBeforeItsRowsJoin()
+{
+    History h;
+    auto* cursor = new TableCursor(u"sessions"_s, data::sessionFields(), {{u"mod"_s, true}});
+    cursor->setConnection(&h.db.conn);
+    cursor->setFetchSize(2);
+    cursor->open();
+    cursor->prefetch();
+    QVERIFY(cursor->isPrefetching());
+    // The helper's hand-back, posted to the cursor, must not reach it once it is gone.
+    delete cursor;
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(h.db.read(u"SELECT count(*) FROM sessions"_s).toInt(), kAll.size());
 }
 
 QTEST_GUILESS_MAIN(TestFetchBlocks)

@@ -11,12 +11,13 @@
 #include "core/app/settings.h"
 #include "core/data/datamodule.h"
 #include "core/data/sqlite.h"
-#include "core/transfer/netmerge.h"
+#include "core/transfer/netmergejob.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -117,7 +118,8 @@ struct Run
     qint64 members = 0, nets = 0, sessions = 0, checkins = 0;
 };
 
-// One import as the import window runs it: check, merge, reopen, Quick Search list once.
+// One import as the import window runs it: check and merge as a job on its worker thread,
+// then reopen and the Quick Search list once on this thread.
 Run mergeOnce(const AppPaths& paths, const QString& netDbSource, const QString& file)
 {
     const QString netDb = paths.file(QStringLiteral("net.db"));
@@ -136,17 +138,27 @@ Run mergeOnce(const AppPaths& paths, const QString& netDbSource, const QString& 
     QElapsedTimer total;
     QElapsedTimer table;
     double lastDone = 0;
-    MergeProgress progress;
-    progress.tableStarted = [&](NetTable) {
-        table.start();
-    };
-    progress.tableDone = [&](NetTable, int) {
+    NetMergeJob job(dm.netDb.path(), file);
+    QEventLoop loop; // main() runs no event loop of its own: this one is not nested
+    MergeOutcome outcome;
+    QObject::connect(&job, &NetMergeJob::tableStarted, [&](NetTable) { table.start(); });
+    QObject::connect(&job, &NetMergeJob::tableDone, [&](NetTable, int) {
         r.tableSeconds << table.nsecsElapsed() / 1e9;
         lastDone = total.nsecsElapsed() / 1e9;
-    };
+    });
+    QObject::connect(&job, &NetMergeJob::finished, [&](const MergeOutcome& o) {
+        outcome = o;
+        loop.quit();
+    });
     const double cpu0 = cpuSeconds();
     total.start();
-    r.counts = mergeNetData(dm, file, progress);
+    job.start();
+    loop.exec();
+    if (!outcome.ok())
+        throw DbError(outcome.error);
+    r.counts = outcome.counts;
+    dm.closedb();
+    dm.opendb();
     const QStringList items = dm.quickSearchItems();
     r.seconds = total.nsecsElapsed() / 1e9;
     r.cpu = cpuSeconds() - cpu0;

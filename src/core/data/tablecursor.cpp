@@ -4,6 +4,7 @@
 #include "core/data/sqlite.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -76,7 +77,8 @@ TableCursor::TableCursor(QString table, QList<FieldDef> fields, QList<SortKey> o
 
 TableCursor::~TableCursor()
 {
-    // The helper of prefetch() reads this cursor's fields.
+    // The helper of prefetch() posts its hand-back to this object: it must have done so before
+    // the object goes (QObject's destructor then drops the hand-back unhandled).
     if (m_prefetch.valid())
         m_prefetch.wait();
 }
@@ -179,7 +181,7 @@ void TableCursor::requireEditing(const char* operation) const
                     QStringLiteral(" a row that is not being edited or inserted"));
 }
 
-QVariant TableCursor::normalised(const FieldDef& def, const QVariant& value) const
+QVariant TableCursor::normalised(const FieldDef& def, const QVariant& value)
 {
     if (isNull(value))
         return {};
@@ -208,26 +210,38 @@ QVariant TableCursor::normalised(const FieldDef& def, const QVariant& value) con
     return value;
 }
 
+TableCursor::ReadSpec TableCursor::readSpec() const
+{
+    return {m_table, m_fields, m_linkFields, m_order, m_orderIndex};
+}
+
 std::vector<TableCursor::Row> TableCursor::selectRows(Connection& conn, const QVariantList& key,
                                                       int limit, bool* more) const
 {
+    return selectRows(readSpec(), conn, key, limit, more);
+}
+
+std::vector<TableCursor::Row> TableCursor::selectRows(const ReadSpec& spec, Connection& conn,
+                                                      const QVariantList& key, int limit,
+                                                      bool* more)
+{
     if (!conn.isOpen())
-        throw DbError(m_table + QStringLiteral(": the database is not open"));
+        throw DbError(spec.table + QStringLiteral(": the database is not open"));
 
     QString sql = QStringLiteral("SELECT rowid");
-    for (const FieldDef& def : std::as_const(m_fields))
+    for (const FieldDef& def : spec.fields)
         sql += QStringLiteral(", ") + quotedName(def.name);
-    sql += QStringLiteral(" FROM ") + quotedName(m_table);
+    sql += QStringLiteral(" FROM ") + quotedName(spec.table);
     for (int i = 0; i < key.size(); ++i)
         sql += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
-               quotedName(m_linkFields.at(i)) + QStringLiteral(" = ?");
+               quotedName(spec.linkFields.at(i)) + QStringLiteral(" = ?");
     if (limit > 0) {
         // The first rows of the presentation order; SQLite's order (nulls first, texts by
         // their bytes, stamps as their text) picks them as lessThan() does.
         sql += QStringLiteral(" ORDER BY ");
-        for (qsizetype k = 0; k < m_order.size(); ++k)
-            sql += quotedName(m_fields.at(m_orderIndex.at(k)).name) +
-                   (m_order.at(k).descending ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
+        for (qsizetype k = 0; k < spec.order.size(); ++k)
+            sql += quotedName(spec.fields.at(spec.orderIndex.at(k)).name) +
+                   (spec.order.at(k).descending ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
         // One more row than asked tells whether there are others.
         sql += QStringLiteral("rowid LIMIT ") + QString::number(limit + 1);
     } else {
@@ -237,20 +251,22 @@ std::vector<TableCursor::Row> TableCursor::selectRows(Connection& conn, const QV
     Statement st = conn.prepare(sql);
     st.bindAll(key);
     std::vector<Row> rows;
+    const int width = static_cast<int>(spec.fields.size());
     while (st.step()) {
         Row row;
         row.rowid = st.integer(0);
-        row.values.reserve(m_fields.size());
-        for (int i = 0; i < m_fields.size(); ++i)
-            row.values << normalised(m_fields.at(i), st.column(i + 1));
+        row.values.reserve(width);
+        for (int i = 0; i < width; ++i)
+            row.values << normalised(spec.fields.at(i), st.column(i + 1));
         rows.push_back(std::move(row));
     }
     if (more)
         *more = limit > 0 && static_cast<int>(rows.size()) > limit;
     if (limit > 0 && static_cast<int>(rows.size()) > limit)
         rows.pop_back();
-    std::stable_sort(rows.begin(), rows.end(),
-                     [this](const Row& a, const Row& b) { return lessThan(a, b); });
+    std::stable_sort(rows.begin(), rows.end(), [&spec](const Row& a, const Row& b) {
+        return lessThan(spec.order, spec.orderIndex, spec.fields, a, b);
+    });
     return rows;
 }
 
@@ -305,14 +321,20 @@ void TableCursor::prefetch()
     if (path.isEmpty() || path.startsWith(u':') || path.startsWith(QStringLiteral("file:")))
         return;
     m_prefetchGeneration = m_generation;
-    // The helper reads only what never changes after construction (table, fields, order).
-    m_prefetch = std::async(std::launch::async, [this, path] {
+    // The helper reads with its own copy; of this object it only posts the hand-back, and it
+    // does that whatever happened, so that the rows (or the failure) are taken up.
+    m_prefetch = std::async(std::launch::async, [this, path, spec = readSpec()] {
+        const auto handBack = qScopeGuard([this]() noexcept {
+            try {
+                QMetaObject::invokeMethod(
+                    this, [this] { takePrefetched(); }, Qt::QueuedConnection);
+            } catch (...) {
+                // Out of memory: the rows join when something needs them.
+            }
+        });
         Connection reader;
         reader.openReadOnly(path);
-        std::vector<Row> rows = selectRows(reader, {}, 0, nullptr);
-        QMetaObject::invokeMethod(
-            this, [this] { takePrefetched(); }, Qt::QueuedConnection);
-        return rows;
+        return selectRows(spec, reader, {}, 0, nullptr);
     });
 }
 
@@ -403,11 +425,16 @@ bool TableCursor::isEmpty() const
 
 bool TableCursor::lessThan(const Row& a, const Row& b) const
 {
-    for (qsizetype k = 0; k < m_order.size(); ++k) {
-        const SortKey& key = m_order.at(k);
-        const int i = m_orderIndex.at(k);
-        int c = compareValues(m_fields.at(i).type, a.values.at(i), b.values.at(i));
-        if (key.descending)
+    return lessThan(m_order, m_orderIndex, m_fields, a, b);
+}
+
+bool TableCursor::lessThan(const QList<SortKey>& order, const QList<int>& orderIndex,
+                           const QList<FieldDef>& fields, const Row& a, const Row& b)
+{
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        const int i = orderIndex.at(k);
+        int c = compareValues(fields.at(i).type, a.values.at(i), b.values.at(i));
+        if (order.at(k).descending)
             c = -c;
         if (c != 0)
             return c < 0;

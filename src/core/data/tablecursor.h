@@ -76,9 +76,11 @@ public:
     void fetchMore();
     // Starts reading the rows not read yet on a helper thread, over a connection of its own to
     // the same file, so that a big table is whole before it is needed without holding up the
-    // window. They join the rows when the helper is done, or at once when anything needs
-    // them first (which then waits for the helper). Rows the cursor changed meanwhile make the
-    // helper's rows stale; they are read again when needed.
+    // window. The helper reads with a copy of what reading needs (file, table, fields, order)
+    // and touches the cursor only to post its hand-back, which the cursor's destructor makes
+    // safe by waiting for the helper. The rows join when the helper is done, or at once when
+    // anything needs them first (which then waits for the helper). Rows the cursor changed
+    // meanwhile make the helper's rows stale; they are read again when needed.
     void prefetch();
     bool isPrefetching() const { return m_prefetch.valid(); }
     // The rows read so far, without reading more (what a grid shows until it scrolls on).
@@ -165,12 +167,26 @@ private:
         QVariantList values;
     };
 
+    // What reading the rows needs, as values: the helper of prefetch() reads with a copy.
+    struct ReadSpec
+    {
+        QString table;
+        QList<FieldDef> fields;
+        QStringList linkFields;
+        QList<SortKey> order;
+        QList<int> orderIndex; // field index of each sort key
+    };
+
     void requireActive() const;
     void requireEditing(const char* operation) const;
     int indexOf(const QString& field) const; // throws Error when unknown
     void readRows();
+    ReadSpec readSpec() const;
     // The rows of the table (of the master's current row for a detail) in presentation order;
-    // at most limit rows when limit > 0, *more then saying whether there are others.
+    // at most limit rows when limit > 0, *more then saying whether there are others. Uses
+    // nothing but its arguments, so that it can run on a helper thread.
+    static std::vector<Row> selectRows(const ReadSpec& spec, Connection& conn,
+                                       const QVariantList& key, int limit, bool* more);
     std::vector<Row> selectRows(Connection& conn, const QVariantList& key, int limit,
                                 bool* more) const;
     // Adds rows read whole to the rows read so far (see fetchMore()).
@@ -196,8 +212,10 @@ private:
     void writeRow(Row& row);
     int sortedPosition(const Row& row, int skip) const;
     bool lessThan(const Row& a, const Row& b) const;
+    static bool lessThan(const QList<SortKey>& order, const QList<int>& orderIndex,
+                         const QList<FieldDef>& fields, const Row& a, const Row& b);
     QVariantList masterKey() const;
-    QVariant normalised(const FieldDef& def, const QVariant& value) const;
+    static QVariant normalised(const FieldDef& def, const QVariant& value);
 
     QString m_table;
     QList<FieldDef> m_fields;

@@ -2,6 +2,7 @@
 
 #include "core/app/errors.h"
 #include "core/data/datamodule.h"
+#include "core/data/fields.h"
 #include "core/data/recordrules.h"
 #include "core/data/sqlite.h"
 
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 #include <QUrl>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace vandrel {
@@ -94,30 +96,39 @@ struct TableRule
     };
 
     NetTable table;
-    QString source;                  // the table as the file is read
-    const data::TableCursor* target; // its table name and field definitions
-    QStringList columns;             // read from the file and written, in this order
-    QList<int> keys;                 // columns that must all match, letter case ignored
-    int stamp = -1;                  // a match is replaced only when this column is later
+    QString source;         // the table as the file is read
+    QString target;         // the table of net.db
+    QList<FieldDef> fields; // the target's field definitions, as its cursor has them
+    QStringList columns;    // read from the file and written, in this order
+    QList<int> keys;        // columns that must all match, letter case ignored
+    int stamp = -1;         // a match is replaced only when this column is later
     Normalise normalise = Normalise::None;
     bool latestStored = false; // of several stored matches, compare with the latest
 
     QList<FieldDef> defs() const
     {
         QList<FieldDef> out;
-        for (const QString& c : columns)
-            out << target->field(c);
+        for (const QString& c : columns) {
+            const auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldDef& f) {
+                return f.name.compare(c, Qt::CaseInsensitive) == 0;
+            });
+            if (it == fields.end())
+                throw Error(target + QStringLiteral(": Field '") + c +
+                            QStringLiteral("' not found"));
+            out << *it;
+        }
         return out;
     }
 };
 
-QList<TableRule> rulesFor(const data::DataModule& dm)
+QList<TableRule> mergeRules()
 {
     using N = TableRule::Normalise;
     return {
         {NetTable::Members,
          QStringLiteral("Members"),
-         &dm.members,
+         mf::table,
+         data::memberFields(),
          {mf::callsign, mf::name, mf::location, mf::current, mf::handle, mf::phone, mf::arrl},
          {0, 1},
          -1,
@@ -125,7 +136,8 @@ QList<TableRule> rulesFor(const data::DataModule& dm)
          false},
         {NetTable::Nets,
          QStringLiteral("Nets"),
-         &dm.nets,
+         nf::table,
+         data::netFields(),
          {nf::name, nf::purpose, nf::schedule, nf::script, nf::controller, nf::service},
          {0},
          -1,
@@ -133,7 +145,8 @@ QList<TableRule> rulesFor(const data::DataModule& dm)
          false},
         {NetTable::Sessions,
          QStringLiteral("sessions"),
-         &dm.sessions,
+         sf::table,
+         data::sessionFields(),
          {sf::netName, sf::id, sf::date, sf::startTime, sf::endTime, sf::control, sf::created,
           sf::service},
          // An identifier is unique only within its date (12 January and 2 November at the same
@@ -144,7 +157,8 @@ QList<TableRule> rulesFor(const data::DataModule& dm)
          true},
         {NetTable::Checkins,
          QStringLiteral("checkin"),
-         &dm.checkins,
+         cf::table,
+         data::checkinFields(),
          {cf::callsign, cf::name, cf::session, cf::date, cf::location, cf::member, cf::checkedIn,
           cf::checkOnly, cf::traffic},
          {0, 1, 2, 3},
@@ -294,9 +308,10 @@ QString keyOf(const QStringList& parts)
     return key;
 }
 
-int mergeTable(const TableRule& rule, ImportFile& file, data::Connection& ndb)
+int mergeTable(const TableRule& rule, ImportFile& file, data::Connection& ndb,
+               const std::atomic<bool>* stop)
 {
-    const QString target = rule.target->tableName();
+    const QString& target = rule.target;
     const QList<FieldDef> defs = rule.defs();
     const int width = static_cast<int>(rule.columns.size());
 
@@ -356,6 +371,8 @@ int mergeTable(const TableRule& rule, ImportFile& file, data::Connection& ndb)
     QVariantList values(width);
     QStringList parts;
     while (read.step()) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            throw DbError(QStringLiteral("The import was stopped before it ended."));
         ++count;
         for (int i = 0; i < width; ++i)
             values[i] = readValue(read, i, defs.at(i).type);
@@ -403,47 +420,54 @@ int mergeTable(const TableRule& rule, ImportFile& file, data::Connection& ndb)
 
 } // namespace
 
-MergeCounts mergeNetData(data::DataModule& dm, const QString& file, const MergeProgress& progress)
+MergeCounts mergeNetFile(const QString& netDb, const QString& file, const MergeProgress& progress,
+                         const std::atomic<bool>* stop)
 {
     MergeCounts counts;
-    const QList<TableRule> rules = rulesFor(dm);
-    data::Connection& ndb = dm.netDb;
+    const QList<TableRule> rules = mergeRules();
     try {
-        if (!ndb.isOpen())
-            throw DbError(QStringLiteral("net.db: the database is not open."));
         ImportFile source(file);
         checkFile(source, rules);
 
+        data::Connection ndb;
+        ndb.openExisting(netDb, mf::table);
+        // As the data module writes: every commit survives a power cut.
+        ndb.exec(QStringLiteral("PRAGMA synchronous = FULL"));
         // A merge writes the whole of a big history in one transaction: with the default page
         // cache, pages spill to the log and are written there again and again.
-        const QString cacheSize = ndb.scalar(QStringLiteral("PRAGMA cache_size")).toString();
-        const auto restoreCache = [&] {
-            const QByteArray sql = QByteArray("PRAGMA cache_size = ") + cacheSize.toLatin1();
-            sqlite3_exec(ndb.handle(), sql.constData(), nullptr, nullptr, nullptr);
-        };
         ndb.exec(QStringLiteral("PRAGMA cache_size = -262144"));
         ndb.exec(QStringLiteral("BEGIN IMMEDIATE"));
         try {
             for (const TableRule& rule : rules) {
                 if (progress.tableStarted)
                     progress.tableStarted(rule.table);
-                counts[rule.table] = mergeTable(rule, source, ndb);
+                counts[rule.table] = mergeTable(rule, source, ndb, stop);
                 if (progress.tableDone)
                     progress.tableDone(rule.table, counts[rule.table]);
             }
             ndb.exec(QStringLiteral("COMMIT"));
         } catch (...) {
             ndb.rollback();
-            restoreCache();
             throw;
         }
-        restoreCache();
+        // The merged pages go from the log into the file here, not in whoever closes net.db
+        // next (the GUI thread, reopening it); a reader still busy only makes this stop early.
+        sqlite3_wal_checkpoint_v2(ndb.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                  nullptr);
     } catch (const Error& e) {
         QString text = e.text();
         if (!text.endsWith(u'.'))
             text += u'.';
         throw DbError(text + kNothingImported);
     }
+    return counts;
+}
+
+MergeCounts mergeNetData(data::DataModule& dm, const QString& file, const MergeProgress& progress)
+{
+    if (!dm.netDb.isOpen())
+        throw DbError(QStringLiteral("net.db: the database is not open.") + kNothingImported);
+    const MergeCounts counts = mergeNetFile(dm.netDb.path(), file, progress);
     // Every view of the program reads the merged tables afresh.
     dm.closedb();
     dm.opendb();
@@ -451,4 +475,3 @@ MergeCounts mergeNetData(data::DataModule& dm, const QString& file, const MergeP
 }
 
 } // namespace vandrel
-// x

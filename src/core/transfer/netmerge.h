@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <functional>
 
 namespace vandrel::data {
@@ -38,7 +39,9 @@ struct MergeProgress
     std::function<void(NetTable, int rows)> tableDone;
 };
 
-// Merges the net data of an exported database file into the installation of dm:
+// Merges the net data of an exported database file into the net database at netDb, over a
+// connection of its own (so it may run on any thread; the data module's connection may stay
+// open meanwhile):
 // - people match on call sign and name, nets on name: a match is overwritten, else added;
 // - sessions match on session identifier and date (one identifier recurs on other dates),
 //   check-ins on call sign, name, session identifier and date: a match is replaced only when
@@ -49,9 +52,15 @@ struct MergeProgress
 // The file is outside input: it is opened read-only with SQLite's defences for untrusted
 // files, and checked whole (an SQLite database that passes the integrity check, with the
 // four tables and every column read) before anything is written. The merge is one
-// transaction: any failure throws DbError saying why and leaves net.db as it was. After a
-// merge both databases of dm are closed and opened again, so every cursor shows the merged
-// data; the caller rebuilds the Quick Search list from it once.
+// transaction: any failure throws DbError saying why and leaves net.db as it was. So does
+// stop turning true, which is looked at before each row. progress is called on the calling
+// thread.
+MergeCounts mergeNetFile(const QString& netDb, const QString& file,
+                         const MergeProgress& progress = {},
+                         const std::atomic<bool>* stop = nullptr);
+
+// mergeNetFile() into the net.db of dm, then both databases of dm closed and opened again, so
+// every cursor shows the merged data; the caller rebuilds the Quick Search list from it once.
 MergeCounts mergeNetData(data::DataModule& dm, const QString& file,
                          const MergeProgress& progress = {});
 

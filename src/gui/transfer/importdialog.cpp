@@ -13,7 +13,6 @@
 #include "gui/widgets/placement.h"
 #include "gui/widgets/valuelabel.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -130,6 +129,11 @@ ImportDialog::ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent,
                    &ImportDialog::closeWindow);
 }
 
+ImportDialog::~ImportDialog()
+{
+    delete m_job;
+}
+
 QString ImportDialog::impDatPath() const
 {
     return m_ctx.paths.file(QStringLiteral("imp.dat"));
@@ -137,6 +141,10 @@ QString ImportDialog::impDatPath() const
 
 void ImportDialog::showEvent(QShowEvent* event)
 {
+    if (m_reshowing) {
+        QDialog::showEvent(event);
+        return;
+    }
     prepareForShow();
     QDialog::showEvent(event);
     centreOnScreen(this);
@@ -239,34 +247,74 @@ void ImportDialog::startImport()
 
     for (QLabel* note : {memlbl, netlbl, seslbl, chklbl})
         note->hide();
-    MergeProgress progress;
-    // Only this window is painted while a table is copied: user input waits, so nothing
-    // else writes to net.db inside the import's transaction.
-    progress.tableStarted = [this](NetTable t) {
+    if (!m_dm.netDb.isOpen()) {
+        showCounts({});
+        m_ctx.prompter.error(
+            QStringLiteral("net.db: the database is not open. Nothing was imported."));
+        return;
+    }
+
+    // The worker opens net.db by its path: the data module's connection stays here.
+    auto* job = new NetMergeJob(m_dm.netDb.path(), file, this);
+    connectGuarded(m_ctx.prompter, job, &NetMergeJob::tableStarted, this, [this](NetTable t) {
         progressLabel(t)->show();
         counter(t)->setText(QStringLiteral("0"));
-        repaint();
-    };
-    progress.tableDone = [this](NetTable t, int rows) {
-        counter(t)->setText(QString::number(rows));
-        repaint();
-    };
-
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    });
+    connectGuarded(m_ctx.prompter, job, &NetMergeJob::tableDone, this,
+                   [this](NetTable t, int rows) { counter(t)->setText(QString::number(rows)); });
+    connectGuarded(m_ctx.prompter, job, &NetMergeJob::finished, this,
+                   [this, dir](const MergeOutcome& outcome) { mergeEnded(dir, outcome); });
     try {
-        m_counts = mergeNetData(m_dm, file, progress);
-    } catch (const Error& e) {
-        QApplication::restoreOverrideCursor();
+        job->start();
+    } catch (...) {
+        delete job;
+        throw;
+    }
+    m_job = job;
+    setImporting(true);
+}
+
+void ImportDialog::setImporting(bool on)
+{
+    startbtn->setEnabled(!on);
+    closebtn->setEnabled(!on);
+    if (on)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    // Qt takes up a new modality when the window is shown, so a window on screen is shown
+    // again; that showing is not a new one (the folder and the counters stay).
+    const bool shown = isVisible();
+    m_reshowing = true;
+    if (shown)
+        hide();
+    setWindowModality(on ? Qt::ApplicationModal : Qt::NonModal);
+    if (shown)
+        show();
+    m_reshowing = false;
+    if (!on && shown)
+        startbtn->setFocus();
+}
+
+void ImportDialog::mergeEnded(const QString& dir, const MergeOutcome& outcome)
+{
+    m_job->deleteLater();
+    m_job = nullptr;
+    setImporting(false);
+    if (!outcome.ok()) {
         // Nothing was stored: the counters say so.
         showCounts({});
         for (QLabel* note : {memlbl, netlbl, seslbl, chklbl})
             note->hide();
-        m_ctx.prompter.error(e.text());
+        m_ctx.prompter.error(outcome.error);
         return;
     }
-    QApplication::restoreOverrideCursor();
+    m_counts = outcome.counts;
     m_importDir = dir;
 
+    // Every view of the program reads the merged tables afresh.
+    m_dm.closedb();
+    m_dm.opendb();
     // The Quick Search list once for the whole import, not once per person.
     if (m_view)
         m_view->restartQuickSearch([this] { return m_dm.quickSearchItems(); });
@@ -287,6 +335,8 @@ void ImportDialog::writeImpDat(const QString& dir)
 
 void ImportDialog::closeWindow()
 {
+    if (m_job)
+        return;
     try {
         writeImpDat(m_importDir);
     } catch (const Error& e) {
@@ -294,6 +344,14 @@ void ImportDialog::closeWindow()
         return;
     }
     close();
+}
+
+void ImportDialog::reject()
+{
+    // Escape and closing the window (QDialog's closeEvent) both come here.
+    if (m_job)
+        return;
+    QDialog::reject();
 }
 
 } // namespace vandrel::gui

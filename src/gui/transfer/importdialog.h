@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/transfer/netmerge.h"
+#include "core/transfer/netmergejob.h"
 #include "gui/app/context.h"
 #include "gui/widgets/folderpicker.h"
 
@@ -21,7 +21,9 @@ namespace vandrel::gui {
 // Merges the net data exported by another installation (QZexport.zip, or the QZexport.db it
 // holds) into this one. Not modal: it may stay open beside the main window, keeping its
 // counters and its folder between imports; imp.dat in the data directory keeps the folder
-// between runs.
+// between runs. The merge runs as a NetMergeJob while the window keeps painting; for that
+// time the window is application modal and cannot be closed, so that nothing else writes
+// net.db inside the merge's transaction.
 class ImportDialog : public QDialog
 {
     Q_OBJECT
@@ -33,6 +35,8 @@ public:
     // view is the main window, whose Quick Search list is rebuilt after an import.
     ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr,
                  data::SessionView* view = nullptr);
+    // A merge still running is stopped and rolled back.
+    ~ImportDialog() override;
 
     void setFolderChooser(FolderChooser chooser) { folderPicker->setChooser(std::move(chooser)); }
 
@@ -40,9 +44,13 @@ public:
     void prepareForShow();
     void onActivated();
     void chooseFolder();
+    // Starts the merge; its end is shown when the job reports it.
     void startImport();
+    bool isImporting() const { return m_job != nullptr; }
     // Remembers the folder in imp.dat and closes.
     void closeWindow();
+    // Escape or closing the window: refused while a merge runs.
+    void reject() override;
 
     const QString& importDir() const { return m_importDir; }
     QString impDatPath() const;
@@ -55,12 +63,16 @@ private:
     QLabel* counter(NetTable table) const;
     QLabel* progressLabel(NetTable table) const;
     void showCounts(const MergeCounts& counts);
+    void setImporting(bool on);
+    void mergeEnded(const QString& dir, const MergeOutcome& outcome);
 
     Context& m_ctx;
     data::DataModule& m_dm;
     data::SessionView* m_view;
     QString m_importDir;
     MergeCounts m_counts;
+    NetMergeJob* m_job = nullptr; // a child while a merge runs
+    bool m_reshowing = false;     // shown again only to change the modality
 
 public:
     QLabel* Label1;

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void modelShowsRowsAsRead();
     void prefetchedRowsJoin_data();
     void prefetchedRowsJoin();
+    void cursorGoneBeforeItsRowsJoin();
 };
 
 void TestFetchBlocks::firstRowsThenTheRest_data()
@@ -297,6 +298,26 @@ void TestFetchBlocks::prefetchedRowsJoin()
     QCOMPARE(fetched.size(), 1);
     QCOMPARE(fetched.at(0).at(1).toInt(), expected.size() - 1);
     QCOMPARE(h.db.read(u"SELECT count(*) FROM sessions"_s).toInt(), expected.size());
+}
+
+void TestFetchBlocks::cursorGoneBeforeItsRowsJoin()
+{
+    History h;
+    // Enough rows that the helper is still reading when the cursor goes.
+    h.db.run(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+             u" INSERT INTO sessions (session, date, mod) SELECT 'X' || i, '01/01/2020',"
+             u" '2020-01-01 19:00:00.000' FROM n"_s);
+    auto* cursor = new TableCursor(u"sessions"_s, data::sessionFields(), {{u"mod"_s, true}});
+    cursor->setConnection(&h.db.conn);
+    cursor->setFetchSize(2);
+    cursor->open();
+    cursor->prefetch();
+    QVERIFY(cursor->isPrefetching());
+    // The helper's hand-back, posted to the cursor, must not reach it once it is gone: the
+    // events go round for longer than the helper would need to post it.
+    delete cursor;
+    QTest::qWait(1500);
+    QCOMPARE(h.db.read(u"SELECT count(*) FROM sessions"_s).toInt(), kAll.size() + 20000);
 }
 
 QTEST_GUILESS_MAIN(TestFetchBlocks)

@@ -6,9 +6,11 @@
 #include "core/files/fileops.h"
 #include "core/transfer/netexport.h"
 #include "core/transfer/netmerge.h"
+#include "core/transfer/netmergejob.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace vandrel;
@@ -145,6 +147,10 @@ private Q_SLOTS:
     void progressIsToldPerTable();
     void badFileLeavesNetDbUnchanged_data();
     void badFileLeavesNetDbUnchanged();
+    void stopRollsBackTheTablesAlreadyMerged();
+    void jobReportsEachTableThenTheCounts();
+    void jobFailureLeavesNetDbAsItWas();
+    void jobDestroyedWhileRunningLeavesNoHalfMerge();
 };
 
 void TestNetMerge::exportThenImportGivesEqualTablesAndTwiceAddsNothing()
@@ -653,6 +659,128 @@ void TestNetMerge::badFileLeavesNetDbUnchanged()
     home.dm.netDb.exec(QStringLiteral("BEGIN; ROLLBACK;"));
     QCOMPARE(home.dm.members.rowCount(), 3);
     QCOMPARE(home.fileHash(), before);
+}
+
+void TestNetMerge::stopRollsBackTheTablesAlreadyMerged()
+{
+    Installation club;
+    fillClub(club);
+    QTemporaryDir transfer;
+    exportNetData(club.dm.netDb, transfer.path() + u'/');
+    Installation home;
+    const QByteArray before = home.fileHash();
+
+    // Asked to stop once the people are written: they go with the rest.
+    std::atomic<bool> stop = false;
+    MergeProgress progress;
+    progress.tableDone = [&](NetTable t, int) {
+        if (t == NetTable::Members)
+            stop = true;
+    };
+    try {
+        mergeNetFile(home.netDb(), findImportFile(transfer.path() + u'/'), progress, &stop);
+        QFAIL("the merge ran on");
+    } catch (const DbError& e) {
+        QVERIFY2(e.text().endsWith(QStringLiteral(" Nothing was imported.")), qPrintable(e.text()));
+    }
+    QCOMPARE(home.rows(QStringLiteral("members"), kMemberCols), QStringList());
+    QCOMPARE(home.fileHash(), before);
+}
+
+void TestNetMerge::jobReportsEachTableThenTheCounts()
+{
+    Installation club;
+    fillClub(club);
+    QTemporaryDir transfer;
+    exportNetData(club.dm.netDb, transfer.path() + u'/');
+    Installation other;
+
+    NetMergeJob job(other.netDb(), findImportFile(transfer.path() + u'/'));
+    QStringList said;
+    MergeOutcome outcome;
+    connect(&job, &NetMergeJob::tableStarted, this,
+            [&](NetTable t) { said << QStringLiteral("start %1").arg(int(t)); });
+    connect(&job, &NetMergeJob::tableDone, this, [&](NetTable t, int rows) {
+        said << QStringLiteral("done %1: %2").arg(int(t)).arg(rows);
+    });
+    connect(&job, &NetMergeJob::finished, this, [&](const MergeOutcome& o) {
+        said << QStringLiteral("finished");
+        outcome = o;
+        QVERIFY(!job.isRunning());
+    });
+    QVERIFY(!job.isRunning());
+    job.start();
+    QVERIFY(job.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!job.isRunning(), 30000);
+
+    QCOMPARE(said, (QStringList{QStringLiteral("start 0"), QStringLiteral("done 0: 3"),
+                                QStringLiteral("start 1"), QStringLiteral("done 1: 2"),
+                                QStringLiteral("start 2"), QStringLiteral("done 2: 2"),
+                                QStringLiteral("start 3"), QStringLiteral("done 3: 3"),
+                                QStringLiteral("finished")}));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+    QCOMPARE(outcome.counts, (MergeCounts{3, 2, 2, 3}));
+    // Committed: the data module's own connection, left open throughout, reads the rows.
+    QCOMPARE(other.rows(QStringLiteral("checkin"), kCheckinCols),
+             club.rows(QStringLiteral("checkin"), kCheckinCols));
+}
+
+void TestNetMerge::jobFailureLeavesNetDbAsItWas()
+{
+    Installation home;
+    fillClub(home);
+    const QByteArray before = home.fileHash();
+    QTemporaryDir transfer;
+    const QString file = transfer.path() + u'/' + ExportDbName;
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'x'));
+    }
+
+    NetMergeJob job(home.netDb(), file);
+    QSignalSpy started(&job, &NetMergeJob::tableStarted);
+    QSignalSpy finished(&job, &NetMergeJob::finished);
+    job.start();
+    QVERIFY(finished.wait(30000));
+    const auto outcome = finished.at(0).at(0).value<MergeOutcome>();
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.error.startsWith(file), qPrintable(outcome.error));
+    QVERIFY2(outcome.error.endsWith(QStringLiteral(" Nothing was imported.")),
+             qPrintable(outcome.error));
+    QCOMPARE(started.size(), 0);
+    QCOMPARE(home.fileHash(), before);
+}
+
+void TestNetMerge::jobDestroyedWhileRunningLeavesNoHalfMerge()
+{
+    // Enough check-ins that the merge is most likely still running when its job goes; either
+    // way net.db holds all of the file or none of it, and nothing is told afterwards.
+    Installation club;
+    fillClub(club);
+    QString many = QStringLiteral("BEGIN;");
+    for (int i = 0; i < 20000; ++i)
+        many += QStringLiteral("INSERT INTO checkin (callsign, name, date, session, seq) VALUES"
+                               " ('N%1', 'Some One', '07/03/2026', '45CE1A9',"
+                               " '2026-07-03 20:00:00.000');")
+                    .arg(i);
+    club.exec(many + QStringLiteral("COMMIT;"));
+    QTemporaryDir transfer;
+    exportNetData(club.dm.netDb, transfer.path() + u'/');
+    Installation home;
+
+    bool told = false;
+    {
+        NetMergeJob job(home.netDb(), findImportFile(transfer.path() + u'/'));
+        connect(&job, &NetMergeJob::finished, this, [&] { told = true; });
+        job.start();
+    }
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!told);
+    const int members = home.rows(QStringLiteral("members"), kMemberCols).size();
+    const int checkins = home.rows(QStringLiteral("checkin"), QStringLiteral("callsign")).size();
+    QVERIFY2((members == 0 && checkins == 0) || (members == 3 && checkins == 20003),
+             qPrintable(QStringLiteral("%1 people, %2 check-ins").arg(members).arg(checkins)));
 }
 
 QTEST_GUILESS_MAIN(TestNetMerge)

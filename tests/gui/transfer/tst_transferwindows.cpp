@@ -7,11 +7,13 @@
 #include "core/data/sessionview.h"
 #include "core/files/fileops.h"
 #include "core/transfer/netexport.h"
+#include "core/transfer/netmergejob.h"
 #include "gui/app/context.h"
 #include "gui/transfer/exportdialog.h"
 #include "gui/transfer/importdialog.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -97,6 +99,12 @@ void fillClub(Station& club)
 QString counters(gui::ImportDialog& w)
 {
     return QStringList{w.mcnt->text(), w.ncnt->text(), w.scnt->text(), w.ccnt->text()}.join(u' ');
+}
+
+// Waits for the merge the window started; generous for a slow shared machine.
+bool importEnds(gui::ImportDialog& w)
+{
+    return QTest::qWaitFor([&] { return !w.isImporting(); }, 60000);
 }
 
 QList<bool> notesShown(gui::ImportDialog& w)
@@ -196,6 +204,30 @@ void TestTransferWindows::importMergesAndShowsTheCounts()
     w.dbtxt->setText(dir.chopped(1)); // typed without the final "/"
     QTest::mouseClick(w.startbtn, Qt::LeftButton);
 
+    // The merge runs on while this thread goes on. Its end is handled on this thread, so the
+    // window is in its running state until the events are processed below, however fast the
+    // worker: application modal, Start off, and neither Close, closing nor Escape ends it.
+    QVERIFY(w.isImporting());
+    QCOMPARE(w.windowModality(), Qt::ApplicationModal);
+    QCOMPARE(QApplication::activeModalWidget(), &w);
+    QVERIFY(!w.startbtn->isEnabled());
+    QVERIFY(!w.closebtn->isEnabled());
+    QVERIFY(!w.close());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(w.isVisible());
+    // The counters move as each table is done, before the end is shown.
+    auto* job = w.findChild<NetMergeJob*>();
+    QVERIFY(job);
+    QStringList seen;
+    connect(job, &NetMergeJob::tableDone, this, [&] { seen << counters(w); });
+    QVERIFY(importEnds(w));
+    QCOMPARE(seen, (QStringList{QStringLiteral("2 0 0 0"), QStringLiteral("2 1 0 0"),
+                                QStringLiteral("2 1 1 0"), QStringLiteral("2 1 1 2")}));
+    QCOMPARE(w.windowModality(), Qt::NonModal);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(w.startbtn->isEnabled());
+    QVERIFY(w.closebtn->isEnabled());
+
     QVERIFY2(other.prompter.errors.isEmpty(), qPrintable(other.prompter.errors.join(u'\n')));
     QCOMPARE(counters(w), QStringLiteral("2 1 1 2"));
     QCOMPARE(notesShown(w), (QList<bool>{true, true, true, true}));
@@ -211,6 +243,7 @@ void TestTransferWindows::importMergesAndShowsTheCounts()
 
     // Again: the file left by the first import adds nothing; the counters are the rows read.
     QTest::mouseClick(w.startbtn, Qt::LeftButton);
+    QVERIFY(importEnds(w));
     QCOMPARE(counters(w), QStringLiteral("2 1 1 2"));
     QCOMPARE(other.count("members"), 2);
     QCOMPARE(other.count("checkin"), 2);
@@ -248,11 +281,14 @@ void TestTransferWindows::importOfABadFileChangesNothing()
     w.show();
     w.dbtxt->setText(transfer.path() + u'/');
     QTest::mouseClick(w.startbtn, Qt::LeftButton);
+    QVERIFY(importEnds(w));
     QCOMPARE(home.prompter.errors.size(), 1);
     QVERIFY(home.prompter.errors.first().endsWith(QStringLiteral("Nothing was imported.")));
     QCOMPARE(counters(w), QStringLiteral("0 0 0 0"));
     QCOMPARE(notesShown(w), (QList<bool>{false, false, false, false}));
     QVERIFY(w.isVisible());
+    QCOMPARE(w.windowModality(), Qt::NonModal);
+    QVERIFY(w.startbtn->isEnabled() && w.closebtn->isEnabled());
     QCOMPARE(home.count("members"), 2);
     QCOMPARE(home.view.rebuilds, 0);
 }

@@ -1,0 +1,74 @@
+#include "core/transfer/netmergejob.h"
+
+#include "core/app/errors.h"
+
+#include <system_error>
+
+namespace vandrel {
+
+NetMergeJob::NetMergeJob(QString netDb, QString file, QObject* parent)
+    : QObject(parent), m_netDb(std::move(netDb)), m_file(std::move(file))
+{}
+
+NetMergeJob::~NetMergeJob()
+{
+    m_stop.store(true, std::memory_order_relaxed);
+    if (m_worker.joinable())
+        m_worker.join();
+    // What the worker posted and this object never handled is dropped with it.
+}
+
+void NetMergeJob::start()
+{
+    if (m_started)
+        return;
+    // Each report is posted to this object and emitted on its thread; the object outlives the
+    // worker (the destructor joins it), so posting to it is always safe.
+    const auto post = [this](auto emitter) {
+        QMetaObject::invokeMethod(this, std::move(emitter), Qt::QueuedConnection);
+    };
+    try {
+        m_worker = std::thread([this, post, netDb = m_netDb, file = m_file] {
+            MergeOutcome outcome;
+            try {
+                MergeProgress progress;
+                progress.tableStarted = [this, post](NetTable t) {
+                    post([this, t] { Q_EMIT tableStarted(t); });
+                };
+                progress.tableDone = [this, post](NetTable t, int rows) {
+                    post([this, t, rows] { Q_EMIT tableDone(t, rows); });
+                };
+                outcome.counts = mergeNetFile(netDb, file, progress, &m_stop);
+            } catch (const Error& e) {
+                outcome = {{}, e.text()};
+            } catch (const std::exception& e) {
+                outcome = {{},
+                           QString::fromLocal8Bit(e.what()) +
+                               QStringLiteral(". Nothing was imported.")};
+            } catch (...) {
+                outcome = {{}, QStringLiteral("The import failed. Nothing was imported.")};
+            }
+            try {
+                post([this, outcome] { workerEnded(outcome); });
+            } catch (...) {
+                // Out of memory: nothing can be told any more, and nothing may leave the thread.
+            }
+        });
+    } catch (const std::system_error& e) {
+        throw Error(QStringLiteral("Unable to start the import: ") +
+                    QString::fromLocal8Bit(e.what()));
+    }
+    m_started = true;
+    m_running = true;
+}
+
+void NetMergeJob::workerEnded(const MergeOutcome& outcome)
+{
+    // The worker has posted its last report and is returning.
+    if (m_worker.joinable())
+        m_worker.join();
+    m_running = false;
+    Q_EMIT finished(outcome);
+}
+
+} // namespace vandrel

@@ -326,8 +326,7 @@ void TableCursor::prefetch()
     m_prefetch = std::async(std::launch::async, [this, path, spec = readSpec()] {
         const auto handBack = qScopeGuard([this]() noexcept {
             try {
-                QMetaObject::invokeMethod(
-                    this, [this] { takePrefetched(); }, Qt::QueuedConnection);
+                m_inbox.post([this] { takePrefetched(); });
             } catch (...) {
                 // Out of memory: the rows join when something needs them.
             }

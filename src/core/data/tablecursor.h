@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/threadinbox.h"
 #include "core/data/fields.h"
 
 #include <QList>
@@ -240,6 +241,7 @@ private:
     // rows read by a helper since then are known to be stale.
     quint64 m_generation = 0;
     quint64 m_prefetchGeneration = 0;
+    ThreadInbox m_inbox;                      // the helper's hand-back; outlives it
     std::future<std::vector<Row>> m_prefetch; // last, so that it is waited for first
 };
 

@@ -4,6 +4,8 @@
 #include "core/data/datamodule.h"
 #include "core/licence/licencefetch.h"
 
+#include <system_error>
+
 namespace vandrel::licence {
 
 LicenceImportJob::LicenceImportJob(data::DataModule& dm, QObject* parent)

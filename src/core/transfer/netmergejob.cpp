@@ -24,8 +24,8 @@ void NetMergeJob::start()
         return;
     // Each report is posted to this object and emitted on its thread; the object outlives the
     // worker (the destructor joins it), so posting to it is always safe.
-    const auto post = [this](auto emitter) {
-        QMetaObject::invokeMethod(this, std::move(emitter), Qt::QueuedConnection);
+    const auto post = [this](std::function<void()> emitter) {
+        m_inbox.post(std::move(emitter));
     };
     try {
         m_worker = std::thread([this, post, netDb = m_netDb, file = m_file] {

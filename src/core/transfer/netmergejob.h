@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/threadinbox.h"
 #include "core/transfer/netmerge.h"
 
 #include <QObject>
@@ -21,7 +22,7 @@ struct MergeOutcome
 // One mergeNetFile() on a worker thread of its own, so that the window showing it keeps
 // painting. The worker has values only: the two paths (it opens its own connections to both
 // files) and the stop flag, nothing of the data module, a cursor or a window. Its progress and
-// its end arrive as signals on the thread the job lives on, queued in the order they happened;
+// its end arrive as signals on the thread the job lives on, in the order they happened;
 // finished comes last, once the worker has ended.
 //
 // Reopening the data module's databases afterwards is the receiver's part, as is keeping
@@ -58,6 +59,7 @@ private:
     bool m_started = false;
     bool m_running = false;
     std::atomic<bool> m_stop{false};
+    ThreadInbox m_inbox; // the worker's reports; outlives it
     std::thread m_worker;
 };
 

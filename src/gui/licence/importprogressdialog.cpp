@@ -66,6 +66,7 @@ void ImportProgressDialog::begin()
     pbImport->setRange(0, 1);
     pbImport->setValue(0);
     cancelbtn->setEnabled(true);
+    m_running = true;
     adjustSize();
     centreOnScreen(this);
     show();
@@ -83,6 +84,7 @@ void ImportProgressDialog::progress(qint64 done, qint64 total)
 
 void ImportProgressDialog::end()
 {
+    m_running = false;
     hide();
 }
 
@@ -95,6 +97,10 @@ void ImportProgressDialog::requestCancel()
 
 void ImportProgressDialog::closeEvent(QCloseEvent* event)
 {
+    if (!m_running) {
+        QDialog::closeEvent(event);
+        return;
+    }
     event->ignore();
     if (cancelbtn->isEnabled())
         requestCancel();
@@ -102,7 +108,9 @@ void ImportProgressDialog::closeEvent(QCloseEvent* event)
 
 void ImportProgressDialog::reject()
 {
-    if (cancelbtn->isEnabled())
+    if (!m_running)
+        QDialog::reject();
+    else if (cancelbtn->isEnabled())
         requestCancel();
 }
 

@@ -29,12 +29,15 @@ Q_SIGNALS:
     void cancelRequested();
 
 protected:
-    // The window goes when the import is over; closing it or Escape asks for the cancel.
+    // While an import runs the window goes when it is over; closing it or Escape asks for the
+    // cancel.
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
 private:
     void requestCancel();
+
+    bool m_running = false; // between begin() and end()
 
 public:
     QLabel* Label1;

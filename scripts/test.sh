@@ -28,8 +28,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1:detect_st
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # A race report fails its test (ThreadSanitizer's exit code); tsan.supp holds only reports
-# inside Qt itself, which is not built with ThreadSanitizer.
-export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$PWD/scripts/tsan.supp:second_deadlock_stack=1}
+# inside Qt itself, which is not built with ThreadSanitizer. Tests start helper programs
+# (openssl, the local servers) from a process that has threads: the child only runs exec.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$PWD/scripts/tsan.supp:second_deadlock_stack=1:die_after_fork=0}
 
 log_dir=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-test.XXXXXX")
 trap 'rm -rf "$log_dir"' EXIT

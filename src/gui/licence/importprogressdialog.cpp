@@ -73,6 +73,11 @@ void ImportProgressDialog::begin()
     raise();
 }
 
+void ImportProgressDialog::extracting()
+{
+    pbImport->setRange(0, 0);
+}
+
 void ImportProgressDialog::progress(qint64 done, qint64 total)
 {
     // The bar counts in ints; a larger total is shown in proportion.

@@ -20,6 +20,8 @@ public:
 
     // Shows the window centred, the bar empty and Cancel ready.
     void begin();
+    // The downloaded archives are being extracted: the bar runs without a count.
+    void extracting();
     // Records done out of the total.
     void progress(qint64 done, qint64 total);
     // Hides the window.

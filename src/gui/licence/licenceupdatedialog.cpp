@@ -136,6 +136,8 @@ LicenceUpdateDialog::LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWi
     connect(del, &QCheckBox::toggled, &m_job, &licence::LicenceImportJob::setDeleteArchives);
     connect(busyfrm, &ImportProgressDialog::cancelRequested, &m_job,
             &licence::LicenceImportJob::cancel);
+    connect(&m_job, &licence::LicenceImportJob::extracting, busyfrm,
+            &ImportProgressDialog::extracting);
     connect(&m_job, &licence::LicenceImportJob::progressed, busyfrm,
             &ImportProgressDialog::progress);
     connectGuarded(m_ctx.prompter, &m_job, &licence::LicenceImportJob::ended, this,

@@ -96,6 +96,9 @@ void DataModule::opendb()
     netDb.exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
     for (TableCursor* c : {&sessions, &checkins, &members, &nets})
         c->open();
+    // An import on a connection of its own opens the licence tables again when it ends.
+    if (m_licenceImportRunning)
+        return;
     // A broken licence database must not keep the operator from running a net: the net
     // tables are open by now, and the fault is kept for start-up to report.
     m_licenceProblem.clear();

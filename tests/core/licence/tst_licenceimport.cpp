@@ -693,6 +693,11 @@ void TestLicenceImport::jobRunsBesideTheWindows()
     vandrel::licence::LicenceSearch search(f.dm);
     QCOMPARE(search.search(Service::Ham, u"OLD1"_s, {}).message,
              vandrel::licence::importRunningMessage());
+    // Reopening the databases meanwhile (as a net-data merge does) leaves them out too.
+    f.dm.closedb();
+    f.dm.opendb();
+    QVERIFY(!f.dm.hamLicences.isActive());
+    QVERIFY(!f.dm.licenceDb.isOpen());
     QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 60000);
     QCOMPARE(outcomes[0].status, ImportOutcome::Status::Cancelled);
     QVERIFY(!job.isRunning());

@@ -15,14 +15,14 @@
 #include "licencefiles.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
@@ -215,8 +215,7 @@ int main(int argc, char** argv)
                 }
         }
 
-        std::vector<double> shellWall, shellCpu, fullWall, fullCpu, fullMb, stateWall, ratios,
-            late;
+        std::vector<double> shellWall, shellCpu, fullWall, fullCpu, fullMb, stateWall, ratios, late;
         double processed = 0;
         for (int r = 1; r <= runs; ++r) {
             out << "run " << r << " of " << runs << ": sqlite3 shell .import of EN.dat" << Qt::endl;

@@ -717,6 +717,16 @@ void TestLicenceImport::jobRunsBesideTheWindows()
     f.verifyNormal();
     QCOMPARE(f.count(u"HEN"_s), 30000);
     QVERIFY(search.search(Service::Ham, u"K1A29999"_s, {}).found);
+
+    // An archive that cannot be extracted ends the run with its reason; nothing is imported.
+    vandrel::licence::ImportPlan unpack = plan;
+    unpack.unpack = true;
+    QVERIFY(job.start(unpack));
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 3, 60000);
+    QCOMPARE(outcomes[2].status, ImportOutcome::Status::Failed);
+    QVERIFY2(outcomes[2].message.contains(u"l_amat.zip"_s), qPrintable(outcomes[2].message));
+    f.verifyNormal();
+    QCOMPARE(f.count(u"HEN"_s), 30000);
 }
 
 void TestLicenceImport::lockedDatabase()

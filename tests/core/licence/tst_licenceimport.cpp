@@ -34,6 +34,30 @@ using vandrel::test::hdLine;
 
 namespace {
 
+QList<QByteArray> calls(int n, const QByteArray& prefix = "K1A")
+{
+    QList<QByteArray> out;
+    for (int i = 0; i < n; ++i)
+        out << prefix + QByteArray::number(i);
+    return out;
+}
+
+QList<QByteArray> enOf(const QList<QByteArray>& cs, const QByteArray& state = "TX")
+{
+    QList<QByteArray> out;
+    for (const QByteArray& c : cs)
+        out << enLine(c, "NAME " + c, "CITY", state);
+    return out;
+}
+
+QList<QByteArray> hdOf(const QList<QByteArray>& cs)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& c : cs)
+        out << hdLine(c);
+    return out;
+}
+
 struct Fixture
 {
     vandrel::test::TempHome home;
@@ -103,6 +127,15 @@ struct Fixture
             dm.licenceDb.exec(u"INSERT INTO "_s + table + u" (callsign, name) VALUES ('OLD"_s +
                               QString::number(i) + u"', 'OLD ROW')"_s);
     }
+    // 50 old rows in HEN, named "7", and 30,000 new licences in the files of HAM; returns the
+    // old call signs.
+    QStringList oldRowsAndNewFiles()
+    {
+        addOldRows(u"HEN"_s, 50, u"7"_s);
+        const QList<QByteArray> cs = calls(30000);
+        writeLines(Service::Ham, enOf(cs), hdOf(cs));
+        return column(u"HEN"_s, u"callsign"_s);
+    }
     // n rows OLD1 ... OLDn in one statement, named as given.
     void addOldRows(const QString& table, int n, const QString& name = u"OLD ROW"_s)
     {
@@ -147,30 +180,6 @@ struct Fixture
         QCOMPARE(rc, SQLITE_OK);
     }
 };
-
-QList<QByteArray> calls(int n, const QByteArray& prefix = "K1A")
-{
-    QList<QByteArray> out;
-    for (int i = 0; i < n; ++i)
-        out << prefix + QByteArray::number(i);
-    return out;
-}
-
-QList<QByteArray> enOf(const QList<QByteArray>& cs, const QByteArray& state = "TX")
-{
-    QList<QByteArray> out;
-    for (const QByteArray& c : cs)
-        out << enLine(c, "NAME " + c, "CITY", state);
-    return out;
-}
-
-QList<QByteArray> hdOf(const QList<QByteArray>& cs)
-{
-    QList<QByteArray> out;
-    for (const QByteArray& c : cs)
-        out << hdLine(c);
-    return out;
-}
 
 } // namespace
 
@@ -577,10 +586,7 @@ void TestLicenceImport::failedRunKeepsTable()
     QFETCH(Kind, kind);
     QFETCH(QString, fault);
     Fixture f;
-    f.addOldRows(u"HEN"_s, 50, u"7"_s);
-    const QStringList before = f.column(u"HEN"_s, u"callsign"_s);
-    const QList<QByteArray> cs = calls(30000);
-    f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
+    const QStringList before = f.oldRowsAndNewFiles();
     // An index that can be made over the old names (JSON numbers) but not over the new ones.
     if (fault == u"index"_s)
         f.dm.licenceDb.exec(u"CREATE INDEX HEN_zbad ON HEN (json(name))"_s);
@@ -637,10 +643,7 @@ void TestLicenceImport::cancelledRunKeepsTable()
     QFETCH(Kind, kind);
     QFETCH(QString, stage);
     Fixture f;
-    f.addOldRows(u"HEN"_s, 50, u"7"_s);
-    const QStringList before = f.column(u"HEN"_s, u"callsign"_s);
-    const QList<QByteArray> cs = calls(30000);
-    f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
+    const QStringList before = f.oldRowsAndNewFiles();
 
     std::atomic<bool> cancel{stage == u"before the first record"_s};
     LicenceImport importer(f.dm.licenceDb.path());

@@ -41,6 +41,15 @@ std::optional<Download::Result> fetch(const DownloadItem& item, const HttpOption
     return ended.at(0).at(0).value<Download::Result>();
 }
 
+const QByteArray earlierFile("left by an earlier run");
+
+// A file of the name a download writes, as an earlier run left it.
+bool plantEarlierFile(const QString& path)
+{
+    QFile old(path);
+    return old.open(QIODevice::WriteOnly) && old.write(earlierFile) == earlierFile.size();
+}
+
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
@@ -265,10 +274,7 @@ void TestHttpClient::failureBeforeTransferLeavesFile()
     }
     QTemporaryDir out;
     const QString local = out.filePath(u"mon_fcc.zip"_qs);
-    QFile old(local);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("left by an earlier run");
-    old.close();
+    QVERIFY(plantEarlierFile(local));
     const int before = int(m_otherServer.requests().size());
 
     RecordingView view;
@@ -285,7 +291,7 @@ void TestHttpClient::failureBeforeTransferLeavesFile()
         // The handshake failed: no request reached the server.
         QCOMPARE(m_otherServer.requests().size(), before);
     }
-    QCOMPARE(readAll(local), QByteArray("left by an earlier run"));
+    QCOMPARE(readAll(local), earlierFile);
     QVERIFY(view.progress.isEmpty());
 }
 
@@ -371,10 +377,7 @@ void TestHttpClient::stoppedDownload()
 
     QTemporaryDir out;
     const QString local = out.filePath(u"mon_fcc.zip"_qs);
-    QFile old(local);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("left by an earlier run");
-    old.close();
+    QVERIFY(plantEarlierFile(local));
 
     RecordingView view;
     auto download = std::make_unique<Download>(
@@ -401,7 +404,7 @@ void TestHttpClient::stoppedDownload()
     if (transferring)
         QVERIFY(!QFile::exists(local));
     else
-        QCOMPARE(readAll(local), QByteArray("left by an earlier run"));
+        QCOMPARE(readAll(local), earlierFile);
     // Nothing follows: no second ending, no transfer after a cancelled size request.
     QTest::qWait(pauseBeforeTransferMs + 300);
     QCOMPARE(ended.size(), destroy ? 0 : 1);

@@ -122,6 +122,19 @@ struct Fixture
     }
     void setChecked(const char* name, bool on) { child<QCheckBox>(&form, name)->setChecked(on); }
     void clickDownload() { QTest::mouseClick(child<QPushButton>(&form, "dlbtn"), Qt::LeftButton); }
+    // A HAM, National update of the kind given (0 Weekly, 1 Full) with the download skipped,
+    // started as a user would; the path window is confirmed.
+    void startSkippedHamUpdate(int kind, bool deleteAfter)
+    {
+        form.show();
+        choose("servbox", 1);
+        choose("areagrp", 0);
+        choose("dlbox", kind);
+        setChecked("skip", true);
+        setChecked("del", deleteAfter);
+        whenModal(u"pathfrm"_s, pressOk);
+        clickDownload();
+    }
     // The import runs in the background; its outcome is shown when it ends.
     void clickDownloadAndWait()
     {
@@ -414,14 +427,8 @@ void TestLicenceUpdateDialog::skippedDownloadTakesKindShown()
     Fixture f;
     f.dm.licenceDb.exec(u"INSERT INTO HEN (callsign) VALUES ('KEEP')"_s);
     f.writeFiles(Service::Ham, {"TX", "OK"});
-    f.form.show();
-    f.choose("servbox", 1);
-    f.choose("areagrp", 0);
-    f.choose("dlbox", kind);
-    f.setChecked("skip", true);
-    f.setChecked("del", false);
-    whenModal(u"pathfrm"_s, pressOk);
-    f.clickDownloadAndWait();
+    f.startSkippedHamUpdate(kind, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form.updateRunning(), 60000);
     QCOMPARE(f.prompter.messages.size(), 1);
     QVERIFY(Done.match(f.prompter.messages.first()).hasMatch());
     QCOMPARE(f.dm.licenceDb.scalar(u"SELECT group_concat(callsign) FROM HEN"_s).toString(),
@@ -507,14 +514,7 @@ void TestLicenceUpdateDialog::cancelKeepsRows()
     Fixture f;
     f.dm.licenceDb.exec(u"INSERT INTO HEN (callsign) VALUES ('KEEP')"_s);
     f.writeFiles(Service::Ham, QList<QByteArray>(50000, "TX"));
-    f.form.show();
-    f.choose("servbox", 1);
-    f.choose("areagrp", 0);
-    f.choose("dlbox", kind);
-    f.setChecked("skip", true);
-    f.setChecked("del", true);
-    whenModal(u"pathfrm"_s, pressOk);
-    f.clickDownload();
+    f.startSkippedHamUpdate(kind, true);
     QVERIFY(f.form.updateRunning());
     // Look-ups are refused meanwhile instead of reading a half-loaded table.
     QVERIFY(f.dm.licenceImportRunning());

@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -276,8 +275,6 @@ void LicenceUpdateDialog::downloadsEnded(bool allArrived)
     setRunning(false);
     if (allArrived)
         importlicenses(m_plan);
-    else
-        Q_EMIT updateEnded();
 }
 
 void LicenceUpdateDialog::importlicenses(const licence::ImportPlan& plan)
@@ -296,7 +293,6 @@ void LicenceUpdateDialog::showImportOutcome(const licence::ImportOutcome& outcom
     using Status = licence::ImportOutcome::Status;
     busyfrm->end();
     setRunning(false);
-    const auto ended = qScopeGuard([this] { Q_EMIT updateEnded(); });
     switch (outcome.status) {
     case Status::NoFiles:
         m_ctx.prompter.message(licence::noImportFilesMessage());

@@ -57,10 +57,6 @@ public:
     RunState::UpdateKind updateKind() const;
     bool stateArea() const;
 
-Q_SIGNALS:
-    // An update's import has ended, whichever way, and its message was shown.
-    void updateEnded();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,7 @@
 #include "core/data/fields.h"
 
+#include "core/app/errors.h"
+
 namespace vandrel::data {
 
 qsizetype characterCount(const QString& text)
@@ -9,6 +11,22 @@ qsizetype characterCount(const QString& text)
         if (!c.isLowSurrogate())
             ++chars;
     return chars;
+}
+
+int fieldIndex(const QList<FieldDef>& fields, const QString& name)
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int requireFieldIndex(const QList<FieldDef>& fields, const QString& table, const QString& name)
+{
+    const int i = fieldIndex(fields, name);
+    if (i < 0)
+        throw Error(table + QStringLiteral(": Field '") + name + QStringLiteral("' not found"));
+    return i;
 }
 
 bool exceedsLength(const FieldDef& def, const QString& text)

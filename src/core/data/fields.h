@@ -34,6 +34,12 @@ bool exceedsLength(const FieldDef& def, const QString& text);
 // that fits is returned as it is. A length of 0 keeps everything.
 QString fitToLength(const QString& text, int length);
 
+// The position of the field of that name among fields, letter case ignored (as SQLite ignores
+// it); -1 when there is none.
+int fieldIndex(const QList<FieldDef>& fields, const QString& name);
+// The same for a field that must be there: throws Error naming the table when it is not.
+int requireFieldIndex(const QList<FieldDef>& fields, const QString& table, const QString& name);
+
 namespace field {
 
 namespace members {

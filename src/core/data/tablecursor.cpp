@@ -85,19 +85,12 @@ TableCursor::~TableCursor()
 
 int TableCursor::fieldIndex(const QString& name) const
 {
-    // Column names in SQLite ignore case, and so do look-ups here.
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return data::fieldIndex(m_fields, name);
 }
 
 int TableCursor::indexOf(const QString& name) const
 {
-    const int i = fieldIndex(name);
-    if (i < 0)
-        throw Error(m_table + QStringLiteral(": Field '") + name + QStringLiteral("' not found"));
-    return i;
+    return requireFieldIndex(m_fields, m_table, name);
 }
 
 const FieldDef& TableCursor::field(const QString& name) const

@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QSet>
 #include <QUrl>
-#include <algorithm>
 #include <sqlite3.h>
 
 namespace vandrel {
@@ -108,15 +107,8 @@ struct TableRule
     QList<FieldDef> defs() const
     {
         QList<FieldDef> out;
-        for (const QString& c : columns) {
-            const auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldDef& f) {
-                return f.name.compare(c, Qt::CaseInsensitive) == 0;
-            });
-            if (it == fields.end())
-                throw Error(target + QStringLiteral(": Field '") + c +
-                            QStringLiteral("' not found"));
-            out << *it;
-        }
+        for (const QString& c : columns)
+            out << fields.at(data::requireFieldIndex(fields, target, c));
         return out;
     }
 };

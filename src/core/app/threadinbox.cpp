@@ -4,8 +4,8 @@
 
 #include <QSocketNotifier>
 #include <cerrno>
-#include <system_error>
 #include <sys/eventfd.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace vandrel {
@@ -14,7 +14,8 @@ ThreadInbox::ThreadInbox(QObject* parent) : QObject(parent)
 {
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_wakeFd < 0) // only when the process is out of file descriptors
-        throw Error(QStringLiteral("eventfd: %1").arg(QString::fromStdString(std::generic_category().message(errno))));
+        throw Error(QStringLiteral("eventfd: %1")
+                        .arg(QString::fromStdString(std::generic_category().message(errno))));
     m_notifier = new QSocketNotifier(m_wakeFd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &ThreadInbox::deliver);
 }

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QScopeGuard>
 #include <algorithm>
-#include <sqlite3.h>
 
 namespace vandrel::data {
 
@@ -203,62 +202,48 @@ QVariant TableCursor::normalised(const FieldDef& def, const QVariant& value)
     return value;
 }
 
-TableCursor::ReadSpec TableCursor::readSpec() const
+RowQuery TableCursor::rowQuery() const
 {
     return {m_table, m_fields, m_linkFields, m_order, m_orderIndex};
 }
 
-std::vector<TableCursor::Row> TableCursor::selectRows(Connection& conn, const QVariantList& key,
-                                                      int limit, bool* more) const
+void TableCursor::setStore(RowStore* store)
 {
-    return selectRows(readSpec(), conn, key, limit, more);
+    m_store = store;
+    if (store != m_ownStore.get())
+        m_ownStore.reset();
 }
 
-std::vector<TableCursor::Row> TableCursor::selectRows(const ReadSpec& spec, Connection& conn,
+void TableCursor::setConnection(Connection* conn)
+{
+    auto own = conn ? std::make_unique<SqliteRowStore>(*conn) : nullptr;
+    m_store = own.get();
+    m_ownStore = std::move(own);
+}
+
+RowStore& TableCursor::openStore() const
+{
+    if (!m_store || !m_store->isOpen())
+        throw DbError(m_table + QStringLiteral(": the database is not open"));
+    return *m_store;
+}
+
+std::vector<TableCursor::Row> TableCursor::selectRows(const QVariantList& key, int limit,
+                                                      bool* more) const
+{
+    return selectRows(rowQuery(), openStore(), key, limit, more);
+}
+
+std::vector<TableCursor::Row> TableCursor::selectRows(const RowQuery& query, RowStore& store,
                                                       const QVariantList& key, int limit,
                                                       bool* more)
 {
-    if (!conn.isOpen())
-        throw DbError(spec.table + QStringLiteral(": the database is not open"));
-
-    QString sql = QStringLiteral("SELECT rowid");
-    for (const FieldDef& def : spec.fields)
-        sql += QStringLiteral(", ") + quotedName(def.name);
-    sql += QStringLiteral(" FROM ") + quotedName(spec.table);
-    for (int i = 0; i < key.size(); ++i)
-        sql += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
-               quotedName(spec.linkFields.at(i)) + QStringLiteral(" = ?");
-    if (limit > 0) {
-        // The first rows of the presentation order; SQLite's order (nulls first, texts by
-        // their bytes, stamps as their text) picks them as lessThan() does.
-        sql += QStringLiteral(" ORDER BY ");
-        for (qsizetype k = 0; k < spec.order.size(); ++k)
-            sql += quotedName(spec.fields.at(spec.orderIndex.at(k)).name) +
-                   (spec.order.at(k).descending ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
-        // One more row than asked tells whether there are others.
-        sql += QStringLiteral("rowid LIMIT ") + QString::number(limit + 1);
-    } else {
-        sql += QStringLiteral(" ORDER BY rowid");
-    }
-
-    Statement st = conn.prepare(sql);
-    st.bindAll(key);
-    std::vector<Row> rows;
-    const int width = static_cast<int>(spec.fields.size());
-    while (st.step()) {
-        Row row;
-        row.rowid = st.integer(0);
-        row.values.reserve(width);
-        for (int i = 0; i < width; ++i)
-            row.values << normalised(spec.fields.at(i), st.column(i + 1));
-        rows.push_back(std::move(row));
-    }
-    if (more)
-        *more = limit > 0 && static_cast<int>(rows.size()) > limit;
-    if (limit > 0 && static_cast<int>(rows.size()) > limit)
-        rows.pop_back();
-    std::stable_sort(rows.begin(), rows.end(), [&spec](const Row& a, const Row& b) {
-        return lessThan(spec.order, spec.orderIndex, spec.fields, a, b);
+    std::vector<Row> rows = store.select(query, key, limit, more);
+    for (Row& row : rows)
+        for (int i = 0; i < row.values.size(); ++i)
+            row.values[i] = normalised(query.fields.at(i), row.values.at(i));
+    std::stable_sort(rows.begin(), rows.end(), [&query](const Row& a, const Row& b) {
+        return lessThan(query.order, query.orderIndex, query.fields, a, b);
     });
     return rows;
 }
@@ -275,10 +260,8 @@ void TableCursor::readRows()
         if (key.isEmpty())
             return;
     }
-    if (!m_conn)
-        throw DbError(m_table + QStringLiteral(": the database is not open"));
     bool more = false;
-    m_rows = selectRows(*m_conn, key, m_fetchSize, &more);
+    m_rows = selectRows(key, m_fetchSize, &more);
     m_more = more;
 }
 
@@ -298,36 +281,32 @@ void TableCursor::fetchMore()
         mergeFetched(std::move(*ahead));
         return;
     }
-    if (!m_conn)
-        throw DbError(m_table + QStringLiteral(": the database is not open"));
-    mergeFetched(selectRows(*m_conn, m_master ? m_shownKey : QVariantList(), 0, nullptr));
+    mergeFetched(selectRows(m_master ? m_shownKey : QVariantList(), 0, nullptr));
 }
 
 void TableCursor::prefetch()
 {
-    // Only a plain table read in part, over a file, with nothing uncommitted that another
-    // connection would not see.
-    if (!m_more || m_master || m_prefetch.valid() || !m_conn || !m_conn->isOpen() ||
-        !sqlite3_get_autocommit(m_conn->handle()))
+    // Only a plain table read in part, from a store that can give a helper a reader.
+    if (!m_more || m_master || m_prefetch.valid() || !m_store)
         return;
-    const QString path = m_conn->path();
-    if (path.isEmpty() || path.startsWith(u':') || path.startsWith(QStringLiteral("file:")))
+    RowStore::ReaderFactory openReader = m_store->helperReader();
+    if (!openReader)
         return;
     m_prefetchGeneration = m_generation;
     // The helper reads with its own copy; of this object it only posts the hand-back, and it
     // does that whatever happened, so that the rows (or the failure) are taken up.
-    m_prefetch = std::async(std::launch::async, [this, path, spec = readSpec()] {
-        const auto handBack = qScopeGuard([this]() noexcept {
-            try {
-                m_inbox.post([this] { takePrefetched(); });
-            } catch (...) {
-                // Out of memory: the rows join when something needs them.
-            }
-        });
-        Connection reader;
-        reader.openReadOnly(path);
-        return selectRows(spec, reader, {}, 0, nullptr);
-    });
+    m_prefetch = std::async(std::launch::async,
+                            [this, openReader = std::move(openReader), query = rowQuery()] {
+                                const auto handBack = qScopeGuard([this]() noexcept {
+                                    try {
+                                        m_inbox.post([this] { takePrefetched(); });
+                                    } catch (...) {
+                                        // Out of memory: the rows join when something needs them.
+                                    }
+                                });
+                                const std::unique_ptr<RowStore> reader = openReader();
+                                return selectRows(query, *reader, {}, 0, nullptr);
+                            });
 }
 
 std::optional<std::vector<TableCursor::Row>> TableCursor::joinPrefetch()
@@ -745,30 +724,12 @@ void TableCursor::validate(const Row& row) const
 
 void TableCursor::writeRow(Row& row)
 {
-    if (!m_conn || !m_conn->isOpen())
-        throw DbError(m_table + QStringLiteral(": the database is not open"));
+    RowStore& store = openStore();
     ++m_generation;
-    QStringList names;
-    for (const FieldDef& def : std::as_const(m_fields))
-        names << quotedName(def.name);
-    if (row.rowid == 0) {
-        const QString sql = QStringLiteral("INSERT INTO ") + quotedName(m_table) +
-                            QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
-                            QStringLiteral(") VALUES (") +
-                            QStringList(names.size(), QStringLiteral("?")).join(u',') + u')';
-        Statement st = m_conn->prepare(sql);
-        st.bindAll(row.values);
-        st.run();
-        row.rowid = m_conn->lastInsertRowId();
-    } else {
-        const QString sql = QStringLiteral("UPDATE ") + quotedName(m_table) +
-                            QStringLiteral(" SET ") + names.join(QStringLiteral(" = ?, ")) +
-                            QStringLiteral(" = ? WHERE rowid = ?");
-        Statement st = m_conn->prepare(sql);
-        st.bindAll(row.values);
-        st.bind(static_cast<int>(row.values.size()) + 1, row.rowid);
-        st.run();
-    }
+    if (row.rowid == 0)
+        row.rowid = store.insert(m_table, m_fields, row.values);
+    else
+        store.update(m_table, m_fields, row.rowid, row.values);
 }
 
 void TableCursor::post()
@@ -879,15 +840,11 @@ void TableCursor::remove()
     }
     if (isEmpty())
         throw DbError(m_table + QStringLiteral(": there is no row to delete"));
-    if (!m_conn || !m_conn->isOpen())
-        throw DbError(m_table + QStringLiteral(": the database is not open"));
+    RowStore& store = openStore();
 
     const int pos = m_current;
     ++m_generation;
-    Statement st = m_conn->prepare(QStringLiteral("DELETE FROM ") + quotedName(m_table) +
-                                   QStringLiteral(" WHERE rowid = ?"));
-    st.bind(1, m_rows[pos].rowid);
-    st.run();
+    store.remove(m_table, m_rows[pos].rowid);
 
     // A change in progress dies with its row.
     const bool wasEditing = m_state == State::Edit;

@@ -2,6 +2,7 @@
 
 #include "core/app/threadinbox.h"
 #include "core/data/fields.h"
+#include "core/data/rowstore.h"
 
 #include <QList>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QVariant>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,17 +19,11 @@ namespace vandrel::data {
 
 class Connection;
 
-struct SortKey
-{
-    QString field;
-    bool descending = false;
-};
-
 // The rows of one table in their presentation order, a current row, a state and hooks:
 // what the windows bind to. Rows are read whole when the cursor opens or refreshes (a
 // detail cursor reads only the rows of its master's current row), or, with a fetch size,
 // only the first rows, the rest when something needs them; writes go straight to the
-// database one row at a time and are committed when post() returns.
+// store one row at a time and are committed when post() returns.
 class TableCursor : public QObject
 {
     Q_OBJECT
@@ -51,8 +47,10 @@ public:
     int fieldIndex(const QString& name) const;        // -1 when unknown
     const FieldDef& field(const QString& name) const; // throws Error when unknown
 
-    void setConnection(Connection* conn) { m_conn = conn; }
-    Connection* connection() const { return m_conn; }
+    // Where the rows live; the store must outlive the cursor or be replaced first.
+    void setStore(RowStore* store);
+    // The rows of an SQLite database over that connection.
+    void setConnection(Connection* conn);
 
     // Shows only the rows whose linkFields equal the same-named fields of the master's
     // current row, and follows every move of the master.
@@ -75,9 +73,9 @@ public:
     // Reads the rows not read yet; announced by rowsFetched, or by rowsReset when the table
     // changed under the rows already read.
     void fetchMore();
-    // Starts reading the rows not read yet on a helper thread, over a connection of its own to
-    // the same file, so that a big table is whole before it is needed without holding up the
-    // window. The helper reads with a copy of what reading needs (file, table, fields, order)
+    // Starts reading the rows not read yet on a helper thread, with a reader of its own from
+    // the store, so that a big table is whole before it is needed without holding up the
+    // window. The helper reads with a copy of what reading needs (reader, table, fields, order)
     // and touches the cursor only to post its hand-back, which the cursor's destructor makes
     // safe by waiting for the helper. The rows join when the helper is done, or at once when
     // anything needs them first (which then waits for the helper). Rows the cursor changed
@@ -162,34 +160,20 @@ Q_SIGNALS:
     void currentChanged(int row);
 
 private:
-    struct Row
-    {
-        qint64 rowid = 0; // 0 while not yet stored
-        QVariantList values;
-    };
-
-    // What reading the rows needs, as values: the helper of prefetch() reads with a copy.
-    struct ReadSpec
-    {
-        QString table;
-        QList<FieldDef> fields;
-        QStringList linkFields;
-        QList<SortKey> order;
-        QList<int> orderIndex; // field index of each sort key
-    };
+    using Row = StoredRow;
 
     void requireActive() const;
     void requireEditing(const char* operation) const;
     int indexOf(const QString& field) const; // throws Error when unknown
     void readRows();
-    ReadSpec readSpec() const;
+    RowQuery rowQuery() const;
     // The rows of the table (of the master's current row for a detail) in presentation order;
     // at most limit rows when limit > 0, *more then saying whether there are others. Uses
     // nothing but its arguments, so that it can run on a helper thread.
-    static std::vector<Row> selectRows(const ReadSpec& spec, Connection& conn,
+    static std::vector<Row> selectRows(const RowQuery& query, RowStore& store,
                                        const QVariantList& key, int limit, bool* more);
-    std::vector<Row> selectRows(Connection& conn, const QVariantList& key, int limit,
-                                bool* more) const;
+    std::vector<Row> selectRows(const QVariantList& key, int limit, bool* more) const;
+    RowStore& openStore() const; // throws DbError when there is none open
     // Adds rows read whole to the rows read so far (see fetchMore()).
     void mergeFetched(std::vector<Row> all);
     // Waits for the helper of prefetch(); its rows, or none when it failed or they are stale.
@@ -222,7 +206,8 @@ private:
     QList<FieldDef> m_fields;
     QList<SortKey> m_order;
     QList<int> m_orderIndex; // field index of each sort key
-    Connection* m_conn = nullptr;
+    RowStore* m_store = nullptr;
+    std::unique_ptr<SqliteRowStore> m_ownStore; // behind setConnection()
     TableCursor* m_master = nullptr;
     QStringList m_linkFields;
     QVariantList m_shownKey;

@@ -84,8 +84,8 @@ std::vector<StoredRow> SqliteRowStore::select(const RowQuery& query, const QVari
     return rows;
 }
 
-qint64 SqliteRowStore::insert(const QString& table, const QList<FieldDef>& fields,
-                              const QVariantList& values)
+std::optional<qint64> SqliteRowStore::insert(const QString& table, const QList<FieldDef>& fields,
+                                             const QVariantList& values)
 {
     requireOpen(m_conn, table);
     const QStringList names = quotedNames(fields);
@@ -94,7 +94,14 @@ qint64 SqliteRowStore::insert(const QString& table, const QList<FieldDef>& field
                        names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                        QStringList(names.size(), QStringLiteral("?")).join(u',') + u')');
     st.bindAll(values);
-    st.run();
+    if (!st.tryRun()) {
+        // A unique index says the row is there already; a required field or a type that
+        // does not fit is a fault to tell.
+        const int code = sqlite3_extended_errcode(m_conn.handle());
+        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return std::nullopt;
+        m_conn.fail(QString());
+    }
     return m_conn.lastInsertRowId();
 }
 

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vandrel::data {
@@ -53,9 +54,11 @@ public:
     // others. Values come as stored: the cursor brings them to its field types.
     virtual std::vector<StoredRow> select(const RowQuery& query, const QVariantList& key, int limit,
                                           bool* more) = 0;
-    // Stores a new row; returns its identifier.
-    virtual qint64 insert(const QString& table, const QList<FieldDef>& fields,
-                          const QVariantList& values) = 0;
+    // Stores a new row and returns its identifier; nothing when a unique rule of the store
+    // says it holds that row already (stored meanwhile by another station, say), which is
+    // then left as it is.
+    virtual std::optional<qint64> insert(const QString& table, const QList<FieldDef>& fields,
+                                         const QVariantList& values) = 0;
     virtual void update(const QString& table, const QList<FieldDef>& fields, qint64 rowid,
                         const QVariantList& values) = 0;
     virtual void remove(const QString& table, qint64 rowid) = 0;
@@ -81,8 +84,8 @@ public:
     bool isOpen() const override;
     std::vector<StoredRow> select(const RowQuery& query, const QVariantList& key, int limit,
                                   bool* more) override;
-    qint64 insert(const QString& table, const QList<FieldDef>& fields,
-                  const QVariantList& values) override;
+    std::optional<qint64> insert(const QString& table, const QList<FieldDef>& fields,
+                                 const QVariantList& values) override;
     void update(const QString& table, const QList<FieldDef>& fields, qint64 rowid,
                 const QVariantList& values) override;
     void remove(const QString& table, qint64 rowid) override;

@@ -722,32 +722,40 @@ void TableCursor::validate(const Row& row) const
         throw DbError(problem);
 }
 
-void TableCursor::writeRow(Row& row)
+bool TableCursor::writeRow(Row& row)
 {
     RowStore& store = openStore();
     ++m_generation;
-    if (row.rowid == 0)
-        row.rowid = store.insert(m_table, m_fields, row.values);
-    else
+    if (row.rowid != 0) {
         store.update(m_table, m_fields, row.rowid, row.values);
+        return true;
+    }
+    const std::optional<qint64> rowid = store.insert(m_table, m_fields, row.values);
+    if (!rowid)
+        return false;
+    row.rowid = *rowid;
+    return true;
 }
 
-void TableCursor::post()
+TableCursor::PostResult TableCursor::post()
 {
-    postRow(false);
+    return postRow(false, nullptr);
 }
 
 QString TableCursor::tryPost()
 {
-    return postRow(true);
+    QString refusal;
+    if (postRow(true, &refusal) == PostResult::Duplicate)
+        return QStringLiteral("Duplicate entry ignored");
+    return refusal;
 }
 
-QString TableCursor::postRow(bool refusalAsText)
+TableCursor::PostResult TableCursor::postRow(bool refusalAsText, QString* refusal)
 {
     // A hook or field-change handler that posts while this post runs asks for what is
     // already under way.
     if (m_posting)
-        return {};
+        return PostResult::Settled;
     requireActive();
     requireEditing("post");
 
@@ -757,23 +765,28 @@ QString TableCursor::postRow(bool refusalAsText)
             if (!hook(*this)) {
                 m_posting = false;
                 cancel();
-                return {};
+                return PostResult::Settled;
             }
             if (!isEditing()) { // the hook settled the row itself
                 m_posting = false;
-                return {};
+                return PostResult::Settled;
             }
         }
         if (refusalAsText) {
             if (QString problem = problemOf(m_rows[m_current]); !problem.isEmpty()) {
                 m_posting = false;
-                return problem;
+                *refusal = std::move(problem);
+                return PostResult::Settled;
             }
         }
         validate(m_rows[m_current]);
         // On failure nothing below has run: the row stays in edit or insert mode with every
         // value typed.
-        writeRow(m_rows[m_current]);
+        if (!writeRow(m_rows[m_current])) {
+            m_posting = false;
+            cancel();
+            return PostResult::Duplicate;
+        }
     } catch (...) {
         m_posting = false;
         throw;
@@ -804,7 +817,7 @@ QString TableCursor::postRow(bool refusalAsText)
     Q_EMIT stateChanged(m_state);
     Q_EMIT dataChanged();
     Q_EMIT afterPost();
-    return {};
+    return PostResult::Stored;
 }
 
 void TableCursor::cancel()

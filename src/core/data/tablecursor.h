@@ -125,13 +125,21 @@ public:
     // Changes a field of the row being edited or inserted; emits fieldChanged when the value
     // changes. Throws Error when the cursor is not editing.
     void setValue(const QString& field, const QVariant& value);
+    enum class PostResult
+    {
+        Stored,
+        Settled,  // a hook aborted the post or settled the row itself
+        Duplicate // the store holds that row already (another station's): the new row is gone
+    };
     // Stores the pending row: beforePost hooks run first (any of them may abort the post, which
     // then cancels the change silently), then required fields and lengths are checked
-    // (DbError with a clear text), then the row is written and committed.
-    void post();
+    // (DbError with a clear text), then the row is written and committed. A new row that the
+    // store refuses as one it holds already is dropped, as cancel() drops it.
+    PostResult post();
     // post() for a Save that the operator may have left incomplete: a required field without
     // a value or a text too long is returned as the text to show, the row left as typed in
-    // edit mode; empty when the row was stored or a hook settled it. Other failures throw.
+    // edit mode; a duplicate says "Duplicate entry ignored"; empty when the row was stored or
+    // a hook settled it. Other failures throw.
     QString tryPost();
     void cancel();
     // Deletes the current row from the database (a pending insert is just dropped).
@@ -193,8 +201,9 @@ private:
     // What validate() would refuse, or empty.
     QString problemOf(const Row& row) const;
     // post(), reporting a refused row as its text instead of throwing it when asked to.
-    QString postRow(bool refusalAsText);
-    void writeRow(Row& row);
+    PostResult postRow(bool refusalAsText, QString* refusal);
+    // False when the store refused a new row as a duplicate.
+    bool writeRow(Row& row);
     int sortedPosition(const Row& row, int skip) const;
     bool lessThan(const Row& a, const Row& b) const;
     static bool lessThan(const QList<SortKey>& order, const QList<int>& orderIndex,

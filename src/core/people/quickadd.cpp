@@ -68,10 +68,11 @@ QuickAdd::Outcome QuickAdd::addAll(const QList<Row>& rows)
         const QString name = propercase(row.name);
         const QString location = propercase(row.location);
         const bool member = row.member == QLatin1String("1");
-        storeCheckin(
-            m_dm, m_run, m_clock,
-            {call, name, location, member, m_dm.sessions.value(data::field::sessions::date)});
-        ++outcome.stored;
+        // A station the shared database holds for this session already is not counted.
+        if (storeCheckin(
+                m_dm, m_run, m_clock,
+                {call, name, location, member, m_dm.sessions.value(data::field::sessions::date)}))
+            ++outcome.stored;
     }
     return outcome;
 }

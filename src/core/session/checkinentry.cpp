@@ -28,6 +28,11 @@ bool looksLikeCallsign(const QString& call)
     return true;
 }
 
+CheckinEntry::Outcome duplicate()
+{
+    return {CheckinEntry::Result::Duplicate, QStringLiteral("Duplicate entry ignored"), {}};
+}
+
 } // namespace
 
 bool quickSearchLess(const QString& a, const QString& b)
@@ -36,7 +41,7 @@ bool quickSearchLess(const QString& a, const QString& b)
     return folded != 0 ? folded < 0 : a < b;
 }
 
-void storeCheckin(data::DataModule& dm, const RunState& run, const Clock& clock,
+bool storeCheckin(data::DataModule& dm, const RunState& run, const Clock& clock,
                   const CheckinValues& values)
 {
     TableCursor& checkins = dm.checkins;
@@ -48,7 +53,7 @@ void storeCheckin(data::DataModule& dm, const RunState& run, const Clock& clock,
     checkins.setValue(cf::date, values.date);
     checkins.setValue(cf::session, run.currentSessionId);
     checkins.setValue(cf::checkedIn, clock.now());
-    checkins.post();
+    return checkins.post() != TableCursor::PostResult::Duplicate;
 }
 
 CheckinEntry::CheckinEntry(data::DataModule& dm, const RunState& run, const Clock& clock)
@@ -114,10 +119,11 @@ CheckinEntry::Outcome CheckinEntry::addAsTyped(const QString& typedText)
     if (!looksLikeCallsign(call) || data::exceedsLength(checkins.field(cf::callsign), call))
         return {Result::NotACallsign, call + QStringLiteral(" is not a call sign."), {}};
     if (checkins.find({cf::callsign}, {call}, true) >= 0)
-        return {Result::Duplicate, QStringLiteral("Duplicate entry ignored"), {}};
+        return duplicate();
 
-    storeCheckin(m_dm, m_run, m_clock,
-                 {call, {}, {}, false, m_dm.sessions.value(data::field::sessions::date)});
+    if (!storeCheckin(m_dm, m_run, m_clock,
+                      {call, {}, {}, false, m_dm.sessions.value(data::field::sessions::date)}))
+        return duplicate();
     return {Result::Added, {}, call};
 }
 
@@ -148,8 +154,9 @@ CheckinEntry::Outcome CheckinEntry::fromLicence()
     const QString name = checkins.fitted(cf::name, propercase(licence.value(lf::name)));
     const QString city = checkins.fitted(cf::location, propercase(licence.value(lf::city)));
 
-    storeCheckin(m_dm, m_run, m_clock,
-                 {call, name, city, false, m_dm.sessions.value(data::field::sessions::date)});
+    if (!storeCheckin(m_dm, m_run, m_clock,
+                      {call, name, city, false, m_dm.sessions.value(data::field::sessions::date)}))
+        return duplicate();
 
     TableCursor& members = m_dm.members;
     if (members.find({mf::callsign, mf::name}, {call, name}, true) >= 0)
@@ -171,15 +178,16 @@ CheckinEntry::Outcome CheckinEntry::fromRoster(const QString& item, const QStrin
 
     TableCursor& checkins = m_dm.checkins;
     if (checkins.find({cf::callsign, cf::name}, {call, name}, true) >= 0)
-        return {Result::Duplicate, QStringLiteral("Duplicate entry ignored"), {}};
+        return duplicate();
 
     TableCursor& members = m_dm.members;
     const int row = members.find({mf::callsign, mf::name}, {call, name}, true);
     if (row < 0)
         return {Result::Nothing, {}, {}};
-    storeCheckin(m_dm, m_run, m_clock,
-                 {call, name, members.valueAt(row, mf::location).toString(),
-                  members.valueAt(row, mf::current).toBool(), dateText});
+    if (!storeCheckin(m_dm, m_run, m_clock,
+                      {call, name, members.valueAt(row, mf::location).toString(),
+                       members.valueAt(row, mf::current).toBool(), dateText}))
+        return duplicate();
     return {Result::Added, {}, call};
 }
 

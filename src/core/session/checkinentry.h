@@ -25,7 +25,9 @@ struct CheckinValues
 };
 
 // Appends and stores one check-in of the current session, stamped with its arrival time.
-void storeCheckin(data::DataModule& dm, const RunState& run, const Clock& clock,
+// False when the store holds that station in the session already (another station checked
+// it in a moment before): nothing is stored then.
+bool storeCheckin(data::DataModule& dm, const RunState& run, const Clock& clock,
                   const CheckinValues& values);
 
 // The order of the Quick Search list: by the whole item text ("CALL=Name"), ignoring case

@@ -106,6 +106,7 @@ private Q_SLOTS:
     void exactCallsignNeverReplacedByALongerOne_data();
     void exactCallsignNeverReplacedByALongerOne();
     void checkinAsTyped();
+    void duplicateDecidedByTheStore();
     void runningSessionShownAgain();
     void netState_data();
     void netState();
@@ -399,6 +400,47 @@ void TestCheckinEntry::checkinAsTyped()
              2);
     QCOMPARE(net.dm.checkins.rowCount(), 2);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members")), people);
+}
+
+void TestCheckinEntry::duplicateDecidedByTheStore()
+{
+    // A second station on the same database whose rows were read before the first station
+    // checked everyone in: its own rows say nothing against a second check-in, so the store's
+    // unique rule has the last word, on every entry path.
+    Net net;
+    net.dm.netDb.exec(QStringLiteral(
+        "CREATE UNIQUE INDEX checkin_once ON checkin (session, date, callsign, name);"));
+    net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
+    RunState otherRun = net.run;
+    data::DataModule other(net.home.paths(), net.clock);
+    other.opendb();
+    CheckinEntry otherEntry(other, otherRun, net.clock);
+    const QString date = other.sessions.text(QStringLiteral("date"));
+    const int people = net.stored(QStringLiteral("SELECT count(*) FROM members"));
+
+    QCOMPARE(net.roster(QStringLiteral("K9XYZ=John Smith")).result, Result::Added);
+    QCOMPARE(net.typed(QStringLiteral("W1NEW")).result, Result::AddedNewUser);
+    QCOMPARE(net.entry.addAsTyped(QStringLiteral("VE3ABC")).result, Result::Added);
+    QCOMPARE(other.checkins.rowCount(), 0);
+
+    const CheckinEntry::Outcome outcomes[] = {
+        otherEntry.addcheckin(QStringLiteral("K9XYZ=John Smith"), QStringLiteral("K9XYZ"), date),
+        otherEntry.addcheckin({}, QStringLiteral("W1NEW"), date),
+        otherEntry.addAsTyped(QStringLiteral("VE3ABC")),
+    };
+    for (const CheckinEntry::Outcome& o : outcomes) {
+        QCOMPARE(o.result, Result::Duplicate);
+        QCOMPARE(o.message, QStringLiteral("Duplicate entry ignored"));
+    }
+    // The refused rows are gone from the second station's cursor, which is back to browsing,
+    // and the licensee was not added to the roster a second time.
+    QCOMPARE(other.checkins.rowCount(), 0);
+    QCOMPARE(other.checkins.state(), data::TableCursor::State::Browse);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 3);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members")), people + 1);
+    // Another station is still checked in.
+    QCOMPARE(otherEntry.addcheckin({}, QStringLiteral("N0CALL"), date).result, Result::Added);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 4);
 }
 
 void TestCheckinEntry::runningSessionShownAgain()

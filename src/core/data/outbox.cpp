@@ -1,0 +1,137 @@
+#include "core/data/outbox.h"
+
+#include "core/app/errors.h"
+#include "core/data/schema.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace vandrel::data {
+
+namespace {
+
+const QList<Migration>& outboxMigrations()
+{
+    static const QList<Migration> steps{
+        {1, QStringLiteral("CREATE TABLE outbox (seq INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT "
+                           "NOT NULL UNIQUE, tbl TEXT NOT NULL, fields TEXT NOT NULL, vals TEXT "
+                           "NOT NULL)")},
+    };
+    return steps;
+}
+
+QJsonValue toJson(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QJsonValue::Null;
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    case QMetaType::QDateTime:
+        return dateTimeToText(v.toDateTime());
+    default:
+        return v.toString();
+    }
+}
+
+QVariant fromJson(const QJsonValue& v)
+{
+    switch (v.type()) {
+    case QJsonValue::Bool:
+        return v.toBool();
+    case QJsonValue::Double:
+        return static_cast<qint64>(v.toDouble());
+    case QJsonValue::String:
+        return v.toString();
+    default:
+        return {};
+    }
+}
+
+// A JSON array as written by add(); false when the text is not one.
+bool parseArray(const QString& text, QJsonArray* array)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return false;
+    *array = doc.array();
+    return true;
+}
+
+} // namespace
+
+void Outbox::open(const QString& path)
+{
+    m_db.open(path);
+    try {
+        migrate(m_db, outboxMigrations());
+        m_db.exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
+    } catch (...) {
+        m_db.close();
+        throw;
+    }
+}
+
+qint64 Outbox::add(const QString& uid, const QString& table, const QStringList& fields,
+                   const QVariantList& values)
+{
+    QJsonArray vals;
+    for (const QVariant& v : values)
+        vals.append(toJson(v));
+    Statement st = m_db.prepare(
+        QStringLiteral("INSERT INTO outbox (uid, tbl, fields, vals) VALUES (?, ?, ?, ?)"));
+    st.bindAll(
+        {uid, table,
+         QString::fromUtf8(
+             QJsonDocument(QJsonArray::fromStringList(fields)).toJson(QJsonDocument::Compact)),
+         QString::fromUtf8(QJsonDocument(vals).toJson(QJsonDocument::Compact))});
+    st.run();
+    return m_db.lastInsertRowId();
+}
+
+std::vector<OutboxRow> Outbox::pending()
+{
+    std::vector<OutboxRow> rows;
+    Statement st =
+        m_db.prepare(QStringLiteral("SELECT seq, uid, tbl, fields, vals FROM outbox ORDER BY seq"));
+    while (st.step()) {
+        OutboxRow row;
+        row.seq = st.integer(0);
+        row.uid = st.text(1);
+        row.table = st.text(2);
+        QJsonArray fields;
+        QJsonArray values;
+        const bool readable = parseArray(st.text(3), &fields) && parseArray(st.text(4), &values);
+        for (const QJsonValue& f : std::as_const(fields))
+            row.fields << f.toString();
+        for (const QJsonValue& v : std::as_const(values))
+            row.values << fromJson(v);
+        // A row that cannot be read back is told, never dropped: it is a station's check-in.
+        if (!readable || row.fields.isEmpty() || row.fields.size() != row.values.size())
+            throw DbError(m_db.path() + QStringLiteral(": the queued row ") + row.uid +
+                          QStringLiteral(" is damaged"));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void Outbox::remove(const QString& uid)
+{
+    Statement st = m_db.prepare(QStringLiteral("DELETE FROM outbox WHERE uid = ?"));
+    st.bind(1, uid);
+    st.run();
+}
+
+int Outbox::count()
+{
+    return m_db.scalar(QStringLiteral("SELECT count(*) FROM outbox")).toInt();
+}
+
+} // namespace vandrel::data

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/data/sqlite.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+namespace vandrel::data {
+
+// One row waiting to be sent: the identifier the station gave it, so that sending it again
+// after a failure that left its fate unknown never stores it twice, and its values by field.
+struct OutboxRow
+{
+    qint64 seq = 0; // the order it was queued in
+    QString uid;
+    QString table;
+    QStringList fields;
+    QVariantList values; // null, bool, integer or text (date-times as their stored text)
+};
+
+// Rows stored while the shared database could not be reached, kept in an SQLite file of the
+// station's own until they have been sent: each add() is committed (and synced) when it
+// returns, so a queued check-in survives a killed program or a power cut.
+class Outbox
+{
+public:
+    // Opens the file, making it when it is missing. Throws DbError naming the file.
+    void open(const QString& path);
+    void close() { m_db.close(); }
+    bool isOpen() const { return m_db.isOpen(); }
+    const QString& path() const { return m_db.path(); }
+
+    // Queues a row behind those already waiting. A uid already queued is a DbError.
+    qint64 add(const QString& uid, const QString& table, const QStringList& fields,
+               const QVariantList& values);
+    // Every row waiting, oldest first.
+    std::vector<OutboxRow> pending();
+    // Drops a row once the shared database holds it (or has refused it for good).
+    void remove(const QString& uid);
+    int count();
+
+private:
+    Connection m_db;
+};
+
+} // namespace vandrel::data

@@ -1,0 +1,76 @@
+#include "core/app/errors.h"
+#include "core/data/outbox.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vandrel;
+using namespace Qt::Literals::StringLiterals;
+using data::Outbox;
+
+class TestOutbox : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rowsKeptInOrderAcrossReopening();
+    void damagedRowIsToldNotDropped();
+};
+
+void TestOutbox::rowsKeptInOrderAcrossReopening()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"outbox.db"_s);
+    const QStringList fields{u"callsign"_s, u"name"_s, u"member"_s, u"seq"_s, u"count"_s};
+    const QDateTime at(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
+    {
+        Outbox box;
+        box.open(path);
+        QCOMPARE(box.count(), 0);
+        box.add(u"u1"_s, u"checkin"_s, fields, {u"K9XYZ"_s, u"Jöhn Smith"_s, true, at, 7});
+        box.add(u"u2"_s, u"checkin"_s, fields, {u"N0CALL"_s, QVariant(), false, at, 0});
+        box.add(u"u3"_s, u"checkin"_s, fields, {u"W1AW"_s, u""_s, false, at, -1});
+        // A station's identifier is queued once.
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, box.add(u"u2"_s, u"checkin"_s, fields, {u"X"_s, u"Y"_s, false, at, 0}));
+    }
+    // A new run finds what the last one queued, in the order it was queued.
+    Outbox box;
+    box.open(path);
+    QCOMPARE(box.count(), 3);
+    box.remove(u"u2"_s);
+    const std::vector<data::OutboxRow> rows = box.pending();
+    QCOMPARE(rows.size(), std::size_t(2));
+    QCOMPARE(rows[0].uid, u"u1"_s);
+    QCOMPARE(rows[1].uid, u"u3"_s);
+    QVERIFY(rows[0].seq < rows[1].seq);
+    QCOMPARE(rows[0].table, u"checkin"_s);
+    QCOMPARE(rows[0].fields, fields);
+    QCOMPARE(rows[0].values,
+             (QVariantList{u"K9XYZ"_s, u"Jöhn Smith"_s, true, data::dateTimeToText(at), 7}));
+    // Null and empty text stay apart, as do false and 0.
+    QCOMPARE(rows[1].values, (QVariantList{u"W1AW"_s, u""_s, false, data::dateTimeToText(at), -1}));
+    QVERIFY(!box.pending()[1].values[1].isNull());
+}
+
+void TestOutbox::damagedRowIsToldNotDropped()
+{
+    QTemporaryDir dir;
+    Outbox box;
+    box.open(dir.filePath(u"outbox.db"_s));
+    box.add(u"u1"_s, u"checkin"_s, {u"callsign"_s}, {u"K9XYZ"_s});
+    data::Connection raw;
+    raw.open(box.path());
+    raw.exec(u"UPDATE outbox SET vals = '[\"K9XYZ\"' WHERE uid = 'u1'"_s);
+    try {
+        box.pending();
+        QFAIL("a damaged row was read");
+    } catch (const DbError& e) {
+        QVERIFY2(e.text().contains(u"u1"_s), qPrintable(e.text()));
+    }
+    QCOMPARE(box.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestOutbox)
+#include "tst_outbox.moc"

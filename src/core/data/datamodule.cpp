@@ -203,6 +203,13 @@ QStringList DataModule::quickSearchItems() const
     return items;
 }
 
+void DataModule::takeChangeFromElsewhere(const QString& table, qint64 rowid)
+{
+    for (TableCursor* c : {&members, &nets, &sessions, &checkins})
+        if (c->tableName() == table)
+            c->takeChangeFromElsewhere(rowid);
+}
+
 void DataModule::showCheckinCount()
 {
     if (m_view)

@@ -69,6 +69,11 @@ public:
     // The main window, once it exists; the rules that touch it are skipped without one.
     void setView(SessionView* view) { m_view = view; }
 
+    // A row of one of the net tables was stored, changed or deleted by another station: that
+    // table's cursor takes it in where it stands (TableCursor::takeChangeFromElsewhere), and the
+    // check-in count and the Quick Search list follow their cursors. Other tables are ignored.
+    void takeChangeFromElsewhere(const QString& table, qint64 rowid);
+
     // One Quick Search item per roster row, in call-sign order: callsign "=" Name.
     QStringList quickSearchItems() const;
     // Shows the number of check-ins of the current session on the main window.

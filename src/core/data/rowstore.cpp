@@ -84,6 +84,24 @@ std::vector<StoredRow> SqliteRowStore::select(const RowQuery& query, const QVari
     return rows;
 }
 
+std::optional<StoredRow> SqliteRowStore::selectRow(const RowQuery& query, qint64 rowid)
+{
+    requireOpen(m_conn, query.table);
+    QString sql = QStringLiteral("SELECT rowid");
+    for (const FieldDef& def : query.fields)
+        sql += QStringLiteral(", ") + quotedName(def.name);
+    Statement st = m_conn.prepare(sql + QStringLiteral(" FROM ") + quotedName(query.table) +
+                                  QStringLiteral(" WHERE rowid = ?"));
+    st.bind(1, rowid);
+    if (!st.step())
+        return std::nullopt;
+    StoredRow row;
+    row.rowid = st.integer(0);
+    for (int i = 0; i < query.fields.size(); ++i)
+        row.values << st.column(i + 1);
+    return row;
+}
+
 std::optional<qint64> SqliteRowStore::insert(const QString& table, const QList<FieldDef>& fields,
                                              const QVariantList& values)
 {

@@ -54,6 +54,8 @@ public:
     // others. Values come as stored: the cursor brings them to its field types.
     virtual std::vector<StoredRow> select(const RowQuery& query, const QVariantList& key, int limit,
                                           bool* more) = 0;
+    // The row with that identifier, nothing when there is none.
+    virtual std::optional<StoredRow> selectRow(const RowQuery& query, qint64 rowid) = 0;
     // Stores a new row and returns its identifier; nothing when a unique rule of the store
     // says it holds that row already (stored meanwhile by another station, say), which is
     // then left as it is.
@@ -84,6 +86,7 @@ public:
     bool isOpen() const override;
     std::vector<StoredRow> select(const RowQuery& query, const QVariantList& key, int limit,
                                   bool* more) override;
+    std::optional<StoredRow> selectRow(const RowQuery& query, qint64 rowid) override;
     std::optional<qint64> insert(const QString& table, const QList<FieldDef>& fields,
                                  const QVariantList& values) override;
     void update(const QString& table, const QList<FieldDef>& fields, qint64 rowid,

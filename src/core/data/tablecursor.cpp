@@ -251,6 +251,8 @@ std::vector<TableCursor::Row> TableCursor::selectRows(const RowQuery& query, Row
 void TableCursor::readRows()
 {
     ++m_generation;
+    // Reading every row takes in whatever changed elsewhere meanwhile.
+    m_waitingChanges.clear();
     m_rows.clear();
     m_more = false;
     QVariantList key;
@@ -817,6 +819,7 @@ TableCursor::PostResult TableCursor::postRow(bool refusalAsText, QString* refusa
     Q_EMIT stateChanged(m_state);
     Q_EMIT dataChanged();
     Q_EMIT afterPost();
+    applyWaitingChanges();
     return PostResult::Stored;
 }
 
@@ -832,6 +835,7 @@ void TableCursor::cancel()
         Q_EMIT rowUpdated(m_current);
         Q_EMIT stateChanged(m_state);
         Q_EMIT dataChanged();
+        applyWaitingChanges();
         return;
     }
     const int pos = m_current;
@@ -842,6 +846,7 @@ void TableCursor::cancel()
     Q_EMIT currentChanged(m_current);
     Q_EMIT stateChanged(m_state);
     Q_EMIT dataChanged();
+    applyWaitingChanges();
 }
 
 void TableCursor::remove()
@@ -872,6 +877,100 @@ void TableCursor::remove()
         Q_EMIT stateChanged(m_state);
     Q_EMIT dataChanged();
     Q_EMIT afterDelete();
+    applyWaitingChanges();
+}
+
+void TableCursor::takeChangeFromElsewhere(qint64 rowid)
+{
+    if (!isActive() || rowid <= 0)
+        return;
+    if (isEditing() || m_posting) {
+        if (std::find(m_waitingChanges.begin(), m_waitingChanges.end(), rowid) ==
+            m_waitingChanges.end())
+            m_waitingChanges.push_back(rowid);
+        return;
+    }
+    applyChangeFromElsewhere(rowid);
+}
+
+void TableCursor::applyWaitingChanges()
+{
+    if (m_posting || isEditing() || !isActive())
+        return;
+    while (!m_waitingChanges.empty()) {
+        const qint64 rowid = m_waitingChanges.front();
+        m_waitingChanges.erase(m_waitingChanges.begin());
+        applyChangeFromElsewhere(rowid);
+    }
+}
+
+bool TableCursor::belongsToShownKey(const Row& row) const
+{
+    if (!m_master)
+        return true;
+    if (m_shownKey.isEmpty())
+        return false;
+    for (int i = 0; i < m_linkFields.size() && i < m_shownKey.size(); ++i) {
+        const int f = indexOf(m_linkFields.at(i));
+        if (!sameValue(row.values.at(f), normalised(m_fields.at(f), m_shownKey.at(i))))
+            return false;
+    }
+    return true;
+}
+
+void TableCursor::applyChangeFromElsewhere(qint64 rowid)
+{
+    std::optional<Row> stored = openStore().selectRow(rowQuery(), rowid);
+    if (stored) {
+        for (int i = 0; i < stored->values.size(); ++i)
+            stored->values[i] = normalised(m_fields.at(i), stored->values.at(i));
+        if (!belongsToShownKey(*stored))
+            stored.reset();
+    }
+    // Rows a helper read before this change lack it.
+    ++m_generation;
+    const int at = indexOfRowid(rowid);
+    // A row that sorts after every row read, while rows are still to be read, belongs with
+    // them.
+    if (stored && m_more && sortedPosition(*stored, at) == fetchedCount() - (at >= 0 ? 1 : 0))
+        stored.reset();
+    if (at < 0 && !stored)
+        return;
+
+    const int current = m_current;
+    if (at >= 0 && stored) {
+        m_rows[at].values = std::move(stored->values);
+        const int to = sortedPosition(m_rows[at], at);
+        if (to != at) {
+            Row row = std::move(m_rows[at]);
+            m_rows.erase(m_rows.begin() + at);
+            m_rows.insert(m_rows.begin() + to, std::move(row));
+            if (current == at)
+                m_current = to;
+            else if (at < current && to >= current)
+                --m_current;
+            else if (at > current && to <= current)
+                ++m_current;
+            Q_EMIT rowMoved(at, to);
+        }
+        Q_EMIT rowUpdated(to);
+    } else if (at >= 0) {
+        // stored is empty here: the row is gone, or no longer one this cursor shows.
+        m_rows.erase(m_rows.begin() + at);
+        if (at < current || (at == current && at >= fetchedCount()))
+            --m_current;
+        Q_EMIT rowRemoved(at);
+    } else {
+        const int pos = sortedPosition(*stored, -1);
+        m_rows.insert(m_rows.begin() + pos, std::move(*stored));
+        if (current < 0 || pos <= current)
+            ++m_current;
+        Q_EMIT rowInserted(pos);
+    }
+    // The current row gone is a move too, though its index may be the same.
+    if (m_current != current || (at == current && at >= 0 && !stored))
+        Q_EMIT currentChanged(m_current);
+    Q_EMIT dataChanged();
 }
 
 } // namespace vandrel::data

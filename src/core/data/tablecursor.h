@@ -85,6 +85,15 @@ public:
     // The rows read so far, without reading more (what a grid shows until it scrolls on).
     int fetchedCount() const { return static_cast<int>(m_rows.size()); }
 
+    // The row with that identifier was stored, changed or deleted in the store by someone else
+    // (another station on a shared database): it is read again and added, put in its place or
+    // dropped, with the finer notifications and never rowsReset, so that a grid keeps its
+    // place and the Quick Search box what is typed in it. The current row stays current.
+    // While a row is being edited or inserted here the change waits, and is taken when that
+    // row is stored or cancelled. A detail takes only rows of its master's current row; a
+    // cursor read in part leaves a row that sorts past the rows read to be read with the rest.
+    void takeChangeFromElsewhere(qint64 rowid);
+
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
     bool isModified() const { return m_modified; }
@@ -194,6 +203,10 @@ private:
     int indexOfRowid(qint64 rowid) const;
     void followMaster(bool force);
     void insertRow(bool atEnd);
+    void applyChangeFromElsewhere(qint64 rowid);
+    // Takes the changes that waited for an edit to end.
+    void applyWaitingChanges();
+    bool belongsToShownKey(const Row& row) const;
     void setState(State s);
     void setCurrent(int index);
     void checkBrowseMode();
@@ -234,6 +247,7 @@ private:
     // Counts every change of the rows read or of the table made through this cursor, so that
     // rows read by a helper since then are known to be stale.
     quint64 m_generation = 0;
+    std::vector<qint64> m_waitingChanges; // rowids changed elsewhere during an edit here
     quint64 m_prefetchGeneration = 0;
     ThreadInbox m_inbox;                      // the helper's hand-back; outlives it
     std::future<std::vector<Row>> m_prefetch; // last, so that it is waited for first

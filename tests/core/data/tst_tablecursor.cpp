@@ -152,6 +152,10 @@ private Q_SLOTS:
     void locate_data();
     void locate();
     void postedRowSurvivesKill();
+    void changesFromElsewhere();
+    void changeFromElsewhereWaitsForTheEdit();
+    void detailTakesOnlyItsMastersRowsFromElsewhere();
+    void partlyReadCursorLeavesLaterRowsForTheRest();
 };
 
 void TestTableCursor::openPresentsSortedRows_data()
@@ -914,4 +918,118 @@ void TestTableCursor::postedRowSurvivesKill()
 }
 
 QTEST_GUILESS_MAIN(TestTableCursor)
+namespace {
+
+qint64 rowidOf(const test::NetDb& db, const QString& table, const QString& call)
+{
+    return db.read(u"SELECT rowid FROM "_s + table + u" WHERE callsign = ?"_s, {call}).toLongLong();
+}
+
+} // namespace
+
+void TestTableCursor::changesFromElsewhere()
+{
+    // Another station stores, changes and deletes rows: each is put in its place with the
+    // finer notifications, never a reset, and the row the operator was on stays current.
+    Roster r; // K1A, K1C, K1E
+    QVERIFY(r.members.moveTo(1));
+    SignalLog log(r.members);
+    const auto take = [&](const QString& call) {
+        r.members.takeChangeFromElsewhere(rowidOf(r.db, u"members"_s, call));
+    };
+
+    r.db.run(u"INSERT INTO members (callsign, Name) VALUES ('K1B', 'New')"_s);
+    take(u"K1B"_s);
+    QCOMPARE(column(r.members, u"callsign"_s),
+             (QStringList{u"K1A"_s, u"K1B"_s, u"K1C"_s, u"K1E"_s}));
+    QCOMPARE(r.members.text(u"callsign"_s), u"K1C"_s);
+    QCOMPARE(log.take(), (QStringList{u"inserted:1"_s, u"current:2"_s, u"data"_s}));
+
+    r.db.run(u"UPDATE members SET callsign = 'K0Z' WHERE callsign = 'K1E'"_s);
+    take(u"K0Z"_s);
+    QCOMPARE(column(r.members, u"callsign"_s),
+             (QStringList{u"K0Z"_s, u"K1A"_s, u"K1B"_s, u"K1C"_s}));
+    QCOMPARE(log.take(), (QStringList{u"moved:3>0"_s, u"updated:0"_s, u"current:3"_s, u"data"_s}));
+
+    r.db.run(u"UPDATE members SET Name = 'Renamed' WHERE callsign = 'K1A'"_s);
+    take(u"K1A"_s);
+    QCOMPARE(r.members.valueAt(1, u"Name"_s).toString(), u"Renamed"_s);
+    QCOMPARE(log.take(), (QStringList{u"updated:1"_s, u"data"_s}));
+
+    // The current row deleted: the one before it becomes current (it was the last).
+    const qint64 current = rowidOf(r.db, u"members"_s, u"K1C"_s);
+    r.db.run(u"DELETE FROM members WHERE callsign = 'K1C'"_s);
+    r.members.takeChangeFromElsewhere(current);
+    QCOMPARE(r.members.text(u"callsign"_s), u"K1B"_s);
+    QCOMPARE(log.take(), (QStringList{u"removed:3"_s, u"current:2"_s, u"data"_s}));
+    // A row gone before it was ever shown changes nothing.
+    r.members.takeChangeFromElsewhere(current);
+    QVERIFY(log.take().isEmpty());
+}
+
+void TestTableCursor::changeFromElsewhereWaitsForTheEdit()
+{
+    Roster r;
+    r.members.edit();
+    r.members.setValue(u"Name"_s, u"Mine"_s);
+    r.db.run(u"UPDATE members SET Name = 'Theirs' WHERE callsign = 'K1A'"_s);
+    r.db.run(u"INSERT INTO members (callsign, Name) VALUES ('K1B', 'New')"_s);
+    r.members.takeChangeFromElsewhere(rowidOf(r.db, u"members"_s, u"K1A"_s));
+    r.members.takeChangeFromElsewhere(rowidOf(r.db, u"members"_s, u"K1B"_s));
+    // What the operator typed stays while typing, and nothing moves under it.
+    QCOMPARE(r.members.text(u"Name"_s), u"Mine"_s);
+    QCOMPARE(r.members.fetchedCount(), 3);
+    // Stored, the later store wins; the waiting row comes in.
+    r.members.post();
+    QCOMPARE(r.stored(u"callsign = 'K1A' AND Name = 'Mine'"_s), 1);
+    QCOMPARE(r.members.text(u"Name"_s), u"Mine"_s);
+    QCOMPARE(column(r.members, u"callsign"_s),
+             (QStringList{u"K1A"_s, u"K1B"_s, u"K1C"_s, u"K1E"_s}));
+
+    // Cancelled, the row shows what the other station stored meanwhile.
+    r.members.edit();
+    r.members.setValue(u"Name"_s, u"Mine again"_s);
+    r.db.run(u"UPDATE members SET Name = 'Theirs again' WHERE callsign = 'K1A'"_s);
+    r.members.takeChangeFromElsewhere(rowidOf(r.db, u"members"_s, u"K1A"_s));
+    r.members.cancel();
+    QCOMPARE(r.members.text(u"Name"_s), u"Theirs again"_s);
+    QCOMPARE(r.members.state(), State::Browse);
+}
+
+void TestTableCursor::detailTakesOnlyItsMastersRowsFromElsewhere()
+{
+    Net n;
+    QVERIFY(n.sessions.locate({u"session"_s, u"date"_s}, {u"AB0D10"_s, u"01/12/2024"_s}, false));
+    QCOMPARE(column(n.checkins, u"callsign"_s), (QStringList{u"W1JAN"_s, u"W2JAN"_s}));
+    const QString insert = u"INSERT INTO checkin (callsign, session, date, seq) VALUES (?, "
+                           u"'AB0D10', ?, '2024-01-01 00:01:00.000')"_s;
+    n.db.run(insert, {u"W3JAN"_s, u"01/12/2024"_s});
+    n.db.run(insert, {u"W2NOV"_s, u"11/02/2024"_s});
+    n.checkins.takeChangeFromElsewhere(rowidOf(n.db, u"checkin"_s, u"W3JAN"_s));
+    n.checkins.takeChangeFromElsewhere(rowidOf(n.db, u"checkin"_s, u"W2NOV"_s));
+    QCOMPARE(column(n.checkins, u"callsign"_s), (QStringList{u"W1JAN"_s, u"W2JAN"_s, u"W3JAN"_s}));
+    // A check-in moved to the other session with the same identifier leaves this one.
+    n.db.run(u"UPDATE checkin SET date = '11/02/2024' WHERE callsign = 'W2JAN'"_s);
+    n.checkins.takeChangeFromElsewhere(rowidOf(n.db, u"checkin"_s, u"W2JAN"_s));
+    QCOMPARE(column(n.checkins, u"callsign"_s), (QStringList{u"W1JAN"_s, u"W3JAN"_s}));
+}
+
+void TestTableCursor::partlyReadCursorLeavesLaterRowsForTheRest()
+{
+    Roster r;
+    TableCursor c{u"members"_s, data::memberFields(), {{u"callsign"_s}}};
+    c.setFetchSize(2);
+    c.setConnection(&r.db.conn);
+    c.open();
+    QVERIFY(c.canFetchMore());
+    r.db.run(u"INSERT INTO members (callsign) VALUES ('K1B'), ('K1Z')"_s);
+    c.takeChangeFromElsewhere(rowidOf(r.db, u"members"_s, u"K1B"_s));
+    c.takeChangeFromElsewhere(rowidOf(r.db, u"members"_s, u"K1Z"_s));
+    // K1B sorts among the rows read; K1Z after them, with the rows still to be read.
+    QCOMPARE(c.fetchedCount(), 3);
+    QVERIFY(c.canFetchMore());
+    QCOMPARE(column(c, u"callsign"_s),
+             (QStringList{u"K1A"_s, u"K1B"_s, u"K1C"_s, u"K1E"_s, u"K1Z"_s}));
+}
+
 #include "tst_tablecursor.moc"

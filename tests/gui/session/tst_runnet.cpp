@@ -113,6 +113,7 @@ class TestRunNet : public QObject
 private Q_SLOTS:
     void wholeNet();
     void longControllerStartsAndEndsSession();
+    void anotherStationsRowsWhileTyping();
 };
 
 void TestRunNet::wholeNet()
@@ -277,6 +278,50 @@ void TestRunNet::wholeNet()
     w.close();
     QCOMPARE(f.db(QStringLiteral("SELECT etime FROM sessions WHERE date = '07/07/2026'")),
              QStringLiteral("19:35"));
+}
+
+void TestRunNet::anotherStationsRowsWhileTyping()
+{
+    // Another station on the same data checks a station in to the shown session and adds a
+    // person while the operator is half-way through a call sign: the grid and the count
+    // follow, and not a key typed is lost.
+    Fixture f;
+    QVERIFY(f.app.start());
+    MainWindow& w = f.w();
+    QCOMPARE(w.chknum->text(), QStringLiteral("1"));
+    QTest::keyClicks(w.srcbox, QStringLiteral("k9"));
+    const QString typed = w.srcbox->lineEdit()->text();
+    const QString selected = w.srcbox->lineEdit()->selectedText();
+    QCOMPARE(typed.toUpper(), QStringLiteral("K9XYZ=JOHN SMITH"));
+    QCOMPARE(selected, QStringLiteral("XYZ=John Smith"));
+
+    data::DataModule other(f.app.paths(), f.clock);
+    other.opendb();
+    other.members.append();
+    other.members.setValue(QStringLiteral("callsign"), QStringLiteral("K9AAA"));
+    other.members.setValue(QStringLiteral("Name"), QStringLiteral("Amy Able"));
+    other.members.post();
+    const qint64 person = other.netDb.lastInsertRowId();
+    other.checkins.append();
+    other.checkins.setValue(QStringLiteral("callsign"), QStringLiteral("N0LATE"));
+    other.checkins.post();
+    const qint64 checkin = other.netDb.lastInsertRowId();
+
+    data::DataModule& dm = w.dataModule();
+    dm.takeChangeFromElsewhere(QStringLiteral("members"), person);
+    dm.takeChangeFromElsewhere(QStringLiteral("checkin"), checkin);
+    QCOMPARE(w.chknum->text(), QStringLiteral("2"));
+    QCOMPARE(w.chkgrid->model()->rowCount(), 2);
+    QCOMPARE(w.srcbox->lineEdit()->text(), typed);
+    QCOMPARE(w.srcbox->lineEdit()->selectedText(), selected);
+    QVERIFY(w.srcbox->items().contains(QStringLiteral("K9AAA=Amy Able")));
+
+    // Enter goes on from what was typed.
+    QTest::keyClick(w.srcbox, Qt::Key_Return);
+    QCOMPARE(w.chknum->text(), QStringLiteral("3"));
+    QCOMPARE(f.db(QStringLiteral("SELECT group_concat(callsign, ' ') FROM (SELECT callsign FROM "
+                                 "checkin WHERE session = 'OLD1' ORDER BY rowid)")),
+             QStringLiteral("N0OLD N0LATE K9XYZ"));
 }
 
 void TestRunNet::longControllerStartsAndEndsSession()

@@ -210,6 +210,14 @@ void DataModule::takeChangeFromElsewhere(const QString& table, qint64 rowid)
             c->takeChangeFromElsewhere(rowid);
 }
 
+bool DataModule::sessionIdTaken(const QString& id, const QString& date)
+{
+    return netDb
+        .scalar(QStringLiteral("SELECT 1 FROM sessions WHERE session = ?1 AND date = ?2"),
+                {id, date})
+        .isValid();
+}
+
 void DataModule::showCheckinCount()
 {
     if (m_view)

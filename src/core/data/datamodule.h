@@ -74,6 +74,9 @@ public:
     // check-in count and the Quick Search list follow their cursors. Other tables are ignored.
     void takeChangeFromElsewhere(const QString& table, qint64 rowid);
 
+    // Whether a stored session of that date carries the identifier.
+    bool sessionIdTaken(const QString& id, const QString& date);
+
     // One Quick Search item per roster row, in call-sign order: callsign "=" Name.
     QStringList quickSearchItems() const;
     // Shows the number of check-ins of the current session on the main window.

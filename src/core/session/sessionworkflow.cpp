@@ -1,6 +1,7 @@
 #include "core/session/sessionworkflow.h"
 
 #include "core/app/clock.h"
+#include "core/app/errors.h"
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
 #include "core/text/texthelpers.h"
@@ -24,18 +25,12 @@ QString SessionWorkflow::timeText(const QDateTime& at)
     return at.toString(QStringLiteral("H:mm"));
 }
 
-std::pair<QString, QDateTime> SessionWorkflow::uniqueSessionId()
+std::pair<QString, QDateTime> SessionWorkflow::uniqueSessionId(QDateTime at)
 {
-    QDateTime at = m_clock.now();
     for (;;) {
         const QString id = newsessionid(at);
         const QString date = dateText(at);
-        const bool taken =
-            m_dm.netDb
-                .scalar(QStringLiteral("SELECT 1 FROM sessions WHERE session = ?1 AND date = ?2"),
-                        {id, date})
-                .isValid();
-        if (!taken)
+        if (!m_dm.sessionIdTaken(id, date))
             return {id, at};
         const QDateTime later = m_clock.now();
         at = later > at ? later : at.addMSecs(1);
@@ -46,29 +41,42 @@ QString SessionWorkflow::startSession(const QString& netName, const QString& con
                                       const QString& servtyp)
 {
     TableCursor& sess = m_dm.sessions;
-    const auto [id, at] = uniqueSessionId();
-    sess.append();
-    try {
-        // A net's controller may be longer than a session's net control holds.
-        sess.setValue(sf::control, sess.fitted(sf::control, controller));
-        sess.setValue(sf::netName, netName);
-        sess.setValue(sf::id, id);
-        sess.setValue(sf::date, dateText(at));
-        sess.setValue(sf::startTime, timeText(at));
-        sess.setValue(sf::created, at);
-        sess.setValue(sf::service, servtyp);
-        sess.post();
-    } catch (...) {
-        // No half-made session stays behind to block New Session and fail End Session.
-        sess.cancel();
-        throw;
+    QDateTime after = m_clock.now();
+    // Another station may store the same identifier between the look and the store; the
+    // store refuses the second, and this station takes the next free one.
+    for (int attempt = 0;; ++attempt) {
+        const auto [id, at] = uniqueSessionId(after);
+        sess.append();
+        TableCursor::PostResult stored = TableCursor::PostResult::Settled;
+        try {
+            // A net's controller may be longer than a session's net control holds.
+            sess.setValue(sf::control, sess.fitted(sf::control, controller));
+            sess.setValue(sf::netName, netName);
+            sess.setValue(sf::id, id);
+            sess.setValue(sf::date, dateText(at));
+            sess.setValue(sf::startTime, timeText(at));
+            sess.setValue(sf::created, at);
+            sess.setValue(sf::service, servtyp);
+            stored = sess.post();
+        } catch (...) {
+            // No half-made session stays behind to block New Session and fail End Session.
+            sess.cancel();
+            throw;
+        }
+        if (stored == TableCursor::PostResult::Duplicate) {
+            if (attempt >= 100)
+                throw DbError(QStringLiteral("No free session identifier was found for ") +
+                              dateText(at));
+            after = at.addMSecs(1);
+            continue;
+        }
+        m_run.currentSessionId = id;
+        m_running = true;
+        m_runningDate = dateText(at);
+        m_run.service =
+            servtyp == QLatin1String("GMRS") ? licence::Service::Gmrs : licence::Service::Ham;
+        return id;
     }
-    m_run.currentSessionId = id;
-    m_running = true;
-    m_runningDate = dateText(at);
-    m_run.service =
-        servtyp == QLatin1String("GMRS") ? licence::Service::Gmrs : licence::Service::Ham;
-    return id;
 }
 
 void SessionWorkflow::endSession()

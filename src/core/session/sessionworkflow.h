@@ -45,8 +45,9 @@ public:
 
 private:
     // An identifier that no stored session of that date carries, so that two sessions of one
-    // day never share their check-ins; a clash takes a later clock reading.
-    std::pair<QString, QDateTime> uniqueSessionId();
+    // day never share their check-ins; a clash takes a later clock reading. Starts at the
+    // moment given.
+    std::pair<QString, QDateTime> uniqueSessionId(QDateTime at);
 
     data::DataModule& m_dm;
     RunState& m_run;

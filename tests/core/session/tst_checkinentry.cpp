@@ -97,6 +97,7 @@ private Q_SLOTS:
     void startAndEndSession();
     void sessionIdentifierNeverReusedOnOneDate();
     void sessionStartFitsControllerOrStoresNothing();
+    void sessionStartedElsewhereAtTheSameMoment();
     void rosterCheckin();
     void licenceCheckinAddsToRoster();
     void rosterOnlyWhileLicencesImported();
@@ -166,6 +167,37 @@ void TestCheckinEntry::sessionIdentifierNeverReusedOnOneDate()
     net.clock.set(QDateTime(QDate(2026, 7, 3), QTime(11, 1, 0)));
     const QString late = net.workflow.startSession(QStringLiteral("D"), {}, QStringLiteral("HAM"));
     QVERIFY(early != late);
+}
+
+void TestCheckinEntry::sessionStartedElsewhereAtTheSameMoment()
+{
+    // Another station on the same data stores a session with the very identifier this one
+    // picked, after this one looked and before it stored: the store refuses the second, and
+    // this station's session gets an identifier of its own.
+    Net net;
+    net.dm.netDb.exec(
+        QStringLiteral("CREATE UNIQUE INDEX sessions_once ON sessions (session, date);"));
+    QString taken;
+    net.dm.sessions.addBeforePost([&](data::TableCursor& sess) {
+        if (taken.isEmpty() && sess.state() == data::TableCursor::State::Insert) {
+            taken = sess.text(QStringLiteral("session"));
+            data::Connection other;
+            other.open(net.home.paths().file(QStringLiteral("net.db")));
+            data::Statement st = other.prepare(QStringLiteral(
+                "INSERT INTO sessions (session, date, netname, mod) VALUES (?, ?, 'Theirs', ?)"));
+            st.bindAll({taken, sess.text(QStringLiteral("date")), QStringLiteral("2026-07-03")});
+            st.run();
+        }
+        return true;
+    });
+    const QString id = net.workflow.startSession(QStringLiteral("Ours"), {}, QStringLiteral("HAM"));
+    QVERIFY(!taken.isEmpty());
+    QVERIFY(id != taken);
+    QCOMPARE(net.run.currentSessionId, id);
+    QCOMPARE(net.dm.sessions.text(QStringLiteral("session")), id);
+    QCOMPARE(net.dm.sessions.text(QStringLiteral("netname")), QStringLiteral("Ours"));
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(DISTINCT session) FROM sessions")), 2);
+    QCOMPARE(net.dm.sessions.state(), data::TableCursor::State::Browse);
 }
 
 void TestCheckinEntry::sessionStartFitsControllerOrStoresNothing()

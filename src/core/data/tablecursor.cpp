@@ -253,6 +253,7 @@ void TableCursor::readRows()
     ++m_generation;
     // Reading every row takes in whatever changed elsewhere meanwhile.
     m_waitingChanges.clear();
+    m_resyncWaiting = false;
     m_rows.clear();
     m_more = false;
     QVariantList key;
@@ -897,6 +898,10 @@ void TableCursor::applyWaitingChanges()
 {
     if (m_posting || isEditing() || !isActive())
         return;
+    if (m_resyncWaiting) {
+        applyResync(); // takes in the single changes too
+        return;
+    }
     while (!m_waitingChanges.empty()) {
         const qint64 rowid = m_waitingChanges.front();
         m_waitingChanges.erase(m_waitingChanges.begin());
@@ -916,6 +921,83 @@ bool TableCursor::belongsToShownKey(const Row& row) const
             return false;
     }
     return true;
+}
+
+void TableCursor::resync()
+{
+    if (!isActive())
+        return;
+    if (isEditing() || m_posting) {
+        m_resyncWaiting = true;
+        return;
+    }
+    applyResync();
+}
+
+void TableCursor::applyResync()
+{
+    m_resyncWaiting = false;
+    m_waitingChanges.clear();
+    // A detail reads its master's rows; when the master moved meanwhile, it follows it anew.
+    if (m_master && masterKey() != m_shownKey) {
+        reread(0);
+        return;
+    }
+    std::vector<Row> fresh;
+    bool more = false;
+    if (!m_master || !m_shownKey.isEmpty())
+        fresh = selectRows(m_shownKey, m_more ? std::max(fetchedCount(), m_fetchSize) : 0, &more);
+    // Rows a helper is reading now are older than these.
+    ++m_generation;
+    const qint64 currentRowid = m_current >= 0 ? m_rows[m_current].rowid : 0;
+    const int oldCurrent = m_current;
+
+    // Rows gone first, from the bottom, so that each index told is still right.
+    std::vector<qint64> keep;
+    keep.reserve(fresh.size());
+    for (const Row& r : fresh)
+        keep.push_back(r.rowid);
+    std::sort(keep.begin(), keep.end());
+    for (int i = fetchedCount() - 1; i >= 0; --i) {
+        if (!std::binary_search(keep.begin(), keep.end(), m_rows[i].rowid)) {
+            m_rows.erase(m_rows.begin() + i);
+            Q_EMIT rowRemoved(i);
+        }
+    }
+    // Then each place in the new order: the row already there, one moved up to it, or a new
+    // one.
+    for (int i = 0; i < static_cast<int>(fresh.size()); ++i) {
+        Row& want = fresh[static_cast<std::size_t>(i)];
+        if (i < fetchedCount() && m_rows[i].rowid == want.rowid) {
+            if (m_rows[i].values != want.values) {
+                m_rows[i].values = std::move(want.values);
+                Q_EMIT rowUpdated(i);
+            }
+            continue;
+        }
+        const int from = indexOfRowid(want.rowid);
+        if (from >= 0) {
+            Row row = std::move(m_rows[from]);
+            m_rows.erase(m_rows.begin() + from);
+            const bool changed = row.values != want.values;
+            row.values = std::move(want.values);
+            m_rows.insert(m_rows.begin() + i, std::move(row));
+            Q_EMIT rowMoved(from, i);
+            if (changed)
+                Q_EMIT rowUpdated(i);
+        } else {
+            m_rows.insert(m_rows.begin() + i, std::move(want));
+            Q_EMIT rowInserted(i);
+        }
+    }
+    m_more = more;
+    const int kept = currentRowid != 0 ? indexOfRowid(currentRowid) : -1;
+    m_current = kept >= 0
+                    ? kept
+                    : (m_rows.empty() ? -1 : std::min(std::max(oldCurrent, 0), fetchedCount() - 1));
+    if (m_current != oldCurrent || (currentRowid != 0 && kept < 0))
+        Q_EMIT currentChanged(m_current);
+    Q_EMIT dataChanged();
 }
 
 void TableCursor::applyChangeFromElsewhere(qint64 rowid)

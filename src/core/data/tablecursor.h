@@ -62,6 +62,11 @@ public:
     bool isActive() const { return m_state != State::Inactive; }
     // Re-reads the rows, keeping the current row when it is still there.
     void refresh();
+    // Re-reads the rows read so far (after changes elsewhere that were not told one by one,
+    // such as while the shared database was out of reach) and takes every difference in as
+    // takeChangeFromElsewhere() takes one: added, moved, changed and dropped rows with the
+    // finer notifications, never rowsReset. While editing it waits for the edit to end.
+    void resync();
 
     // With a fetch size, opening and re-reading read only that many rows from the top of the
     // presentation order, so that a big table shown at its first rows opens at once. The rest
@@ -206,6 +211,7 @@ private:
     void applyChangeFromElsewhere(qint64 rowid);
     // Takes the changes that waited for an edit to end.
     void applyWaitingChanges();
+    void applyResync();
     bool belongsToShownKey(const Row& row) const;
     void setState(State s);
     void setCurrent(int index);
@@ -248,6 +254,7 @@ private:
     // rows read by a helper since then are known to be stale.
     quint64 m_generation = 0;
     std::vector<qint64> m_waitingChanges; // rowids changed elsewhere during an edit here
+    bool m_resyncWaiting = false;         // a resync() asked for during an edit here
     quint64 m_prefetchGeneration = 0;
     ThreadInbox m_inbox;                      // the helper's hand-back; outlives it
     std::future<std::vector<Row>> m_prefetch; // last, so that it is waited for first

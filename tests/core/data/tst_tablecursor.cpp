@@ -156,6 +156,7 @@ private Q_SLOTS:
     void changeFromElsewhereWaitsForTheEdit();
     void detailTakesOnlyItsMastersRowsFromElsewhere();
     void partlyReadCursorLeavesLaterRowsForTheRest();
+    void resyncTakesEveryDifferenceInPlace();
 };
 
 void TestTableCursor::openPresentsSortedRows_data()
@@ -1030,6 +1031,35 @@ void TestTableCursor::partlyReadCursorLeavesLaterRowsForTheRest()
     QVERIFY(c.canFetchMore());
     QCOMPARE(column(c, u"callsign"_s),
              (QStringList{u"K1A"_s, u"K1B"_s, u"K1C"_s, u"K1E"_s, u"K1Z"_s}));
+}
+
+void TestTableCursor::resyncTakesEveryDifferenceInPlace()
+{
+    // Changes nobody told one by one (made while the shared database was out of reach) are
+    // taken in together: no reset, the current row stays current, a pending edit waits.
+    Roster r; // K1A, K1C, K1E
+    QVERIFY(r.members.moveTo(1));
+    r.db.run(u"DELETE FROM members WHERE callsign = 'K1A'"_s);
+    r.db.run(u"INSERT INTO members (callsign) VALUES ('K1B')"_s);
+    r.db.run(u"UPDATE members SET callsign = 'K0Z' WHERE callsign = 'K1E'"_s);
+    r.db.run(u"UPDATE members SET Name = 'Changed' WHERE callsign = 'K1C'"_s);
+    r.members.edit();
+    r.members.setValue(u"location"_s, u"Typed"_s);
+    SignalLog log(r.members);
+    r.members.resync();
+    QVERIFY(log.take().isEmpty());
+    r.members.cancel();
+    const QStringList signalsAfterCancel = log.take();
+    QVERIFY(!signalsAfterCancel.contains(u"reset"_s));
+    QCOMPARE(column(r.members, u"callsign"_s), (QStringList{u"K0Z"_s, u"K1B"_s, u"K1C"_s}));
+    QCOMPARE(r.members.text(u"callsign"_s), u"K1C"_s);
+    QCOMPARE(r.members.text(u"Name"_s), u"Changed"_s);
+    QVERIFY(signalsAfterCancel.contains(u"removed:0"_s));
+    QVERIFY(signalsAfterCancel.contains(u"current:2"_s));
+
+    // Nothing changed: nothing told but the data.
+    r.members.resync();
+    QCOMPARE(log.take(), (QStringList{u"data"_s}));
 }
 
 #include "tst_tablecursor.moc"

@@ -62,6 +62,7 @@ class TestTableModel : public QObject
 private Q_SLOTS:
     void followsCursor();
     void followsDetail();
+    void followsChangesFromElsewhere();
     void outlivesCursor();
     void roles();
     void checkBoxStoresAtOnce();
@@ -145,6 +146,41 @@ void TestTableModel::followsDetail()
     QCOMPARE(model.rowCount(), 0);
     sessions.cancel();
     QCOMPARE(model.rowCount(), 2);
+}
+
+void TestTableModel::followsChangesFromElsewhere()
+{
+    // Rows taken in one by one, and many differences at once, reach the grid as the same
+    // moves Qt's views need, and a row kept by a view (a selection) stays on its row.
+    Roster r; // K1A, K1C, K1E
+    const QPersistentModelIndex k1c = r.model.index(1, 0);
+    const auto rowid = [&](const char* call) {
+        return r.db
+            .read(u"SELECT rowid FROM members WHERE callsign = ?"_s, {QString::fromLatin1(call)})
+            .toLongLong();
+    };
+    r.db.conn.exec(u"INSERT INTO members (callsign, Name) VALUES ('K1B', 'B'), ('K1Z', 'Z')"_s);
+    r.members.takeChangeFromElsewhere(rowid("K1B"));
+    r.members.takeChangeFromElsewhere(rowid("K1Z"));
+    compareWithCursor(r.model, r.members);
+    r.db.run(u"UPDATE members SET callsign = 'K1D' WHERE callsign = 'K1A'"_s);
+    r.members.takeChangeFromElsewhere(rowid("K1D"));
+    compareWithCursor(r.model, r.members);
+    const qint64 gone = rowid("K1E");
+    r.db.run(u"DELETE FROM members WHERE callsign = 'K1E'"_s);
+    r.members.takeChangeFromElsewhere(gone);
+    compareWithCursor(r.model, r.members);
+    QCOMPARE(k1c.data().toString(), u"K1C"_s);
+
+    r.db.conn.exec(u"UPDATE members SET callsign = 'K0A' WHERE callsign = 'K1Z';"
+                   u"UPDATE members SET callsign = 'K1Y' WHERE callsign = 'K1B';"
+                   u"DELETE FROM members WHERE callsign = 'K1D';"
+                   u"INSERT INTO members (callsign, Name) VALUES ('K1CA', 'CA'), ('K0', 'Zero');"
+                   u"UPDATE members SET Name = 'Renamed' WHERE callsign = 'K1C'"_s);
+    r.members.resync();
+    compareWithCursor(r.model, r.members);
+    QCOMPARE(k1c.data().toString(), u"K1C"_s);
+    QCOMPARE(r.model.index(k1c.row(), 1).data().toString(), u"Renamed"_s);
 }
 
 void TestTableModel::outlivesCursor()

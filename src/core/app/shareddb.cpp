@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace vandrel {
 
@@ -180,6 +181,26 @@ QString readServer(const QSettings& ini, SharedDbSettings& server)
     return problem;
 }
 
+// The first setting of the choice that cannot be used, and why.
+std::pair<SharedDbField, QString> check(const SharedDbChoice& choice)
+{
+    if (!choice.useShared)
+        return {};
+    const SharedDbSettings& s = choice.server;
+    if (QString problem = hostProblem(s.host); !problem.isEmpty())
+        return {SharedDbField::Host, problem};
+    if (s.port < 1 || s.port > 65535)
+        return {SharedDbField::Port,
+                QStringLiteral("The port must be a number from 1 to 65535 (PostgreSQL's own is "
+                               "5432).")};
+    if (s.database.isEmpty())
+        return {SharedDbField::Database,
+                QStringLiteral("Please type the name of the database on the server.")};
+    if (s.user.isEmpty())
+        return {SharedDbField::User, QStringLiteral("Please type your user name on the server.")};
+    return {};
+}
+
 } // namespace
 
 QString sharedDbFile(const AppPaths& paths)
@@ -189,19 +210,12 @@ QString sharedDbFile(const AppPaths& paths)
 
 QString sharedDbProblem(const SharedDbChoice& choice)
 {
-    if (!choice.useShared)
-        return {};
-    const SharedDbSettings& s = choice.server;
-    if (QString problem = hostProblem(s.host); !problem.isEmpty())
-        return problem;
-    if (s.port < 1 || s.port > 65535)
-        return QStringLiteral("The port must be a number from 1 to 65535 (PostgreSQL's own is "
-                              "5432).");
-    if (s.database.isEmpty())
-        return QStringLiteral("Please type the name of the database on the server.");
-    if (s.user.isEmpty())
-        return QStringLiteral("Please type your user name on the server.");
-    return {};
+    return check(choice).second;
+}
+
+SharedDbField sharedDbProblemField(const SharedDbChoice& choice)
+{
+    return check(choice).first;
 }
 
 SharedDbLoad loadSharedDbChoice(const AppPaths& paths)

@@ -53,4 +53,15 @@ void saveSharedDbChoice(const AppPaths& paths, const SharedDbChoice& choice);
 // database always can.
 QString sharedDbProblem(const SharedDbChoice& choice);
 
+// Which setting sharedDbProblem speaks of, for the window to put the cursor there.
+enum class SharedDbField
+{
+    None,
+    Host,
+    Port,
+    Database,
+    User
+};
+SharedDbField sharedDbProblemField(const SharedDbChoice& choice);
+
 } // namespace vandrel

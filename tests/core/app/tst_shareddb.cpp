@@ -16,6 +16,7 @@ using vandrel::test::TempHome;
 
 Q_DECLARE_METATYPE(vandrel::SharedDbChoice)
 Q_DECLARE_METATYPE(vandrel::SharedDbSettings)
+Q_DECLARE_METATYPE(vandrel::SharedDbField)
 
 namespace {
 
@@ -83,54 +84,79 @@ void TstSharedDb::choiceIsCheckedBeforeSaving_data()
 {
     QTest::addColumn<SharedDbChoice>("choice");
     QTest::addColumn<QString>("problem"); // a part of the text; empty when the choice is usable
+    QTest::addColumn<SharedDbField>("field");
 
-    QTest::newRow("net.db") << SharedDbChoice{} << QString();
+    QTest::newRow("net.db") << SharedDbChoice{} << QString() << SharedDbField::None;
     QTest::newRow("net.db, whatever the server fields hold")
-        << SharedDbChoice{false, {u"no such host"_s, 0, {}, {}}} << QString();
-    QTest::newRow("host name") << shared(u"db.club.example.org"_s) << QString();
-    QTest::newRow("full host name ending in a dot") << shared(u"db.example.org."_s) << QString();
-    QTest::newRow("one-part name") << shared(u"localhost"_s) << QString();
-    QTest::newRow("digits and hyphens") << shared(u"pg-2.k9abc.net"_s) << QString();
-    QTest::newRow("IPv4 address") << shared(u"192.168.1.20"_s) << QString();
-    QTest::newRow("IPv6 address") << shared(u"2001:db8::5"_s) << QString();
-    QTest::newRow("IPv6 loopback") << shared(u"::1"_s) << QString();
-    QTest::newRow("socket folder") << shared(u"/var/run/postgresql"_s) << QString();
-    QTest::newRow("lowest port") << shared(u"db"_s, 1) << QString();
-    QTest::newRow("highest port") << shared(u"db"_s, 65535) << QString();
+        << SharedDbChoice{false, {u"no such host"_s, 0, {}, {}}} << QString()
+        << SharedDbField::None;
+    QTest::newRow("host name") << shared(u"db.club.example.org"_s) << QString()
+                               << SharedDbField::None;
+    QTest::newRow("full host name ending in a dot")
+        << shared(u"db.example.org."_s) << QString() << SharedDbField::None;
+    QTest::newRow("one-part name") << shared(u"localhost"_s) << QString() << SharedDbField::None;
+    QTest::newRow("digits and hyphens")
+        << shared(u"pg-2.k9abc.net"_s) << QString() << SharedDbField::None;
+    QTest::newRow("IPv4 address") << shared(u"192.168.1.20"_s) << QString() << SharedDbField::None;
+    QTest::newRow("IPv6 address") << shared(u"2001:db8::5"_s) << QString() << SharedDbField::None;
+    QTest::newRow("IPv6 loopback") << shared(u"::1"_s) << QString() << SharedDbField::None;
+    QTest::newRow("socket folder")
+        << shared(u"/var/run/postgresql"_s) << QString() << SharedDbField::None;
+    QTest::newRow("lowest port") << shared(u"db"_s, 1) << QString() << SharedDbField::None;
+    QTest::newRow("highest port") << shared(u"db"_s, 65535) << QString() << SharedDbField::None;
 
-    QTest::newRow("no host") << shared(QString()) << u"Please type the host"_s;
-    QTest::newRow("space inside") << shared(u"db example.org"_s) << u"a space, a tab"_s;
-    QTest::newRow("space after") << shared(u"db.example.org "_s) << u"a space, a tab"_s;
-    QTest::newRow("tab") << shared(u"db\t"_s) << u"a space, a tab"_s;
+    QTest::newRow("no host") << shared(QString()) << u"Please type the host"_s
+                             << SharedDbField::Host;
+    QTest::newRow("space inside") << shared(u"db example.org"_s) << u"a space, a tab"_s
+                                  << SharedDbField::Host;
+    QTest::newRow("space after") << shared(u"db.example.org "_s) << u"a space, a tab"_s
+                                 << SharedDbField::Host;
+    QTest::newRow("tab") << shared(u"db\t"_s) << u"a space, a tab"_s << SharedDbField::Host;
     QTest::newRow("space in a socket folder")
-        << shared(u"/run/my sockets"_s) << u"a space, a tab"_s;
-    QTest::newRow("underscore") << shared(u"db_1.example.org"_s) << u"holds \"_\""_s;
-    QTest::newRow("folder that is no full path") << shared(u"run/postgresql"_s) << u"holds \"/\""_s;
-    QTest::newRow("letter outside ASCII") << shared(u"bücher.example"_s) << u"holds \"ü\""_s;
-    QTest::newRow("scheme typed in") << shared(u"postgres://db"_s) << u"IPv6"_s;
-    QTest::newRow("port typed into the host") << shared(u"db.example.org:5432"_s) << u"Port box"_s;
-    QTest::newRow("two dots") << shared(u"db..example"_s) << u"two dots"_s;
-    QTest::newRow("leading dot") << shared(u".example"_s) << u"two dots"_s;
-    QTest::newRow("hyphen at a part's start") << shared(u"-db.example"_s) << u"hyphen"_s;
-    QTest::newRow("part too long") << shared(QString(64, u'a') + u".org"_s) << u"part \""_s;
+        << shared(u"/run/my sockets"_s) << u"a space, a tab"_s << SharedDbField::Host;
+    QTest::newRow("underscore") << shared(u"db_1.example.org"_s) << u"holds \"_\""_s
+                                << SharedDbField::Host;
+    QTest::newRow("folder that is no full path")
+        << shared(u"run/postgresql"_s) << u"holds \"/\""_s << SharedDbField::Host;
+    QTest::newRow("letter outside ASCII")
+        << shared(u"bücher.example"_s) << u"holds \"ü\""_s << SharedDbField::Host;
+    QTest::newRow("scheme typed in")
+        << shared(u"postgres://db"_s) << u"IPv6"_s << SharedDbField::Host;
+    QTest::newRow("port typed into the host")
+        << shared(u"db.example.org:5432"_s) << u"Port box"_s << SharedDbField::Host;
+    QTest::newRow("two dots") << shared(u"db..example"_s) << u"two dots"_s << SharedDbField::Host;
+    QTest::newRow("leading dot") << shared(u".example"_s) << u"two dots"_s << SharedDbField::Host;
+    QTest::newRow("hyphen at a part's start")
+        << shared(u"-db.example"_s) << u"hyphen"_s << SharedDbField::Host;
+    QTest::newRow("part too long")
+        << shared(QString(64, u'a') + u".org"_s) << u"part \""_s << SharedDbField::Host;
     QTest::newRow("name too long")
-        << shared(QString(QString(60, u'a') + u'.').repeated(5) + u"org"_s) << u"253"_s;
-    QTest::newRow("IPv4 number too big") << shared(u"192.168.1.256"_s) << u"IPv4"_s;
-    QTest::newRow("IPv4 short form") << shared(u"10.1"_s) << u"IPv4"_s;
-    QTest::newRow("comma in a socket folder") << shared(u"/run/a,/run/b"_s) << u"comma"_s;
-    QTest::newRow("port 0") << shared(u"db"_s, 0) << u"from 1 to 65535"_s;
-    QTest::newRow("port 65536") << shared(u"db"_s, 65536) << u"from 1 to 65535"_s;
-    QTest::newRow("negative port") << shared(u"db"_s, -5432) << u"from 1 to 65535"_s;
-    QTest::newRow("no database") << shared(u"db"_s, 5432, {}) << u"name of the database"_s;
-    QTest::newRow("no user") << shared(u"db"_s, 5432, u"net"_s, {}) << u"user name"_s;
+        << shared(QString(QString(60, u'a') + u'.').repeated(5) + u"org"_s) << u"253"_s
+        << SharedDbField::Host;
+    QTest::newRow("IPv4 number too big")
+        << shared(u"192.168.1.256"_s) << u"IPv4"_s << SharedDbField::Host;
+    QTest::newRow("IPv4 short form") << shared(u"10.1"_s) << u"IPv4"_s << SharedDbField::Host;
+    QTest::newRow("comma in a socket folder")
+        << shared(u"/run/a,/run/b"_s) << u"comma"_s << SharedDbField::Host;
+    QTest::newRow("port 0") << shared(u"db"_s, 0) << u"from 1 to 65535"_s << SharedDbField::Port;
+    QTest::newRow("port 65536") << shared(u"db"_s, 65536) << u"from 1 to 65535"_s
+                                << SharedDbField::Port;
+    QTest::newRow("negative port")
+        << shared(u"db"_s, -5432) << u"from 1 to 65535"_s << SharedDbField::Port;
+    QTest::newRow("no database") << shared(u"db"_s, 5432, {}) << u"name of the database"_s
+                                 << SharedDbField::Database;
+    QTest::newRow("no user") << shared(u"db"_s, 5432, u"net"_s, {}) << u"user name"_s
+                             << SharedDbField::User;
 }
 
 void TstSharedDb::choiceIsCheckedBeforeSaving()
 {
     QFETCH(SharedDbChoice, choice);
     QFETCH(QString, problem);
+    QFETCH(SharedDbField, field);
 
     const QString said = sharedDbProblem(choice);
+    QCOMPARE(sharedDbProblemField(choice), field);
     if (problem.isEmpty())
         QVERIFY2(said.isEmpty(), qPrintable(said));
     else

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QtGlobal>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace vandrel::test {
 
@@ -29,6 +31,28 @@ AppPaths TempHome::paths() const
 void TempHome::makeDataDir() const
 {
     QDir().mkpath(paths().dataDir);
+}
+
+PermissionsApply::PermissionsApply()
+{
+    if (::geteuid() != 0)
+        return;
+    if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+        return;
+    __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+    lowered[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+    m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
+}
+
+PermissionsApply::~PermissionsApply()
+{
+    if (m_lowered)
+        ::syscall(SYS_capset, &m_header, m_saved);
+}
+
+bool PermissionsApply::active() const
+{
+    return ::geteuid() != 0 || m_lowered;
 }
 
 QString templateDir()

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <linux/capability.h>
 
 namespace vandrel::test {
 
@@ -51,6 +52,23 @@ public:
 
     QStringList messages, warnings, errors, deletions;
     QList<int> answers;
+};
+
+// While it lives, file permissions apply to this thread as they do to any user, even when the
+// test runs as root (root's override of them is set aside and given back at the end).
+class PermissionsApply
+{
+public:
+    PermissionsApply();
+    ~PermissionsApply();
+    PermissionsApply(const PermissionsApply&) = delete;
+    PermissionsApply& operator=(const PermissionsApply&) = delete;
+    bool active() const;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_lowered = false;
 };
 
 // Folder of the built template databases net.db1 and fcc.db1.

@@ -16,6 +16,7 @@ namespace vandrel::gui {
 
 class OrganizationDialog;
 class DownloadFolderDialog;
+class SharedDbDialog;
 class AboutDialog;
 class LicenceUpdateDialog;
 class LicenceLookupDialog;
@@ -63,6 +64,7 @@ struct Windows
 {
     LazyWindow<OrganizationDialog> cfgfrm;
     LazyWindow<DownloadFolderDialog> pathfrm;
+    LazyWindow<SharedDbDialog> sharedfrm;
     LazyWindow<AboutDialog> aboutfrm;
     // Windows that others only show, modally or not.
     LazyWindow<QDialog> netfrm;
@@ -93,9 +95,9 @@ struct Windows
         const auto make = [](auto&... window) {
             (window.get(), ...);
         };
-        make(cfgfrm, pathfrm, aboutfrm, netfrm, addnetfrm, ednetfrm, netselfrm, choosefrm,
-             scriptfrm, histfrm, edsesfrm, addpeepfrm, edpeepfrm, quickfrm, fccfrm, statefrm,
-             myhttp, dlfrm, exportfrm, impdb);
+        make(cfgfrm, pathfrm, sharedfrm, aboutfrm, netfrm, addnetfrm, ednetfrm, netselfrm,
+             choosefrm, scriptfrm, histfrm, edsesfrm, addpeepfrm, edpeepfrm, quickfrm, fccfrm,
+             statefrm, myhttp, dlfrm, exportfrm, impdb);
     }
 };
 

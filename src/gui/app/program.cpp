@@ -4,6 +4,7 @@
 #include "core/data/datamodule.h"
 #include "gui/app/downloadfolderdialog.h"
 #include "gui/app/organizationdialog.h"
+#include "gui/app/shareddbdialog.h"
 #include "gui/help/helpsystem.h"
 #include "gui/help/helpwindow.h"
 #include "gui/licence/downloaddialog.h"
@@ -73,6 +74,7 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     m_windows.scriptfrm.setMaker([=] { return new NetScriptDialog(*dm, owner); });
     m_windows.netselfrm.setMaker([=] { return new NetSelectDialog(*dm, owner); });
     m_windows.pathfrm.setMaker([=] { return new DownloadFolderDialog(*settings, *says, owner); });
+    m_windows.sharedfrm.setMaker([=] { return new SharedDbDialog(paths, *says, owner); });
     m_windows.histfrm.setMaker([=] {
         auto* histfrm = new SessionHistoryDialog(*says, *dm, *windows, owner);
         histfrm->setPrinting(&owner->printing());

@@ -30,6 +30,7 @@ constexpr Entry kWindows[] = {
     {"helpfrm", "index.html#using-help"},
     {"cfgfrm", "settings.html#organization"},
     {"pathfrm", "settings.html#download-folder"},
+    {"sharedfrm", "settings.html#shared-database"},
     {"netselfrm", "nets.html#choosing"},
     {"choosefrm", "nets.html#service-type"},
     {"scriptfrm", "nets.html#script"},

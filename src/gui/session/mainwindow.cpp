@@ -4,6 +4,7 @@
 #include "core/app/errors.h"
 #include "core/app/prompter.h"
 #include "core/app/runstate.h"
+#include "core/app/shareddb.h"
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
 #include "core/licence/licenceimport.h"
@@ -11,6 +12,7 @@
 #include "core/session/netstate.h"
 #include "gui/app/guard.h"
 #include "gui/app/organizationdialog.h"
+#include "gui/app/shareddbdialog.h"
 #include "gui/help/helpsystem.h"
 #include "gui/licence/licencelookupdialog.h"
 #include "gui/licence/licenceupdatedialog.h"
@@ -425,6 +427,7 @@ void MainWindow::buildMenus()
 
     QMenu* config = bar->addMenu(QStringLiteral("Config"));
     QAction* cfgmnu = action(config, "cfgmnu", QStringLiteral("Organization"));
+    QAction* shdbmnu = action(config, "shdbmnu", QStringLiteral("Shared Database..."));
     QAction* maintmnu = action(config, "maintmnu", QStringLiteral("Net Maint"));
     QAction* cleanmnu = action(config, "cleanmnu", QStringLiteral("Cleanup Database"));
     QAction* expmnu = action(config, "expmnu", QStringLiteral("Export Database"));
@@ -445,6 +448,8 @@ void MainWindow::buildMenus()
     connectGuarded(m_ctx.prompter, histmnu, &QAction::triggered, this, &MainWindow::openHistory);
     connectGuarded(m_ctx.prompter, cfgmnu, &QAction::triggered, this,
                    &MainWindow::openOrganization);
+    connectGuarded(m_ctx.prompter, shdbmnu, &QAction::triggered, this,
+                   &MainWindow::openSharedDatabase);
     connectGuarded(m_ctx.prompter, maintmnu, &QAction::triggered, this,
                    &MainWindow::openNetMaintenance);
     connectGuarded(m_ctx.prompter, cleanmnu, &QAction::triggered, this,
@@ -647,6 +652,9 @@ bool MainWindow::runFirstShow()
             QStringLiteral("Without a configuaration file Vandrel cannot continue."));
         return false;
     }
+    // A choice of database that cannot be used is said; the run keeps to net.db.
+    if (const SharedDbLoad shared = loadSharedDbChoice(m_ctx.paths); !shared.problem.isEmpty())
+        m_ctx.prompter.message(shared.problem);
 
     data::DataModule& dm = *m_dm;
     dm.members.first();
@@ -818,6 +826,15 @@ void MainWindow::openOrganization()
 {
     if (m_ctx.windows.cfgfrm)
         m_ctx.windows.cfgfrm->show();
+}
+
+void MainWindow::openSharedDatabase()
+{
+    if (QWidget* window = m_ctx.windows.sharedfrm) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
 }
 
 void MainWindow::openAbout()

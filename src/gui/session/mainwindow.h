@@ -73,6 +73,8 @@ public:
     void backToCheckins();
     void onNetNameChanged();
     void openOrganization();
+    // Config menu: "Shared Database...", the station's choice of database (not modal).
+    void openSharedDatabase();
     void openAbout();
     void startSession();
     void endSession();

@@ -8,13 +8,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 using namespace vandrel;
 using namespace Qt::Literals::StringLiterals;
+using vandrel::test::PermissionsApply;
 using vandrel::test::TempHome;
 
 namespace {
@@ -94,36 +92,6 @@ QByteArray fullRecord(const TempHome& home, int size, quint8 defmode)
         buf[defmodeAt] = static_cast<char>(defmode);
     return buf;
 }
-
-// While it lives, file permissions apply to this thread as they do to any user, even when the
-// test runs as root (root's override of them is set aside and given back at the end).
-class PermissionsApply
-{
-public:
-    PermissionsApply()
-    {
-        if (::geteuid() != 0)
-            return;
-        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
-        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
-    }
-    ~PermissionsApply()
-    {
-        if (m_lowered)
-            ::syscall(SYS_capset, &m_header, m_saved);
-    }
-    PermissionsApply(const PermissionsApply&) = delete;
-    PermissionsApply& operator=(const PermissionsApply&) = delete;
-    bool active() const { return ::geteuid() != 0 || m_lowered; }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2] = {};
-    bool m_lowered = false;
-};
 
 // Entries of a folder, to see that nothing was made there.
 QStringList entries(const QString& dir)

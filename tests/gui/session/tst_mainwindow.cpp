@@ -7,6 +7,7 @@
 #include "gui/app/downloadfolderdialog.h"
 #include "gui/app/organizationdialog.h"
 #include "gui/app/program.h"
+#include "gui/app/shareddbdialog.h"
 #include "gui/guitest.h"
 #include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
@@ -183,7 +184,8 @@ void TestMainWindow::settingsWindowsCentredWhenFirstShown()
     run.w().showNormal();
     run.w().setGeometry(10, 10, 760, 520);
     for (QDialog* window : {static_cast<QDialog*>(run.program->windows().cfgfrm.get()),
-                            static_cast<QDialog*>(run.program->windows().pathfrm.get())}) {
+                            static_cast<QDialog*>(run.program->windows().pathfrm.get()),
+                            static_cast<QDialog*>(run.program->windows().sharedfrm.get())}) {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QPoint offset = window->frameGeometry().center() - available(*window).center();

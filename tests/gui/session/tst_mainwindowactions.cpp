@@ -1,10 +1,12 @@
 // The main window driven as an operator would, on real database files in a throw-away home.
 #include "core/app/clock.h"
 #include "core/app/runstate.h"
+#include "core/app/shareddb.h"
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
 #include "gui/app/organizationdialog.h"
 #include "gui/app/program.h"
+#include "gui/app/shareddbdialog.h"
 #include "gui/guitest.h"
 #include "gui/runningprogram.h"
 #include "gui/session/mainwindow.h"
@@ -69,6 +71,8 @@ private Q_SLOTS:
     void tickedTrafficStoredAtOnce();
     void addPeopleFromTheGridStartsABlankPerson();
     void menusAndControlsNamed();
+    void sharedDatabaseChoiceAtStart_data();
+    void sharedDatabaseChoiceAtStart();
 };
 
 void TestMainWindowActions::firstStartAsksForOrganisation()
@@ -431,19 +435,33 @@ void TestMainWindowActions::menusAndControlsNamed()
     MainWindow& w = app.mainWindow();
 
     const QList<std::pair<const char*, const char*>> actions = {
-        {"histmnu", "History"},        {"prnmnu", "Printer Setup"},
-        {"mnuquit", "Quit"},           {"cfgmnu", "Organization"},
-        {"maintmnu", "Net Maint"},     {"cleanmnu", "Cleanup Database"},
-        {"expmnu", "Export Database"}, {"impmnu", "Import Database"},
-        {"MenuItem7", "Vandrel DB"},   {"MenuItem8", "FCC DB"},
-        {"helpmnu", "Help"},           {"aboutmnu", "About"},
-        {"MenuItem3", "Quick Add"},    {"delchkmnu", "Delete Selected Entry"},
-        {"newsesmnu", "New Session"},  {"showscriptmnu", "Show Script"},
-        {"endsesmnu", "End Session"},  {"MenuItem9", "FCC Lookup"},
-        {"MenuItem1", "History"},      {"sessmnu", "Net Maint."},
-        {"quitmnu", "Quit"},           {"addpeeps", "Add People"},
-        {"edpeeps", "Edit entry"},     {"delpeeps", "Delete Entries"},
-        {"srcpeeps", "FCC Search"},    {"printpeeps", "Print Member List"}};
+        {"histmnu", "History"},
+        {"prnmnu", "Printer Setup"},
+        {"mnuquit", "Quit"},
+        {"cfgmnu", "Organization"},
+        {"shdbmnu", "Shared Database..."},
+        {"maintmnu", "Net Maint"},
+        {"cleanmnu", "Cleanup Database"},
+        {"expmnu", "Export Database"},
+        {"impmnu", "Import Database"},
+        {"MenuItem7", "Vandrel DB"},
+        {"MenuItem8", "FCC DB"},
+        {"helpmnu", "Help"},
+        {"aboutmnu", "About"},
+        {"MenuItem3", "Quick Add"},
+        {"delchkmnu", "Delete Selected Entry"},
+        {"newsesmnu", "New Session"},
+        {"showscriptmnu", "Show Script"},
+        {"endsesmnu", "End Session"},
+        {"MenuItem9", "FCC Lookup"},
+        {"MenuItem1", "History"},
+        {"sessmnu", "Net Maint."},
+        {"quitmnu", "Quit"},
+        {"addpeeps", "Add People"},
+        {"edpeeps", "Edit entry"},
+        {"delpeeps", "Delete Entries"},
+        {"srcpeeps", "FCC Search"},
+        {"printpeeps", "Print Member List"}};
     for (const auto& [name, text] : actions) {
         auto* a = w.findChild<QAction*>(QString::fromLatin1(name));
         QVERIFY2(a, name);
@@ -483,6 +501,64 @@ void TestMainWindowActions::menusAndControlsNamed()
                                          QStringLiteral("Location"), QStringLiteral("Current"),
                                          QStringLiteral("Phone"), QStringLiteral("Handle"),
                                          QStringLiteral("ARRL")}));
+}
+
+void TestMainWindowActions::sharedDatabaseChoiceAtStart_data()
+{
+    QTest::addColumn<QByteArray>("file"); // shared.ini; none when empty
+    QTest::addColumn<QString>("said");    // a part of the start-up message; none when empty
+    QTest::addColumn<bool>("shownShared");
+    QTest::newRow("no shared.ini") << QByteArray() << QString() << false;
+    QTest::newRow("a shared server chosen")
+        << QByteArray("[database]\nuse=shared\nhost=db.example.org\nport=5432\nname=net\n"
+                      "user=pat\n")
+        << QString() << true;
+    QTest::newRow("a file that cannot be used")
+        << QByteArray("[database]\nuse=shred\n") << QStringLiteral("\"use=shred\"") << false;
+}
+
+void TestMainWindowActions::sharedDatabaseChoiceAtStart()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, said);
+    QFETCH(bool, shownShared);
+
+    test::RunningProgram app(kNow);
+    saveSettings(app.paths());
+    const QString ini = sharedDbFile(app.paths());
+    if (!file.isEmpty()) {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    QVERIFY(app.start());
+    // Said once, and the program runs on as usual.
+    if (said.isEmpty()) {
+        QVERIFY(app.prompter.messages.isEmpty());
+    } else {
+        QCOMPARE(app.prompter.messages.size(), 1);
+        QVERIFY2(app.prompter.messages.first().contains(said) &&
+                     app.prompter.messages.first().contains(QStringLiteral("(net.db)")),
+                 qPrintable(app.prompter.messages.first()));
+    }
+    QVERIFY(app.prompter.errors.isEmpty() && app.prompter.warnings.isEmpty());
+    MainWindow& w = app.mainWindow();
+    QVERIFY(w.newbtn->isEnabled());
+    QCOMPARE(QFile::exists(ini), !file.isEmpty());
+    if (!file.isEmpty()) {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), file);
+    }
+
+    // The Config menu's item shows the choice beside the main window.
+    w.findChild<QAction*>(QStringLiteral("shdbmnu"))->trigger();
+    SharedDbDialog* sharedfrm = app.program().windows().sharedfrm;
+    QVERIFY(sharedfrm->isVisible());
+    QVERIFY(!sharedfrm->isModal());
+    QCOMPARE(child<QAbstractButton>(sharedfrm, "sharedbtn")->isChecked(), shownShared);
+    QCOMPARE(child<QWidget>(sharedfrm, "problemlbl")->isVisible(), !said.isEmpty());
+    sharedfrm->close();
 }
 
 QTEST_MAIN(TestMainWindowActions)

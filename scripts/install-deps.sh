@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
     # build
     g++ pkg-config cmake ninja-build qt6-base-dev libsqlite3-dev libzip-dev sqlite3
+    # the club's shared net database: libpq to reach PostgreSQL, and the server the tests start
+    # a private copy of
+    libpq-dev postgresql
     # run: libqt6gui6 carries the xcb and offscreen platform plugins; a font so text shows, and
     # Liberation Sans, which fontconfig gives for the Arial of the reports and the clock
     libqt6gui6 fontconfig fonts-dejavu-core fonts-liberation2

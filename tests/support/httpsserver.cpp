@@ -224,23 +224,21 @@ QList<QSslCertificate> TestCertificates::authority() const
     return QSslCertificate::fromPath(caFile, QSsl::Pem);
 }
 
+namespace {
+
+// A new P-256 key, unencrypted.
+QStringList ecKey()
+{
+    return {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+}
+
+} // namespace
+
 QString makeTestCertificates(const QString& dir, TestCertificates& out)
 {
-    const QString ext = dir + u"/server.ext";
-    {
-        QFile f(ext);
-        if (!f.open(QIODevice::WriteOnly))
-            return ext + u": " + f.errorString();
-        f.write("basicConstraints=CA:FALSE\n"
-                "keyUsage=critical,digitalSignature,keyEncipherment\n"
-                "extendedKeyUsage=serverAuth\n"
-                "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-    }
-    const QStringList ecKey{
-        QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
     QString error = runOpenssl(
-        dir, QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey +
+        dir, QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey() +
                  QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"),
                              QStringLiteral("-out"), QStringLiteral("ca.pem"),
                              QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
@@ -249,25 +247,42 @@ QString makeTestCertificates(const QString& dir, TestCertificates& out)
                              QStringLiteral("-addext"),
                              QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
     if (error.isEmpty())
-        error = runOpenssl(
-            dir, QStringList{QStringLiteral("req")} + ecKey +
-                     QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"),
-                                 QStringLiteral("-out"), QStringLiteral("server.csr"),
-                                 QStringLiteral("-subj"), QStringLiteral("/CN=localhost")});
-    if (error.isEmpty())
-        error = runOpenssl(
-            dir,
-            {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-             QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
-             QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
-             QStringLiteral("-out"), QStringLiteral("server.pem"), QStringLiteral("-days"),
-             QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("server.ext")});
+        error = issueServerCertificate(dir, QStringLiteral("server"), QStringLiteral("localhost"),
+                                       QStringLiteral("IP:127.0.0.1,DNS:localhost"));
     if (!error.isEmpty())
         return error;
     out.caFile = dir + u"/ca.pem";
     out.certFile = dir + u"/server.pem";
     out.keyFile = dir + u"/server.key";
     return {};
+}
+
+QString issueServerCertificate(const QString& dir, const QString& name, const QString& commonName,
+                               const QString& altNames)
+{
+    const QString ext = dir + u'/' + name + u".ext";
+    {
+        QFile f(ext);
+        if (!f.open(QIODevice::WriteOnly))
+            return ext + u": " + f.errorString();
+        f.write("basicConstraints=CA:FALSE\n"
+                "keyUsage=critical,digitalSignature,keyEncipherment\n"
+                "extendedKeyUsage=serverAuth\n"
+                "subjectAltName=" +
+                altNames.toUtf8() + '\n');
+    }
+    QString error = runOpenssl(dir, QStringList{QStringLiteral("req")} + ecKey() +
+                                        QStringList{QStringLiteral("-keyout"), name + u".key",
+                                                    QStringLiteral("-out"), name + u".csr",
+                                                    QStringLiteral("-subj"), u"/CN=" + commonName});
+    if (error.isEmpty())
+        error = runOpenssl(dir, {QStringLiteral("x509"), QStringLiteral("-req"),
+                                 QStringLiteral("-in"), name + u".csr", QStringLiteral("-CA"),
+                                 QStringLiteral("ca.pem"), QStringLiteral("-CAkey"),
+                                 QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+                                 QStringLiteral("-out"), name + u".pem", QStringLiteral("-days"),
+                                 QStringLiteral("2"), QStringLiteral("-extfile"), ext});
+    return error;
 }
 
 HttpsServer::HttpsServer() : m_config(std::make_shared<Config>()) {}

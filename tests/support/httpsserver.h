@@ -31,6 +31,12 @@ struct TestCertificates
 // Runs openssl in `dir`; returns empty text on success, else what went wrong.
 QString makeTestCertificates(const QString& dir, TestCertificates& out);
 
+// Signs one more server certificate with the authority makeTestCertificates made in `dir`:
+// NAME.pem and NAME.key there, for the subject's common name and the subjectAltName entries
+// ("DNS:pg.vandrel.test,IP:127.0.0.1"). Returns empty text on success, else what went wrong.
+QString issueServerCertificate(const QString& dir, const QString& name, const QString& commonName,
+                               const QString& altNames);
+
 // What the server does for one path besides serving files.
 struct Route
 {

@@ -4,6 +4,7 @@
 // the SQLite layer (sqlite.h): values are always passed as parameters, names pass through the
 // quoting helper, and failures throw DbError with a text that names the server.
 #include "core/app/errors.h"
+#include "core/app/shareddb.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,17 +17,10 @@ struct pg_result;
 
 namespace vandrel::data {
 
-// Where the shared database is. There is no password here on purpose: libpq finds it the way
-// every PostgreSQL client does (~/.pgpass with mode 0600, the file PGPASSFILE names, or a
-// service file), so Vandrel never stores one. An empty text or a port of 0 leaves the value to
-// libpq's defaults (PGHOST, PGPORT, ...).
-struct SharedDbSettings
-{
-    QString host; // a name, an address, or the folder of a local server's socket
-    int port = 0;
-    QString database;
-    QString user;
-};
+// Where the shared database is (core/app/shareddb.h): no password, on purpose; libpq finds it
+// the way every PostgreSQL client does (~/.pgpass with mode 0600, the file PGPASSFILE names, or
+// a service file). An empty host or a port of 0 leaves the value to libpq's defaults.
+using vandrel::SharedDbSettings;
 
 // "host:port/database", as messages name the server.
 QString serverName(const SharedDbSettings& settings);

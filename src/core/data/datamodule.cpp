@@ -2,9 +2,11 @@
 
 #include "core/app/clock.h"
 #include "core/app/errors.h"
+#include "core/app/shareddb.h"
 #include "core/data/recordrules.h"
 #include "core/data/schema.h"
 #include "core/data/sessionview.h"
+#include "core/data/sharedlink.h"
 #include "core/files/fileops.h"
 #include "core/text/texthelpers.h"
 
@@ -29,8 +31,7 @@ DataModule::DataModule(AppPaths paths, const Clock& clock, QObject* parent)
       gmrsLicences(field::licences::gmrsTable), hamLicences(field::licences::hamTable),
       m_paths(std::move(paths)), m_clock(clock)
 {
-    for (TableCursor* c : {&members, &nets, &sessions, &checkins})
-        c->setConnection(&netDb);
+    useStore(&m_localStore);
     gmrsLicences.setConnection(&licenceDb);
     hamLicences.setConnection(&licenceDb);
     // Years of sessions and a big roster: start-up shows only the newest session and the
@@ -85,15 +86,16 @@ void DataModule::copyfcctemplate()
     copyTemplate(QStringLiteral("fcc.db1"), m_paths.file(QStringLiteral("fcc.db")));
 }
 
+void DataModule::useStore(RowStore* store)
+{
+    m_netStore = store;
+    for (TableCursor* c : {&members, &nets, &sessions, &checkins})
+        c->setStore(store);
+}
+
 void DataModule::opendb()
 {
-    netDb.openExisting(m_paths.file(QStringLiteral("net.db")), field::members::table);
-    // A file of an older version is brought up to date; one of a newer version is refused
-    // before anything, its journal mode included, is written to it.
-    migrate(netDb, netMigrations());
-    // Each check-in is its own commit: a write-ahead log keeps that commit short while every
-    // committed row still survives a killed process or a power cut (full sync).
-    netDb.exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
+    openNetTables();
     for (TableCursor* c : {&sessions, &checkins, &members, &nets})
         c->open();
     // An import on a connection of its own opens the licence tables again when it ends.
@@ -114,6 +116,50 @@ void DataModule::opendb()
         m_licenceProblem +=
             (m_licenceProblem.isEmpty() ? QString() : QStringLiteral("\n")) + e.text();
     }
+}
+
+void DataModule::openNetTables()
+{
+    m_sharedNotice.clear();
+    const SharedDbLoad choice = loadSharedDbChoice(m_paths);
+    m_sharedNotice = choice.problem;
+    if (choice.choice.useShared && choice.problem.isEmpty()) {
+        auto link = std::make_unique<SharedLink>(choice.choice.server);
+        try {
+            link->open();
+        } catch (const Error& e) {
+            // The net must go on: this run uses the station's own tables, and says so.
+            m_sharedNotice =
+                e.text() + QStringLiteral("\n\nThis run uses this station's own database "
+                                          "(net.db). Config, Shared Database chooses again.");
+            openLocalNetTables();
+            return;
+        }
+        m_shared = std::move(link);
+        connect(m_shared.get(), &SharedLink::changed, this,
+                [this](const QString& table, qint64 rowid) {
+                    // Reading the row may fail when the server just went; the link says so.
+                    try {
+                        takeChangeFromElsewhere(table, rowid);
+                    } catch (const Error&) {
+                    }
+                });
+        useStore(&m_shared->store());
+        return;
+    }
+    openLocalNetTables();
+}
+
+void DataModule::openLocalNetTables()
+{
+    useStore(&m_localStore);
+    netDb.openExisting(m_paths.file(QStringLiteral("net.db")), field::members::table);
+    // A file of an older version is brought up to date; one of a newer version is refused
+    // before anything, its journal mode included, is written to it.
+    migrate(netDb, netMigrations());
+    // Each check-in is its own commit: a write-ahead log keeps that commit short while every
+    // committed row still survives a killed process or a power cut (full sync).
+    netDb.exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
 }
 
 QStringList DataModule::licenceTables() const
@@ -152,6 +198,8 @@ void DataModule::closedb()
 {
     for (TableCursor* c : {&checkins, &sessions, &members, &nets})
         c->close();
+    m_shared.reset();
+    useStore(&m_localStore);
     netDb.close();
     closefeds();
 }
@@ -212,6 +260,11 @@ void DataModule::takeChangeFromElsewhere(const QString& table, qint64 rowid)
 
 bool DataModule::sessionIdTaken(const QString& id, const QString& date)
 {
+    if (m_shared)
+        return m_shared->connection()
+            .scalar(QStringLiteral("SELECT 1 FROM sessions WHERE session = $1 AND date = $2"),
+                    {id, date})
+            .isValid();
     return netDb
         .scalar(QStringLiteral("SELECT 1 FROM sessions WHERE session = ?1 AND date = ?2"),
                 {id, date})

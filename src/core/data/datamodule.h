@@ -2,11 +2,13 @@
 
 #include "core/app/settings.h"
 #include "core/data/licencetable.h"
+#include "core/data/rowstore.h"
 #include "core/data/sqlite.h"
 #include "core/data/tablecursor.h"
 #include "core/licence/service.h"
 
 #include <QObject>
+#include <memory>
 
 namespace vandrel {
 class Clock;
@@ -15,6 +17,7 @@ class Clock;
 namespace vandrel::data {
 
 class SessionView;
+class SharedLink;
 
 // The data module: both database connections, one cursor per table and the record rules that
 // run on every post, whichever window posts. Owned by the main window for the whole run.
@@ -26,7 +29,7 @@ public:
     DataModule(AppPaths paths, const Clock& clock, QObject* parent = nullptr);
     ~DataModule() override;
 
-    Connection netDb;     // net.db
+    Connection netDb;     // net.db; closed while the net data is on a shared database
     Connection licenceDb; // fcc.db
 
     TableCursor members;
@@ -46,6 +49,15 @@ public:
     void opendb();
     // What start-up has to tell about the licence database; empty when all is well.
     const QString& licenceProblem() const { return m_licenceProblem; }
+
+    // Where the net tables are: net.db, or the club's shared database when shared.ini chooses
+    // one and it could be reached at opening (else net.db, and sharedNotice() says why).
+    RowStore& netStore() { return *m_netStore; }
+    bool isShared() const { return m_shared != nullptr; }
+    // The shared database in use, when there is one.
+    SharedLink* sharedLink() const { return m_shared.get(); }
+    // What opening has to tell about shared.ini or the shared database; empty when all is well.
+    const QString& sharedNotice() const { return m_sharedNotice; }
     void closedb();
     void normalpragmas();
     void closefeds();
@@ -86,6 +98,10 @@ public:
 
 private:
     void copyTemplate(const QString& name, const QString& target);
+    // Opens the net tables on the server shared.ini names, or on net.db.
+    void openNetTables();
+    void openLocalNetTables();
+    void useStore(RowStore* store);
     QStringList licenceTables() const;
     void connectRules();
 
@@ -104,6 +120,10 @@ private:
 
     AppPaths m_paths;
     const Clock& m_clock;
+    SqliteRowStore m_localStore{netDb};
+    RowStore* m_netStore = &m_localStore;
+    std::unique_ptr<SharedLink> m_shared;
+    QString m_sharedNotice;
     SessionView* m_view = nullptr;
     QString m_licenceProblem;
     bool m_licenceImportRunning = false;

@@ -32,6 +32,9 @@ public:
     void update(const QString& table, const QList<FieldDef>& fields, qint64 rowid,
                 const QVariantList& values) override;
     void remove(const QString& table, qint64 rowid) override;
+    void begin() override { m_conn.begin(); }
+    void commit() override { m_conn.commit(); }
+    void rollback() noexcept override { m_conn.rollback(); }
     ReaderFactory helperReader() const override;
 
     // The insert of a check-in with the identifier the station made for it: nothing when the

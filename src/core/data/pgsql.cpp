@@ -374,6 +374,11 @@ int PgConnection::socket() const
     return m_conn ? PQsocket(m_conn) : -1;
 }
 
+int PgConnection::backendPid() const
+{
+    return m_conn ? PQbackendPID(m_conn) : 0;
+}
+
 QList<PgNotification> PgConnection::consumeNotifications()
 {
     if (!m_conn)

@@ -123,6 +123,8 @@ public:
     void listen(const QString& channel);
     // The connection's socket, to wait on for notifications; -1 when closed.
     int socket() const;
+    // The server process of this connection (a notification's senderPid); 0 when closed.
+    int backendPid() const;
     // Reads what the server has sent without waiting and returns the notifications received
     // so far, oldest first. Throws DbError when the connection is lost.
     QList<PgNotification> consumeNotifications();

@@ -145,6 +145,22 @@ void SqliteRowStore::remove(const QString& table, qint64 rowid)
     st.run();
 }
 
+void SqliteRowStore::begin()
+{
+    // The write lock at once, so that another writer waits here rather than mid-way.
+    m_conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void SqliteRowStore::commit()
+{
+    m_conn.exec(QStringLiteral("COMMIT"));
+}
+
+void SqliteRowStore::rollback() noexcept
+{
+    m_conn.rollback();
+}
+
 RowStore::ReaderFactory SqliteRowStore::helperReader() const
 {
     // Another connection sees only what is committed, and only in a file.

@@ -65,6 +65,12 @@ public:
                         const QVariantList& values) = 0;
     virtual void remove(const QString& table, qint64 rowid) = 0;
 
+    // Writes made between begin() and commit() are stored together or not at all; rollback()
+    // never throws (it runs while another failure is on its way).
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() noexcept = 0;
+
     // Opens a reader of its own that a helper thread may use while this store goes on serving
     // its owner; empty when there is none to be had now (an in-memory database, or one with a
     // change not yet committed that another connection would not see).
@@ -92,6 +98,9 @@ public:
     void update(const QString& table, const QList<FieldDef>& fields, qint64 rowid,
                 const QVariantList& values) override;
     void remove(const QString& table, qint64 rowid) override;
+    void begin() override;
+    void commit() override;
+    void rollback() noexcept override;
     ReaderFactory helperReader() const override;
 
 private:

@@ -42,18 +42,16 @@ bool deleteSession(data::DataModule& dm, Prompter& prompter)
 
     // Check-ins left without their session could never be shown again, so the deletes are
     // stored together or not at all.
-    dm.netDb.exec(QStringLiteral("BEGIN IMMEDIATE;"));
+    data::RowStore& store = dm.netStore();
+    store.begin();
     try {
         while (!checkins.isEmpty())
             checkins.remove();
         sess.remove();
-        dm.netDb.exec(QStringLiteral("COMMIT;"));
+        store.commit();
     } catch (const Error&) {
-        try {
-            dm.netDb.exec(QStringLiteral("ROLLBACK;"));
-        } catch (const Error&) {
-            // SQLite already rolled back on its own; the first error is the one to report.
-        }
+        // The first error is the one to report.
+        store.rollback();
         // The cursors dropped rows the database still holds: show them again, on the session
         // the operator meant to delete.
         try {

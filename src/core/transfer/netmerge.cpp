@@ -4,6 +4,7 @@
 #include "core/data/datamodule.h"
 #include "core/data/fields.h"
 #include "core/data/recordrules.h"
+#include "core/data/sharedlink.h"
 #include "core/data/sqlite.h"
 
 #include <QFile>
@@ -453,6 +454,16 @@ MergeCounts mergeNetFile(const QString& netDb, const QString& file, const MergeP
         throw DbError(text + kNothingImported);
     }
     return counts;
+}
+
+QString sharedTransferRefusal(const data::DataModule& dm)
+{
+    if (!dm.isShared())
+        return {};
+    return QStringLiteral("This run keeps the net data on the shared database at ") +
+           data::serverName(dm.sharedLink()->settings()) +
+           QStringLiteral(". Export and import work on this station's own database (net.db): "
+                          "choose it in Config, Shared Database, and start Vandrel again.");
 }
 
 MergeCounts mergeNetData(data::DataModule& dm, const QString& file, const MergeProgress& progress)

@@ -59,6 +59,11 @@ MergeCounts mergeNetFile(const QString& netDb, const QString& file,
                          const MergeProgress& progress = {},
                          const std::atomic<bool>* stop = nullptr);
 
+// Why the net data cannot be exported or merged in this run, for a message; empty when it can.
+// Both work on the station's own net.db, which is not the one in use while the net data is on
+// a shared database.
+QString sharedTransferRefusal(const data::DataModule& dm);
+
 // mergeNetFile() into the net.db of dm, then both databases of dm closed and opened again, so
 // every cursor shows the merged data; the caller rebuilds the Quick Search list from it once.
 MergeCounts mergeNetData(data::DataModule& dm, const QString& file,

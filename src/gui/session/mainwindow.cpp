@@ -652,11 +652,12 @@ bool MainWindow::runFirstShow()
             QStringLiteral("Without a configuaration file Vandrel cannot continue."));
         return false;
     }
-    // A choice of database that cannot be used is said; the run keeps to net.db.
-    if (const SharedDbLoad shared = loadSharedDbChoice(m_ctx.paths); !shared.problem.isEmpty())
-        m_ctx.prompter.message(shared.problem);
-
     data::DataModule& dm = *m_dm;
+    // A choice of database that cannot be used, or a shared database out of reach, is said;
+    // the run keeps to net.db.
+    if (!dm.sharedNotice().isEmpty())
+        m_ctx.prompter.message(dm.sharedNotice());
+
     dm.members.first();
     run.setServiceFromDefmode(m_ctx.settings.record().defmode);
     restartQuickSearch();

@@ -6,6 +6,7 @@
 #include "core/app/settings.h"
 #include "core/data/datamodule.h"
 #include "core/transfer/netexport.h"
+#include "core/transfer/netmerge.h"
 #include "gui/app/guard.h"
 #include "gui/widgets/notelabel.h"
 #include "gui/widgets/placement.h"
@@ -106,6 +107,10 @@ void ExportDialog::startExport()
         // An empty path would put the export wherever the program happens to run.
         m_ctx.prompter.message(QStringLiteral("Please choose a folder to export to."));
         dirbtn->setFocus();
+        return;
+    }
+    if (const QString refusal = sharedTransferRefusal(m_dm); !refusal.isEmpty()) {
+        m_ctx.prompter.message(refusal);
         return;
     }
     ExportResult result;

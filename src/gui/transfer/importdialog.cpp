@@ -8,6 +8,7 @@
 #include "core/data/sessionview.h"
 #include "core/files/fileops.h"
 #include "core/transfer/netexport.h"
+#include "core/transfer/netmerge.h"
 #include "gui/app/guard.h"
 #include "gui/widgets/notelabel.h"
 #include "gui/widgets/placement.h"
@@ -247,6 +248,11 @@ void ImportDialog::startImport()
 
     for (QLabel* note : {memlbl, netlbl, seslbl, chklbl})
         note->hide();
+    if (const QString refusal = sharedTransferRefusal(m_dm); !refusal.isEmpty()) {
+        showCounts({});
+        m_ctx.prompter.message(refusal);
+        return;
+    }
     if (!m_dm.netDb.isOpen()) {
         showCounts({});
         m_ctx.prompter.error(

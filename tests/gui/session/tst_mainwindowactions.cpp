@@ -508,13 +508,17 @@ void TestMainWindowActions::sharedDatabaseChoiceAtStart_data()
     QTest::addColumn<QByteArray>("file"); // shared.ini; none when empty
     QTest::addColumn<QString>("said");    // a part of the start-up message; none when empty
     QTest::addColumn<bool>("shownShared");
-    QTest::newRow("no shared.ini") << QByteArray() << QString() << false;
-    QTest::newRow("a shared server chosen")
-        << QByteArray("[database]\nuse=shared\nhost=db.example.org\nport=5432\nname=net\n"
+    QTest::addColumn<bool>("fileProblem"); // the window shows what is wrong with shared.ini
+    QTest::newRow("no shared.ini") << QByteArray() << QString() << false << false;
+    // Nothing listens on port 1: the connection is refused at once.
+    QTest::newRow("a shared server out of reach")
+        << QByteArray("[database]\nuse=shared\nhost=127.0.0.1\nport=1\nname=net\n"
                       "user=pat\n")
-        << QString() << true;
+        << QStringLiteral("Cannot connect to the shared database at 127.0.0.1:1/net") << true
+        << false;
     QTest::newRow("a file that cannot be used")
-        << QByteArray("[database]\nuse=shred\n") << QStringLiteral("\"use=shred\"") << false;
+        << QByteArray("[database]\nuse=shred\n") << QStringLiteral("\"use=shred\"") << false
+        << true;
 }
 
 void TestMainWindowActions::sharedDatabaseChoiceAtStart()
@@ -522,6 +526,7 @@ void TestMainWindowActions::sharedDatabaseChoiceAtStart()
     QFETCH(QByteArray, file);
     QFETCH(QString, said);
     QFETCH(bool, shownShared);
+    QFETCH(bool, fileProblem);
 
     test::RunningProgram app(kNow);
     saveSettings(app.paths());
@@ -557,7 +562,7 @@ void TestMainWindowActions::sharedDatabaseChoiceAtStart()
     QVERIFY(sharedfrm->isVisible());
     QVERIFY(!sharedfrm->isModal());
     QCOMPARE(child<QAbstractButton>(sharedfrm, "sharedbtn")->isChecked(), shownShared);
-    QCOMPARE(child<QWidget>(sharedfrm, "problemlbl")->isVisible(), !said.isEmpty());
+    QCOMPARE(child<QWidget>(sharedfrm, "problemlbl")->isVisible(), fileProblem);
     sharedfrm->close();
 }
 

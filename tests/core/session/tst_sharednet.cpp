@@ -1,0 +1,161 @@
+// Two stations logging one net on a private PostgreSQL server: what one stores shows at the
+// other without anything done there, and the server's rules settle what both do at once.
+#include "core/app/clock.h"
+#include "core/app/runstate.h"
+#include "core/app/shareddb.h"
+#include "core/data/datamodule.h"
+#include "core/data/sharedlink.h"
+#include "core/session/checkinentry.h"
+#include "core/session/sessionworkflow.h"
+#include "core/transfer/netmerge.h"
+#include "pgfixture.h"
+#include "pgtestserver.h"
+#include "testsupport.h"
+
+#include <QtTest>
+#include <memory>
+
+using namespace vandrel;
+using namespace Qt::StringLiterals;
+using Result = CheckinEntry::Result;
+
+namespace {
+
+const QDateTime kStart(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
+
+// One station: its own home (net.cfg, shared.ini, fcc.db) on the shared net data.
+struct Station
+{
+    explicit Station(const SharedDbSettings& server)
+    {
+        home.makeDataDir();
+        saveSharedDbChoice(home.paths(), {true, server});
+        dm.preparedb();
+    }
+
+    test::TempHome home;
+    FixedClock clock{kStart};
+    RunState run;
+    data::DataModule dm{home.paths(), clock};
+    SessionWorkflow workflow{dm, run, clock};
+    CheckinEntry entry{dm, run, clock};
+};
+
+QStringList calls(const data::TableCursor& c)
+{
+    QStringList out;
+    for (int r = 0; r < c.rowCount(); ++r)
+        out << c.valueAt(r, u"callsign"_s).toString();
+    return out;
+}
+
+} // namespace
+
+class TestSharedNet : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void storedAtOneShownAtTheOther();
+    void serverOutOfReachAtStart();
+
+private:
+    SharedDbSettings settings() const { return m_server->superuserSettings(u"net"_s); }
+    std::unique_ptr<test::PgTestServer> m_server;
+};
+
+void TestSharedNet::initTestCase()
+{
+    if (const QString why = test::PgTestServer::unavailableReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    m_server = std::make_unique<test::PgTestServer>();
+    const QString error = m_server->start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    test::useServerEnvironment(*m_server);
+}
+
+void TestSharedNet::init()
+{
+    QString error = m_server->runSql(u"DROP DATABASE IF EXISTS net WITH (FORCE)"_s);
+    if (error.isEmpty())
+        error = m_server->runSql(u"CREATE DATABASE net"_s);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestSharedNet::storedAtOneShownAtTheOther()
+{
+    Station a(settings());
+    Station b(settings());
+    QVERIFY2(a.dm.isShared() && a.dm.sharedNotice().isEmpty(), qPrintable(a.dm.sharedNotice()));
+    QVERIFY(b.dm.isShared());
+
+    // A person added at one station is on the other's roster.
+    a.dm.members.append();
+    a.dm.members.setValue(u"callsign"_s, u"k9xyz"_s);
+    a.dm.members.setValue(u"Name"_s, u"john smith"_s);
+    a.dm.members.post();
+    QTRY_COMPARE(calls(b.dm.members), QStringList{u"K9XYZ"_s});
+    QCOMPARE(b.dm.quickSearchItems(), QStringList{u"K9XYZ=John Smith"_s});
+
+    // A session started at one is the other's shown session; both check stations in to it.
+    const QString id = a.workflow.startSession(u"Net"_s, u"Ann"_s, u"HAM"_s);
+    QTRY_COMPARE(b.dm.sessions.text(u"session"_s), id);
+    const QString date = b.dm.sessions.text(u"date"_s);
+    QCOMPARE(a.entry.addcheckin(u"K9XYZ=John Smith"_s, u"K9XYZ"_s, date).result, Result::Added);
+    b.run.service = licence::Service::Ham;
+    QCOMPARE(b.entry.addAsTyped(u"n0call"_s).result, Result::Added);
+    QTRY_COMPARE(calls(a.dm.checkins), (QStringList{u"K9XYZ"_s, u"N0CALL"_s}));
+    QTRY_COMPARE(calls(b.dm.checkins), (QStringList{u"K9XYZ"_s, u"N0CALL"_s}));
+
+    // The one already in is a duplicate at the other station too.
+    const CheckinEntry::Outcome again = b.entry.addcheckin(u"K9XYZ=John Smith"_s, u"K9XYZ"_s, date);
+    QCOMPARE(again.result, Result::Duplicate);
+
+    // A ticked flag and a deleted check-in follow.
+    a.dm.checkins.first();
+    a.dm.checkins.edit();
+    a.dm.checkins.setValue(u"traffic"_s, true); // stored at once
+    QTRY_VERIFY(b.dm.checkins.valueAt(0, u"traffic"_s).toBool());
+    b.dm.checkins.last();
+    b.dm.checkins.remove();
+    QTRY_COMPARE(calls(a.dm.checkins), QStringList{u"K9XYZ"_s});
+
+    // End Session at one station ends it at the other.
+    a.clock.set(kStart.addSecs(3600));
+    a.workflow.endSession();
+    QTRY_COMPARE(b.dm.sessions.text(u"etime"_s), u"20:05"_s);
+
+    // A net added at one is on the other's list.
+    a.dm.nets.append();
+    a.dm.nets.setValue(u"name"_s, u"Thursday Net"_s);
+    a.dm.nets.setValue(u"Sced"_s, u"Thursdays"_s);
+    a.dm.nets.setValue(u"purp"_s, u"Practice"_s);
+    a.dm.nets.post();
+    QTRY_COMPARE(b.dm.nets.rowCount(), 1);
+
+    // Nothing went to the stations' own net.db files, and export and merge, which work on
+    // those, say why they cannot run.
+    QVERIFY(!a.dm.netDb.isOpen() && !b.dm.netDb.isOpen());
+    QVERIFY(sharedTransferRefusal(a.dm).contains(data::serverName(settings())));
+}
+
+void TestSharedNet::serverOutOfReachAtStart()
+{
+    SharedDbSettings gone = settings();
+    gone.host = u"127.0.0.1"_s;
+    gone.port = 1; // nothing listens there
+    Station s(gone);
+    QVERIFY(!s.dm.isShared());
+    QVERIFY2(s.dm.sharedNotice().contains(u"127.0.0.1:1/net"_s), qPrintable(s.dm.sharedNotice()));
+    QVERIFY(s.dm.sharedNotice().contains(u"(net.db)"_s));
+    // The net goes on, on the station's own tables.
+    QVERIFY(s.dm.netDb.isOpen());
+    s.workflow.startSession(u"Net"_s, {}, u"HAM"_s);
+    QCOMPARE(s.entry.addAsTyped(u"K9XYZ"_s).result, Result::Added);
+    QVERIFY(sharedTransferRefusal(s.dm).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestSharedNet)
+#include "tst_sharednet.moc"

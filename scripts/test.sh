@@ -145,7 +145,8 @@ if [[ "$sanitize" != 0 && "$budget" != 0 ]] && ((elapsed + 1500 > budget * 9 / 1
         "budget of ${budget} s (VANDREL_TEST_BUDGET)"
     timings+=("thread sanitizer: skipped for time")
 elif [[ "$sanitize" != 0 ]]; then
-    suite_targets=(tst_threadinbox tst_tablecursor tst_licenceimport tst_httpclient tst_netmerge)
+    suite_targets=(tst_threadinbox tst_tablecursor tst_licenceimport tst_httpclient tst_netmerge
+        tst_pgrowstore tst_sharednet)
     run_suite thread-sanitizer build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_TSAN=ON \
         -DVANDREL_BENCH=OFF
     suite_targets=()

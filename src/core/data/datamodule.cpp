@@ -124,7 +124,8 @@ void DataModule::openNetTables()
     const SharedDbLoad choice = loadSharedDbChoice(m_paths);
     m_sharedNotice = choice.problem;
     if (choice.choice.useShared && choice.problem.isEmpty()) {
-        auto link = std::make_unique<SharedLink>(choice.choice.server);
+        auto link = std::make_unique<SharedLink>(choice.choice.server,
+                                                 m_paths.file(QStringLiteral("outbox.db")));
         try {
             link->open();
         } catch (const Error& e) {
@@ -144,10 +145,33 @@ void DataModule::openNetTables()
                     } catch (const Error&) {
                     }
                 });
+        connect(m_shared.get(), &SharedLink::stateChanged, this, &DataModule::showSharedState);
+        connect(m_shared.get(), &SharedLink::reconnected, this, &DataModule::sharedReconnected);
         useStore(&m_shared->store());
         return;
     }
     openLocalNetTables();
+}
+
+void DataModule::showSharedState()
+{
+    if (m_view && m_shared)
+        m_view->showSharedState(m_shared->stateText(), !m_shared->isOnline());
+}
+
+void DataModule::sharedReconnected(const QStringList& refused)
+{
+    // What changed while the link was down was told to nobody: every cursor reads its rows
+    // again and takes the differences in place (the outbox's check-ins among them).
+    try {
+        for (TableCursor* c : {&sessions, &checkins, &members, &nets})
+            c->resync();
+    } catch (const Error&) {
+        // Lost again: the link is offline once more and says so; the next return reads again.
+    }
+    if (m_view && !refused.isEmpty())
+        m_view->tellShared(QStringLiteral("Sent now that the shared database is back: ") +
+                           refused.join(QStringLiteral("; ")));
 }
 
 void DataModule::openLocalNetTables()

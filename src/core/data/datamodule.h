@@ -93,6 +93,8 @@ public:
     QStringList quickSearchItems() const;
     // Shows the number of check-ins of the current session on the main window.
     void showCheckinCount();
+    // Shows on the main window whether the shared database is reached; nothing on net.db.
+    void showSharedState();
 
     const AppPaths& paths() const { return m_paths; }
 
@@ -101,6 +103,7 @@ private:
     // Opens the net tables on the server shared.ini names, or on net.db.
     void openNetTables();
     void openLocalNetTables();
+    void sharedReconnected(const QStringList& refused);
     void useStore(RowStore* store);
     QStringList licenceTables() const;
     void connectRules();

@@ -96,30 +96,64 @@ qint64 Outbox::add(const QString& uid, const QString& table, const QStringList& 
     return m_db.lastInsertRowId();
 }
 
+namespace {
+
+// The row at the statement's current step (seq, uid, tbl, fields, vals).
+OutboxRow readRow(const Statement& st, const QString& path)
+{
+    OutboxRow row;
+    row.seq = st.integer(0);
+    row.uid = st.text(1);
+    row.table = st.text(2);
+    QJsonArray fields;
+    QJsonArray values;
+    const bool readable = parseArray(st.text(3), &fields) && parseArray(st.text(4), &values);
+    for (const QJsonValue& f : std::as_const(fields))
+        row.fields << f.toString();
+    for (const QJsonValue& v : std::as_const(values))
+        row.values << fromJson(v);
+    // A row that cannot be read back is told, never dropped: it is a station's check-in.
+    if (!readable || row.fields.isEmpty() || row.fields.size() != row.values.size())
+        throw DbError(path + QStringLiteral(": the queued row ") + row.uid +
+                      QStringLiteral(" is damaged"));
+    return row;
+}
+
+QString valuesText(const QVariantList& values)
+{
+    QJsonArray vals;
+    for (const QVariant& v : values)
+        vals.append(toJson(v));
+    return QString::fromUtf8(QJsonDocument(vals).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
 std::vector<OutboxRow> Outbox::pending()
 {
     std::vector<OutboxRow> rows;
     Statement st =
         m_db.prepare(QStringLiteral("SELECT seq, uid, tbl, fields, vals FROM outbox ORDER BY seq"));
-    while (st.step()) {
-        OutboxRow row;
-        row.seq = st.integer(0);
-        row.uid = st.text(1);
-        row.table = st.text(2);
-        QJsonArray fields;
-        QJsonArray values;
-        const bool readable = parseArray(st.text(3), &fields) && parseArray(st.text(4), &values);
-        for (const QJsonValue& f : std::as_const(fields))
-            row.fields << f.toString();
-        for (const QJsonValue& v : std::as_const(values))
-            row.values << fromJson(v);
-        // A row that cannot be read back is told, never dropped: it is a station's check-in.
-        if (!readable || row.fields.isEmpty() || row.fields.size() != row.values.size())
-            throw DbError(m_db.path() + QStringLiteral(": the queued row ") + row.uid +
-                          QStringLiteral(" is damaged"));
-        rows.push_back(std::move(row));
-    }
+    while (st.step())
+        rows.push_back(readRow(st, m_db.path()));
     return rows;
+}
+
+std::optional<OutboxRow> Outbox::find(qint64 seq)
+{
+    Statement st = m_db.prepare(
+        QStringLiteral("SELECT seq, uid, tbl, fields, vals FROM outbox WHERE seq = ?"));
+    st.bind(1, seq);
+    if (!st.step())
+        return std::nullopt;
+    return readRow(st, m_db.path());
+}
+
+void Outbox::update(qint64 seq, const QVariantList& values)
+{
+    Statement st = m_db.prepare(QStringLiteral("UPDATE outbox SET vals = ? WHERE seq = ?"));
+    st.bindAll({valuesText(values), seq});
+    st.run();
 }
 
 void Outbox::remove(const QString& uid)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 namespace vandrel::data {
@@ -37,6 +38,10 @@ public:
                const QVariantList& values);
     // Every row waiting, oldest first.
     std::vector<OutboxRow> pending();
+    // The row queued as seq; nothing when it is not waiting (any more).
+    std::optional<OutboxRow> find(qint64 seq);
+    // New values for a waiting row, in the order of its fields (a flag ticked before it went).
+    void update(qint64 seq, const QVariantList& values);
     // Drops a row once the shared database holds it (or has refused it for good).
     void remove(const QString& uid);
     int count();

@@ -229,6 +229,25 @@ PgConnection::~PgConnection()
     close();
 }
 
+PgConnection::PgConnection(PgConnection&& other) noexcept
+    : m_conn(std::exchange(other.m_conn, nullptr)), m_server(std::move(other.m_server))
+{}
+
+PgConnection& PgConnection::operator=(PgConnection&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_conn = std::exchange(other.m_conn, nullptr);
+        m_server = std::move(other.m_server);
+    }
+    return *this;
+}
+
+bool PgConnection::isBroken() const
+{
+    return m_conn && PQstatus(m_conn) == CONNECTION_BAD;
+}
+
 void PgConnection::open(const SharedDbSettings& settings)
 {
     close();

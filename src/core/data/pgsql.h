@@ -95,12 +95,18 @@ public:
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
+    // A connection opened on a helper thread is handed to the thread that uses it.
+    PgConnection(PgConnection&& other) noexcept;
+    PgConnection& operator=(PgConnection&& other) noexcept;
 
     // Connects, waiting at most a few seconds for a server that does not answer. Throws
     // DbError naming the server, with libpq's reason and, where one helps, what to do.
     void open(const SharedDbSettings& settings);
     void close();
     bool isOpen() const { return m_conn != nullptr; }
+    // The connection was open and is lost: the server went, or the network between. A
+    // statement that failed meanwhile may or may not have been carried out.
+    bool isBroken() const;
     // "host:port/database" of this connection, for messages.
     const QString& server() const { return m_server; }
 

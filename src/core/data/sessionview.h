@@ -27,6 +27,15 @@ public:
     {
         setQuickSearchItems(items());
     }
+    // The shared database's state (connected, or offline with check-ins waiting); a station
+    // on its own net.db is never told.
+    virtual void showSharedState(const QString& text, bool offline)
+    {
+        (void)text;
+        (void)offline;
+    }
+    // What the operator must hear about check-ins sent when the shared database came back.
+    virtual void tellShared(const QString& text) { (void)text; }
 };
 
 } // namespace vandrel::data

@@ -1,26 +1,170 @@
 #include "core/data/sharedlink.h"
 
 #include "core/app/errors.h"
+#include "core/data/fields.h"
 #include "core/data/sharedschema.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QUuid>
 
 namespace vandrel::data {
 
-SharedLink::SharedLink(SharedDbSettings settings, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings)),
-      m_store(std::make_unique<PgRowStore>(m_rows, m_settings))
-{}
+namespace {
+
+constexpr int DefaultRetryMs = 3000;
+
+bool isProvisional(qint64 rowid)
+{
+    return rowid >= provisionalRowidBase;
+}
+
+} // namespace
+
+// The link's rows as the cursors see them: the server's while online; while offline, new
+// check-ins go to the outbox and everything else is refused with the reason.
+class SharedStore : public RowStore
+{
+public:
+    SharedStore(SharedLink& link, PgRowStore& server) : m_link(link), m_server(server) {}
+
+    bool isOpen() const override { return m_link.isOpen(); }
+
+    std::vector<StoredRow> select(const RowQuery& query, const QVariantList& key, int limit,
+                                  bool* more) override
+    {
+        return online([&] { return m_server.select(query, key, limit, more); });
+    }
+
+    std::optional<StoredRow> selectRow(const RowQuery& query, qint64 rowid) override
+    {
+        return online([&] { return m_server.selectRow(query, rowid); });
+    }
+
+    std::optional<qint64> insert(const QString& table, const QList<FieldDef>& fields,
+                                 const QVariantList& values) override
+    {
+        if (table != field::checkins::table)
+            return online([&] { return m_server.insert(table, fields, values); });
+        QStringList names;
+        for (const FieldDef& def : fields)
+            names << def.name;
+        // Made before the first try: if that try's answer is lost, the resend is known.
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (m_link.isOnline()) {
+            try {
+                bool known = false;
+                return m_server.insertWithUid(table, names, values, uid, &known);
+            } catch (const DbError& e) {
+                m_link.noteFailure(e.text());
+                if (m_link.isOnline())
+                    throw;
+                // Lost on the way: it may be stored or not; the outbox sends it again.
+            }
+        }
+        const qint64 seq = m_link.m_outbox.add(uid, table, names, values);
+        Q_EMIT m_link.stateChanged();
+        return provisionalRowidBase + seq;
+    }
+
+    void update(const QString& table, const QList<FieldDef>& fields, qint64 rowid,
+                const QVariantList& values) override
+    {
+        if (isProvisional(rowid)) {
+            if (!m_link.m_outbox.find(rowid - provisionalRowidBase))
+                throw DbError(table + QStringLiteral(": that check-in has been sent already"));
+            m_link.m_outbox.update(rowid - provisionalRowidBase, values);
+            return;
+        }
+        online([&] {
+            m_server.update(table, fields, rowid, values);
+            return 0;
+        });
+    }
+
+    void remove(const QString& table, qint64 rowid) override
+    {
+        if (isProvisional(rowid)) {
+            if (const std::optional<OutboxRow> row =
+                    m_link.m_outbox.find(rowid - provisionalRowidBase))
+                m_link.m_outbox.remove(row->uid);
+            Q_EMIT m_link.stateChanged();
+            return;
+        }
+        online([&] {
+            m_server.remove(table, rowid);
+            return 0;
+        });
+    }
+
+    void begin() override
+    {
+        online([&] {
+            m_server.begin();
+            return 0;
+        });
+    }
+    void commit() override
+    {
+        online([&] {
+            m_server.commit();
+            return 0;
+        });
+    }
+    void rollback() noexcept override { m_server.rollback(); }
+
+    ReaderFactory helperReader() const override
+    {
+        return m_link.isOnline() ? m_server.helperReader() : ReaderFactory();
+    }
+
+private:
+    // Runs work against the server; refused while offline, and a lost connection goes offline.
+    template <typename Work> auto online(Work work) -> decltype(work())
+    {
+        if (!m_link.isOnline())
+            throw DbError(m_link.m_offlineReason);
+        try {
+            return work();
+        } catch (const DbError& e) {
+            m_link.noteFailure(e.text());
+            throw;
+        }
+    }
+
+    SharedLink& m_link;
+    PgRowStore& m_server;
+};
+
+SharedLink::SharedLink(SharedDbSettings settings, QString outboxPath, QObject* parent)
+    : QObject(parent), m_settings(std::move(settings)), m_outboxPath(std::move(outboxPath)),
+      m_server(std::make_unique<PgRowStore>(m_rows, m_settings)),
+      m_store(std::make_unique<SharedStore>(*this, *m_server)), m_retry(new QTimer(this))
+{
+    m_retry->setInterval(DefaultRetryMs);
+    connect(m_retry, &QTimer::timeout, this, &SharedLink::tryReconnect);
+}
 
 SharedLink::~SharedLink()
 {
     close();
 }
 
+RowStore& SharedLink::store()
+{
+    return *m_store;
+}
+
+void SharedLink::setRetryInterval(int ms)
+{
+    m_retry->setInterval(ms);
+}
+
 void SharedLink::open()
 {
     close();
     try {
+        m_outbox.open(m_outboxPath);
         m_rows.open(m_settings);
         migrateShared(m_rows);
         m_listener.open(m_settings);
@@ -29,16 +173,58 @@ void SharedLink::open()
         close();
         throw;
     }
-    m_notifier = new QSocketNotifier(m_listener.socket(), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &SharedLink::readNotifications);
+    m_open = true;
+    m_online = true;
+    m_offlineReason.clear();
+    listenOn();
+    // Check-ins a run that ended offline left behind.
+    QStringList refused;
+    if (!sendOutbox(&refused))
+        return;
+    if (!refused.isEmpty())
+        Q_EMIT reconnected(refused);
 }
 
 void SharedLink::close()
 {
+    m_retry->stop();
+    joinReconnector();
     delete m_notifier;
     m_notifier = nullptr;
     m_listener.close();
     m_rows.close();
+    m_outbox.close();
+    m_open = false;
+    m_online = false;
+}
+
+void SharedLink::joinReconnector()
+{
+    if (m_reconnector.joinable())
+        m_reconnector.join();
+}
+
+int SharedLink::waiting()
+{
+    return m_outbox.isOpen() ? m_outbox.count() : 0;
+}
+
+QString SharedLink::stateText()
+{
+    if (m_online)
+        return QStringLiteral("Shared database: ") + serverName(m_settings);
+    const int n = waiting();
+    return QStringLiteral("OFFLINE: the shared database cannot be reached. ") +
+           (n == 1 ? QStringLiteral("1 check-in waits")
+                   : QString::number(n) + QStringLiteral(" check-ins wait")) +
+           QStringLiteral(" to be sent.");
+}
+
+void SharedLink::listenOn()
+{
+    delete m_notifier;
+    m_notifier = new QSocketNotifier(m_listener.socket(), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SharedLink::readNotifications);
 }
 
 void SharedLink::readNotifications()
@@ -47,9 +233,7 @@ void SharedLink::readNotifications()
     try {
         received = m_listener.consumeNotifications();
     } catch (const Error& e) {
-        // A socket that keeps reporting a broken connection would call again and again.
-        m_notifier->setEnabled(false);
-        Q_EMIT lost(e.text());
+        goOffline(e.text());
         return;
     }
     const int own = m_rows.backendPid();
@@ -63,6 +247,103 @@ void SharedLink::readNotifications()
         if (ok)
             Q_EMIT changed(parts.at(0), rowid);
     }
+}
+
+void SharedLink::noteFailure(const QString& why)
+{
+    if (m_online && (m_rows.isBroken() || !m_rows.isOpen()))
+        goOffline(why);
+}
+
+void SharedLink::goOffline(const QString& why)
+{
+    if (!m_online)
+        return;
+    m_online = false;
+    m_offlineReason =
+        why + QStringLiteral("\nCheck-ins are kept at this station and sent when the shared "
+                             "database is back; other changes must wait until then.");
+    // The notifier would report the broken socket again and again.
+    delete m_notifier;
+    m_notifier = nullptr;
+    m_listener.close();
+    m_rows.close();
+    m_retry->start();
+    Q_EMIT stateChanged();
+}
+
+void SharedLink::tryReconnect()
+{
+    if (m_online || !m_open || m_reconnector.joinable())
+        return;
+    // Connecting waits for the network: a helper does it, the window goes on.
+    m_reconnector = std::thread([this, settings = m_settings] {
+        auto rows = std::make_shared<PgConnection>();
+        auto listener = std::make_shared<PgConnection>();
+        try {
+            rows->open(settings);
+            listener->open(settings);
+            listener->listen(sharedChangesChannel);
+        } catch (const std::exception&) {
+            rows.reset();
+            listener.reset();
+        }
+        try {
+            m_inbox.post([this, rows, listener] { takeReconnection(rows, listener); });
+        } catch (...) {
+            // Out of memory: the next try comes with the timer.
+        }
+    });
+}
+
+void SharedLink::takeReconnection(const std::shared_ptr<PgConnection>& rows,
+                                  const std::shared_ptr<PgConnection>& listener)
+{
+    joinReconnector();
+    if (!rows || !m_open || m_online)
+        return; // not yet: the timer tries again
+    m_rows = std::move(*rows);
+    m_listener = std::move(*listener);
+    m_retry->stop();
+    m_online = true;
+    m_offlineReason.clear();
+    listenOn();
+    QStringList refused;
+    if (!sendOutbox(&refused))
+        return; // lost again on the way: offline once more, the rest still waits
+    Q_EMIT stateChanged();
+    Q_EMIT reconnected(refused);
+}
+
+bool SharedLink::sendOutbox(QStringList* refused)
+{
+    std::vector<OutboxRow> rows;
+    try {
+        rows = m_outbox.pending();
+    } catch (const DbError& e) {
+        refused->append(e.text());
+        return true;
+    }
+    for (const OutboxRow& row : rows) {
+        try {
+            bool known = false;
+            const std::optional<qint64> stored =
+                m_server->insertWithUid(row.table, row.fields, row.values, row.uid, &known);
+            if (!stored && !known) {
+                const qsizetype call = row.fields.indexOf(field::checkins::callsign);
+                refused->append((call >= 0 ? row.values.at(call).toString() : row.uid) +
+                                QStringLiteral(": Duplicate entry ignored"));
+            }
+            m_outbox.remove(row.uid);
+        } catch (const DbError& e) {
+            noteFailure(e.text());
+            if (!m_online)
+                return false;
+            // Refused for good: said, and kept, so that nothing typed is lost unseen.
+            refused->append(e.text());
+        }
+    }
+    return true;
 }
 
 } // namespace vandrel::data

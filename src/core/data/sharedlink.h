@@ -1,53 +1,108 @@
 #pragma once
 
+#include "core/app/threadinbox.h"
+#include "core/data/outbox.h"
 #include "core/data/pgrowstore.h"
 #include "core/data/pgsql.h"
 
 #include <QObject>
+#include <QStringList>
 #include <memory>
+#include <thread>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace vandrel::data {
+
+class SharedStore;
 
 // A station's link to the club's shared net database: one connection that reads and stores the
 // rows, and a second that listens for the changes every station's writes announce. Each change
 // another station made comes out as changed(); this station's own are left out, its cursors
 // have them already.
+//
+// When the server cannot be reached during a net the link goes offline: check-ins go to the
+// station's outbox (an SQLite file of its own) and show at once with a provisional row
+// identifier, other writes and reads are refused with a message saying why, and a helper thread
+// tries to connect again every few seconds. Back online, the outbox is sent once and in order
+// (each check-in under the identifier the station made for it, so one whose first try reached
+// the server is not stored twice), and reconnected() tells what the server refused then.
 class SharedLink : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit SharedLink(SharedDbSettings settings, QObject* parent = nullptr);
+    SharedLink(SharedDbSettings settings, QString outboxPath, QObject* parent = nullptr);
     ~SharedLink() override;
     SharedLink(const SharedLink&) = delete;
     SharedLink& operator=(const SharedLink&) = delete;
 
-    // Connects both, brings the tables up to date and starts listening, waiting a few seconds
-    // at most for a server that does not answer. Throws DbError naming the server.
+    // Connects both, brings the tables up to date, starts listening and sends what a run
+    // that ended offline left in the outbox, waiting a few seconds at most for a server that
+    // does not answer. Throws DbError naming the server.
     void open();
     void close();
-    bool isOpen() const { return m_rows.isOpen(); }
+    // In use, online or offline.
+    bool isOpen() const { return m_open; }
+    bool isOnline() const { return m_online; }
+    // Why the server cannot be reached; empty while online.
+    const QString& offlineReason() const { return m_offlineReason; }
+    // Check-ins waiting in the outbox.
+    int waiting();
+    // What the main window shows of the link.
+    QString stateText();
 
     const SharedDbSettings& settings() const { return m_settings; }
     PgConnection& connection() { return m_rows; }
-    RowStore& store() { return *m_store; }
+    RowStore& store();
+
+    // How long offline waits between tries to connect again.
+    void setRetryInterval(int ms);
 
 Q_SIGNALS:
     // A row of table was stored, changed or deleted by another station.
     void changed(const QString& table, qint64 rowid);
-    // The listening connection broke; why says so, naming the server.
-    void lost(const QString& why);
+    // Online or offline, or the number of check-ins waiting, changed.
+    void stateChanged();
+    // Back online with the outbox sent; the rows changed meanwhile must be read again.
+    // refused holds what the server would not take, one text per check-in (a station checked
+    // in meanwhile at another station is one).
+    void reconnected(const QStringList& refused);
 
 private:
+    friend class SharedStore;
+
     void readNotifications();
+    void listenOn();
+    // The connection failed under a statement: offline, with that reason, when it is lost.
+    void noteFailure(const QString& why);
+    void goOffline(const QString& why);
+    void tryReconnect();
+    void takeReconnection(const std::shared_ptr<PgConnection>& rows,
+                          const std::shared_ptr<PgConnection>& listener);
+    // Sends the outbox oldest first; false when the connection was lost on the way.
+    bool sendOutbox(QStringList* refused);
+    void joinReconnector();
 
     SharedDbSettings m_settings;
     PgConnection m_rows;
     PgConnection m_listener;
-    std::unique_ptr<PgRowStore> m_store;
+    Outbox m_outbox;
+    QString m_outboxPath;
+    std::unique_ptr<PgRowStore> m_server;
+    std::unique_ptr<SharedStore> m_store;
     QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_retry = nullptr;
+    bool m_open = false;
+    bool m_online = false;
+    QString m_offlineReason;
+    ThreadInbox m_inbox; // the reconnector's hand-back; outlives it
+    std::thread m_reconnector;
 };
+
+// Row identifiers from here on are check-ins waiting in the outbox: they sort after every row
+// the server gave, in the order they were queued.
+inline constexpr qint64 provisionalRowidBase = qint64(1) << 62;
 
 } // namespace vandrel::data

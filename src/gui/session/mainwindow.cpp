@@ -267,6 +267,15 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     statuslbl->setTextFormat(Qt::PlainText);
     statuslbl->setWordWrap(true);
     statuslbl->setAccessibleDescription(QStringLiteral("Last message"));
+    // Whether the shared database is reached, and what waits to be sent: shown only on a
+    // shared net, where it matters on the air.
+    sharedlbl = new QLabel(tab);
+    sharedlbl->setObjectName(QStringLiteral("sharedlbl"));
+    sharedlbl->setTextFormat(Qt::PlainText);
+    sharedlbl->setWordWrap(true);
+    sharedlbl->setAccessibleDescription(QStringLiteral("Shared database"));
+    sharedlbl->hide();
+    right->addWidget(sharedlbl);
     right->addSpacing(12);
     right->addWidget(srcLabel);
     right->addWidget(srcbox);
@@ -592,6 +601,30 @@ void MainWindow::setStatus(const QString& text)
     }
 }
 
+void MainWindow::showSharedState(const QString& text, bool offline)
+{
+    const bool wasOffline = sharedlbl->property("offline").toBool();
+    sharedlbl->setText(text);
+    sharedlbl->setProperty("offline", offline);
+    sharedlbl->setStyleSheet(offline ? QStringLiteral("QLabel { background: #b00020; color: white; "
+                                                      "font-weight: bold; padding: 2px; }")
+                                     : QString());
+    sharedlbl->show();
+    QAccessibleEvent changed(sharedlbl, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+    // Losing the server, or getting it back, is worth hearing wherever the keyboard is.
+    if (offline != wasOffline) {
+        QAccessibleEvent alert(sharedlbl, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
+}
+
+void MainWindow::tellShared(const QString& text)
+{
+    // A message box would take the keys the operator is typing: the status line says it.
+    setStatus(text);
+}
+
 void MainWindow::showNetState()
 {
     const data::TableCursor& sess = m_dm->sessions;
@@ -670,6 +703,7 @@ bool MainWindow::runFirstShow()
     pages->setCurrentWidget(chktab);
     dm.checkins.first();
     dm.showCheckinCount();
+    dm.showSharedState();
     showNetState();
     refocus();
     m_formShown = true;

@@ -62,6 +62,8 @@ public:
     void refocus();
     // The status line under the Quick Search box: the last thing check-in entry said.
     void setStatus(const QString& text);
+    void showSharedState(const QString& text, bool offline) override;
+    void tellShared(const QString& text) override;
 
     // Start-up work of the first show; returns false when the program must stop (exit code
     // 5) because no settings were saved.
@@ -167,6 +169,7 @@ public:
     ValueLabel* chknum = nullptr;
     QLabel* statelbl = nullptr;  // running or closed, for the session shown
     QLabel* statuslbl = nullptr; // the last check-in message
+    QLabel* sharedlbl = nullptr; // the shared database reached or not; shown on a shared net
     DataGrid* chkgrid = nullptr;
     DataGrid* membergrid = nullptr;
     QToolButton* findbtn = nullptr;

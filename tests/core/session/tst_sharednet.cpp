@@ -1,9 +1,11 @@
 // Two stations logging one net on a private PostgreSQL server: what one stores shows at the
 // other without anything done there, and the server's rules settle what both do at once.
 #include "core/app/clock.h"
+#include "core/app/errors.h"
 #include "core/app/runstate.h"
 #include "core/app/shareddb.h"
 #include "core/data/datamodule.h"
+#include "core/data/outbox.h"
 #include "core/data/sharedlink.h"
 #include "core/session/checkinentry.h"
 #include "core/session/sessionworkflow.h"
@@ -60,6 +62,8 @@ private Q_SLOTS:
     void init();
     void storedAtOneShownAtTheOther();
     void serverOutOfReachAtStart();
+    void checkinsKeptWhileTheServerIsDown();
+    void outboxSentOnceWhateverHappenedMeanwhile();
 
 private:
     SharedDbSettings settings() const { return m_server->superuserSettings(u"net"_s); }
@@ -155,6 +159,112 @@ void TestSharedNet::serverOutOfReachAtStart()
     s.workflow.startSession(u"Net"_s, {}, u"HAM"_s);
     QCOMPARE(s.entry.addAsTyped(u"K9XYZ"_s).result, Result::Added);
     QVERIFY(sharedTransferRefusal(s.dm).isEmpty());
+}
+
+void TestSharedNet::checkinsKeptWhileTheServerIsDown()
+{
+    auto a = std::make_unique<Station>(settings());
+    Station b(settings());
+    a->dm.sharedLink()->setRetryInterval(100);
+    b.dm.sharedLink()->setRetryInterval(100);
+    const QString id = a->workflow.startSession(u"Net"_s, {}, u"HAM"_s);
+    QTRY_COMPARE(b.dm.sessions.text(u"session"_s), id);
+    QCOMPARE(a->entry.addAsTyped(u"K1AAA"_s).result, Result::Added);
+
+    // The server stops in the middle of the net; five stations check in at one station.
+    m_server->stop();
+    const QStringList five{u"W1A"_s, u"W1B"_s, u"W1C"_s, u"W1D"_s, u"W1E"_s};
+    for (const QString& call : five)
+        QCOMPARE(a->entry.addAsTyped(call).result, Result::Added);
+    data::SharedLink& link = *a->dm.sharedLink();
+    QVERIFY(!link.isOnline());
+    QCOMPARE(link.waiting(), 5);
+    QVERIFY2(link.stateText().contains(u"OFFLINE"_s) && link.stateText().contains(u"5 check-ins"_s),
+             qPrintable(link.stateText()));
+    QCOMPARE(calls(a->dm.checkins), QStringList{u"K1AAA"_s} + five);
+    // The station still refuses a duplicate on its own, and a change it cannot keep says why.
+    QCOMPARE(a->entry.addAsTyped(u"W1A"_s).result, Result::Duplicate);
+    a->dm.members.append();
+    a->dm.members.setValue(u"callsign"_s, u"K2NEW"_s);
+    QVERIFY_THROWS_EXCEPTION(DbError, a->dm.members.post());
+    a->dm.members.cancel();
+
+    // Back: the five are sent once and in order, and both stations show the same list.
+    QVERIFY(m_server->start().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(link.isOnline(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(b.dm.sharedLink()->isOnline(), 15000);
+    QCOMPARE(link.waiting(), 0);
+    const QStringList all = QStringList{u"K1AAA"_s} + five;
+    QTRY_COMPARE(calls(a->dm.checkins), all);
+    QTRY_COMPARE(calls(b.dm.checkins), all);
+    QCOMPARE(link.connection()
+                 .scalar(u"SELECT string_agg(callsign, ' ' ORDER BY rowid) FROM "
+                         u"checkin"_s)
+                 .toString(),
+             all.join(u' '));
+
+    // A run that ends offline leaves its check-ins in the station's outbox for the next.
+    m_server->stop();
+    QCOMPARE(a->entry.addAsTyped(u"W1F"_s).result, Result::Added);
+    const AppPaths paths = a->home.paths();
+    a->dm.closedb();
+    QVERIFY(m_server->start().isEmpty());
+    FixedClock clock(kStart);
+    data::DataModule again(paths, clock);
+    again.opendb();
+    QVERIFY(again.isShared());
+    QCOMPARE(again.sharedLink()->waiting(), 0);
+    QTRY_COMPARE(calls(b.dm.checkins), all + QStringList{u"W1F"_s});
+}
+
+void TestSharedNet::outboxSentOnceWhateverHappenedMeanwhile()
+{
+    Station a(settings());
+    a.dm.sharedLink()->setRetryInterval(60000);
+    a.workflow.startSession(u"Net"_s, {}, u"HAM"_s);
+    const QString session = a.dm.sessions.text(u"session"_s);
+    const QString date = a.dm.sessions.text(u"date"_s);
+    m_server->stop();
+    for (const char* call : {"K9XYZ", "W1AW", "N0NEW"})
+        QCOMPARE(a.entry.addAsTyped(QString::fromLatin1(call)).result, Result::Added);
+    data::SharedLink& link = *a.dm.sharedLink();
+    QCOMPARE(link.waiting(), 3);
+    QVERIFY(m_server->start().isEmpty());
+
+    // Meanwhile another station checked K9XYZ in, and W1AW's first try had reached the
+    // server although its answer never came back (the same row under the same uid).
+    data::Outbox box;
+    box.open(a.home.paths().file(u"outbox.db"_s));
+    const std::vector<data::OutboxRow> queued = box.pending();
+    box.close();
+    QCOMPARE(queued.size(), std::size_t(3));
+    data::PgConnection other;
+    other.open(settings());
+    other.exec(u"INSERT INTO checkin (callsign, session, date, seq) VALUES ('K9XYZ', $1, $2, "
+               u"now())"_s,
+               {session, date});
+    QStringList fields = queued[1].fields;
+    QStringList marks;
+    QVariantList values = queued[1].values;
+    for (int i = 0; i < fields.size(); ++i) {
+        fields[i] = fields[i].toLower();
+        marks << u"$%1"_s.arg(i + 1);
+    }
+    values << queued[1].uid;
+    other.exec(u"INSERT INTO checkin ("_s + fields.join(u", "_s) + u", uid) VALUES ("_s +
+                   marks.join(u", "_s) + u", $%1)"_s.arg(fields.size() + 1),
+               values);
+
+    QSignalSpy back(&link, &data::SharedLink::reconnected);
+    link.setRetryInterval(50);
+    QTRY_VERIFY_WITH_TIMEOUT(link.isOnline(), 15000);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back[0][0].toStringList(), QStringList{u"K9XYZ: Duplicate entry ignored"_s});
+    QCOMPARE(link.waiting(), 0);
+    QCOMPARE(other.scalar(u"SELECT string_agg(callsign, ' ' ORDER BY callsign) FROM checkin"_s)
+                 .toString(),
+             u"K9XYZ N0NEW W1AW"_s);
+    QTRY_COMPARE(calls(a.dm.checkins), (QStringList{u"K9XYZ"_s, u"W1AW"_s, u"N0NEW"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestSharedNet)

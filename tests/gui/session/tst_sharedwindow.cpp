@@ -1,0 +1,124 @@
+// The main window of a station on a shared net: two programs on one private PostgreSQL server,
+// one operator's check-in shown at the other, and the window saying when the server is gone
+// and how many check-ins wait.
+#include "core/app/runstate.h"
+#include "core/app/settings.h"
+#include "core/app/shareddb.h"
+#include "core/data/datamodule.h"
+#include "core/data/sharedlink.h"
+#include "gui/runningprogram.h"
+#include "gui/session/mainwindow.h"
+#include "gui/session/quicksearchbox.h"
+#include "gui/widgets/fieldwidgets.h"
+#include "pgfixture.h"
+#include "pgtestserver.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+#include <memory>
+
+using namespace vandrel;
+using namespace vandrel::gui;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime kEvening(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
+
+// A program whose home chooses the shared server, with its organisation saved already.
+std::unique_ptr<test::RunningProgram> station(const SharedDbSettings& server)
+{
+    auto app = std::make_unique<test::RunningProgram>(kEvening);
+    RunState run;
+    Settings s(app->paths(), run);
+    s.loadcfg();
+    s.record().orgname = QByteArrayLiteral("River City ARC");
+    s.record().defmode = 1;
+    s.savecfg();
+    saveSharedDbChoice(app->paths(), {true, server});
+    return app;
+}
+
+void enter(MainWindow& w, const QString& typed)
+{
+    QTest::keyClicks(w.srcbox, typed);
+    QTest::keyClick(w.srcbox, Qt::Key_Return, Qt::ControlModifier); // as typed
+}
+
+} // namespace
+
+class TestSharedWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void twoStationsOneNet();
+
+private:
+    std::unique_ptr<test::PgTestServer> m_server;
+};
+
+void TestSharedWindow::initTestCase()
+{
+    if (const QString why = test::PgTestServer::unavailableReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    m_server = std::make_unique<test::PgTestServer>();
+    QString error = m_server->start();
+    if (error.isEmpty())
+        error = m_server->runSql(u"CREATE DATABASE net"_s);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    test::useServerEnvironment(*m_server);
+}
+
+void TestSharedWindow::twoStationsOneNet()
+{
+    const SharedDbSettings server = m_server->superuserSettings(u"net"_s);
+    auto a = station(server);
+    auto b = station(server);
+    QVERIFY(a->start());
+    QVERIFY(b->start());
+    QVERIFY2(a->prompter.messages.isEmpty(), qPrintable(a->prompter.messages.join(u'\n')));
+    MainWindow& wa = a->mainWindow();
+    MainWindow& wb = b->mainWindow();
+    QVERIFY(wa.sharedlbl->isVisible());
+    QCOMPARE(wa.sharedlbl->text(), u"Shared database: "_s + data::serverName(server));
+    for (auto* app : {a.get(), b.get()})
+        app->mainWindow().dataModule().sharedLink()->setRetryInterval(100);
+
+    // A session started at one station, and check-ins typed at both.
+    wa.dataModule().sessions.append();
+    wa.dataModule().sessions.setValue(u"session"_s, u"ABC"_s);
+    wa.dataModule().sessions.setValue(u"date"_s, u"07/03/2026"_s);
+    wa.dataModule().sessions.setValue(u"netname"_s, u"Shared Net"_s);
+    wa.dataModule().sessions.setValue(u"mod"_s, kEvening);
+    wa.dataModule().sessions.post();
+    QTRY_COMPARE(wb.netnametxt->text(), u"Shared Net"_s);
+    enter(wa, u"k1abc"_s);
+    enter(wb, u"w2def"_s);
+    QTRY_COMPARE(wa.chknum->text(), u"2"_s);
+    QTRY_COMPARE(wb.chknum->text(), u"2"_s);
+
+    // The server goes: the window says so, and how many check-ins wait.
+    m_server->stop();
+    enter(wa, u"n3ghi"_s);
+    QCOMPARE(wa.chknum->text(), u"3"_s);
+    QVERIFY2(wa.sharedlbl->text().startsWith(u"OFFLINE"_s), qPrintable(wa.sharedlbl->text()));
+    QVERIFY(wa.sharedlbl->text().contains(u"1 check-in waits"_s));
+    enter(wa, u"k4jkl"_s);
+    QVERIFY(wa.sharedlbl->text().contains(u"2 check-ins wait"_s));
+    QTRY_VERIFY(wb.sharedlbl->text().startsWith(u"OFFLINE"_s));
+
+    // Back: the waiting check-ins arrive at the other station, and both say so; what the
+    // Quick Search box holds is not touched by the rows read again.
+    const QString typed = wa.srcbox->lineEdit()->text();
+    QVERIFY(m_server->start().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(wa.sharedlbl->text().startsWith(u"Shared database"_s), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(wb.chknum->text(), u"4"_s, 15000);
+    QCOMPARE(wa.chknum->text(), u"4"_s);
+    QCOMPARE(wa.srcbox->lineEdit()->text(), typed);
+}
+
+QTEST_MAIN(TestSharedWindow)
+#include "tst_sharedwindow.moc"

@@ -20,14 +20,17 @@ QString twelveHour(const QString& stored)
 
 } // namespace
 
-QString netStateText(bool hasSession, bool running, const QString& stime, const QString& etime)
+QString netStateText(bool hasSession, bool running, const QString& stime, const QString& etime,
+                     bool runningElsewhere)
 {
     if (!hasSession)
         return {};
     if (running)
         return QStringLiteral("Net running since ") + twelveHour(stime);
     if (etime.trimmed().isEmpty())
-        return QStringLiteral("Net closed, no end time");
+        return runningElsewhere ? QStringLiteral("Net running since ") + twelveHour(stime) +
+                                      QStringLiteral(" at another station")
+                                : QStringLiteral("Net closed, no end time");
     return QStringLiteral("Net closed at ") + twelveHour(etime);
 }
 

@@ -629,10 +629,13 @@ void MainWindow::showNetState()
 {
     const data::TableCursor& sess = m_dm->sessions;
     const bool has = sess.isActive() && !sess.isEmpty();
+    const bool here =
+        has && m_workflow && m_workflow->isRunning(sess.text(sf::id), sess.text(sf::date));
+    // On a shared net today's session without an end time is another station's running net.
+    const bool elsewhere = has && !here && m_dm->isShared() &&
+                           sess.text(sf::date) == SessionWorkflow::dateText(m_ctx.clock.now());
     const QString text =
-        has ? netStateText(
-                  true, m_workflow && m_workflow->isRunning(sess.text(sf::id), sess.text(sf::date)),
-                  sess.text(sf::startTime), sess.text(sf::endTime))
+        has ? netStateText(true, here, sess.text(sf::startTime), sess.text(sf::endTime), elsewhere)
             : QString();
     if (statelbl->text() == text)
         return;

@@ -138,6 +138,10 @@ QuickSearchBox::QuickSearchBox(QWidget* parent) : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // Without a placeholder of its own the box makes its first item current when an empty
+    // roster gets rows (another station adding the first person), and Enter would then check
+    // that person in unasked.
+    setPlaceholderText(QStringLiteral("Quick Search"));
     // Sizing the box to its items would read every item of a big roster at the first show;
     // the box's width comes from its column anyway.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -508,27 +508,34 @@ void TestCheckinEntry::netState_data()
     QTest::addColumn<QString>("stime");
     QTest::addColumn<QString>("etime");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("elsewhere");
     QTest::newRow("running") << true << true << "19:02"
                              << ""
-                             << "Net running since 7:02 PM";
+                             << "Net running since 7:02 PM" << false;
     QTest::newRow("morning") << true << true << "9:05"
                              << ""
-                             << "Net running since 9:05 AM";
+                             << "Net running since 9:05 AM" << false;
     QTest::newRow("closed") << true << false << "19:02"
                             << "19:48"
-                            << "Net closed at 7:48 PM";
+                            << "Net closed at 7:48 PM" << false;
     QTest::newRow("midnight") << true << false << "23:30"
                               << "0:15"
-                              << "Net closed at 12:15 AM";
+                              << "Net closed at 12:15 AM" << false;
     QTest::newRow("never ended") << true << false << "19:02"
                                  << ""
-                                 << "Net closed, no end time";
+                                 << "Net closed, no end time" << false;
     QTest::newRow("hand-typed end") << true << false << ""
                                     << "late"
-                                    << "Net closed at late";
+                                    << "Net closed at late" << false;
     QTest::newRow("no session") << false << false << ""
                                 << ""
-                                << "";
+                                << "" << false;
+    QTest::newRow("another station's") << true << false << "19:02"
+                                       << ""
+                                       << "Net running since 7:02 PM at another station" << true;
+    QTest::newRow("another station's, ended") << true << false << "19:02"
+                                              << "19:48"
+                                              << "Net closed at 7:48 PM" << true;
 }
 
 void TestCheckinEntry::netState()
@@ -538,7 +545,8 @@ void TestCheckinEntry::netState()
     QFETCH(QString, stime);
     QFETCH(QString, etime);
     QFETCH(QString, shown);
-    QCOMPARE(netStateText(hasSession, running, stime, etime), shown);
+    QFETCH(bool, elsewhere);
+    QCOMPARE(netStateText(hasSession, running, stime, etime, elsewhere), shown);
 }
 
 void TestCheckinEntry::serviceModeChoosesTable()

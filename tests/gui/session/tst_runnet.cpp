@@ -114,6 +114,7 @@ private Q_SLOTS:
     void wholeNet();
     void longControllerStartsAndEndsSession();
     void anotherStationsRowsWhileTyping();
+    void firstPersonFromElsewhereIsNotPickedForEnter();
 };
 
 void TestRunNet::wholeNet()
@@ -322,6 +323,31 @@ void TestRunNet::anotherStationsRowsWhileTyping()
     QCOMPARE(f.db(QStringLiteral("SELECT group_concat(callsign, ' ') FROM (SELECT callsign FROM "
                                  "checkin WHERE session = 'OLD1' ORDER BY rowid)")),
              QStringLiteral("N0OLD N0LATE K9XYZ"));
+}
+
+void TestRunNet::firstPersonFromElsewhereIsNotPickedForEnter()
+{
+    // The roster empties and gets its first person again from another station while the
+    // Quick Search box is empty: the box stays empty, and Enter checks in nobody.
+    Fixture f;
+    QVERIFY(f.app.start());
+    MainWindow& w = f.w();
+    data::DataModule& dm = w.dataModule();
+    data::DataModule other(f.app.paths(), f.clock);
+    other.opendb();
+    const qint64 gone = f.db(QStringLiteral("SELECT rowid FROM members")).toLongLong();
+    other.members.remove();
+    dm.takeChangeFromElsewhere(QStringLiteral("members"), gone);
+    QCOMPARE(w.srcbox->count(), 0);
+    other.members.append();
+    other.members.setValue(QStringLiteral("callsign"), QStringLiteral("W5ABC"));
+    other.members.setValue(QStringLiteral("Name"), QStringLiteral("Amy Able"));
+    other.members.post();
+    dm.takeChangeFromElsewhere(QStringLiteral("members"), other.netDb.lastInsertRowId());
+    QCOMPARE(w.srcbox->count(), 1);
+    QCOMPARE(w.srcbox->lineEdit()->text(), QString());
+    QTest::keyClick(w.srcbox, Qt::Key_Return);
+    QCOMPARE(w.chknum->text(), QStringLiteral("1"));
 }
 
 void TestRunNet::longControllerStartsAndEndsSession()

@@ -92,9 +92,11 @@ void TestSharedWindow::twoStationsOneNet()
     wa.dataModule().sessions.setValue(u"session"_s, u"ABC"_s);
     wa.dataModule().sessions.setValue(u"date"_s, u"07/03/2026"_s);
     wa.dataModule().sessions.setValue(u"netname"_s, u"Shared Net"_s);
+    wa.dataModule().sessions.setValue(u"stime"_s, u"19:05"_s);
     wa.dataModule().sessions.setValue(u"mod"_s, kEvening);
     wa.dataModule().sessions.post();
     QTRY_COMPARE(wb.netnametxt->text(), u"Shared Net"_s);
+    QCOMPARE(wb.statelbl->text(), u"Net running since 7:05 PM at another station"_s);
     enter(wa, u"k1abc"_s);
     enter(wb, u"w2def"_s);
     QTRY_COMPARE(wa.chknum->text(), u"2"_s);

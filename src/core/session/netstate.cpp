@@ -29,7 +29,7 @@ QString netStateText(bool hasSession, bool running, const QString& stime, const 
         return QStringLiteral("Net running since ") + twelveHour(stime);
     if (etime.trimmed().isEmpty())
         return runningElsewhere ? QStringLiteral("Net running since ") + twelveHour(stime) +
-                                      QStringLiteral(" at another station")
+                                      QStringLiteral(" on the shared database")
                                 : QStringLiteral("Net closed, no end time");
     return QStringLiteral("Net closed at ") + twelveHour(etime);
 }

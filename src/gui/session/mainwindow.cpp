@@ -631,7 +631,7 @@ void MainWindow::showNetState()
     const bool has = sess.isActive() && !sess.isEmpty();
     const bool here =
         has && m_workflow && m_workflow->isRunning(sess.text(sf::id), sess.text(sf::date));
-    // On a shared net today's session without an end time is another station's running net.
+    // On a shared net today's session without an end time runs, whichever station started it.
     const bool elsewhere = has && !here && m_dm->isShared() &&
                            sess.text(sf::date) == SessionWorkflow::dateText(m_ctx.clock.now());
     const QString text =

@@ -25,12 +25,11 @@ QString netStateText(bool hasSession, bool running, const QString& stime, const 
 {
     if (!hasSession)
         return {};
-    if (running)
+    // On a shared net the net runs wherever it was started: the same words.
+    if (running || (runningElsewhere && etime.trimmed().isEmpty()))
         return QStringLiteral("Net running since ") + twelveHour(stime);
     if (etime.trimmed().isEmpty())
-        return runningElsewhere ? QStringLiteral("Net running since ") + twelveHour(stime) +
-                                      QStringLiteral(" on the shared database")
-                                : QStringLiteral("Net closed, no end time");
+        return QStringLiteral("Net closed, no end time");
     return QStringLiteral("Net closed at ") + twelveHour(etime);
 }
 

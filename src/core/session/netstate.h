@@ -8,8 +8,7 @@ namespace vandrel {
 // is the running one, "Net closed at 7:48 PM" once it has an end time. Times are stored as
 // 24-hour texts (19:02); a text that is no time is shown as it is. Empty for no session. On a
 // shared net, a session of today that this run did not start and no station has ended is
-// running all the same, wherever it was started: "Net running since 7:02 PM on the shared
-// database".
+// running all the same, wherever it was started (runningElsewhere).
 QString netStateText(bool hasSession, bool running, const QString& stime, const QString& etime,
                      bool runningElsewhere = false);
 

@@ -530,10 +530,9 @@ void TestCheckinEntry::netState_data()
     QTest::newRow("no session") << false << false << ""
                                 << ""
                                 << "" << false;
-    QTest::newRow("another station's")
-        << true << false << "19:02"
-        << ""
-        << "Net running since 7:02 PM on the shared database" << true;
+    QTest::newRow("another station's") << true << false << "19:02"
+                                       << ""
+                                       << "Net running since 7:02 PM" << true;
     QTest::newRow("another station's, ended") << true << false << "19:02"
                                               << "19:48"
                                               << "Net closed at 7:48 PM" << true;

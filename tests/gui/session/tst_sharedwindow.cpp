@@ -96,7 +96,7 @@ void TestSharedWindow::twoStationsOneNet()
     wa.dataModule().sessions.setValue(u"mod"_s, kEvening);
     wa.dataModule().sessions.post();
     QTRY_COMPARE(wb.netnametxt->text(), u"Shared Net"_s);
-    QCOMPARE(wb.statelbl->text(), u"Net running since 7:05 PM on the shared database"_s);
+    QCOMPARE(wb.statelbl->text(), u"Net running since 7:05 PM"_s);
     enter(wa, u"k1abc"_s);
     enter(wb, u"w2def"_s);
     QTRY_COMPARE(wa.chknum->text(), u"2"_s);

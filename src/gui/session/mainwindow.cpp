@@ -324,6 +324,8 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     const QMargins margins = right->contentsMargins();
     statuslbl->setFixedSize(360 - margins.left() - margins.right(),
                             2 * statuslbl->fontMetrics().lineSpacing() + 2);
+    // The shared database's two lines, connected or not, keep the same room.
+    sharedlbl->setFixedSize(statuslbl->width(), 2 * sharedlbl->fontMetrics().lineSpacing() + 6);
     outer->addLayout(left, 1);
     outer->addWidget(rightPane);
 

@@ -25,11 +25,13 @@ QString netStateText(bool hasSession, bool running, const QString& stime, const 
 {
     if (!hasSession)
         return {};
-    // On a shared net the net runs wherever it was started: the same words.
-    if (running || (runningElsewhere && etime.trimmed().isEmpty()))
-        return QStringLiteral("Net running since ") + twelveHour(stime);
-    if (etime.trimmed().isEmpty())
+    // An end time is the last word, wherever it was stored: another station on a shared net
+    // may end the session this one started. There the net runs wherever it was started.
+    if (etime.trimmed().isEmpty()) {
+        if (running || runningElsewhere)
+            return QStringLiteral("Net running since ") + twelveHour(stime);
         return QStringLiteral("Net closed, no end time");
+    }
     return QStringLiteral("Net closed at ") + twelveHour(etime);
 }
 

@@ -5,7 +5,8 @@
 namespace vandrel {
 
 // What the main window says about the session it shows: "Net running since 7:02 PM" while it
-// is the running one, "Net closed at 7:48 PM" once it has an end time. Times are stored as
+// is the running one, "Net closed at 7:48 PM" once it has an end time (even the running one:
+// another station may have ended it). Times are stored as
 // 24-hour texts (19:02); a text that is no time is shown as it is. Empty for no session. On a
 // shared net, a session of today that this run did not start and no station has ended is
 // running all the same, wherever it was started (runningElsewhere).

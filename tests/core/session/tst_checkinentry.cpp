@@ -533,6 +533,9 @@ void TestCheckinEntry::netState_data()
     QTest::newRow("another station's") << true << false << "19:02"
                                        << ""
                                        << "Net running since 7:02 PM" << true;
+    QTest::newRow("this station's, ended by another") << true << true << "19:02"
+                                                      << "19:48"
+                                                      << "Net closed at 7:48 PM" << false;
     QTest::newRow("another station's, ended") << true << false << "19:02"
                                               << "19:48"
                                               << "Net closed at 7:48 PM" << true;

@@ -122,6 +122,19 @@ void TestSharedNet::storedAtOneShownAtTheOther()
     a.dm.checkins.edit();
     a.dm.checkins.setValue(u"traffic"_s, true); // stored at once
     QTRY_VERIFY(b.dm.checkins.valueAt(0, u"traffic"_s).toBool());
+    // Both stations edit the same check-in: the later store wins, and both show it.
+    a.dm.checkins.first();
+    b.dm.checkins.first();
+    a.dm.checkins.edit();
+    a.dm.checkins.setValue(u"name"_s, u"Jon Smith"_s);
+    b.dm.checkins.edit();
+    b.dm.checkins.setValue(u"name"_s, u"Johnny Smith"_s);
+    a.dm.checkins.post();
+    QTest::qWait(50); // A's change reaches B while B is still typing, and waits there
+    QCOMPARE(b.dm.checkins.text(u"name"_s), u"Johnny Smith"_s);
+    b.dm.checkins.post();
+    QTRY_COMPARE(a.dm.checkins.valueAt(0, u"name"_s).toString(), u"Johnny Smith"_s);
+    QCOMPARE(b.dm.checkins.valueAt(0, u"name"_s).toString(), u"Johnny Smith"_s);
     b.dm.checkins.last();
     b.dm.checkins.remove();
     QTRY_COMPARE(calls(a.dm.checkins), QStringList{u"K9XYZ"_s});

@@ -108,9 +108,9 @@ OutboxRow readRow(const Statement& st, const QString& path)
     QJsonArray fields;
     QJsonArray values;
     const bool readable = parseArray(st.text(3), &fields) && parseArray(st.text(4), &values);
-    for (const QJsonValue& f : std::as_const(fields))
+    for (const auto& f : std::as_const(fields))
         row.fields << f.toString();
-    for (const QJsonValue& v : std::as_const(values))
+    for (const auto& v : std::as_const(values))
         row.values << fromJson(v);
     // A row that cannot be read back is told, never dropped: it is a station's check-in.
     if (!readable || row.fields.isEmpty() || row.fields.size() != row.values.size())

@@ -126,6 +126,17 @@ void DataModule::openNetTables()
     if (choice.choice.useShared && choice.problem.isEmpty()) {
         auto link = std::make_unique<SharedLink>(choice.choice.server,
                                                  m_paths.file(QStringLiteral("outbox.db")));
+        // Connected before it opens: opening sends what a run that ended offline left, and
+        // tells what the server refused of it.
+        connect(link.get(), &SharedLink::changed, this, [this](const QString& table, qint64 rowid) {
+            // Reading the row may fail when the server just went; the link says so.
+            try {
+                takeChangeFromElsewhere(table, rowid);
+            } catch (const Error&) {
+            }
+        });
+        connect(link.get(), &SharedLink::stateChanged, this, &DataModule::showSharedState);
+        connect(link.get(), &SharedLink::reconnected, this, &DataModule::sharedReconnected);
         try {
             link->open();
         } catch (const Error& e) {
@@ -137,16 +148,6 @@ void DataModule::openNetTables()
             return;
         }
         m_shared = std::move(link);
-        connect(m_shared.get(), &SharedLink::changed, this,
-                [this](const QString& table, qint64 rowid) {
-                    // Reading the row may fail when the server just went; the link says so.
-                    try {
-                        takeChangeFromElsewhere(table, rowid);
-                    } catch (const Error&) {
-                    }
-                });
-        connect(m_shared.get(), &SharedLink::stateChanged, this, &DataModule::showSharedState);
-        connect(m_shared.get(), &SharedLink::reconnected, this, &DataModule::sharedReconnected);
         useStore(&m_shared->store());
         return;
     }
@@ -284,6 +285,8 @@ void DataModule::takeChangeFromElsewhere(const QString& table, qint64 rowid)
 
 bool DataModule::sessionIdTaken(const QString& id, const QString& date)
 {
+    if (m_shared && !m_shared->isOnline())
+        throw DbError(m_shared->offlineReason());
     if (m_shared)
         return m_shared->connection()
             .scalar(QStringLiteral("SELECT 1 FROM sessions WHERE session = $1 AND date = $2"),

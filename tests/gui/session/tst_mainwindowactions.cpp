@@ -516,9 +516,8 @@ void TestMainWindowActions::sharedDatabaseChoiceAtStart_data()
                       "user=pat\n")
         << QStringLiteral("Cannot connect to the shared database at 127.0.0.1:1/net") << true
         << false;
-    QTest::newRow("a file that cannot be used")
-        << QByteArray("[database]\nuse=shred\n") << QStringLiteral("\"use=shred\"") << false
-        << true;
+    QTest::newRow("a file that cannot be used") << QByteArray("[database]\nuse=shred\n")
+                                                << QStringLiteral("\"use=shred\"") << false << true;
 }
 
 void TestMainWindowActions::sharedDatabaseChoiceAtStart()

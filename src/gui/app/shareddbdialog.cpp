@@ -330,8 +330,9 @@ void SharedDbDialog::startCopy()
 
 void SharedDbDialog::setCopying(bool on)
 {
-    for (QWidget* w : {static_cast<QWidget*>(m_usebox), static_cast<QWidget*>(m_okbtn),
-                       static_cast<QWidget*>(m_cancelbtn)})
+    // The settings the copy uses stay as they are shown until it has ended.
+    const QList<QWidget*> controls{m_usebox, m_okbtn, m_cancelbtn};
+    for (QWidget* w : controls)
         w->setEnabled(!on);
     if (on) {
         m_serverbox->setEnabled(false);

@@ -8,7 +8,8 @@ namespace vandrel {
 enum ExitCode : int
 {
     ExitCannotStart = 1,    // no usable home folder, data directory, lock, settings file or
-                            // databases
+                            // databases; or a command-line mode that cannot do what was asked
+    ExitUsage = 2,          // the arguments of a command-line mode are wrong
     ExitAlreadyRunning = 3, // another Vandrel uses the data directory
     ExitNoSettings = 5      // the first start ended without saving the organisation settings
 };

@@ -41,14 +41,9 @@ struct MergeProgress
 
 // Merges the net data of an exported database file into the net database at netDb, over a
 // connection of its own (so it may run on any thread; the data module's connection may stay
-// open meanwhile):
-// - people match on call sign and name, nets on name: a match is overwritten, else added;
-// - sessions match on session identifier and date (one identifier recurs on other dates),
-//   check-ins on call sign, name, session identifier and date: a match is replaced only when
-//   the file's time stamp (mod, seq) is strictly later, else the row is added; an empty or
-//   unreadable stamp is the earliest;
-// - keys match ignoring letter case; people and sessions get the normalisation of rows
-//   typed by hand, check-ins are stored as they come.
+// open meanwhile), by the merge rules of core/transfer/mergerules.h: people match on call sign
+// and name, nets on name, sessions on identifier and date, check-ins on call sign, name,
+// session and date, the later time stamp winning.
 // The file is outside input: it is opened read-only with SQLite's defences for untrusted
 // files, and checked whole (an SQLite database that passes the integrity check, with the
 // four tables and every column read) before anything is written. The merge is one

@@ -6,11 +6,11 @@
 
 namespace vandrel {
 
-NetMergeJob::NetMergeJob(QString netDb, QString file, QObject* parent)
-    : QObject(parent), m_netDb(std::move(netDb)), m_file(std::move(file))
+MergeJob::MergeJob(Work work, Wording wording, QObject* parent)
+    : QObject(parent), m_work(std::move(work)), m_wording(std::move(wording))
 {}
 
-NetMergeJob::~NetMergeJob()
+MergeJob::~MergeJob()
 {
     m_stop.store(true, std::memory_order_relaxed);
     if (m_worker.joinable())
@@ -18,7 +18,7 @@ NetMergeJob::~NetMergeJob()
     // What the worker posted and this object never handled is dropped with it.
 }
 
-void NetMergeJob::start()
+void MergeJob::start()
 {
     if (m_started)
         return;
@@ -28,7 +28,7 @@ void NetMergeJob::start()
         m_inbox.post(std::move(emitter));
     };
     try {
-        m_worker = std::thread([this, post, netDb = m_netDb, file = m_file] {
+        m_worker = std::thread([this, post, work = m_work, wording = m_wording] {
             MergeOutcome outcome;
             try {
                 MergeProgress progress;
@@ -38,15 +38,17 @@ void NetMergeJob::start()
                 progress.tableDone = [this, post](NetTable t, int rows) {
                     post([this, t, rows] { Q_EMIT tableDone(t, rows); });
                 };
-                outcome.counts = mergeNetFile(netDb, file, progress, &m_stop);
+                outcome.counts = work(progress, &m_stop);
             } catch (const Error& e) {
                 outcome = {{}, e.text()};
             } catch (const std::exception& e) {
                 outcome = {{},
-                           QString::fromLocal8Bit(e.what()) +
-                               QStringLiteral(". Nothing was imported.")};
+                           QString::fromLocal8Bit(e.what()) + QStringLiteral(". ") +
+                               wording.nothingDone};
             } catch (...) {
-                outcome = {{}, QStringLiteral("The import failed. Nothing was imported.")};
+                outcome = {{},
+                           QStringLiteral("The ") + wording.name + QStringLiteral(" failed. ") +
+                               wording.nothingDone};
             }
             try {
                 post([this, outcome] { workerEnded(outcome); });
@@ -55,14 +57,14 @@ void NetMergeJob::start()
             }
         });
     } catch (const std::system_error& e) {
-        throw Error(QStringLiteral("Unable to start the import: ") +
+        throw Error(QStringLiteral("Unable to start the ") + m_wording.name + QStringLiteral(": ") +
                     QString::fromLocal8Bit(e.what()));
     }
     m_started = true;
     m_running = true;
 }
 
-void NetMergeJob::workerEnded(const MergeOutcome& outcome)
+void MergeJob::workerEnded(const MergeOutcome& outcome)
 {
     // The worker has posted its last report and is returning.
     if (m_worker.joinable())
@@ -70,5 +72,14 @@ void NetMergeJob::workerEnded(const MergeOutcome& outcome)
     m_running = false;
     Q_EMIT finished(outcome);
 }
+
+NetMergeJob::NetMergeJob(QString netDb, QString file, QObject* parent)
+    : MergeJob(
+          [netDb = std::move(netDb), file = std::move(file)](const MergeProgress& progress,
+                                                             const std::atomic<bool>* stop) {
+              return mergeNetFile(netDb, file, progress, stop);
+          },
+          {QStringLiteral("import"), QStringLiteral("Nothing was imported.")}, parent)
+{}
 
 } // namespace vandrel

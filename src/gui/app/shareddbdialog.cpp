@@ -2,13 +2,17 @@
 
 #include "core/app/errors.h"
 #include "core/app/prompter.h"
+#include "core/data/pgsql.h"
+#include "core/transfer/sharedcopy.h"
 #include "gui/app/guard.h"
 #include "gui/widgets/dialogkeys.h"
 #include "gui/widgets/formparts.h"
 #include "gui/widgets/notelabel.h"
 #include "gui/widgets/placement.h"
+#include "gui/widgets/valuelabel.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -43,6 +47,36 @@ const QString kNote = QStringLiteral(
     "server's certificate verified against ~/.postgresql/root.crt. The choice takes effect "
     "when Vandrel is started again.");
 
+const QString kCopyNote = QStringLiteral(
+    "Puts this station's nets, people, sessions and check-ins (net.db) on the server above, "
+    "as an import would: what the server holds already is matched, never added twice.");
+
+// A count of copied rows, read out under its caption.
+ValueLabel* makeCounter(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* l = new ValueLabel(QStringLiteral("0"), parent);
+    l->setObjectName(QLatin1String(name));
+    l->setCaption(caption);
+    l->setMinimumWidth(40);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QString tableWords(NetTable table)
+{
+    switch (table) {
+    case NetTable::Members:
+        return QStringLiteral("people");
+    case NetTable::Nets:
+        return QStringLiteral("nets");
+    case NetTable::Sessions:
+        return QStringLiteral("sessions");
+    case NetTable::Checkins:
+        break;
+    }
+    return QStringLiteral("check-ins");
+}
+
 } // namespace
 
 SharedDbDialog::SharedDbDialog(AppPaths paths, Prompter& prompter, QWidget* parent)
@@ -57,6 +91,14 @@ SharedDbDialog::SharedDbDialog(AppPaths paths, Prompter& prompter, QWidget* pare
       m_hosttxt(edit("hosttxt", m_serverbox)), m_portbox(new QSpinBox(m_serverbox)),
       m_dbtxt(edit("dbtxt", m_serverbox)), m_usertxt(edit("usertxt", m_serverbox)),
       m_notelbl(new NoteLabel(kNote, this)),
+      m_copybox(new QGroupBox(QStringLiteral("Copy to the shared database"), this)),
+      m_copybtn(
+          formparts::button(QStringLiteral("Copy This Station's Data..."), "copybtn", m_copybox)),
+      m_copylbl(new QLabel(m_copybox)),
+      m_mcnt(makeCounter("mcnt", QStringLiteral("People"), m_copybox)),
+      m_ncnt(makeCounter("ncnt", QStringLiteral("Nets"), m_copybox)),
+      m_scnt(makeCounter("scnt", QStringLiteral("Sessions"), m_copybox)),
+      m_ccnt(makeCounter("ccnt", QStringLiteral("Check-ins"), m_copybox)),
       m_okbtn(formparts::button(QStringLiteral("OK"), "okbtn", this)),
       m_cancelbtn(formparts::button(QStringLiteral("Cancel"), "cancelbtn", this))
 {
@@ -92,6 +134,32 @@ SharedDbDialog::SharedDbDialog(AppPaths paths, Prompter& prompter, QWidget* pare
     m_notelbl->setObjectName(QStringLiteral("notelbl"));
     m_notelbl->setWordWrap(true);
 
+    m_copybox->setObjectName(QStringLiteral("copybox"));
+    auto* copyNote = new QLabel(kCopyNote, m_copybox);
+    copyNote->setObjectName(QStringLiteral("copynotelbl"));
+    copyNote->setWordWrap(true);
+    // Like OK: a click keeps the focus in the port box, whose text the copy checks.
+    m_copybtn->setFocusPolicy(Qt::TabFocus);
+    m_copylbl->setObjectName(QStringLiteral("copylbl"));
+    auto* copyRow = new QHBoxLayout;
+    copyRow->addWidget(m_copybtn);
+    copyRow->addWidget(m_copylbl, 1);
+    auto* counts = new QGridLayout;
+    const QList<ValueLabel*> counters{m_mcnt, m_ncnt, m_scnt, m_ccnt};
+    for (int i = 0; i < counters.size(); ++i) {
+        ValueLabel* count = counters.at(i);
+        auto* title = new QLabel(count->accessibleName(), m_copybox);
+        title->setObjectName(count->objectName() + QStringLiteral("lbl"));
+        counts->addWidget(title, 0, 2 * i);
+        counts->addWidget(count, 0, 2 * i + 1);
+    }
+    counts->setHorizontalSpacing(12);
+    counts->setColumnStretch(8, 1);
+    auto* copyLayout = new QVBoxLayout(m_copybox);
+    copyLayout->addWidget(copyNote);
+    copyLayout->addLayout(copyRow);
+    copyLayout->addLayout(counts);
+
     // A click on OK leaves the focus where it is: a port box losing it would put its last
     // good number back in place of what was typed, and OK would save that unseen.
     m_okbtn->setFocusPolicy(Qt::TabFocus);
@@ -105,6 +173,7 @@ SharedDbDialog::SharedDbDialog(AppPaths paths, Prompter& prompter, QWidget* pare
     layout->addWidget(m_usebox);
     layout->addWidget(m_serverbox);
     layout->addWidget(m_notelbl);
+    layout->addWidget(m_copybox);
     layout->addLayout(buttons);
     setMinimumWidth(520);
 
@@ -112,9 +181,21 @@ SharedDbDialog::SharedDbDialog(AppPaths paths, Prompter& prompter, QWidget* pare
     m_portbox->installEventFilter(this);
     connectGuarded(m_prompter, m_sharedbtn, &QRadioButton::toggled, this,
                    &SharedDbDialog::showServerEnabled);
+    // The copy button follows what is typed.
+    for (QLineEdit* box : {m_hosttxt, m_dbtxt, m_usertxt})
+        connectGuarded(m_prompter, box, &QLineEdit::textChanged, this,
+                       &SharedDbDialog::showServerEnabled);
+    connectGuarded(m_prompter, m_portbox, &QSpinBox::textChanged, this,
+                   &SharedDbDialog::showServerEnabled);
+    connectGuarded(m_prompter, m_copybtn, &QPushButton::clicked, this, &SharedDbDialog::startCopy);
     connectGuarded(m_prompter, m_okbtn, &QPushButton::clicked, this, &SharedDbDialog::saveChoice);
     connectGuarded(m_prompter, m_cancelbtn, &QPushButton::clicked, this, &QDialog::reject);
     showServerEnabled();
+}
+
+SharedDbDialog::~SharedDbDialog()
+{
+    delete m_job;
 }
 
 void SharedDbDialog::showEvent(QShowEvent* event)
@@ -153,20 +234,30 @@ SharedDbChoice SharedDbDialog::shownChoice() const
     return choice;
 }
 
+bool SharedDbDialog::refuseUnusable(const SharedDbChoice& choice)
+{
+    const QString problem = sharedDbProblem(choice);
+    if (problem.isEmpty())
+        return false;
+    m_prompter.message(problem);
+    if (QWidget* box = boxOf(sharedDbProblemField(choice))) {
+        box->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(box))
+            line->selectAll();
+        else if (auto* spin = qobject_cast<QSpinBox*>(box))
+            spin->selectAll();
+    }
+    return true;
+}
+
 void SharedDbDialog::saveChoice()
 {
-    const SharedDbChoice choice = shownChoice();
-    if (const QString problem = sharedDbProblem(choice); !problem.isEmpty()) {
-        m_prompter.message(problem);
-        if (QWidget* box = boxOf(sharedDbProblemField(choice))) {
-            box->setFocus();
-            if (auto* line = qobject_cast<QLineEdit*>(box))
-                line->selectAll();
-            else if (auto* spin = qobject_cast<QSpinBox*>(box))
-                spin->selectAll();
-        }
+    // The window stays until the copy has ended.
+    if (m_job)
         return;
-    }
+    const SharedDbChoice choice = shownChoice();
+    if (refuseUnusable(choice))
+        return;
     try {
         saveSharedDbChoice(m_paths, choice);
     } catch (const Error& e) {
@@ -193,6 +284,110 @@ bool SharedDbDialog::eventFilter(QObject* watched, QEvent* event)
 void SharedDbDialog::showServerEnabled()
 {
     m_serverbox->setEnabled(m_sharedbtn->isChecked());
+    const SharedDbChoice choice = shownChoice();
+    m_copybtn->setEnabled(!m_job && choice.useShared && sharedDbProblem(choice).isEmpty());
+}
+
+void SharedDbDialog::startCopy()
+{
+    if (m_job)
+        return;
+    const SharedDbChoice choice = shownChoice();
+    if (!choice.useShared || refuseUnusable(choice))
+        return;
+    const QString server = data::serverName(choice.server);
+    if (m_prompter.warning(
+            QStringLiteral("Copy this station's nets, people, sessions and check-ins (net.db) "
+                           "to the shared database at ") +
+            server +
+            QStringLiteral("?\n\nRows the shared database holds already are matched as an import "
+                           "matches them and are not added twice. The shared database keeps "
+                           "one check-in per call sign of a session: where net.db holds two "
+                           "under different names, the later is kept. Nothing is copied unless "
+                           "all of it is.")) != WarningOk)
+        return;
+
+    showCounts({});
+    // The worker opens net.db by its path and the server with the settings typed here.
+    auto* job = new SharedCopyJob(m_paths.file(QStringLiteral("net.db")), choice.server, this);
+    connectGuarded(m_prompter, job, &SharedCopyJob::tableStarted, this, [this](NetTable t) {
+        m_copylbl->setText(QStringLiteral("Copying the ") + tableWords(t) + QStringLiteral("..."));
+    });
+    connectGuarded(m_prompter, job, &SharedCopyJob::tableDone, this,
+                   [this](NetTable t, int rows) { counter(t)->setValue(QString::number(rows)); });
+    connectGuarded(m_prompter, job, &SharedCopyJob::finished, this,
+                   [this](const MergeOutcome& outcome) { copyEnded(outcome); });
+    try {
+        job->start();
+    } catch (...) {
+        delete job;
+        throw;
+    }
+    m_job = job;
+    m_copyServer = choice.server;
+    setCopying(true);
+}
+
+void SharedDbDialog::setCopying(bool on)
+{
+    // The settings the copy uses stay as they are shown until it has ended.
+    const QList<QWidget*> controls{m_usebox, m_okbtn, m_cancelbtn};
+    for (QWidget* w : controls)
+        w->setEnabled(!on);
+    if (on) {
+        m_serverbox->setEnabled(false);
+        m_copybtn->setEnabled(false);
+        setCursor(Qt::BusyCursor);
+    } else {
+        m_copylbl->clear();
+        showServerEnabled();
+        unsetCursor();
+        m_copybtn->setFocus();
+    }
+}
+
+void SharedDbDialog::copyEnded(const MergeOutcome& outcome)
+{
+    m_job->deleteLater();
+    m_job = nullptr;
+    setCopying(false);
+    if (!outcome.ok()) {
+        // Nothing was stored: the counters say so.
+        showCounts({});
+        m_prompter.error(outcome.error);
+        return;
+    }
+    showCounts(outcome.counts);
+    m_prompter.message(sharedCopyReport(outcome.counts, m_copyServer));
+}
+
+ValueLabel* SharedDbDialog::counter(NetTable table) const
+{
+    switch (table) {
+    case NetTable::Members:
+        return m_mcnt;
+    case NetTable::Nets:
+        return m_ncnt;
+    case NetTable::Sessions:
+        return m_scnt;
+    case NetTable::Checkins:
+        break;
+    }
+    return m_ccnt;
+}
+
+void SharedDbDialog::showCounts(const MergeCounts& counts)
+{
+    for (NetTable t : {NetTable::Members, NetTable::Nets, NetTable::Sessions, NetTable::Checkins})
+        counter(t)->setValue(QString::number(counts[t]));
+}
+
+void SharedDbDialog::reject()
+{
+    // Escape and closing the window (QDialog's closeEvent) both come here.
+    if (m_job)
+        return;
+    PreparedDialog::reject();
 }
 
 QWidget* SharedDbDialog::boxOf(SharedDbField field) const

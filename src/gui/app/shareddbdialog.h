@@ -2,6 +2,7 @@
 
 #include "core/app/settings.h"
 #include "core/app/shareddb.h"
+#include "core/transfer/netmerge.h"
 #include "gui/widgets/prepareddialog.h"
 
 class QGroupBox;
@@ -13,20 +14,30 @@ class QSpinBox;
 
 namespace vandrel {
 class Prompter;
-}
+class SharedCopyJob;
+struct MergeOutcome;
+} // namespace vandrel
 
 namespace vandrel::gui {
+
+class ValueLabel;
 
 // The Shared Database window: whether this station keeps its net data in its own net.db or on
 // a PostgreSQL server, and which server. It only records the choice in shared.ini; the choice
 // is read when Vandrel starts. OK saves (a choice that cannot be used is refused and the
 // window stays open with what was typed); Cancel and Escape change nothing.
+//
+// Copy This Station's Data copies this station's net.db into the server typed (a
+// SharedCopyJob, after a question): the window shows how far it got and cannot be closed
+// until the copy has ended, then says what was copied or why nothing was.
 class SharedDbDialog : public PreparedDialog
 {
     Q_OBJECT
 
 public:
     SharedDbDialog(AppPaths paths, Prompter& prompter, QWidget* parent = nullptr);
+    // A copy still running is stopped and rolled back.
+    ~SharedDbDialog() override;
 
     // Shows the choice shared.ini holds, and what is wrong with the file if anything is.
     void prepareForShow() override;
@@ -35,6 +46,12 @@ public:
     // Checks the choice and writes it to shared.ini; on a refusal or failure says why and stays
     // open.
     void saveChoice();
+    // Checks the server typed, asks, and starts copying net.db into it; its end is shown when
+    // the job reports it.
+    void startCopy();
+    bool isCopying() const { return m_job != nullptr; }
+    // Escape or closing the window: refused while a copy runs.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -43,6 +60,12 @@ protected:
 private:
     void showServerEnabled();
     QWidget* boxOf(SharedDbField field) const;
+    // Says why the choice cannot be used and puts the cursor in its box; false when it can.
+    bool refuseUnusable(const SharedDbChoice& choice);
+    ValueLabel* counter(NetTable table) const;
+    void showCounts(const MergeCounts& counts);
+    void setCopying(bool on);
+    void copyEnded(const MergeOutcome& outcome);
 
     AppPaths m_paths;
     Prompter& m_prompter;
@@ -57,8 +80,18 @@ private:
     QLineEdit* m_dbtxt;
     QLineEdit* m_usertxt;
     QLabel* m_notelbl;
+    QGroupBox* m_copybox;
+    QPushButton* m_copybtn;
+    QLabel* m_copylbl; // which table is being copied
+    ValueLabel* m_mcnt;
+    ValueLabel* m_ncnt;
+    ValueLabel* m_scnt;
+    ValueLabel* m_ccnt;
     QPushButton* m_okbtn;
     QPushButton* m_cancelbtn;
+
+    SharedCopyJob* m_job = nullptr; // a child while a copy runs
+    SharedDbSettings m_copyServer;  // where the running copy goes
 };
 
 } // namespace vandrel::gui

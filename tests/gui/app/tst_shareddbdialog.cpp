@@ -110,6 +110,9 @@ private Q_SLOTS:
     void leavingChangesNothing();
     void unusableFileIsShownAndCanBeReplaced();
     void unreadableFileIsNotReplaced();
+    void copyButtonFollowsWhatIsTyped_data();
+    void copyButtonFollowsWhatIsTyped();
+    void copyAsksFirst();
 };
 
 void TestSharedDbDialog::boxesAreLabelled_data()
@@ -193,8 +196,8 @@ void TestSharedDbDialog::tabOrderFollowsTheLayout_data()
     QTest::addColumn<bool>("useShared");
     QTest::addColumn<QStringList>("order");
     QTest::newRow("shared: through the server boxes")
-        << true << QStringList{u"sharedbtn"_s, u"hosttxt"_s, u"portbox"_s,  u"dbtxt"_s,
-                               u"usertxt"_s,   u"okbtn"_s,   u"cancelbtn"_s};
+        << true << QStringList{u"sharedbtn"_s, u"hosttxt"_s, u"portbox"_s, u"dbtxt"_s,
+                               u"usertxt"_s,   u"copybtn"_s, u"okbtn"_s,   u"cancelbtn"_s};
     QTest::newRow("net.db: past the disabled boxes")
         << false << QStringList{u"localbtn"_s, u"okbtn"_s, u"cancelbtn"_s};
 }
@@ -447,6 +450,59 @@ void TestSharedDbDialog::unreadableFileIsNotReplaced()
     QVERIFY(f.form.isVisible());
     QVERIFY(QFile::setPermissions(f.file(), QFile::ReadOwner | QFile::WriteOwner));
     QCOMPARE(f.fileBytes(), before);
+}
+
+void TestSharedDbDialog::copyButtonFollowsWhatIsTyped_data()
+{
+    QTest::addColumn<bool>("useShared");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("portText");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("a server typed in full")
+        << true << u"db.club.example.org"_s << u"6432"_s << true;
+    QTest::newRow("net.db chosen") << false << u"db.club.example.org"_s << u"6432"_s << false;
+    QTest::newRow("no host") << true << QString() << u"6432"_s << false;
+    QTest::newRow("no port") << true << u"db.club.example.org"_s << QString() << false;
+}
+
+void TestSharedDbDialog::copyButtonFollowsWhatIsTyped()
+{
+    QFETCH(bool, useShared);
+    QFETCH(QString, host);
+    QFETCH(QString, portText);
+    QFETCH(bool, enabled);
+
+    Fixture f;
+    f.showActive();
+    auto* copy = f.get<QPushButton>(u"copybtn"_s);
+    QVERIFY(!copy->isEnabled());
+    QCOMPARE(copy->text(), u"Copy This Station's Data..."_s);
+    f.click(u"sharedbtn"_s);
+    f.typeServer(host, portText, u"net"_s, u"k9abc"_s);
+    if (!useShared)
+        f.click(u"localbtn"_s);
+    QCOMPARE(copy->isEnabled(), enabled);
+}
+
+void TestSharedDbDialog::copyAsksFirst()
+{
+    Fixture f;
+    f.showActive();
+    f.click(u"sharedbtn"_s);
+    f.typeServer(u"db.club.example.org"_s, u"6432"_s, u"net"_s, u"k9abc"_s);
+    f.prompter.answers << vandrel::WarningCancel;
+    f.click(u"copybtn"_s);
+
+    QCOMPARE(f.prompter.warnings.size(), 1);
+    const QString question = f.prompter.warnings.first();
+    for (const QString& part : {u"db.club.example.org:6432/net"_s, u"net.db"_s,
+                                u"the later is kept"_s, u"Nothing is copied unless all of it"_s})
+        QVERIFY2(question.contains(part), qPrintable(question));
+    // Cancelled: no copy, and the window is as it was.
+    QVERIFY(!f.form.isCopying());
+    QVERIFY(f.get(u"copybtn"_s)->isEnabled());
+    QVERIFY(f.get(u"okbtn"_s)->isEnabled());
+    QVERIFY(f.prompter.messages.isEmpty() && f.prompter.errors.isEmpty());
 }
 
 QTEST_MAIN(TestSharedDbDialog)

@@ -1,0 +1,340 @@
+#include "core/transfer/mergerules.h"
+
+#include "core/app/errors.h"
+#include "core/data/recordrules.h"
+#include "core/data/sqlite.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <sqlite3.h>
+
+namespace vandrel {
+
+namespace {
+
+using data::FieldDef;
+using data::FieldType;
+namespace mf = data::field::members;
+namespace nf = data::field::nets;
+namespace sf = data::field::sessions;
+namespace cf = data::field::checkins;
+
+// A statement over the source; a failure names the file, not the statement.
+data::Statement query(data::Connection& conn, const QString& sql)
+{
+    return data::Statement(conn, sql, {.sqlInMessage = false});
+}
+
+[[noreturn]] void refuse(const data::Connection& source, const QString& why)
+{
+    throw DbError(source.path() + QStringLiteral(": ") + why);
+}
+
+// True for a stamp in the form the program writes, "yyyy-MM-dd HH:mm:ss.zzz".
+bool isStoredStamp(const QString& t)
+{
+    if (t.size() != 23 || t[4] != u'-' || t[7] != u'-' || t[10] != u' ' || t[13] != u':' ||
+        t[16] != u':' || t[19] != u'.')
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22})
+        if (t[i] < u'0' || t[i] > u'9')
+            return false;
+    return true;
+}
+
+// A value of the source in the form net.db stores for the field: text as text, flags as
+// bools, time stamps in the program's own form when they can be read (kept as they are
+// otherwise, as the tables do).
+QVariant readValue(const data::Statement& q, int column, FieldType type)
+{
+    const int stored = q.columnType(column);
+    if (stored == SQLITE_NULL)
+        return {};
+    switch (type) {
+    case FieldType::Boolean:
+        if (stored == SQLITE_INTEGER)
+            return q.integer(column) != 0;
+        if (stored == SQLITE_FLOAT)
+            return q.real(column) != 0.0;
+        return QVariant(q.text(column)).toBool();
+    case FieldType::DateTime: {
+        const QString text = q.text(column);
+        if (stampOf(text) != 0 && isStoredStamp(text))
+            return text; // already as net.db holds it: no conversion round trip
+        const QDateTime dt = data::dateTimeFromText(text);
+        return dt.isValid() ? data::dateTimeToText(dt) : text;
+    }
+    case FieldType::Text:
+    case FieldType::Memo:
+        break;
+    }
+    return q.text(column);
+}
+
+QString label(const FieldDef& def)
+{
+    return def.caption.isEmpty() ? def.name : def.caption;
+}
+
+// The checks a row gets when the tables store it: required fields and lengths.
+void validate(const QList<FieldDef>& defs, const QVariantList& values, const TableRule& rule,
+              int rowNumber, const data::Connection& source)
+{
+    for (int i = 0; i < defs.size(); ++i) {
+        const FieldDef& def = defs.at(i);
+        const QVariant& v = values.at(i);
+        const bool isText = def.type == FieldType::Text || def.type == FieldType::Memo;
+        QString problem;
+        if (def.required && (v.isNull() || (isText && v.toString().isEmpty())))
+            problem = QStringLiteral("field '") + label(def) + QStringLiteral("' has no value");
+        else if (!v.isNull() && data::exceedsLength(def, v.toString()))
+            problem = label(def) + QStringLiteral(" is longer than ") +
+                      QString::number(def.length) + QStringLiteral(" characters");
+        if (!problem.isEmpty())
+            refuse(source, QStringLiteral("row ") + QString::number(rowNumber) +
+                               QStringLiteral(" of the table ") + rule.source +
+                               QStringLiteral(" was refused: ") + problem + u'.');
+    }
+}
+
+QString keyOf(const QStringList& parts)
+{
+    QString key;
+    for (const QString& p : parts) {
+        key += p.toCaseFolded();
+        key += QChar(0x1f);
+    }
+    return key;
+}
+
+int mergeTable(const TableRule& rule, data::Connection& source, MergeTarget& target,
+               const std::atomic<bool>* stop, const QString& stoppedText)
+{
+    const QList<FieldDef> defs = rule.defs();
+    const int width = static_cast<int>(rule.columns.size());
+    const QList<int>& keys =
+        target.keepsUniqueKeys() && !rule.uniqueKeys.isEmpty() ? rule.uniqueKeys : rule.keys;
+
+    // The stored rows by key, read once: each row of the source then costs one hash look-up,
+    // whatever the size of either side.
+    struct Stored
+    {
+        qint64 rowid;
+        qint64 stamp;
+    };
+    QHash<QString, Stored> stored;
+    target.readStored(rule, keys, [&](const StoredMatch& row, const QStringList& parts) {
+        const qint64 stamp = rule.stamp >= 0 ? stampOf(row.stamp) : 0;
+        const QString key = keyOf(parts);
+        auto it = stored.find(key);
+        if (it == stored.end())
+            stored.insert(key, {row.rowid, stamp});
+        else if (rule.latestStored && stamp > it->stamp)
+            *it = {row.rowid, stamp};
+    });
+
+    QStringList names;
+    for (const QString& c : rule.columns)
+        names << data::quotedName(c);
+    data::Statement read =
+        query(source, QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
+                          QStringLiteral(" FROM ") + data::quotedName(rule.source));
+
+    const int c0 = static_cast<int>(rule.columns.indexOf(mf::callsign));
+    const int nameCol = static_cast<int>(rule.columns.indexOf(mf::name));
+    const int locationCol = static_cast<int>(rule.columns.indexOf(mf::location));
+    const int controlCol = static_cast<int>(rule.columns.indexOf(sf::control));
+    const int netnameCol = static_cast<int>(rule.columns.indexOf(sf::netName));
+
+    int count = 0;
+    QVariantList values(width);
+    QStringList parts;
+    while (read.step()) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            throw DbError(stoppedText);
+        ++count;
+        for (int i = 0; i < width; ++i)
+            values[i] = readValue(read, i, defs.at(i).type);
+
+        if (rule.normalise == TableRule::Normalise::Member) {
+            QString call = values.at(c0).toString();
+            QString name = values.at(nameCol).toString();
+            QString location = values.at(locationCol).toString();
+            if (!data::normaliseMember(call, name, location))
+                continue; // never stored by hand either
+            values[c0] = call;
+            values[nameCol] = name;
+            values[locationCol] = location;
+        } else if (rule.normalise == TableRule::Normalise::Session) {
+            QString control = values.at(controlCol).toString();
+            QString netname = values.at(netnameCol).toString();
+            data::normaliseSession(control, netname);
+            values[controlCol] = control;
+            values[netnameCol] = netname;
+        }
+        validate(defs, values, rule, count, source);
+
+        parts.clear();
+        for (int k : keys)
+            parts << values.at(k).toString();
+        const QString key = keyOf(parts);
+        const qint64 stamp = rule.stamp >= 0 ? stampOf(values.at(rule.stamp).toString()) : 0;
+        try {
+            auto it = stored.find(key);
+            if (it == stored.end()) {
+                if (const std::optional<qint64> rowid = target.insert(rule, values)) {
+                    // A later row of the source with the same key finds this one.
+                    stored.insert(key, {*rowid, stamp});
+                    continue;
+                }
+                // The store's own rule found the row the matching missed: it is a match.
+                const std::optional<StoredMatch> match = target.storedDuplicate(rule, values);
+                if (!match)
+                    throw DbError(QStringLiteral("the row was refused as a duplicate of a row "
+                                                 "that cannot be found"));
+                it =
+                    stored.insert(key, {match->rowid, rule.stamp >= 0 ? stampOf(match->stamp) : 0});
+            }
+            if (rule.stamp < 0 || stamp > it->stamp) {
+                target.update(rule, it->rowid, values);
+                it->stamp = stamp;
+            }
+        } catch (const DbError& e) {
+            refuse(source, QStringLiteral("row ") + QString::number(count) +
+                               QStringLiteral(" of the table ") + rule.source +
+                               QStringLiteral(" could not be stored: ") + e.text());
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+QList<data::FieldDef> TableRule::defs() const
+{
+    QList<FieldDef> out;
+    for (const QString& c : columns)
+        out << fields.at(data::requireFieldIndex(fields, target, c));
+    return out;
+}
+
+const QList<TableRule>& mergeRules()
+{
+    using N = TableRule::Normalise;
+    static const QList<TableRule> rules{
+        {NetTable::Members,
+         QStringLiteral("Members"),
+         mf::table,
+         data::memberFields(),
+         {mf::callsign, mf::name, mf::location, mf::current, mf::handle, mf::phone, mf::arrl},
+         {0, 1},
+         {},
+         -1,
+         N::Member,
+         false},
+        {NetTable::Nets,
+         QStringLiteral("Nets"),
+         nf::table,
+         data::netFields(),
+         {nf::name, nf::purpose, nf::schedule, nf::script, nf::controller, nf::service},
+         {0},
+         {},
+         -1,
+         N::None,
+         false},
+        {NetTable::Sessions,
+         QStringLiteral("sessions"),
+         sf::table,
+         data::sessionFields(),
+         {sf::netName, sf::id, sf::date, sf::startTime, sf::endTime, sf::control, sf::created,
+          sf::service},
+         // An identifier is unique only within its date (12 January and 2 November at the same
+         // time give the same one); with its date it is what links a session to its check-ins.
+         {1, 2},
+         {1, 2},
+         6,
+         N::Session,
+         true},
+        {NetTable::Checkins,
+         QStringLiteral("checkin"),
+         cf::table,
+         data::checkinFields(),
+         {cf::callsign, cf::name, cf::session, cf::date, cf::location, cf::member, cf::checkedIn,
+          cf::checkOnly, cf::traffic},
+         {0, 1, 2, 3},
+         // The shared checkin table holds one row per call sign of a session and date.
+         {0, 2, 3},
+         6,
+         N::None,
+         false},
+    };
+    return rules;
+}
+
+void checkSourceTables(data::Connection& source, const QString& missingNote)
+{
+    for (const TableRule& rule : mergeRules()) {
+        data::Statement kind =
+            query(source, QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ?1 "
+                                         "COLLATE NOCASE AND type IN ('table', 'view')"));
+        kind.bind(1, rule.source);
+        if (!kind.step())
+            refuse(source, QStringLiteral("the table ") + rule.source +
+                               QStringLiteral(" is missing") + missingNote + u'.');
+        if (kind.text(0) != QLatin1String("table") ||
+            kind.text(1).trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+            refuse(source, rule.source + QStringLiteral(" is not a plain table."));
+
+        data::Statement info = query(source, QStringLiteral("PRAGMA table_info(") +
+                                                 data::quotedName(rule.source) + u')');
+        QSet<QString> present;
+        while (info.step())
+            present.insert(info.text(1).toCaseFolded());
+        for (const QString& column : rule.columns)
+            if (!present.contains(column.toCaseFolded()))
+                refuse(source, QStringLiteral("the table ") + rule.source +
+                                   QStringLiteral(" has no column ") + column + u'.');
+    }
+}
+
+MergeCounts mergeTables(data::Connection& source, MergeTarget& target,
+                        const MergeProgress& progress, const std::atomic<bool>* stop,
+                        const QString& stoppedText)
+{
+    MergeCounts counts;
+    for (const TableRule& rule : mergeRules()) {
+        if (progress.tableStarted)
+            progress.tableStarted(rule.table);
+        counts[rule.table] = mergeTable(rule, source, target, stop, stoppedText);
+        if (progress.tableDone)
+            progress.tableDone(rule.table, counts[rule.table]);
+    }
+    return counts;
+}
+
+qint64 stampOf(const QString& text)
+{
+    // Compared as numbers, without time zones: a merge compares hundreds of thousands.
+    QDate date;
+    QTime time;
+    if (isStoredStamp(text)) {
+        const auto number = [&](int from, int width) {
+            int value = 0;
+            for (int i = from; i < from + width; ++i)
+                value = value * 10 + (text[i].unicode() - u'0');
+            return value;
+        };
+        date = QDate(number(0, 4), number(5, 2), number(8, 2));
+        time = QTime(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+    } else {
+        const QDateTime dt = data::dateTimeFromText(text);
+        date = dt.date();
+        time = dt.time();
+    }
+    if (!date.isValid() || !time.isValid())
+        return 0;
+    return date.toJulianDay() * 86'400'000LL + time.msecsSinceStartOfDay();
+}
+
+} // namespace vandrel

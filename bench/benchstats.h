@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace vandrel::bench {
@@ -24,6 +25,18 @@ inline Stats stats(std::vector<double> s)
     r.median = n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
     r.count = static_cast<int>(n);
     return r;
+}
+
+// The value at or below which the share p (0 to 1) of the timings lie: the nearest-rank
+// percentile, one of the timings itself; 0 for an empty set.
+inline double percentile(std::vector<double> s, double p)
+{
+    if (s.empty())
+        return 0;
+    std::sort(s.begin(), s.end());
+    const double rank = std::ceil(p * static_cast<double>(s.size()));
+    const std::size_t at = rank < 1 ? 0 : static_cast<std::size_t>(rank) - 1;
+    return s[std::min(at, s.size() - 1)];
 }
 
 } // namespace vandrel::bench

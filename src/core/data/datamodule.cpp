@@ -278,7 +278,20 @@ QStringList DataModule::quickSearchItems() const
 
 void DataModule::takeChangeFromElsewhere(const QString& table, qint64 rowid)
 {
-    for (TableCursor* c : {&members, &nets, &sessions, &checkins})
+    if (table == sessions.tableName()) {
+        // A station that shows the newest session and runs none of its own follows a session
+        // started elsewhere, as it would its own New Session: its next check-ins go to the
+        // net that is on the air, not to last week's. One that looks at an older session, or
+        // runs its own, stays where it is.
+        const bool onNewest = sessions.currentIndex() <= 0 && !sessions.isEditing();
+        const qint64 newest = sessions.fetchedCount() > 0 ? sessions.rowidAt(0) : 0;
+        sessions.takeChangeFromElsewhere(rowid);
+        if (onNewest && sessions.fetchedCount() > 0 && sessions.rowidAt(0) != newest &&
+            sessions.currentIndex() != 0 && !(m_runsOwnSession && m_runsOwnSession()))
+            sessions.first();
+        return;
+    }
+    for (TableCursor* c : {&members, &nets, &checkins})
         if (c->tableName() == table)
             c->takeChangeFromElsewhere(rowid);
 }

@@ -8,6 +8,7 @@
 #include "core/licence/service.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 namespace vandrel {
@@ -78,12 +79,18 @@ public:
     void endLicenceImport() { m_licenceImportRunning = false; }
     bool licenceImportRunning() const { return m_licenceImportRunning; }
 
+    // Whether this station runs a session of its own (the session workflow answers), which a
+    // session started elsewhere must not take the place of.
+    void setRunsOwnSession(std::function<bool()> runs) { m_runsOwnSession = std::move(runs); }
+
     // The main window, once it exists; the rules that touch it are skipped without one.
     void setView(SessionView* view) { m_view = view; }
 
     // A row of one of the net tables was stored, changed or deleted by another station: that
     // table's cursor takes it in where it stands (TableCursor::takeChangeFromElsewhere), and the
-    // check-in count and the Quick Search list follow their cursors. Other tables are ignored.
+    // check-in count and the Quick Search list follow their cursors. A new session started
+    // elsewhere becomes the shown one at a station that showed the newest and runs none of
+    // its own. Other tables are ignored.
     void takeChangeFromElsewhere(const QString& table, qint64 rowid);
 
     // Whether a stored session of that date carries the identifier.
@@ -128,6 +135,7 @@ private:
     std::unique_ptr<SharedLink> m_shared;
     QString m_sharedNotice;
     SessionView* m_view = nullptr;
+    std::function<bool()> m_runsOwnSession;
     QString m_licenceProblem;
     bool m_licenceImportRunning = false;
 };

@@ -107,6 +107,8 @@ public:
     int rowCount() const;
     bool isEmpty() const;
     int currentIndex() const { return m_current; } // -1 when there are no rows
+    // The store's identifier of a row read (0 for one not stored yet).
+    qint64 rowidAt(int row) const { return m_rows.at(static_cast<std::size_t>(row)).rowid; }
 
     // Navigation stores a pending change first (posting it when modified, cancelling it
     // otherwise). They return false when the move was not possible.

@@ -13,7 +13,14 @@ namespace sf = data::field::sessions;
 
 SessionWorkflow::SessionWorkflow(data::DataModule& dm, RunState& run, const Clock& clock)
     : m_dm(dm), m_run(run), m_clock(clock)
-{}
+{
+    m_dm.setRunsOwnSession([this] { return m_running; });
+}
+
+SessionWorkflow::~SessionWorkflow()
+{
+    m_dm.setRunsOwnSession({});
+}
 
 QString SessionWorkflow::dateText(const QDateTime& at)
 {

@@ -20,7 +20,11 @@ namespace vandrel {
 class SessionWorkflow
 {
 public:
+    // Tells the data module, for as long as it lives, whether this station runs a session.
     SessionWorkflow(data::DataModule& dm, RunState& run, const Clock& clock);
+    ~SessionWorkflow();
+    SessionWorkflow(const SessionWorkflow&) = delete;
+    SessionWorkflow& operator=(const SessionWorkflow&) = delete;
 
     bool running() const { return m_running; }
     // Whether that session (identifier and date) is the one running.

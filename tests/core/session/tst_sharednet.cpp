@@ -62,6 +62,7 @@ private Q_SLOTS:
     void init();
     void storedAtOneShownAtTheOther();
     void serverOutOfReachAtStart();
+    void sessionStartedElsewhereIsFollowedFromTheNewest();
     void checkinsKeptWhileTheServerIsDown();
     void outboxSentOnceWhateverHappenedMeanwhile();
 
@@ -156,6 +157,38 @@ void TestSharedNet::storedAtOneShownAtTheOther()
     // those, say why they cannot run.
     QVERIFY(!a.dm.netDb.isOpen() && !b.dm.netDb.isOpen());
     QVERIFY(sharedTransferRefusal(a.dm).contains(data::serverName(settings())));
+}
+
+void TestSharedNet::sessionStartedElsewhereIsFollowedFromTheNewest()
+{
+    // Last week's net is on the database. A logger showing it follows tonight's session when
+    // net control starts it; a station looking at an older session, or running its own, does
+    // not move.
+    Station a(settings());
+    const QString lastWeek = a.workflow.startSession(u"Net"_s, {}, u"HAM"_s);
+    a.workflow.endSession();
+    a.clock.set(kStart.addDays(7));
+    const QString older = a.workflow.startSession(u"Net"_s, {}, u"HAM"_s);
+    a.workflow.endSession();
+    Station logger(settings());
+    Station looker(settings());
+    Station other(settings());
+    QCOMPARE(logger.dm.sessions.text(u"session"_s), older);
+    QVERIFY(looker.dm.sessions.next());
+    QCOMPARE(looker.dm.sessions.text(u"session"_s), lastWeek);
+    other.clock.set(kStart.addDays(14));
+    const QString own = other.workflow.startSession(u"Relay net"_s, {}, u"HAM"_s);
+
+    a.clock.set(kStart.addDays(14).addSecs(60));
+    const QString tonight = a.workflow.startSession(u"Net"_s, {}, u"HAM"_s);
+    QTRY_COMPARE(logger.dm.sessions.rowCount(), 4);
+    QCOMPARE(logger.dm.sessions.text(u"session"_s), tonight);
+    QCOMPARE(logger.entry.addAsTyped(u"K9XYZ"_s).result, Result::Added);
+    QTRY_COMPARE(calls(a.dm.checkins), QStringList{u"K9XYZ"_s});
+    QTRY_COMPARE(looker.dm.sessions.rowCount(), 4);
+    QCOMPARE(looker.dm.sessions.text(u"session"_s), lastWeek);
+    QTRY_COMPARE(other.dm.sessions.rowCount(), 4);
+    QCOMPARE(other.dm.sessions.text(u"session"_s), own);
 }
 
 void TestSharedNet::serverOutOfReachAtStart()

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QtGlobal>
 #include <clocale>
+#include <memory>
 #include <poll.h>
 
 namespace vandrel::test {
@@ -52,6 +53,21 @@ inline void useServerEnvironment(const PgTestServer& server)
     // The checks read libpq's own words, which follow the locale.
     std::setlocale(LC_MESSAGES, "C");
 }
+
+// Starts the private server a test case shares, from its initTestCase(), and points libpq's
+// environment at it. The test case is skipped only when the PostgreSQL server programs are not
+// installed; any other failure to start fails it. A macro, so that QSKIP and QVERIFY2 end the
+// test function itself; the test includes QtTest.
+#define VANDREL_START_PG_TEST_SERVER(server)                                                       \
+    do {                                                                                           \
+        if (const QString why = ::vandrel::test::PgTestServer::unavailableReason();                \
+            !why.isEmpty())                                                                        \
+            QSKIP(qPrintable(why));                                                                \
+        (server) = std::make_unique<::vandrel::test::PgTestServer>();                              \
+        const QString startError = (server)->start();                                              \
+        QVERIFY2(startError.isEmpty(), qPrintable(startError));                                    \
+        ::vandrel::test::useServerEnvironment(*(server));                                          \
+    } while (false)
 
 // While it lives, a connection to PgTestServer::tlsHost goes to 127.0.0.1, and libpq checks
 // the certificate against that name. The server's own calls must not run meanwhile.

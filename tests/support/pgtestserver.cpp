@@ -1,5 +1,6 @@
 #include "pgtestserver.h"
 
+#include "core/data/sqlite.h"
 #include "httpsserver.h"
 
 #include <QDeadlineTimer>
@@ -329,6 +330,16 @@ QString PgTestServer::useCertificate(Certificate certificate)
         return {};
     stop();
     return launch();
+}
+
+QString PgTestServer::recreateDatabase(const QString& name, const QString& options) const
+{
+    QString error = runSql(QStringLiteral("DROP DATABASE IF EXISTS ") + data::quotedName(name) +
+                           QStringLiteral(" WITH (FORCE)"));
+    if (error.isEmpty())
+        error = runSql(QStringLiteral("CREATE DATABASE ") + data::quotedName(name) +
+                       (options.isEmpty() ? QString() : u' ' + options));
+    return error;
 }
 
 QString PgTestServer::runSql(const QString& sql, const QString& database) const

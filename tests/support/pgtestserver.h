@@ -71,6 +71,9 @@ public:
     data::SharedDbSettings superuserSettings(const QString& database) const;
     data::SharedDbSettings roleSettings(const QString& database) const;
 
+    // Drops the database if it is there (whoever is connected) and makes it anew, with the
+    // CREATE DATABASE options given; empty text on success, else the server's message.
+    QString recreateDatabase(const QString& name, const QString& options = {}) const;
     // Runs SQL as the superuser; empty text on success, else the server's message.
     QString runSql(const QString& sql, const QString& database = QStringLiteral("postgres")) const;
 

@@ -42,22 +42,15 @@ private:
 
 void TestPgRowStore::initTestCase()
 {
-    if (const QString why = test::PgTestServer::unavailableReason(); !why.isEmpty())
-        QSKIP(qPrintable(why));
-    m_server = std::make_unique<test::PgTestServer>();
-    const QString error = m_server->start();
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    test::useServerEnvironment(*m_server);
+    VANDREL_START_PG_TEST_SERVER(m_server);
 }
 
 void TestPgRowStore::init()
 {
-    QString error = m_server->runSql(u"DROP DATABASE IF EXISTS net WITH (FORCE)"_s);
-    if (error.isEmpty())
-        // A linguistic collation, as a club's server is likely to have: the order of the cursors
-        // must not depend on it.
-        error = m_server->runSql(u"CREATE DATABASE net TEMPLATE template0 LOCALE_PROVIDER icu "
-                                 u"ICU_LOCALE 'en-US' LOCALE 'C.UTF-8'"_s);
+    // A linguistic collation, as a club's server is likely to have: the order of the cursors
+    // must not depend on it.
+    const QString error = m_server->recreateDatabase(
+        u"net"_s, u"TEMPLATE template0 LOCALE_PROVIDER icu ICU_LOCALE 'en-US' LOCALE 'C.UTF-8'"_s);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     PgConnection admin;
     admin.open(settings());

@@ -53,12 +53,7 @@ private:
 
 void TestPgsql::initTestCase()
 {
-    if (const QString why = test::PgTestServer::unavailableReason(); !why.isEmpty())
-        QSKIP(qPrintable(why));
-    m_server = std::make_unique<test::PgTestServer>();
-    const QString error = m_server->start();
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    test::useServerEnvironment(*m_server);
+    VANDREL_START_PG_TEST_SERVER(m_server);
     const QString made = m_server->runSql(u"CREATE DATABASE vandrel"_s);
     QVERIFY2(made.isEmpty(), qPrintable(made));
 }

@@ -66,11 +66,7 @@ private Q_SLOTS:
 private:
     QString freshDatabase(const QString& name = u"net"_s) const
     {
-        QString error =
-            m_server->runSql(u"DROP DATABASE IF EXISTS "_s + quotedName(name) + u" WITH (FORCE)"_s);
-        if (error.isEmpty())
-            error = m_server->runSql(u"CREATE DATABASE "_s + quotedName(name));
-        return error;
+        return m_server->recreateDatabase(name);
     }
     void openAdmin(PgConnection& conn, const QString& database = u"net"_s) const
     {
@@ -83,12 +79,7 @@ private:
 
 void TestSharedSchema::initTestCase()
 {
-    if (const QString why = test::PgTestServer::unavailableReason(); !why.isEmpty())
-        QSKIP(qPrintable(why));
-    m_server = std::make_unique<test::PgTestServer>();
-    const QString error = m_server->start();
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    test::useServerEnvironment(*m_server);
+    VANDREL_START_PG_TEST_SERVER(m_server);
 }
 
 void TestSharedSchema::init()

@@ -73,19 +73,12 @@ private:
 
 void TestSharedNet::initTestCase()
 {
-    if (const QString why = test::PgTestServer::unavailableReason(); !why.isEmpty())
-        QSKIP(qPrintable(why));
-    m_server = std::make_unique<test::PgTestServer>();
-    const QString error = m_server->start();
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    test::useServerEnvironment(*m_server);
+    VANDREL_START_PG_TEST_SERVER(m_server);
 }
 
 void TestSharedNet::init()
 {
-    QString error = m_server->runSql(u"DROP DATABASE IF EXISTS net WITH (FORCE)"_s);
-    if (error.isEmpty())
-        error = m_server->runSql(u"CREATE DATABASE net"_s);
+    const QString error = m_server->recreateDatabase(u"net"_s);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 

@@ -62,14 +62,9 @@ private:
 
 void TestSharedWindow::initTestCase()
 {
-    if (const QString why = test::PgTestServer::unavailableReason(); !why.isEmpty())
-        QSKIP(qPrintable(why));
-    m_server = std::make_unique<test::PgTestServer>();
-    QString error = m_server->start();
-    if (error.isEmpty())
-        error = m_server->runSql(u"CREATE DATABASE net"_s);
+    VANDREL_START_PG_TEST_SERVER(m_server);
+    const QString error = m_server->recreateDatabase(u"net"_s);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    test::useServerEnvironment(*m_server);
 }
 
 void TestSharedWindow::twoStationsOneNet()

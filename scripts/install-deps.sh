@@ -9,6 +9,8 @@ packages=(
     # the club's shared net database: libpq to reach PostgreSQL, and the server the tests start
     # a private copy of
     libpq-dev postgresql
+    # a shared-database test cuts the way to its server without a word, as a pulled cable does
+    nftables
     # run: libqt6gui6 carries the xcb and offscreen platform plugins; a font so text shows, and
     # Liberation Sans, which fontconfig gives for the Arial of the reports and the clock
     libqt6gui6 fontconfig fonts-dejavu-core fonts-liberation2

@@ -139,6 +139,15 @@ ConnectionParameters connectionParameters(const SharedDbSettings& settings)
     // Encryption through Kerberos would take the place of TLS and its certificate check.
     add("gssencmode", QStringLiteral("disable"));
     add("connect_timeout", QString::number(ConnectTimeoutSeconds));
+    // A server that goes without a word (a cable pulled, a router gone) is noticed in seconds,
+    // not when TCP gives up minutes later: a statement sent into the void fails after 5 s,
+    // an idle connection (the listening one) is found dead after 9 s, and the station goes
+    // offline and keeps checking stations in. A socket on this machine ignores these.
+    add("keepalives", QStringLiteral("1"));
+    add("keepalives_idle", QStringLiteral("5"));
+    add("keepalives_interval", QStringLiteral("2"));
+    add("keepalives_count", QStringLiteral("2"));
+    add("tcp_user_timeout", QStringLiteral("5000"));
     add("client_encoding", QStringLiteral("UTF8"));
     // Timestamps come back in the one form PgResult reads, whatever the server's default.
     add("options", QStringLiteral("-c DateStyle=ISO"));

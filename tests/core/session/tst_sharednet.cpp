@@ -7,6 +7,8 @@
 #include "core/data/datamodule.h"
 #include "core/data/outbox.h"
 #include "core/data/sharedlink.h"
+#include "core/data/sharedschema.h"
+#include "core/data/sqlite.h"
 #include "core/session/checkinentry.h"
 #include "core/session/sessionworkflow.h"
 #include "core/transfer/netmerge.h"
@@ -14,6 +16,8 @@
 #include "pgtestserver.h"
 #include "testsupport.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QtTest>
 #include <memory>
 
@@ -43,6 +47,62 @@ struct Station
     CheckinEntry entry{dm, run, clock};
 };
 
+// While it lives, packets from this machine to the port are dropped without an answer, as on a
+// link that went dead: nothing tells the station, which must find out by itself. The port is
+// held in a set whose entries expire, so a test killed before it lifts the cut leaves no dead
+// port behind for long.
+class SilentLink
+{
+public:
+    explicit SilentLink(quint16 port)
+        : m_table(u"vandrel_test_%1"_s.arg(QCoreApplication::applicationPid()))
+    {
+        const QList<QStringList> steps{
+            {u"add"_s, u"table"_s, u"inet"_s, m_table},
+            {u"add"_s, u"set"_s, u"inet"_s, m_table, u"cut"_s, u"{"_s, u"type"_s,
+             u"inet_service;"_s, u"flags"_s, u"timeout;"_s, u"}"_s},
+            {u"add"_s, u"chain"_s, u"inet"_s, m_table, u"out"_s, u"{"_s, u"type"_s, u"filter"_s,
+             u"hook"_s, u"output"_s, u"priority"_s, u"0;"_s, u"}"_s},
+            {u"add"_s, u"rule"_s, u"inet"_s, m_table, u"out"_s, u"ip"_s, u"daddr"_s, u"127.0.0.1"_s,
+             u"tcp"_s, u"dport"_s, u"@cut"_s, u"drop"_s},
+            {u"add"_s, u"element"_s, u"inet"_s, m_table, u"cut"_s, u"{"_s, QString::number(port),
+             u"timeout"_s, u"120s"_s, u"}"_s},
+        };
+        for (const QStringList& step : steps)
+            if (m_error = nft(step); !m_error.isEmpty())
+                return;
+    }
+    ~SilentLink() { lift(); }
+    SilentLink(const SilentLink&) = delete;
+    SilentLink& operator=(const SilentLink&) = delete;
+
+    // Empty when the link is cut, else why not (no nft, no right to change the firewall).
+    const QString& error() const { return m_error; }
+    void lift()
+    {
+        if (!m_lifted)
+            nft({u"delete"_s, u"table"_s, u"inet"_s, m_table});
+        m_lifted = true;
+    }
+
+private:
+    static QString nft(const QStringList& args)
+    {
+        QProcess p;
+        p.start(u"nft"_s, args);
+        if (!p.waitForFinished(10000))
+            return u"nft did not run: "_s + p.errorString();
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return u"nft "_s + args.join(u' ') + u": "_s +
+                   QString::fromLocal8Bit(p.readAllStandardError());
+        return {};
+    }
+
+    QString m_table;
+    QString m_error;
+    bool m_lifted = false;
+};
+
 QStringList calls(const data::TableCursor& c)
 {
     QStringList out;
@@ -65,6 +125,7 @@ private Q_SLOTS:
     void sessionStartedElsewhereIsFollowedFromTheNewest();
     void checkinsKeptWhileTheServerIsDown();
     void outboxSentOnceWhateverHappenedMeanwhile();
+    void serverGoneWithoutAWord();
 
 private:
     SharedDbSettings settings() const { return m_server->superuserSettings(u"net"_s); }
@@ -304,6 +365,46 @@ void TestSharedNet::outboxSentOnceWhateverHappenedMeanwhile()
                  .toString(),
              u"K9XYZ N0NEW W1AW"_s);
     QTRY_COMPARE(calls(a.dm.checkins), (QStringList{u"K9XYZ"_s, u"W1AW"_s, u"N0NEW"_s}));
+}
+
+void TestSharedNet::serverGoneWithoutAWord()
+{
+    // Over TCP, as a station elsewhere reaches the server; then the link goes dead without the
+    // server closing anything. The check-in typed then waits a few seconds at most, is kept,
+    // and goes out once the link is back.
+    {
+        data::PgConnection admin;
+        admin.open(settings());
+        data::migrateShared(admin);
+        admin.execScript(
+            u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO "_s +
+            data::quotedName(test::PgTestServer::role) +
+            u"; GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO "_s +
+            data::quotedName(test::PgTestServer::role));
+    }
+    Station a(m_server->roleSettings(u"net"_s));
+    QVERIFY2(a.dm.isShared(), qPrintable(a.dm.sharedNotice()));
+    a.dm.sharedLink()->setRetryInterval(200);
+    a.workflow.startSession(u"Net"_s, {}, u"HAM"_s);
+
+    SilentLink cut(m_server->port());
+    if (!cut.error().isEmpty())
+        QSKIP(qPrintable(u"cannot cut the link: "_s + cut.error()));
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(a.entry.addAsTyped(u"K1AAA"_s).result, Result::Added);
+    QVERIFY2(waited.elapsed() < 15000, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY(!a.dm.sharedLink()->isOnline());
+    QCOMPARE(a.dm.sharedLink()->waiting(), 1);
+    QCOMPARE(calls(a.dm.checkins), QStringList{u"K1AAA"_s});
+
+    cut.lift();
+    QTRY_VERIFY_WITH_TIMEOUT(a.dm.sharedLink()->isOnline(), 30000);
+    QCOMPARE(a.dm.sharedLink()->waiting(), 0);
+    data::PgConnection admin;
+    admin.open(settings());
+    QCOMPARE(admin.scalar(u"SELECT string_agg(callsign, ' ') FROM checkin"_s).toString(),
+             u"K1AAA"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSharedNet)

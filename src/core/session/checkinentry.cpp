@@ -1,6 +1,7 @@
 #include "core/session/checkinentry.h"
 
 #include "core/app/clock.h"
+#include "core/app/errors.h"
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
 #include "core/licence/licenceimport.h"
@@ -162,11 +163,19 @@ CheckinEntry::Outcome CheckinEntry::fromLicence()
     if (members.find({mf::callsign, mf::name}, {call, name}, true) >= 0)
         return {Result::Added, {}, call};
     members.append();
-    members.setValue(mf::name, name);
-    members.setValue(mf::callsign, call);
-    members.setValue(mf::location, city);
-    members.setValue(mf::current, false);
-    members.post();
+    try {
+        members.setValue(mf::name, name);
+        members.setValue(mf::callsign, call);
+        members.setValue(mf::location, city);
+        members.setValue(mf::current, false);
+        members.post();
+    } catch (const Error& e) {
+        // The check-in is stored; a roster that cannot be written now (a shared database out
+        // of reach) keeps no half-made person, and the operator is told beside the box.
+        members.cancel();
+        return {Result::AddedNotOnRoster,
+                call + QStringLiteral(" checked in, not added to the roster: ") + e.text(), call};
+    }
     return {Result::AddedNewUser, QStringLiteral("Added new User ") + propercase(name), call};
 }
 

@@ -42,14 +42,15 @@ class CheckinEntry
 public:
     enum class Result
     {
-        Added,        // checked in
-        AddedNewUser, // checked in from the licence data and added to the roster
-        NotFound,     // no licence with that call sign in the current service
-        NotLookedUp,  // a call sign not on the roster while a licence import runs
-        Duplicate,    // that roster entry is already checked in to the shown session
-        NoSession,    // there is no session to check in to
-        NotACallsign, // text checked in as typed that cannot be a call sign
-        Nothing       // nothing typed, or the roster entry's person no longer exists
+        Added,            // checked in
+        AddedNewUser,     // checked in from the licence data and added to the roster
+        AddedNotOnRoster, // checked in from the licence data; the roster could not be written
+        NotFound,         // no licence with that call sign in the current service
+        NotLookedUp,      // a call sign not on the roster while a licence import runs
+        Duplicate,        // that roster entry is already checked in to the shown session
+        NoSession,        // there is no session to check in to
+        NotACallsign,     // text checked in as typed that cannot be a call sign
+        Nothing           // nothing typed, or the roster entry's person no longer exists
     };
 
     struct Outcome

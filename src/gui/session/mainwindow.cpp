@@ -1043,6 +1043,9 @@ void MainWindow::tell(const CheckinEntry::Outcome& outcome)
     case CheckinEntry::Result::AddedNewUser:
         srcbox->update();
         break;
+    case CheckinEntry::Result::AddedNotOnRoster:
+        warning = true;
+        break;
     case CheckinEntry::Result::NotFound:
     case CheckinEntry::Result::NotLookedUp:
     case CheckinEntry::Result::NoSession:

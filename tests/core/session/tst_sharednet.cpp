@@ -288,6 +288,23 @@ void TestSharedNet::checkinsKeptWhileTheServerIsDown()
     a->dm.members.setValue(u"callsign"_s, u"K2NEW"_s);
     QVERIFY_THROWS_EXCEPTION(DbError, a->dm.members.post());
     a->dm.members.cancel();
+    // A licensee is checked in and kept; the roster, which cannot be written now, is left
+    // without a half-made person.
+    a->dm.licenceDb.exec(u"INSERT INTO HEN (callsign, name, city, status) VALUES ('W1NEW', "
+                         u"'DOE, JANE', 'NEWINGTON', 'A')"_s);
+    a->run.service = licence::Service::Ham;
+    const int people = a->dm.members.rowCount();
+    const CheckinEntry::Outcome licensee =
+        a->entry.addcheckin({}, u"W1NEW"_s, a->dm.sessions.text(u"date"_s));
+    QCOMPARE(licensee.result, Result::AddedNotOnRoster);
+    QVERIFY2(licensee.message.startsWith(u"W1NEW checked in, not added to the roster: "_s),
+             qPrintable(licensee.message));
+    QCOMPARE(a->dm.members.state(), data::TableCursor::State::Browse);
+    QCOMPARE(a->dm.members.rowCount(), people);
+    QCOMPARE(link.waiting(), 6);
+    a->dm.checkins.last();
+    a->dm.checkins.remove(); // a queued check-in deleted before it went
+    QCOMPARE(link.waiting(), 5);
 
     // Back: the five are sent once and in order, and both stations show the same list.
     QVERIFY(m_server->start().isEmpty());

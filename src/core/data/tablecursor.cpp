@@ -1012,9 +1012,11 @@ void TableCursor::applyChangeFromElsewhere(qint64 rowid)
     // Rows a helper read before this change lack it.
     ++m_generation;
     const int at = indexOfRowid(rowid);
+    // Its place among the other rows read, found once: a scan of them all.
+    const int to = stored ? sortedPosition(*stored, at) : -1;
     // A row that sorts after every row read, while rows are still to be read, belongs with
     // them.
-    if (stored && m_more && sortedPosition(*stored, at) == fetchedCount() - (at >= 0 ? 1 : 0))
+    if (stored && m_more && to == fetchedCount() - (at >= 0 ? 1 : 0))
         stored.reset();
     if (at < 0 && !stored)
         return;
@@ -1022,7 +1024,6 @@ void TableCursor::applyChangeFromElsewhere(qint64 rowid)
     const int current = m_current;
     if (at >= 0 && stored) {
         m_rows[at].values = std::move(stored->values);
-        const int to = sortedPosition(m_rows[at], at);
         if (to != at) {
             Row row = std::move(m_rows[at]);
             m_rows.erase(m_rows.begin() + at);
@@ -1043,11 +1044,10 @@ void TableCursor::applyChangeFromElsewhere(qint64 rowid)
             --m_current;
         Q_EMIT rowRemoved(at);
     } else {
-        const int pos = sortedPosition(*stored, -1);
-        m_rows.insert(m_rows.begin() + pos, std::move(*stored));
-        if (current < 0 || pos <= current)
+        m_rows.insert(m_rows.begin() + to, std::move(*stored));
+        if (current < 0 || to <= current)
             ++m_current;
-        Q_EMIT rowInserted(pos);
+        Q_EMIT rowInserted(to);
     }
     // The current row gone is a move too, though its index may be the same.
     if (m_current != current || (at == current && at >= 0 && !stored))

@@ -95,10 +95,10 @@ SharedDbDialog::SharedDbDialog(AppPaths paths, Prompter& prompter, QWidget* pare
       m_copybtn(
           formparts::button(QStringLiteral("Copy This Station's Data..."), "copybtn", m_copybox)),
       m_copylbl(new QLabel(m_copybox)),
-      m_mcnt(makeCounter("mcnt", QStringLiteral("People"), m_copybox)),
-      m_ncnt(makeCounter("ncnt", QStringLiteral("Nets"), m_copybox)),
-      m_scnt(makeCounter("scnt", QStringLiteral("Sessions"), m_copybox)),
-      m_ccnt(makeCounter("ccnt", QStringLiteral("Check-ins"), m_copybox)),
+      m_counters{makeCounter("mcnt", QStringLiteral("People"), m_copybox),
+                 makeCounter("ncnt", QStringLiteral("Nets"), m_copybox),
+                 makeCounter("scnt", QStringLiteral("Sessions"), m_copybox),
+                 makeCounter("ccnt", QStringLiteral("Check-ins"), m_copybox)},
       m_okbtn(formparts::button(QStringLiteral("OK"), "okbtn", this)),
       m_cancelbtn(formparts::button(QStringLiteral("Cancel"), "cancelbtn", this))
 {
@@ -145,9 +145,8 @@ SharedDbDialog::SharedDbDialog(AppPaths paths, Prompter& prompter, QWidget* pare
     copyRow->addWidget(m_copybtn);
     copyRow->addWidget(m_copylbl, 1);
     auto* counts = new QGridLayout;
-    const QList<ValueLabel*> counters{m_mcnt, m_ncnt, m_scnt, m_ccnt};
-    for (int i = 0; i < counters.size(); ++i) {
-        ValueLabel* count = counters.at(i);
+    for (int i = 0; i < static_cast<int>(m_counters.size()); ++i) {
+        ValueLabel* count = m_counters.at(static_cast<std::size_t>(i));
         auto* title = new QLabel(count->accessibleName(), m_copybox);
         title->setObjectName(count->objectName() + QStringLiteral("lbl"));
         counts->addWidget(title, 0, 2 * i);
@@ -363,17 +362,7 @@ void SharedDbDialog::copyEnded(const MergeOutcome& outcome)
 
 ValueLabel* SharedDbDialog::counter(NetTable table) const
 {
-    switch (table) {
-    case NetTable::Members:
-        return m_mcnt;
-    case NetTable::Nets:
-        return m_ncnt;
-    case NetTable::Sessions:
-        return m_scnt;
-    case NetTable::Checkins:
-        break;
-    }
-    return m_ccnt;
+    return m_counters.at(static_cast<std::size_t>(table));
 }
 
 void SharedDbDialog::showCounts(const MergeCounts& counts)

@@ -5,6 +5,8 @@
 #include "core/transfer/netmerge.h"
 #include "gui/widgets/prepareddialog.h"
 
+#include <array>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -82,11 +84,8 @@ private:
     QLabel* m_notelbl;
     QGroupBox* m_copybox;
     QPushButton* m_copybtn;
-    QLabel* m_copylbl; // which table is being copied
-    ValueLabel* m_mcnt;
-    ValueLabel* m_ncnt;
-    ValueLabel* m_scnt;
-    ValueLabel* m_ccnt;
+    QLabel* m_copylbl;                     // which table is being copied
+    std::array<ValueLabel*, 4> m_counters; // people, nets, sessions, check-ins: NetTable's order
     QPushButton* m_okbtn;
     QPushButton* m_cancelbtn;
 

@@ -349,35 +349,11 @@ void report(QTextStream& out, const QString& what, const Samples& s)
 // with (typing one must not complete to a roster entry).
 QStringList licencesOffRoster(const QString& fccDb, const QStringList& items, int count)
 {
-    data::Connection licenceDb;
-    licenceDb.openExisting(fccDb, QStringLiteral("HEN"));
-    const qint64 maxRowid =
-        licenceDb.scalar(QStringLiteral("SELECT max(rowid) FROM HEN")).toLongLong();
-    std::mt19937_64 rng(20260307);
-    std::uniform_int_distribution<qint64> pick(1, maxRowid);
-    data::Statement st(licenceDb, QStringLiteral("SELECT callsign FROM HEN WHERE rowid = ?1 AND "
-                                                 "status = 'A' AND callsign <> ''"));
-    QStringList calls;
-    QSet<QString> taken;
-    for (int tries = 0; calls.size() < count && tries < count * 100; ++tries) {
-        st.reset();
-        st.bind(1, pick(rng));
-        if (!st.step())
-            continue;
-        const QString call = st.text(0).toUpper();
-        if (taken.contains(call))
-            continue;
-        const bool onRoster = std::any_of(items.begin(), items.end(), [&](const QString& item) {
+    return bench::activeLicences(fccDb, count, [&items](const QString& call) {
+        return std::any_of(items.begin(), items.end(), [&call](const QString& item) {
             return item.startsWith(call, Qt::CaseInsensitive);
         });
-        if (onRoster)
-            continue;
-        taken.insert(call);
-        calls << call;
-    }
-    if (calls.size() < count)
-        throw Error(QStringLiteral("too few HEN licences off the roster"));
-    return calls;
+    });
 }
 
 // A roster entry to check in: what is typed for it and the call sign it checks in.

@@ -28,6 +28,7 @@
 #include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/fieldwidgets.h"
+#include "modalguard.h"
 #include "pgfixture.h"
 #include "pgtestserver.h"
 
@@ -56,6 +57,7 @@
 #include <vector>
 
 using namespace vandrel;
+using bench::ModalGuard;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -628,28 +630,6 @@ QString makeHome(const QString& home, const QString& templates, const QString& f
     return home;
 }
 
-// A start that opens a modal window (which would wait for an operator) is closed and failed.
-class ModalGuard
-{
-public:
-    ModalGuard()
-    {
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                m_opened << (w->objectName().isEmpty() ? w->windowTitle() : w->objectName());
-                w->close();
-            }
-        });
-        m_timer.start();
-    }
-    const QStringList& opened() const { return m_opened; }
-
-private:
-    QTimer m_timer;
-    QStringList m_opened;
-};
-
 void waitForFirstShow(gui::MainWindow& mainfrm, const bench::RecordingPrompter& prompter,
                       const ModalGuard& guard)
 {
@@ -783,29 +763,8 @@ QString percentiles(const QString& label, const std::vector<double>& v)
 // Call signs of active HEN licences that nobody on the roster has.
 QStringList licencesOffRoster(const QString& fccDb, const QSet<QString>& rosterCalls, int count)
 {
-    data::Connection licenceDb;
-    licenceDb.openReadOnly(fccDb);
-    const qint64 maxRowid = licenceDb.scalar(u"SELECT max(rowid) FROM HEN"_s).toLongLong();
-    std::mt19937_64 rng(20260307);
-    std::uniform_int_distribution<qint64> pick(1, maxRowid);
-    data::Statement st(licenceDb, u"SELECT callsign FROM HEN WHERE rowid = ?1 AND status = 'A' "
-                                  u"AND callsign <> ''"_s);
-    QStringList calls;
-    QSet<QString> taken;
-    for (int tries = 0; calls.size() < count && tries < count * 100; ++tries) {
-        st.reset();
-        st.bind(1, pick(rng));
-        if (!st.step())
-            continue;
-        const QString call = st.text(0).toUpper();
-        if (rosterCalls.contains(call) || taken.contains(call))
-            continue;
-        taken.insert(call);
-        calls << call;
-    }
-    if (calls.size() < count)
-        throw Error(u"too few HEN licences off the roster"_s);
-    return calls;
+    return bench::activeLicences(
+        fccDb, count, [&rosterCalls](const QString& call) { return rosterCalls.contains(call); });
 }
 
 struct Options

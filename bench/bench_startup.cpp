@@ -17,6 +17,7 @@
 #include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/fieldwidgets.h"
+#include "modalguard.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -33,6 +34,7 @@
 #include <vector>
 
 using namespace vandrel;
+using bench::ModalGuard;
 
 namespace {
 
@@ -93,29 +95,6 @@ void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
-
-// A start that opens a modal window (the Organization window when the settings cannot be used)
-// would wait for an operator forever: such a window is closed and the start reported as failed.
-class ModalGuard
-{
-public:
-    ModalGuard()
-    {
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                m_opened << (w->objectName().isEmpty() ? w->windowTitle() : w->objectName());
-                w->close();
-            }
-        });
-        m_timer.start();
-    }
-    const QStringList& opened() const { return m_opened; }
-
-private:
-    QTimer m_timer;
-    QStringList m_opened;
-};
 
 // said: what start-up told a prompter that keeps it, or null for one that opens windows.
 void waitForFirstShow(gui::MainWindow& mainfrm, const QStringList* said, const ModalGuard& guard)

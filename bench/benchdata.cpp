@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
@@ -675,6 +676,35 @@ QString makeEmptyInstallation(const QString& root, const QString& templateDir)
     makeDataDir(home);
     saveSettings(home, withSlash(templateDir));
     return home;
+}
+
+QStringList activeLicences(const QString& fccDb, int count,
+                           const std::function<bool(const QString& call)>& excluded)
+{
+    data::Connection licenceDb;
+    licenceDb.openReadOnly(fccDb);
+    const qint64 maxRowid =
+        licenceDb.scalar(QStringLiteral("SELECT max(rowid) FROM HEN")).toLongLong();
+    std::mt19937_64 rng(20260307);
+    std::uniform_int_distribution<qint64> pick(1, maxRowid);
+    data::Statement st(licenceDb, QStringLiteral("SELECT callsign FROM HEN WHERE rowid = ?1 AND "
+                                                 "status = 'A' AND callsign <> ''"));
+    QStringList calls;
+    QSet<QString> taken;
+    for (int tries = 0; calls.size() < count && tries < count * 100; ++tries) {
+        st.reset();
+        st.bind(1, pick(rng));
+        if (!st.step())
+            continue;
+        const QString call = st.text(0).toUpper();
+        if (taken.contains(call) || excluded(call))
+            continue;
+        taken.insert(call);
+        calls << call;
+    }
+    if (calls.size() < count)
+        throw Error(QStringLiteral("too few HEN licences off the roster"));
+    return calls;
 }
 
 } // namespace vandrel::bench

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class QTextStream;
 
@@ -30,5 +32,11 @@ QString ensureBigInstallation(const QString& root, const QString& templateDir, b
 // A fresh home folder under root whose data directory holds only a saved net.cfg, as after an
 // operator's first run on an empty installation without the databases made yet.
 QString makeEmptyInstallation(const QString& root, const QString& templateDir);
+
+// Call signs of active HEN licences in fccDb that excluded() does not refuse (upper case,
+// none twice), picked at random with a fixed seed so that every run times the same ones.
+// Throws vandrel::Error when fewer than count can be found.
+QStringList activeLicences(const QString& fccDb, int count,
+                           const std::function<bool(const QString& call)>& excluded);
 
 } // namespace vandrel::bench

@@ -1,6 +1,8 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTest>
 #include <QtGlobal>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -69,6 +71,19 @@ QString sharedDir()
 {
     const QString dir = qEnvironmentVariable("VANDREL_SHARED_DIR");
     return QDir(dir).exists(QStringLiteral("fcc")) ? QDir(dir).absolutePath() + u'/' : QString();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 } // namespace vandrel::test

@@ -71,6 +71,11 @@ private:
     bool m_lowered = false;
 };
 
+// A file's bytes; empty when it cannot be read.
+QByteArray readAll(const QString& path);
+// Replaces a file's bytes; a failure fails the test that called it.
+void writeAll(const QString& path, const QByteArray& bytes);
+
 // Folder of the built template databases net.db1 and fcc.db1.
 QString templateDir();
 // tests/data in the source tree.

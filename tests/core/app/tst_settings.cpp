@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 using namespace vandrel;
+using vandrel::test::readAll;
+using vandrel::test::writeAll;
 using namespace Qt::Literals::StringLiterals;
 using vandrel::test::PermissionsApply;
 using vandrel::test::TempHome;
@@ -51,19 +53,6 @@ void putField(QByteArray& buf, int offset, const QByteArray& text)
 QByteArray fieldIn(const QByteArray& buf, int offset)
 {
     return buf.mid(offset + 1, static_cast<unsigned char>(buf.at(offset)));
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 bool isDir(const QString& path)

@@ -10,6 +10,8 @@
 #include <QTest>
 
 using namespace vandrel;
+using vandrel::test::readAll;
+using vandrel::test::writeAll;
 using namespace Qt::Literals::StringLiterals;
 using vandrel::test::PermissionsApply;
 using vandrel::test::TempHome;
@@ -24,19 +26,6 @@ SharedDbChoice shared(const QString& host, int port = 5432, const QString& datab
                       const QString& user = u"pat"_s)
 {
     return {true, {host, port, database, user}};
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 QStringList entries(const QString& dir)

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 using namespace vandrel;
+using vandrel::test::readAll;
 using namespace vandrel::data;
 using namespace Qt::StringLiterals;
 using State = TableCursor::State;
@@ -40,12 +41,6 @@ public:
     int count = -1;
     QStringList items;
 };
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {

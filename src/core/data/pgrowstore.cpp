@@ -3,14 +3,9 @@
 #include "core/app/errors.h"
 #include "core/data/sqlite.h"
 
-#include <QUuid>
-
 namespace vandrel::data {
 
 namespace {
-
-// The table that carries a station-made identifier for each row.
-const QString UidTable = QStringLiteral("checkin");
 
 // A field of fields.h as the shared tables name it.
 QString column(const QString& field)
@@ -121,55 +116,46 @@ std::optional<StoredRow> PgRowStore::selectRow(const RowQuery& query, qint64 row
 std::optional<qint64> PgRowStore::insert(const QString& table, const QList<FieldDef>& fields,
                                          const QVariantList& values)
 {
-    if (table == UidTable) {
-        QStringList names;
-        for (const FieldDef& def : fields)
-            names << def.name;
-        bool known = false;
-        return insertWithUid(table, names, values,
-                             QUuid::createUuid().toString(QUuid::WithoutBraces), &known);
-    }
-    requireOpen(m_conn, table);
-    // The unique rules decide between two stations storing one row at once: the second
-    // gets no row back.
-    const PgResult result =
-        m_conn.exec(QStringLiteral("INSERT INTO ") + quotedName(table) + QStringLiteral(" (") +
-                        columnList(fields) + QStringLiteral(") VALUES (") +
-                        placeholders(1, static_cast<int>(values.size())) +
-                        QStringLiteral(") ON CONFLICT DO NOTHING RETURNING rowid"),
-                    values);
-    if (result.rows() == 0)
-        return std::nullopt;
-    return result.value(0, 0).toLongLong();
+    QStringList names;
+    for (const FieldDef& def : fields)
+        names << column(def.name);
+    return insertRow(table, names, values);
 }
 
 std::optional<qint64> PgRowStore::insertWithUid(const QString& table, const QStringList& fields,
                                                 const QVariantList& values, const QString& uid,
                                                 bool* known)
 {
-    requireOpen(m_conn, table);
     QStringList names;
     for (const QString& f : fields)
         names << column(f);
     names << QStringLiteral("uid");
     QVariantList params = values;
     params << uid;
+    const std::optional<qint64> rowid = insertRow(table, names, params);
+    *known = !rowid && m_conn
+                           .scalar(QStringLiteral("SELECT 1 FROM ") + quotedName(table) +
+                                       QStringLiteral(" WHERE uid = $1"),
+                                   {uid})
+                           .isValid();
+    return rowid;
+}
+
+std::optional<qint64> PgRowStore::insertRow(const QString& table, const QStringList& columns,
+                                            const QVariantList& params)
+{
+    requireOpen(m_conn, table);
+    // The unique rules decide between two stations storing one row at once: the second
+    // gets no row back.
     const PgResult result =
         m_conn.exec(QStringLiteral("INSERT INTO ") + quotedName(table) + QStringLiteral(" (") +
-                        names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                        columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                         placeholders(1, static_cast<int>(params.size())) +
                         QStringLiteral(") ON CONFLICT DO NOTHING RETURNING rowid"),
                     params);
-    if (result.rows() > 0) {
-        *known = false;
-        return result.value(0, 0).toLongLong();
-    }
-    *known = m_conn
-                 .scalar(QStringLiteral("SELECT 1 FROM ") + quotedName(table) +
-                             QStringLiteral(" WHERE uid = $1"),
-                         {uid})
-                 .isValid();
-    return std::nullopt;
+    if (result.rows() == 0)
+        return std::nullopt;
+    return result.value(0, 0).toLongLong();
 }
 
 void PgRowStore::update(const QString& table, const QList<FieldDef>& fields, qint64 rowid,

@@ -9,7 +9,8 @@ namespace vandrel::data {
 
 // The rows of the club's shared database on a PostgreSQL server, identified by its rowid
 // column. Field names are those of fields.h in lower case, as the shared tables hold them. A
-// check-in is stored with an identifier this station makes for it, and a row that breaks a
+// check-in stored by insert() gets its uid from the server; insertWithUid() stores one under
+// the identifier the station made for it (what the outbox needs). A row that breaks a
 // unique rule of the tables (one check-in per call sign of a session, one session per
 // identifier and date) is answered with no row, as RowStore says.
 class PgRowStore : public RowStore
@@ -45,6 +46,10 @@ public:
                                         bool* known);
 
 private:
+    // INSERT ... ON CONFLICT DO NOTHING over columns as the shared tables name them.
+    std::optional<qint64> insertRow(const QString& table, const QStringList& columns,
+                                    const QVariantList& params);
+
     PgConnection& m_conn;
     std::unique_ptr<PgConnection> m_own;
     SharedDbSettings m_settings;

@@ -131,6 +131,11 @@ LicenceUpdateDialog::LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWi
                    &LicenceUpdateDialog::startUpdate);
     connectGuarded(m_ctx.prompter, closebtn, &QPushButton::clicked, this,
                    &LicenceUpdateDialog::closeWindow);
+    connectGuarded(m_ctx.prompter, servgroup, &QButtonGroup::idToggled, this,
+                   [this](int, bool checked) {
+                       if (checked)
+                           showRecordCount();
+                   });
     // "Delete files after import" counts as it stands at each extraction.
     connect(del, &QCheckBox::toggled, &m_job, &licence::LicenceImportJob::setDeleteArchives);
     connect(busyfrm, &ImportProgressDialog::cancelRequested, &m_job,
@@ -168,13 +173,17 @@ void LicenceUpdateDialog::showEvent(QShowEvent* event)
 
 void LicenceUpdateDialog::prepareForShow()
 {
-    if (m_ctx.run.service == licence::Service::Gmrs) {
-        ens->setText(inttotext(m_dm.licenceCount(licence::Service::Gmrs)));
-        servgroup->button(0)->setChecked(true);
-    } else if (m_ctx.run.service == licence::Service::Ham) {
-        ens->setText(inttotext(m_dm.licenceCount(licence::Service::Ham)));
-        servgroup->button(1)->setChecked(true);
-    }
+    if (m_ctx.run.service)
+        servgroup->button(*m_ctx.run.service == licence::Service::Gmrs ? 0 : 1)->setChecked(true);
+    showRecordCount();
+}
+
+void LicenceUpdateDialog::showRecordCount()
+{
+    // The tables are closed while an import replaces them; its end shows the new count.
+    if (m_dm.licenceImportRunning())
+        return;
+    ens->setText(inttotext(m_dm.licenceCount(service())));
 }
 
 void LicenceUpdateDialog::closeWindow()
@@ -293,6 +302,7 @@ void LicenceUpdateDialog::showImportOutcome(const licence::ImportOutcome& outcom
     using Status = licence::ImportOutcome::Status;
     busyfrm->end();
     setRunning(false);
+    showRecordCount();
     switch (outcome.status) {
     case Status::NoFiles:
         m_ctx.prompter.message(licence::noImportFilesMessage());

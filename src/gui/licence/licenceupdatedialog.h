@@ -35,8 +35,10 @@ class LicenceUpdateDialog : public QDialog
 public:
     LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
 
-    // Shows the row count of the licence table of the service mode and selects its service.
+    // Selects the service of the service mode and shows its row count.
     void prepareForShow();
+    // "Records": the rows of the licence table of the service selected.
+    void showRecordCount();
     void closeWindow();
     // Asks for the download directory and states, then starts the downloads (unless they are
     // skipped) and, once every file arrived, the extraction and import in the background. A

@@ -156,6 +156,7 @@ private Q_SLOTS:
     void controls();
     void formShow_data();
     void formShow();
+    void recordsFollowChosenService();
     void skipDownloadImports_data();
     void skipDownloadImports();
     void missingFilesKeepWindowOpen();
@@ -227,6 +228,30 @@ void TestLicenceUpdateDialog::formShow()
     f.form.show();
     QCOMPARE(child<QLabel>(&f.form, "ens")->text(), count);
     QCOMPARE(f.form.service(), selected);
+}
+
+void TestLicenceUpdateDialog::recordsFollowChosenService()
+{
+    Fixture f;
+    for (int i = 0; i < 2; ++i)
+        f.dm.licenceDb.exec(u"INSERT INTO GEN (callsign) VALUES ('G')"_s);
+    for (int i = 0; i < 3; ++i)
+        f.dm.licenceDb.exec(u"INSERT INTO HEN (callsign) VALUES ('H')"_s);
+    // No service mode yet (the chooser not answered): the count is still that of the service
+    // shown.
+    f.run.service.reset();
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    auto* ens = child<QLabel>(&f.form, "ens");
+    QCOMPARE(ens->text(), u"2"_s);
+    const QList<QRadioButton*> items = f.form.servbox->findChildren<QRadioButton*>();
+    QTest::mouseClick(items.at(1), Qt::LeftButton);
+    QCOMPARE(ens->text(), u"3"_s);
+    // The keyboard moves between the two as well.
+    items.at(1)->setFocus();
+    QTest::keyClick(items.at(1), Qt::Key_Left);
+    QVERIFY(items.at(0)->isChecked());
+    QCOMPARE(ens->text(), u"2"_s);
 }
 
 void TestLicenceUpdateDialog::skipDownloadImports_data()

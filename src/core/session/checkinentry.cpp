@@ -29,12 +29,62 @@ bool looksLikeCallsign(const QString& call)
     return true;
 }
 
+CheckinEntry::Outcome noSession()
+{
+    return {CheckinEntry::Result::NoSession,
+            QStringLiteral("There is no session to check in to. Press New Session first."),
+            {},
+            {},
+            {}};
+}
+
 CheckinEntry::Outcome duplicate()
 {
-    return {CheckinEntry::Result::Duplicate, QStringLiteral("Duplicate entry ignored"), {}};
+    return {CheckinEntry::Result::Duplicate, QStringLiteral("Duplicate entry ignored"), {}, {}, {}};
+}
+
+// "K9XYZ John Smith", or the call sign alone when it has no name.
+QString station(const CheckinEntry::Outcome& outcome)
+{
+    return outcome.name.isEmpty() ? outcome.callsign : outcome.callsign + u' ' + outcome.name;
 }
 
 } // namespace
+
+QString checkinStatusLine(const CheckinEntry::Outcome& outcome, int count)
+{
+    using Result = CheckinEntry::Result;
+    const QString inTheNet = QString::number(count) + QStringLiteral(" in the net");
+    // The call typed, when what was stored is another (the box completed it).
+    const QString typedCall = outcome.typed.section(u'=', 0, 0);
+    const QString completed = !typedCall.isEmpty() && typedCall != outcome.callsign
+                                  ? QStringLiteral(" (") + typedCall + QStringLiteral(" typed)")
+                                  : QString();
+    switch (outcome.result) {
+    case Result::Added:
+        if (outcome.asTyped)
+            return outcome.callsign + QStringLiteral(" checked in as typed, without a name, ") +
+                   inTheNet;
+        return station(outcome) + QStringLiteral(" checked in") + completed + QStringLiteral(", ") +
+               inTheNet;
+    case Result::AddedNewUser:
+        return station(outcome) + QStringLiteral(" checked in") + completed + QStringLiteral(", ") +
+               inTheNet + QStringLiteral(", new on the roster");
+    case Result::Nothing:
+        if (!outcome.callsign.isEmpty())
+            return station(outcome) +
+                   QStringLiteral(" is no longer on the roster; nobody checked in.");
+        return QStringLiteral("Nothing typed; nobody checked in.");
+    case Result::AddedNotOnRoster:
+    case Result::NotFound:
+    case Result::NotLookedUp:
+    case Result::Duplicate:
+    case Result::NoSession:
+    case Result::NotACallsign:
+        break;
+    }
+    return outcome.message;
+}
 
 bool quickSearchLess(const QString& a, const QString& b)
 {
@@ -76,13 +126,19 @@ bool CheckinEntry::findlicense(const QString& callsign)
 CheckinEntry::Outcome CheckinEntry::addcheckin(const QString& completedItem,
                                                const QString& typedText, const QString& dateText)
 {
+    Outcome outcome = enter(completedItem, typedText, dateText);
+    outcome.typed = uppercase(typedText.trimmed());
+    return outcome;
+}
+
+CheckinEntry::Outcome CheckinEntry::enter(const QString& completedItem, const QString& typedText,
+                                          const QString& dateText)
+{
     if (!m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
-        return {Result::NoSession,
-                QStringLiteral("There is no session to check in to. Press New Session first."),
-                {}};
+        return noSession();
     const QString typed = typedText.trimmed();
     if (typed.isEmpty() && completedItem.isEmpty())
-        return {Result::Nothing, {}, {}};
+        return {};
 
     // Text holding "=" is a roster item, typed or picked in full or in part: no call sign.
     const bool item = typed.contains(u'=');
@@ -98,34 +154,41 @@ CheckinEntry::Outcome CheckinEntry::addcheckin(const QString& completedItem,
     if (!item && m_dm.licenceImportRunning() && completedItem.isEmpty())
         return {Result::NotLookedUp,
                 callsign + QStringLiteral(" was not looked up. ") + licence::importRunningMessage(),
+                {},
+                {},
                 {}};
     if (!item && findlicense(callsign))
         return fromLicence();
     // Completion saves keys only for a start that is no known call sign itself.
     if (!completedItem.isEmpty())
         return fromRoster(completedItem, dateText);
-    return {Result::NotFound, callsign + QStringLiteral(" license not found."), {}};
+    return {Result::NotFound, callsign + QStringLiteral(" license not found."), {}, {}, {}};
 }
 
 CheckinEntry::Outcome CheckinEntry::addAsTyped(const QString& typedText)
 {
+    Outcome outcome = enterAsTyped(typedText);
+    outcome.typed = uppercase(typedText.trimmed());
+    return outcome;
+}
+
+CheckinEntry::Outcome CheckinEntry::enterAsTyped(const QString& typedText)
+{
     if (!m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
-        return {Result::NoSession,
-                QStringLiteral("There is no session to check in to. Press New Session first."),
-                {}};
+        return noSession();
     const QString call = uppercase(typedText.trimmed());
     if (call.isEmpty())
-        return {Result::Nothing, {}, {}};
+        return {};
     TableCursor& checkins = m_dm.checkins;
     if (!looksLikeCallsign(call) || data::exceedsLength(checkins.field(cf::callsign), call))
-        return {Result::NotACallsign, call + QStringLiteral(" is not a call sign."), {}};
+        return {Result::NotACallsign, call + QStringLiteral(" is not a call sign."), {}, {}, {}};
     if (checkins.find({cf::callsign}, {call}, true) >= 0)
         return duplicate();
 
     if (!storeCheckin(m_dm, m_run, m_clock,
                       {call, {}, {}, false, m_dm.sessions.value(data::field::sessions::date)}))
         return duplicate();
-    return {Result::Added, {}, call};
+    return {Result::Added, {}, call, {}, {}, true};
 }
 
 QString CheckinEntry::rosterItemFor(const QString& callsign) const
@@ -161,7 +224,7 @@ CheckinEntry::Outcome CheckinEntry::fromLicence()
 
     TableCursor& members = m_dm.members;
     if (members.find({mf::callsign, mf::name}, {call, name}, true) >= 0)
-        return {Result::Added, {}, call};
+        return {Result::Added, {}, call, name, {}};
     members.append();
     try {
         members.setValue(mf::name, name);
@@ -174,9 +237,13 @@ CheckinEntry::Outcome CheckinEntry::fromLicence()
         // of reach) keeps no half-made person, and the operator is told beside the box.
         members.cancel();
         return {Result::AddedNotOnRoster,
-                call + QStringLiteral(" checked in, not added to the roster: ") + e.text(), call};
+                call + QStringLiteral(" checked in, not added to the roster: ") + e.text(),
+                call,
+                name,
+                {}};
     }
-    return {Result::AddedNewUser, QStringLiteral("Added new User ") + propercase(name), call};
+    return {
+        Result::AddedNewUser, QStringLiteral("Added new User ") + propercase(name), call, name, {}};
 }
 
 CheckinEntry::Outcome CheckinEntry::fromRoster(const QString& item, const QString& dateText)
@@ -192,12 +259,12 @@ CheckinEntry::Outcome CheckinEntry::fromRoster(const QString& item, const QStrin
     TableCursor& members = m_dm.members;
     const int row = members.find({mf::callsign, mf::name}, {call, name}, true);
     if (row < 0)
-        return {Result::Nothing, {}, {}};
+        return {Result::Nothing, {}, call, name, {}}; // the person was deleted meanwhile
     if (!storeCheckin(m_dm, m_run, m_clock,
                       {call, name, members.valueAt(row, mf::location).toString(),
                        members.valueAt(row, mf::current).toBool(), dateText}))
         return duplicate();
-    return {Result::Added, {}, call};
+    return {Result::Added, {}, call, name, {}};
 }
 
 } // namespace vandrel

@@ -56,8 +56,11 @@ public:
     struct Outcome
     {
         Result result = Result::Nothing;
-        QString message;  // what to tell the operator; empty when nothing is said
-        QString callsign; // the call sign checked in, when one was
+        QString message;      // what a notice tells the operator; empty when no notice is due
+        QString callsign;     // the call sign checked in (or meant), when there is one
+        QString name;         // the name checked in with it
+        QString typed;        // the text typed, upper case
+        bool asTyped = false; // checked in as typed, without a licence record (Ctrl+Enter)
     };
 
     CheckinEntry(data::DataModule& dm, const RunState& run, const Clock& clock);
@@ -85,6 +88,8 @@ public:
     QString rosterItemFor(const QString& callsign) const;
 
 private:
+    Outcome enter(const QString& completedItem, const QString& typedText, const QString& dateText);
+    Outcome enterAsTyped(const QString& typedText);
     Outcome fromLicence();
     Outcome fromRoster(const QString& item, const QString& dateText);
 
@@ -92,5 +97,10 @@ private:
     const RunState& m_run;
     const Clock& m_clock;
 };
+
+// The status line's text after an Enter in the Quick Search box: what that Enter did, with
+// the number of check-ins of the session (count) once one was stored, and the text typed
+// when the call sign stored differs from it (completion).
+QString checkinStatusLine(const CheckinEntry::Outcome& outcome, int count);
 
 } // namespace vandrel

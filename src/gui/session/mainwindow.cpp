@@ -1010,12 +1010,7 @@ void MainWindow::checkInFromQuickSearch()
 void MainWindow::checkInAsTyped()
 {
     showRunningSession();
-    const QString typed = srcbox->typedText();
-    const CheckinEntry::Outcome outcome = m_entry->addAsTyped(typed);
-    if (outcome.result == CheckinEntry::Result::Added)
-        setStatus(withReturnNote(outcome.callsign +
-                                 QStringLiteral(" checked in as typed, without a name.")));
-    tell(outcome);
+    tell(m_entry->addAsTyped(srcbox->typedText()));
 }
 
 void MainWindow::showRunningSession()
@@ -1035,6 +1030,8 @@ QString MainWindow::withReturnNote(const QString& text) const
 
 void MainWindow::tell(const CheckinEntry::Outcome& outcome)
 {
+    // Every Enter leaves its own line, whether a notice follows or not.
+    setStatus(withReturnNote(checkinStatusLine(outcome, m_dm->checkins.rowCount())));
     bool warning = false;
     switch (outcome.result) {
     case CheckinEntry::Result::Duplicate:
@@ -1056,7 +1053,6 @@ void MainWindow::tell(const CheckinEntry::Outcome& outcome)
         refocus();
         return;
     }
-    setStatus(withReturnNote(outcome.message));
     // Shown beside the box, which keeps the keyboard: the next call sign may follow at once.
     m_ctx.prompter.checkinNotice(outcome.message, warning);
     refocus();

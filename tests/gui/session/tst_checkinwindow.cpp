@@ -158,6 +158,7 @@ private Q_SLOTS:
     void keysTypedAtAMessageStartTheNextCall();
     void keysTypedAtTheWarningWindowGoOn();
     void exactCallsignIsNotCompleted();
+    void statusLineSaysWhatEachEnterDid();
     void unknownCallCheckedInAsTyped();
     void checkinsGoToTheRunningNet();
     void stateOfTheNetAndArrivalTimes();
@@ -177,18 +178,18 @@ void TestCheckinWindow::keysTypedAtAMessageStartTheNextCall()
     QVERIFY(notice);
     QCOMPARE(notice->text(), QStringLiteral("ZZ9<B>Z license not found."));
     QCOMPARE(notice->textFormat(), Qt::PlainText);
+    // The message stays readable under the box, and a screen reader hears it.
+    QCOMPARE(w.statuslbl->text(), QStringLiteral("ZZ9<B>Z license not found."));
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(w.statuslbl);
+    QCOMPARE(status->text(QAccessible::Name), QStringLiteral("ZZ9<B>Z license not found."));
+    QCOMPARE(status->text(QAccessible::Description), QStringLiteral("Last message"));
+
     // The message is up; the operator already types the next station.
     Fixture::type(QStringLiteral("k9x"));
     QVERIFY(!Fixture::notice());
     QCOMPARE(w.srcbox->currentText(), QStringLiteral("K9XYZ=John Smith"));
     Fixture::key(Qt::Key_Return);
     QCOMPARE(f.checkins(), QStringLiteral("K9XYZ/John Smith"));
-
-    // The message stays readable under the box, and a screen reader hears it.
-    QCOMPARE(w.statuslbl->text(), QStringLiteral("ZZ9<B>Z license not found."));
-    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(w.statuslbl);
-    QCOMPARE(status->text(QAccessible::Name), QStringLiteral("ZZ9<B>Z license not found."));
-    QCOMPARE(status->text(QAccessible::Description), QStringLiteral("Last message"));
 
     // Enter and Escape close a message as before, and check in nothing.
     for (const Qt::Key closing : {Qt::Key_Return, Qt::Key_Escape}) {
@@ -249,7 +250,8 @@ void TestCheckinWindow::keysTypedAtTheWarningWindowGoOn()
     Fixture::key(Qt::Key_Return);
     QTRY_VERIFY(!Fixture::notice());
     QCOMPARE(f.checkins(), QStringLiteral("K9XYZ/John Smith W1NEW/Doe, Jane"));
-    QCOMPARE(w.statuslbl->text(), QStringLiteral("Added new User Doe, Jane"));
+    QCOMPARE(w.statuslbl->text(),
+             QStringLiteral("W1NEW Doe, Jane checked in, 2 in the net, new on the roster"));
     QTRY_COMPARE(Fixture::keyboard(), w.srcbox);
     // The roster grew, and the box shows nothing for a stray Enter to check in.
     QVERIFY(w.srcbox->currentText().isEmpty());
@@ -286,6 +288,38 @@ void TestCheckinWindow::exactCallsignIsNotCompleted()
     QCOMPARE(f.checkins(), QStringLiteral("KB8PV/Short, Pat KB8PVD/Dave Long K9XYZ/John Smith"));
 }
 
+void TestCheckinWindow::statusLineSaysWhatEachEnterDid()
+{
+    Fixture f;
+    MainWindow& w = f.w();
+    f.startNet();
+    const struct
+    {
+        QString typed;
+        QString said;
+    } enters[] = {
+        {QStringLiteral("k9x"),
+         QStringLiteral("K9XYZ John Smith checked in (K9X typed), 1 in the net")},
+        {QStringLiteral("KB8PVD"), QStringLiteral("KB8PVD Dave Long checked in, 2 in the net")},
+        {QStringLiteral("kb8pvd"), QStringLiteral("Duplicate entry ignored")},
+        {QStringLiteral("w1new"),
+         QStringLiteral("W1NEW Doe, Jane checked in, 3 in the net, new on the roster")},
+        {QStringLiteral("kb8pvd"), QStringLiteral("Duplicate entry ignored")},
+        {QStringLiteral("zz9zz"), QStringLiteral("ZZ9ZZ license not found.")},
+        {QString(), QStringLiteral("Nothing typed; nobody checked in.")},
+    };
+    for (const auto& enter : enters) {
+        // Each line is written afresh: a stale one would pass for the next Enter's.
+        w.setStatus(QStringLiteral("stale"));
+        if (enter.typed.isEmpty())
+            Fixture::key(Qt::Key_Backspace);
+        Fixture::type(enter.typed);
+        Fixture::key(Qt::Key_Return);
+        QCOMPARE(w.statuslbl->text(), enter.said);
+    }
+    QCOMPARE(f.checkins(), QStringLiteral("K9XYZ/John Smith KB8PVD/Dave Long W1NEW/Doe, Jane"));
+}
+
 void TestCheckinWindow::unknownCallCheckedInAsTyped()
 {
     Fixture f;
@@ -301,7 +335,8 @@ void TestCheckinWindow::unknownCallCheckedInAsTyped()
     QCOMPARE(f.checkins(), QStringLiteral("VE3ABC/"));
     QCOMPARE(f.db(QStringLiteral("SELECT count(*) FROM members")), people);
     QCOMPARE(w.chknum->text(), QStringLiteral("1"));
-    QCOMPARE(w.statuslbl->text(), QStringLiteral("VE3ABC checked in as typed, without a name."));
+    QCOMPARE(w.statuslbl->text(),
+             QStringLiteral("VE3ABC checked in as typed, without a name, 1 in the net"));
 
     // Twice is a duplicate; a roster item is no call sign; nothing typed does nothing.
     Fixture::key(Qt::Key_Return, Qt::ControlModifier);
@@ -329,7 +364,8 @@ void TestCheckinWindow::checkinsGoToTheRunningNet()
     Fixture::key(Qt::Key_Return);
     QCOMPARE(f.db(QStringLiteral("SELECT session || ' ' || date FROM checkin")),
              QStringLiteral("OLD1 06/26/2026"));
-    QVERIFY(w.statuslbl->text().isEmpty());
+    QCOMPARE(w.statuslbl->text(),
+             QStringLiteral("K9XYZ John Smith checked in (K9X typed), 1 in the net"));
 
     f.startNet();
     const QString running = w.sesslbl->text();
@@ -351,7 +387,8 @@ void TestCheckinWindow::checkinsGoToTheRunningNet()
                                  "session = '") +
                   running + u'\''),
              QStringLiteral("1"));
-    QCOMPARE(w.statuslbl->text(), QStringLiteral("Back to the running net Tuesday Net."));
+    QCOMPARE(w.statuslbl->text(), QStringLiteral("Back to the running net Tuesday Net. K9XYZ John "
+                                                 "Smith checked in (K9X typed), 1 in the net"));
 
     // Quick Add too checks into the running net.
     w.dataModule().sessions.locate({QStringLiteral("session")}, {QStringLiteral("OLD1")}, false);

@@ -67,6 +67,8 @@ DownloadDialog::DownloadDialog(QWidget* parent)
     m_startDelay.setSingleShot(true);
     m_startDelay.setInterval(startDelayMs);
     connect(&m_startDelay, &QTimer::timeout, this, &DownloadDialog::beginRun);
+    m_byteRefresh.setSingleShot(true);
+    connect(&m_byteRefresh, &QTimer::timeout, this, &DownloadDialog::showBytes);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblTop);
@@ -110,6 +112,8 @@ void DownloadDialog::showEvent(QShowEvent* event)
     }
     m_state = State::Waiting;
     m_cancelled = false;
+    m_failures = 0;
+    m_arrived = 0;
     cancelbtn->setEnabled(true);
     closebtn->setEnabled(false);
     m_startDelay.start();
@@ -127,6 +131,7 @@ void DownloadDialog::beginRun()
     }
     m_state = State::Fetching;
     m_failures = 0;
+    m_arrived = 0;
     m_index = 0;
     slog->clear();
     pbDownloads->setRange(0, int(m_queue.size()));
@@ -143,6 +148,8 @@ void DownloadDialog::fetchNext()
     lblDownloads->setText(QStringLiteral("%1 of %2").arg(m_index + 1).arg(n));
     pbBytes->setRange(0, 100);
     pbBytes->setValue(0);
+    m_bytes = 0;
+    m_total = 0;
     m_current = new net::Download(m_queue[m_index], m_options, *this, this);
     connect(m_current, &net::Download::finished, this, &DownloadDialog::onFileEnded);
     m_current->start();
@@ -152,10 +159,29 @@ void DownloadDialog::onFileEnded(net::Download::Result result)
 {
     m_current->deleteLater();
     m_current = nullptr;
-    if (result == net::Download::Result::Failed)
+    // Whatever the throttle held back: the bytes that came before the end are the ones to
+    // see, above all when the connection broke off. A bar without a size stops running.
+    showBytes();
+    if (m_total <= 0) {
+        pbBytes->setRange(0, 100);
+        pbBytes->setValue(result == net::Download::Result::Arrived ? 100 : 0);
+    }
+    switch (result) {
+    case net::Download::Result::Arrived:
+        ++m_arrived;
+        break;
+    case net::Download::Result::Failed:
         ++m_failures;
-    if (result != net::Download::Result::Cancelled)
-        pbDownloads->setValue(int(m_index + 1));
+        lblBytes->setText(m_bytes > 0 ? QStringLiteral("Failed after %1").arg(bytesText())
+                                      : QStringLiteral("Failed"));
+        break;
+    case net::Download::Result::Cancelled:
+        lblBytes->setText(m_bytes > 0 ? QStringLiteral("Cancelled after %1").arg(bytesText())
+                                      : QStringLiteral("Cancelled"));
+        break;
+    }
+    // The bar counts the files that are here, not the ones tried.
+    pbDownloads->setValue(int(m_arrived));
     ++m_index;
     fetchNext();
 }
@@ -176,11 +202,19 @@ void DownloadDialog::cancel()
 
 void DownloadDialog::endRun()
 {
+    const qsizetype queued = m_queue.size();
     // What was not fetched is dropped with the rest: a new run queues afresh.
     m_queue.clear();
     m_state = State::Idle;
     m_allArrived = !m_cancelled && m_failures == 0;
     cancelbtn->setEnabled(false);
+    if (m_failures > 0) {
+        lblTop->setText(QStringLiteral("Download failed"));
+        lblDownloads->setText(QStringLiteral("%1 of %2 files failed").arg(m_failures).arg(queued));
+    } else if (m_cancelled) {
+        lblTop->setText(QStringLiteral("Download cancelled"));
+        lblDownloads->setText(QStringLiteral("%1 of %2 files arrived").arg(m_arrived).arg(queued));
+    }
     Q_EMIT runEnded(m_allArrived);
     if (m_allArrived) {
         accept();
@@ -199,22 +233,39 @@ void DownloadDialog::determiningSize()
 
 void DownloadDialog::received(qint64 bytes, qint64 total)
 {
+    m_bytes = bytes;
+    m_total = total;
     // Every chunk counts, but the labels follow only a few times a second (and at the end of
-    // a known size): repainting for each of thousands of chunks would slow the transfer.
+    // a known size): repainting for each of thousands of chunks would slow the transfer. What
+    // a throttled chunk brought is shown when the interval is over, even if nothing follows it.
     const bool complete = total > 0 && bytes >= total;
-    if (m_lastUpdate.isValid() && m_lastUpdate.elapsed() < refreshMs && !complete)
+    if (m_lastUpdate.isValid() && m_lastUpdate.elapsed() < refreshMs && !complete) {
+        if (!m_byteRefresh.isActive())
+            m_byteRefresh.start(int(std::max<qint64>(1, refreshMs - m_lastUpdate.elapsed())));
         return;
+    }
+    showBytes();
+}
+
+QString DownloadDialog::bytesText() const
+{
+    return m_total > 0 ? QStringLiteral("%1 of %2").arg(formatsize(m_bytes), formatsize(m_total))
+                       : QStringLiteral("%1 of unknown size").arg(formatsize(m_bytes));
+}
+
+void DownloadDialog::showBytes()
+{
+    m_byteRefresh.stop();
     m_lastUpdate.start();
-    if (total > 0) {
+    if (m_total > 0) {
         pbBytes->setRange(0, 100);
         pbBytes->setValue(
-            int(std::min<qint64>(100, std::llround(double(bytes) * 100.0 / double(total)))));
-        lblBytes->setText(QStringLiteral("%1 of %2").arg(formatsize(bytes), formatsize(total)));
+            int(std::min<qint64>(100, std::llround(double(m_bytes) * 100.0 / double(m_total)))));
     } else {
         // No size given: the bar runs as a busy indicator and the text shows what arrived.
         pbBytes->setRange(0, 0);
-        lblBytes->setText(QStringLiteral("%1 of unknown size").arg(formatsize(bytes)));
     }
+    lblBytes->setText(bytesText());
 }
 
 void DownloadDialog::logLine(const QString& line)

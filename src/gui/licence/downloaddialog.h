@@ -18,8 +18,8 @@ namespace vandrel::gui {
 // driven by the downloads' signals and timers, so the GUI thread is never held up. Cancel (or
 // the window's close button, or Escape, while a run is going) stops the file under way,
 // removes its partial file and skips the rest. Closes itself when every file arrived; after a
-// failure or a cancel it stays open with its log until the user closes it. The next showing
-// fetches only what was queued after.
+// failure or a cancel it says so, with how many files failed or arrived, and stays open with
+// its log until the user closes it. The next showing fetches only what was queued after.
 class DownloadDialog : public QDialog, private net::DownloadView
 {
     Q_OBJECT
@@ -82,6 +82,9 @@ private:
     void determiningSize() override;
     void received(qint64 bytes, qint64 total) override;
     void logLine(const QString& line) override;
+    // The bytes of the current file so far on the byte bar and label.
+    void showBytes();
+    QString bytesText() const;
 
     QUrl m_base;
     net::HttpOptions m_options;
@@ -91,6 +94,10 @@ private:
     net::Download* m_current = nullptr;
     qsizetype m_index = 0;
     int m_failures = 0;
+    int m_arrived = 0;
+    qint64 m_bytes = 0; // of the current file
+    qint64 m_total = 0; // its announced size, 0 when none
+    QTimer m_byteRefresh;
     bool m_cancelled = false;
     bool m_allArrived = true;
     QElapsedTimer m_lastUpdate; // keeps the byte display to a few updates a second

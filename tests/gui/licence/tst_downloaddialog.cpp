@@ -23,6 +23,9 @@ private Q_SLOTS:
     void fetchesQueueAndLogsFailures();
     void secondShowingFetchesOnlyNewPairs();
     void progressMovesDuringLargeFile();
+    void everyFileFailed();
+    void bytesShownAreBytesReceived_data();
+    void bytesShownAreBytesReceived();
     void stoppedRun_data();
     void stoppedRun();
     void dropMidFileReachesLog();
@@ -81,10 +84,12 @@ void TestDownloadDialog::fetchesQueueAndLogsFailures()
     QCOMPARE(log.size(), 2);
     QCOMPARE(log[0], QStringLiteral("Status: 404"));
     QVERIFY2(log[1].startsWith(u"Error: "), qPrintable(log[1]));
-    QCOMPARE(w.lblTop->text(), QStringLiteral("File: ") + thu);
-    QCOMPARE(w.lblDownloads->text(), QStringLiteral("3 of 3"));
+    // It says that the download failed, how many files failed, and the bar counts those that
+    // arrived.
+    QCOMPARE(w.lblTop->text(), QStringLiteral("Download failed"));
+    QCOMPARE(w.lblDownloads->text(), QStringLiteral("1 of 3 files failed"));
     QCOMPARE(w.pbDownloads->maximum(), 3);
-    QCOMPARE(w.pbDownloads->value(), 3);
+    QCOMPARE(w.pbDownloads->value(), 2);
     QCOMPARE(w.pbBytes->value(), 100);
     const QString thuSize = DownloadDialog::formatsize(QFileInfo(thu).size());
     QCOMPARE(w.lblBytes->text(), thuSize + u" of " + thuSize);
@@ -157,6 +162,67 @@ void TestDownloadDialog::progressMovesDuringLargeFile()
     QCOMPARE(w.pbBytes->value(), 100);
     QCOMPARE(w.lblBytes->text(), QStringLiteral("2 MB of 2 MB"));
     QCOMPARE(test::fileBytes(local), big);
+}
+
+void TestDownloadDialog::everyFileFailed()
+{
+    // Nothing listens there: each size request fails at once.
+    DownloadDialog w;
+    w.setSource(QUrl(u"https://127.0.0.1:1"_qs), {m_daily.certs.authority(), 2000, 2000});
+    for (const QString& day : test::kDays)
+        w.queuedownload(QUrl(u"https://127.0.0.1:1/download/pub/uls/daily/l_am_" + day + u".zip"),
+                        m_out.filePath(day + u"_dead.zip"));
+    QSignalSpy ended(&w, &DownloadDialog::runEnded);
+    w.show();
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(ended.at(0).at(0).toBool(), false);
+    QCOMPARE(w.lblTop->text(), u"Download failed"_qs);
+    QCOMPARE(w.lblDownloads->text(), u"6 of 6 files failed"_qs);
+    QCOMPARE(w.pbDownloads->value(), 0);
+    QCOMPARE(w.lblBytes->text(), u"Failed"_qs);
+    QCOMPARE(w.slog->toPlainText().count(u"Error: "_qs), 6);
+    QVERIFY(w.isVisible());
+    w.closebtn->click();
+}
+
+void TestDownloadDialog::bytesShownAreBytesReceived_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::newRow("connection reset at 10 MB") << int(test::Route::CutAfter);
+    QTest::newRow("server silent after 10 MB") << int(test::Route::StallAfter);
+}
+
+void TestDownloadDialog::bytesShownAreBytesReceived()
+{
+    // Over loopback 10 MB arrive faster than the display refreshes: what it shows must still
+    // catch up with what came, whether the connection breaks off or nothing more comes.
+    QFETCH(int, route);
+    test::HttpsServer server;
+    QString error;
+    QVERIFY2(server.start(m_daily.certs, &error), qPrintable(error));
+    const qint64 mb = 1024 * 1024;
+    server.setRoute(u"/big.zip"_qs,
+                    {test::Route::Kind(route), QByteArray(20 * mb, 'x'), {}, 10 * mb, 200});
+    DownloadDialog w;
+    w.setSource(server.baseUrl(), {m_daily.certs.authority(), 10000, 20000});
+    const QString local = m_out.filePath(u"big.zip"_qs);
+    w.queuedownload(QUrl(server.baseUrl().toString() + u"/big.zip"), local);
+    QSignalSpy ended(&w, &DownloadDialog::runEnded);
+    w.show();
+    if (route == int(test::Route::StallAfter)) {
+        QTRY_COMPARE_WITH_TIMEOUT(w.lblBytes->text(), u"10 MB of 20 MB"_qs, 10000);
+        QCOMPARE(w.pbBytes->value(), 50);
+        QCOMPARE(ended.size(), 0);
+        w.cancelbtn->click();
+        QCOMPARE(w.lblBytes->text(), u"Cancelled after 10 MB of 20 MB"_qs);
+    } else {
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(w.lblBytes->text(), u"Failed after 10 MB of 20 MB"_qs);
+        QCOMPARE(w.pbBytes->value(), 50);
+        QCOMPARE(w.lblDownloads->text(), u"1 of 1 files failed"_qs);
+    }
+    QVERIFY(!QFile::exists(local));
+    w.closebtn->click();
 }
 
 void TestDownloadDialog::stoppedRun_data()

@@ -1,7 +1,5 @@
 #include "core/reports/netstatistics.h"
 
-#include "core/data/sqlite.h"
-
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -11,20 +9,7 @@ namespace vandrel::reports {
 
 namespace {
 
-constexpr int kMinutesPerDay = 24 * 60;
-
-QTime parseTime(const QString& text)
-{
-    const QString t = text.trimmed();
-    for (const auto* format : {"H:mm", "H:mm:ss", "h:mm AP", "h:mm:ss AP"}) {
-        const QTime time = QTime::fromString(t, QLatin1String(format));
-        if (time.isValid())
-            return time;
-    }
-    return {};
-}
-
-bool sessionBefore(const StatSession* a, const StatSession* b)
+bool sessionBefore(const SessionRecord* a, const SessionRecord* b)
 {
     if (a->date != b->date)
         return a->date < b->date;
@@ -49,27 +34,17 @@ struct StationTally
 
 } // namespace
 
-int sessionMinutes(const QTime& start, const QTime& end)
-{
-    if (!start.isValid() || !end.isValid())
-        return -1;
-    int minutes = start.secsTo(end) / 60;
-    if (minutes < 0)
-        minutes += kMinutesPerDay;
-    return minutes;
-}
-
-NetStatistics computeStatistics(const QList<StatSession>& history, const StatisticsQuery& query)
+NetStatistics computeStatistics(const QList<SessionRecord>& history, const StatisticsQuery& query)
 {
     QSet<QString> nets;
     for (const QString& net : query.nets)
         nets.insert(net);
-    const auto netChosen = [&](const StatSession& s) {
+    const auto netChosen = [&](const SessionRecord& s) {
         return nets.isEmpty() || nets.contains(s.net);
     };
 
-    QList<const StatSession*> ofNets;
-    for (const StatSession& s : history) {
+    QList<const SessionRecord*> ofNets;
+    for (const SessionRecord& s : history) {
         if (netChosen(s))
             ofNets.append(&s);
     }
@@ -77,8 +52,8 @@ NetStatistics computeStatistics(const QList<StatSession>& history, const Statist
 
     // The day of each station's first check-in to the chosen nets, over all the history.
     QHash<QString, QDate> firstEver;
-    for (const StatSession* s : ofNets) {
-        for (const StatCheckin& c : s->checkins) {
+    for (const SessionRecord* s : ofNets) {
+        for (const CheckinRecord& c : s->checkins) {
             const QString key = stationKey(c.callsign);
             if (!firstEver.contains(key))
                 firstEver.insert(key, s->date);
@@ -88,8 +63,8 @@ NetStatistics computeStatistics(const QList<StatSession>& history, const Statist
     const auto inRange = [&](const QDate& d) {
         return (!query.from.isValid() || d >= query.from) && (!query.to.isValid() || d <= query.to);
     };
-    QList<const StatSession*> taken;
-    for (const StatSession* s : ofNets) {
+    QList<const SessionRecord*> taken;
+    for (const SessionRecord* s : ofNets) {
         if (inRange(s->date))
             taken.append(s);
     }
@@ -101,9 +76,9 @@ NetStatistics computeStatistics(const QList<StatSession>& history, const Statist
     long long minutesSum = 0;
 
     for (int index = 0; index < stats.sessions; ++index) {
-        const StatSession& s = *taken[index];
+        const SessionRecord& s = *taken[index];
         QSet<QString> seenHere;
-        for (const StatCheckin& c : s.checkins) {
+        for (const CheckinRecord& c : s.checkins) {
             if (c.traffic)
                 ++stats.trafficHandled;
             const QString key = stationKey(c.callsign);
@@ -170,7 +145,7 @@ NetStatistics computeStatistics(const QList<StatSession>& history, const Statist
     for (auto it = months.cbegin(); it != months.cend(); ++it)
         stats.perMonth.append({it.key(), int(it->first.size()), int(it->second.size())});
     // A month with sessions but no check-ins still shows, with nothing in it.
-    for (const StatSession* s : taken) {
+    for (const SessionRecord* s : taken) {
         const QDate month(s->date.year(), s->date.month(), 1);
         if (!months.contains(month)) {
             months.insert(month, {});
@@ -181,43 +156,6 @@ NetStatistics computeStatistics(const QList<StatSession>& history, const Statist
         }
     }
     return stats;
-}
-
-QList<StatSession> readStatHistory(data::Connection& netDb)
-{
-    QList<StatSession> sessions;
-    QHash<QPair<QString, QString>, qsizetype> byKey; // (session id, date text) -> index
-
-    data::Statement ss(netDb, QStringLiteral("SELECT session, date, stime, etime, netname "
-                                             "FROM sessions"));
-    while (ss.step()) {
-        StatSession s;
-        s.id = ss.text(0);
-        const QString dateText = ss.text(1);
-        s.date = QDate::fromString(dateText.trimmed(), QStringLiteral("MM/dd/yyyy"));
-        s.start = parseTime(ss.text(2));
-        s.end = parseTime(ss.text(3));
-        s.net = ss.text(4);
-        if (!s.date.isValid() || byKey.contains({s.id, dateText}))
-            continue;
-        byKey.insert({s.id, dateText}, sessions.size());
-        sessions.append(std::move(s));
-    }
-
-    data::Statement cs(netDb, QStringLiteral("SELECT session, date, callsign, name, seq, "
-                                             "traffic FROM checkin ORDER BY seq"));
-    while (cs.step()) {
-        const auto at = byKey.constFind({cs.text(0), cs.text(1)});
-        if (at == byKey.cend())
-            continue; // a check-in whose session is gone counts nowhere
-        StatCheckin c;
-        c.callsign = cs.text(2);
-        c.name = cs.text(3);
-        c.arrived = data::dateTimeFromText(cs.text(4));
-        c.traffic = cs.integer(5) != 0;
-        sessions[*at].checkins.append(std::move(c));
-    }
-    return sessions;
 }
 
 } // namespace vandrel::reports

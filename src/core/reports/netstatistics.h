@@ -1,37 +1,10 @@
 #pragma once
 
-#include <QDate>
-#include <QDateTime>
-#include <QList>
-#include <QString>
-#include <QStringList>
-#include <QTime>
+#include "core/reports/sessionrecords.h"
 
-namespace vandrel::data {
-class Connection;
-}
+#include <QStringList>
 
 namespace vandrel::reports {
-
-// One check-in as the statistics read it.
-struct StatCheckin
-{
-    QString callsign;
-    QString name;
-    QDateTime arrived;
-    bool traffic = false;
-};
-
-// One session with its check-ins. The end is invalid while no end time is stored.
-struct StatSession
-{
-    QString id;
-    QString net;
-    QDate date;
-    QTime start;
-    QTime end;
-    QList<StatCheckin> checkins;
-};
 
 // Which sessions count: those of the named nets (every net when empty) dated from..to,
 // both days included.
@@ -93,13 +66,6 @@ struct NetStatistics
 
 // Every figure over the sessions that the query takes from the history. The history may hold
 // sessions of any net and date: those outside the query still tell who checked in before.
-NetStatistics computeStatistics(const QList<StatSession>& history, const StatisticsQuery& query);
-
-// How long a session ran, in minutes; a negative value when it has no end time. An end
-// before the start means the net ran past midnight.
-int sessionMinutes(const QTime& start, const QTime& end);
-
-// The sessions and check-ins of a net database, read once.
-QList<StatSession> readStatHistory(data::Connection& netDb);
+NetStatistics computeStatistics(const QList<SessionRecord>& history, const StatisticsQuery& query);
 
 } // namespace vandrel::reports

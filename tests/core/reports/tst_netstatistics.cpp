@@ -11,17 +11,22 @@ using namespace vandrel::reports;
 
 namespace {
 
-StatCheckin ci(const char* call, const char* at, bool traffic = false)
+CheckinRecord ci(const char* call, const char* at, bool traffic = false)
 {
-    return {QString::fromLatin1(call), QStringLiteral("Name of ") + QString::fromLatin1(call),
-            QDateTime::fromString(QString::fromLatin1(at), Qt::ISODate), traffic};
+    CheckinRecord c;
+    c.callsign = QString::fromLatin1(call);
+    c.name = QStringLiteral("Name of ") + c.callsign;
+    c.arrived = QDateTime::fromString(QString::fromLatin1(at), Qt::ISODate);
+    c.traffic = traffic;
+    return c;
 }
 
-StatSession session(const char* id, const char* net, const char* date, const char* start,
-                    const char* end, QList<StatCheckin> checkins)
+SessionRecord session(const char* id, const char* net, const char* date, const char* start,
+                      const char* end, QList<CheckinRecord> checkins)
 {
     return {QString::fromLatin1(id),
             QString::fromLatin1(net),
+            {},
             QDate::fromString(QString::fromLatin1(date), Qt::ISODate),
             QTime::fromString(QString::fromLatin1(start), QStringLiteral("H:mm")),
             QTime::fromString(QString::fromLatin1(end), QStringLiteral("H:mm")),
@@ -30,7 +35,7 @@ StatSession session(const char* id, const char* net, const char* date, const cha
 
 // Tuesday Net over January and February 2026, a session of it in December 2025 and one of
 // another net in between.
-QList<StatSession> history()
+QList<SessionRecord> history()
 {
     return {
         session("s4", "Tuesday Net", "2026-02-03", "19:00", "19:20",
@@ -202,10 +207,10 @@ void TstNetStatistics::readFromNetDb()
     addCheckin("K1ABC", "0107A", "01/14/2026", "2026-01-14 19:01:00.000", false);
     addCheckin("N1LOST", "GONE", "01/14/2026", "2026-01-14 19:02:00.000", false);
 
-    QList<StatSession> read = readStatHistory(db.conn);
+    QList<SessionRecord> read = readSessionRecords(db.conn);
     QCOMPARE(read.size(), 2);
     std::sort(read.begin(), read.end(),
-              [](const StatSession& a, const StatSession& b) { return a.date < b.date; });
+              [](const SessionRecord& a, const SessionRecord& b) { return a.date < b.date; });
     QCOMPARE(read[0].date, QDate(2026, 1, 7));
     QCOMPARE(read[0].end, QTime(19, 40));
     QCOMPARE(read[0].checkins.size(), 1);

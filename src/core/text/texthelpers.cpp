@@ -26,6 +26,29 @@ bool isSeparator(char16_t c)
            (c >= 123 && c <= 126);
 }
 
+bool isAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// A word kept in capitals: a call sign or the Roman numeral of a name's generation. A call
+// sign holds a digit after a letter (K0PAT, WRXZ123, 2E0ABC); a number with its unit or
+// ending (7pm, 4th, 70cm) has its letters only after the digits, and is no call sign.
+bool staysUpper(QStringView word)
+{
+    for (const char* numeral : {"ii", "iii", "iv"})
+        if (word.compare(QLatin1String(numeral), Qt::CaseInsensitive) == 0)
+            return true;
+    bool letter = false;
+    for (const QChar c : word) {
+        const char16_t u = c.unicode();
+        if (isAsciiDigit(u) && letter)
+            return true;
+        letter = letter || isAsciiLower(u) || isAsciiUpper(u);
+    }
+    return false;
+}
+
 } // namespace
 
 QString propercase(const QString& text)
@@ -41,6 +64,17 @@ QString propercase(const QString& text)
             c = c - u'A' + u'a';
         before = out.at(i).unicode();
         out[i] = QChar(c);
+    }
+    // Words are the runs between separators.
+    for (qsizetype start = 0; start < out.size();) {
+        qsizetype end = start;
+        while (end < out.size() && !isSeparator(out.at(end).unicode()))
+            ++end;
+        if (end > start && staysUpper(QStringView(out).mid(start, end - start)))
+            for (qsizetype i = start; i < end; ++i)
+                if (isAsciiLower(out.at(i).unicode()))
+                    out[i] = QChar(out.at(i).unicode() - u'a' + u'A');
+        start = end + 1;
     }
     return out;
 }

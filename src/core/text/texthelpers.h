@@ -8,7 +8,9 @@ namespace vandrel {
 
 // Lower-cases the ASCII letters, then upper-cases the first character and every ASCII
 // letter that follows a separator (space and ASCII punctuation). "mary-jo o'neil" gives
-// "Mary-Jo O'Neil"; letters outside ASCII are left as they are.
+// "Mary-Jo O'Neil"; letters outside ASCII are left as they are. A word (the text between
+// separators) that holds a digit after a letter is a call sign and is upper-cased whole
+// ("k0pat net" gives "K0PAT Net", while "4th" and "7pm" stay); so are II, III and IV.
 QString propercase(const QString& text);
 
 // a-z made A-Z; everything else unchanged.

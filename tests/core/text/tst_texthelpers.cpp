@@ -44,7 +44,18 @@ void TstTextHelpers::propercase_data()
     QTest::newRow("mixed case") << u"jOHN smith"_s << u"John Smith"_s;
     QTest::newRow("digit is no separator") << u"4th AVE"_s << u"4th Ave"_s;
     QTest::newRow("separator ranges") << u"a/b:c@d[e`f{g~h"_s << u"A/B:C@D[E`F{G~H"_s;
-    QTest::newRow("edges of the ranges") << u"a!b0c9d"_s << u"A!B0c9d"_s;
+    QTest::newRow("edges of the ranges") << u"a!b:c/d"_s << u"A!B:C/D"_s;
+    // Call signs typed into a name keep their capitals, whatever case they were typed in.
+    QTest::newRow("call signs") << u"K0PAT and wrxz123 net"_s << u"K0PAT And WRXZ123 Net"_s;
+    QTest::newRow("portable call")
+        << u"km7clv/4 w1aw/m ve3/w1aw"_s << u"KM7CLV/4 W1AW/M VE3/W1AW"_s;
+    QTest::newRow("digits are no separators") << u"b0c9d"_s << u"B0C9D"_s;
+    QTest::newRow("numbers with endings are no calls")
+        << u"1ST 3rd 7PM 70CM 123B main"_s << u"1st 3rd 7pm 70cm 123b Main"_s;
+    QTest::newRow("a call may start with a digit") << u"2e0abc 3da0rs"_s << u"2E0ABC 3DA0RS"_s;
+    QTest::newRow("roman numerals")
+        << u"SMITH, JOHN II; doe iii; roe iv"_s << u"Smith, John II; Doe III; Roe IV"_s;
+    QTest::newRow("words like numerals") << u"ivy vi iiii ii-v"_s << u"Ivy Vi Iiii II-V"_s;
     QTest::newRow("control chars are no separators") << u"a\tb\nc"_s << u"A\tb\nc"_s;
     QTest::newRow("DEL is no separator") << u"a\x7f"
                                             u"b"_s

@@ -200,8 +200,8 @@ void TestMainWindowActions::showsNewestSessionWithCheckins()
     QCOMPARE(w.sesslbl->text(), QStringLiteral("S2"));
     QCOMPARE(w.chkgrid->model()->rowCount(), 2);
     QCOMPARE(w.chknum->text(), QStringLiteral("2"));
-    QCOMPARE(w.srcbox->itemText(0), QStringLiteral("K1AAA=Op K1aaa"));
-    QCOMPARE(w.srcbox->itemText(1), QStringLiteral("W2BBB=Op W2bbb"));
+    QCOMPARE(w.srcbox->itemText(0), QStringLiteral("K1AAA=Op K1AAA"));
+    QCOMPARE(w.srcbox->itemText(1), QStringLiteral("W2BBB=Op W2BBB"));
     QVERIFY(app.prompter.errors.isEmpty());
 
     // Moving to the older session shows its check-ins and count.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace vandrel {
 
@@ -34,26 +35,45 @@ ExportResult exportNetData(data::Connection& ndb, const QString& exportDir)
     return result;
 }
 
-QString findImportFile(const QString& dir)
+ImportSource::ImportSource() = default;
+ImportSource::ImportSource(QString file, std::unique_ptr<QTemporaryDir> unpacked)
+    : m_file(std::move(file)), m_unpacked(std::move(unpacked))
+{}
+ImportSource::ImportSource(ImportSource&&) noexcept = default;
+ImportSource& ImportSource::operator=(ImportSource&&) noexcept = default;
+ImportSource::~ImportSource() = default;
+
+ImportSource findImportFile(const QString& dir)
 {
-    const QString db = dir + ExportDbName;
-    try {
-        unzipfile(dir, ExportZipName, true);
-    } catch (const UnsafeArchiveError& e) {
-        // Refused for what it holds: an older database beside it is not what the user meant
-        // to import either.
-        const QString archive = QDir::cleanPath(dir + ExportZipName);
-        QString reason = e.text();
-        if (reason.startsWith(archive + u": "))
-            reason = reason.mid(archive.size() + 2);
-        throw UnsafeArchiveError(QStringLiteral("The archive ") + archive +
-                                 QStringLiteral(" is unsafe and was not imported: ") + reason +
-                                 u'.');
-    } catch (const Error&) {
-        // No archive, or one that cannot be read: a database left by an earlier import (or
-        // copied there by hand) is imported instead.
+    const QString archive = dir + ExportZipName;
+    if (QFileInfo(archive).isFile()) {
+        const QString absolute = QDir::cleanPath(QFileInfo(archive).absoluteFilePath());
+        // Made private to this user (mode 0700) and removed with everything in it afterwards.
+        auto unpacked = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                        QStringLiteral("/vandrel-import-XXXXXX"));
+        if (!unpacked->isValid())
+            throw IoError(QStringLiteral("Unable to make a temporary folder to unpack ") + archive +
+                          QStringLiteral(" into: ") + unpacked->errorString());
+        try {
+            unzipfile(unpacked->path(), absolute, false);
+            const QString db = unpacked->filePath(ExportDbName);
+            if (QFileInfo(db).isFile())
+                return {db, std::move(unpacked)};
+        } catch (const UnsafeArchiveError& e) {
+            // Refused for what it holds: an older database beside it is not what the user
+            // meant to import either.
+            QString reason = e.text();
+            if (reason.startsWith(absolute + u": "))
+                reason = reason.mid(absolute.size() + 2);
+            throw UnsafeArchiveError(QStringLiteral("The archive ") + QDir::cleanPath(archive) +
+                                     QStringLiteral(" is unsafe and was not imported: ") + reason +
+                                     u'.');
+        } catch (const Error&) {
+            // One that cannot be read: a database copied there by hand is imported instead.
+        }
     }
-    return QFileInfo(db).isFile() ? db : QString();
+    const QString db = dir + ExportDbName;
+    return QFileInfo(db).isFile() ? ImportSource(db, nullptr) : ImportSource();
 }
 
 QString noImportFileMessage(const QString& dir)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <memory>
+
+class QTemporaryDir;
 
 namespace vandrel::data {
 class Connection;
@@ -25,12 +28,33 @@ struct ExportResult
 // archive cannot.
 ExportResult exportNetData(data::Connection& ndb, const QString& exportDir);
 
-// Finds what to import in dir (ending in "/"): QZexport.zip is extracted there and removed,
-// or else a QZexport.db already there is used. Returns the database's path, or empty text when
-// neither gives one (no archive, a damaged archive, no such directory). An archive refused as
-// unsafe (an entry leading outside dir, a link, a deflate bomb) throws UnsafeArchiveError,
-// whose text says so; the archive stays and nothing is written.
-QString findImportFile(const QString& dir);
+// What an import reads: a database file, and the private folder an archive was unpacked
+// into for it, which goes (with what is in it) when this does.
+class ImportSource
+{
+public:
+    ImportSource();
+    ImportSource(QString file, std::unique_ptr<QTemporaryDir> unpacked);
+    ImportSource(ImportSource&&) noexcept;
+    ImportSource& operator=(ImportSource&&) noexcept;
+    ~ImportSource();
+
+    // The database to merge; empty when nothing was found.
+    const QString& path() const { return m_file; }
+    bool found() const { return !m_file.isEmpty(); }
+
+private:
+    QString m_file;
+    std::unique_ptr<QTemporaryDir> m_unpacked;
+};
+
+// Finds what to import in dir (ending in "/"): QZexport.zip is unpacked into a private
+// temporary folder, or else a QZexport.db already in dir is used. Nothing in dir is written,
+// changed or removed: it may be a USB stick or a mail program's folder. The source is empty
+// when neither gives a database (no archive, a damaged archive, no such directory). An archive
+// refused as unsafe (an entry leading outside the folder, a link, a deflate bomb) throws
+// UnsafeArchiveError, whose text says so.
+ImportSource findImportFile(const QString& dir);
 
 // "No import file was found in " ... for a directory without either file.
 QString noImportFileMessage(const QString& dir);

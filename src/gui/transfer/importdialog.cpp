@@ -232,15 +232,16 @@ void ImportDialog::startImport()
     QString dir = dbtxt->text().trimmed();
     if (!dir.isEmpty() && !dir.endsWith(u'/'))
         dir += u'/';
-    QString file;
+    ImportSource source;
     try {
-        file = dir.isEmpty() ? QString() : findImportFile(dir);
+        if (!dir.isEmpty())
+            source = findImportFile(dir);
     } catch (const UnsafeArchiveError& e) {
         m_ctx.prompter.warning(e.text());
         close();
         return;
     }
-    if (file.isEmpty()) {
+    if (!source.found()) {
         m_ctx.prompter.warning(noImportFileMessage(dir));
         close();
         return;
@@ -261,7 +262,7 @@ void ImportDialog::startImport()
     }
 
     // The worker opens net.db by its path: the data module's connection stays here.
-    auto* job = new NetMergeJob(m_dm.netDb.path(), file, this);
+    auto* job = new NetMergeJob(m_dm.netDb.path(), source.path(), this);
     connectGuarded(m_ctx.prompter, job, &NetMergeJob::tableStarted, this, [this](NetTable t) {
         progressLabel(t)->show();
         counter(t)->setText(QStringLiteral("0"));
@@ -277,6 +278,7 @@ void ImportDialog::startImport()
         throw;
     }
     m_job = job;
+    m_source = std::move(source);
     setImporting(true);
 }
 
@@ -306,6 +308,8 @@ void ImportDialog::mergeEnded(const QString& dir, const MergeOutcome& outcome)
 {
     m_job->deleteLater();
     m_job = nullptr;
+    // The worker has ended: the unpacked copy goes.
+    m_source = {};
     setImporting(false);
     if (!outcome.ok()) {
         // Nothing was stored: the counters say so.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/transfer/netexport.h"
 #include "core/transfer/netmergejob.h"
 #include "gui/app/context.h"
 #include "gui/widgets/folderpicker.h"
@@ -72,6 +73,7 @@ private:
     QString m_importDir;
     MergeCounts m_counts;
     NetMergeJob* m_job = nullptr; // a child while a merge runs
+    ImportSource m_source;        // what the running merge reads, unpacked privately
     bool m_reshowing = false;     // shown again only to change the modality
 
 public:

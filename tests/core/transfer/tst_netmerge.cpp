@@ -166,12 +166,24 @@ void TestNetMerge::exportThenImportGivesEqualTablesAndTwiceAddsNothing()
     QVERIFY(QFileInfo::exists(dir + ExportZipName));
     QVERIFY(!QFileInfo::exists(dir + ExportDbName));
 
+    const QByteArray archive = test::readAll(dir + ExportZipName);
     Installation other;
-    const QString file = findImportFile(dir);
-    QCOMPARE(file, dir + ExportDbName);
-    QVERIFY(!QFileInfo::exists(dir + ExportZipName));
-    const MergeCounts counts = mergeNetData(other.dm, file);
+    MergeCounts counts;
+    QString unpacked;
+    {
+        const ImportSource source = findImportFile(dir);
+        unpacked = QFileInfo(source.path()).absolutePath();
+        QVERIFY(unpacked != QFileInfo(dir).absolutePath());
+        QCOMPARE(QFileInfo(unpacked).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+        counts = mergeNetData(other.dm, source.path());
+    }
     QCOMPARE(counts, (MergeCounts{3, 2, 2, 3}));
+    // The user's archive is left as it was, nothing is unpacked beside it, and the private
+    // copy is gone.
+    QCOMPARE(test::readAll(dir + ExportZipName), archive);
+    QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{ExportZipName});
+    QVERIFY(!QFileInfo::exists(unpacked));
 
     const QList<QPair<QString, QString>> tables = {{QStringLiteral("members"), kMemberCols},
                                                    {QStringLiteral("nets"), kNetCols},
@@ -185,10 +197,8 @@ void TestNetMerge::exportThenImportGivesEqualTablesAndTwiceAddsNothing()
     QCOMPARE(other.dm.sessions.text(QStringLiteral("session")), QStringLiteral("45CE1A9"));
     QCOMPARE(other.dm.checkins.rowCount(), 2);
 
-    // The archive is gone; the database left by the first import is read the second time.
-    const QString again = findImportFile(dir);
-    QCOMPARE(again, dir + ExportDbName);
-    QCOMPARE(mergeNetData(other.dm, again), (MergeCounts{3, 2, 2, 3}));
+    // The same archive imported again adds nothing.
+    QCOMPARE(mergeNetData(other.dm, findImportFile(dir).path()), (MergeCounts{3, 2, 2, 3}));
     for (const auto& [table, cols] : tables)
         QCOMPARE(other.rows(table, cols), club.rows(table, cols));
 }
@@ -218,7 +228,7 @@ void TestNetMerge::exportPathsOfEveryKind()
              QStringList{QStringLiteral("3")});
 
     Installation other;
-    QCOMPARE(mergeNetData(other.dm, findImportFile(dir)), (MergeCounts{3, 2, 2, 3}));
+    QCOMPARE(mergeNetData(other.dm, findImportFile(dir).path()), (MergeCounts{3, 2, 2, 3}));
 }
 
 void TestNetMerge::exportTwiceReplacesTheArchive()
@@ -233,7 +243,7 @@ void TestNetMerge::exportTwiceReplacesTheArchive()
     QVERIFY(!QFileInfo::exists(dir + ExportDbName));
 
     Installation other;
-    QCOMPARE(mergeNetData(other.dm, findImportFile(dir)).members, 4);
+    QCOMPARE(mergeNetData(other.dm, findImportFile(dir).path()).members, 4);
 }
 
 void TestNetMerge::findsTheFileToImport_data()
@@ -269,15 +279,18 @@ void TestNetMerge::findsTheFileToImport()
         zip.write("PK\x03\x04 this is no archive");
     }
 
-    const QString file = findImportFile(dir);
-    QCOMPARE(file, found ? dir + ExportDbName : QString());
-    if (archive)
-        QVERIFY(!QFileInfo::exists(dir + ExportZipName));
-    if (damagedArchive) // a failed extraction keeps the archive
-        QVERIFY(QFileInfo::exists(dir + ExportZipName));
+    const QStringList before = QDir(dir).entryList(QDir::Files);
+    const QByteArray zip = test::readAll(dir + ExportZipName);
+    const ImportSource source = findImportFile(dir);
+    QCOMPARE(source.found(), found);
+    // An archive is unpacked elsewhere; a bare file is read where it lies.
+    if (found)
+        QCOMPARE(source.path() == dir + ExportDbName, bare && !archive);
+    QCOMPARE(QDir(dir).entryList(QDir::Files), before);
+    QCOMPARE(test::readAll(dir + ExportZipName), zip);
     if (found) {
         Installation other;
-        QCOMPARE(mergeNetData(other.dm, file).checkins, 3);
+        QCOMPARE(mergeNetData(other.dm, source.path()).checkins, 3);
     }
     QCOMPARE(noImportFileMessage(dir), QStringLiteral("No import file was found in ") + dir +
                                            QStringLiteral(". No QZexport.zip or QZexport.db "
@@ -501,7 +514,7 @@ void TestNetMerge::progressIsToldPerTable()
     progress.tableDone = [&](NetTable t, int rows) {
         said << QStringLiteral("done %1: %2").arg(int(t)).arg(rows);
     };
-    mergeNetData(other.dm, findImportFile(dir), progress);
+    mergeNetData(other.dm, findImportFile(dir).path(), progress);
     QCOMPARE(said, (QStringList{QStringLiteral("start 0"), QStringLiteral("done 0: 3"),
                                 QStringLiteral("start 1"), QStringLiteral("done 1: 2"),
                                 QStringLiteral("start 2"), QStringLiteral("done 2: 2"),
@@ -561,7 +574,8 @@ void TestNetMerge::badFileLeavesNetDbUnchanged()
     QTemporaryDir transfer;
     const QString dir = transfer.path() + u'/';
     exportNetData(club.dm.netDb, dir);
-    QString file = findImportFile(dir);
+    const ImportSource source = findImportFile(dir);
+    QString file = source.path();
     QVERIFY(!file.isEmpty());
     const auto rewrite = [&](const QByteArray& bytes) {
         QFile f(file);
@@ -678,7 +692,7 @@ void TestNetMerge::stopRollsBackTheTablesAlreadyMerged()
             stop = true;
     };
     try {
-        mergeNetFile(home.netDb(), findImportFile(transfer.path() + u'/'), progress, &stop);
+        mergeNetFile(home.netDb(), findImportFile(transfer.path() + u'/').path(), progress, &stop);
         QFAIL("the merge ran on");
     } catch (const DbError& e) {
         QVERIFY2(e.text().endsWith(QStringLiteral(" Nothing was imported.")), qPrintable(e.text()));
@@ -695,7 +709,8 @@ void TestNetMerge::jobReportsEachTableThenTheCounts()
     exportNetData(club.dm.netDb, transfer.path() + u'/');
     Installation other;
 
-    NetMergeJob job(other.netDb(), findImportFile(transfer.path() + u'/'));
+    const ImportSource source = findImportFile(transfer.path() + u'/');
+    NetMergeJob job(other.netDb(), source.path());
     QStringList said;
     MergeOutcome outcome;
     connect(&job, &NetMergeJob::tableStarted, this,
@@ -770,8 +785,9 @@ void TestNetMerge::jobDestroyedWhileRunningLeavesNoHalfMerge()
     Installation home;
 
     bool told = false;
+    const ImportSource source = findImportFile(transfer.path() + u'/');
     {
-        NetMergeJob job(home.netDb(), findImportFile(transfer.path() + u'/'));
+        NetMergeJob job(home.netDb(), source.path());
         connect(&job, &NetMergeJob::finished, this, [&] { told = true; });
         job.start();
     }

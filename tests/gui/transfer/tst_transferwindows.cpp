@@ -194,6 +194,7 @@ void TestTransferWindows::importMergesAndShowsTheCounts()
     out.show();
     QTest::mouseClick(out.exportbtn, Qt::LeftButton);
     const QString dir = club.run.exportPath;
+    const QByteArray archive = test::readAll(dir + ExportZipName);
 
     Station other;
     gui::ImportDialog w(other.ctx, other.dm, nullptr, &other.view);
@@ -238,10 +239,11 @@ void TestTransferWindows::importMergesAndShowsTheCounts()
     QCOMPARE(other.view.rebuilds, 1);
     QCOMPARE(other.view.items,
              (QStringList{QStringLiteral("K9XYZ=John Smith"), QStringLiteral("W1AW=Hiram Maxim")}));
-    QVERIFY(!QFileInfo::exists(dir + ExportZipName));
-    QVERIFY(QFileInfo::exists(dir + ExportDbName));
+    // The user's archive stays as it was, with nothing unpacked beside it.
+    QCOMPARE(test::readAll(dir + ExportZipName), archive);
+    QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{ExportZipName});
 
-    // Again: the file left by the first import adds nothing; the counters are the rows read.
+    // Again: the same archive adds nothing; the counters are the rows read.
     QTest::mouseClick(w.startbtn, Qt::LeftButton);
     QVERIFY(importEnds(w));
     QCOMPARE(counters(w), QStringLiteral("2 1 1 2"));

@@ -44,9 +44,33 @@ std::pair<QString, QDateTime> SessionWorkflow::uniqueSessionId(QDateTime at)
     }
 }
 
+QString SessionWorkflow::startRefusal() const
+{
+    if (!m_running)
+        return {};
+    // As it is stored now: the net name may have been corrected since the start.
+    const TableCursor& sess = m_dm.sessions;
+    const int row = sess.isActive() ? sess.find({sf::id, sf::date},
+                                                {m_run.currentSessionId, m_runningDate}, false)
+                                    : -1;
+    QString name = row >= 0 ? sess.valueAt(row, sf::netName).toString() : QString();
+    if (name.trimmed().isEmpty())
+        name = QStringLiteral("of session ") + m_run.currentSessionId;
+    return QStringLiteral("The net ") + name +
+           QStringLiteral(" is running. Press End Session before starting a new session.");
+}
+
+QString SessionWorkflow::noNetMessage()
+{
+    return QStringLiteral("There is no net to start a session for. Make a net first in Net "
+                          "Maintenance (Config, Net Maint), then press New Session again.");
+}
+
 QString SessionWorkflow::startSession(const QString& netName, const QString& controller,
                                       const QString& servtyp)
 {
+    if (m_running)
+        throw Error(startRefusal());
     TableCursor& sess = m_dm.sessions;
     QDateTime after = m_clock.now();
     // Another station may store the same identifier between the look and the store; the

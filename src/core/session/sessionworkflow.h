@@ -27,6 +27,12 @@ public:
     SessionWorkflow& operator=(const SessionWorkflow&) = delete;
 
     bool running() const { return m_running; }
+    // Why New Session may not start a session now: one runs at this station already, and a
+    // second would leave it without an end time and take its check-ins. Empty when it may.
+    QString startRefusal() const;
+    // What New Session says when there is no net to start a session for: a session without a
+    // net name would be made otherwise.
+    static QString noNetMessage();
     // Whether that session (identifier and date) is the one running.
     bool isRunning(const QString& session, const QString& date) const;
     // While a net runs, makes its session the shown one again (History or the session list
@@ -34,7 +40,8 @@ public:
     bool showRunning();
 
     // Stores a new session for the net and makes it the shown and running one. servtyp is
-    // "GMRS" or "HAM"; it also sets the service mode. Returns the session identifier.
+    // "GMRS" or "HAM"; it also sets the service mode. Returns the session identifier. Throws
+    // Error with startRefusal() while a session runs.
     QString startSession(const QString& netName, const QString& controller, const QString& servtyp);
     // Stamps the end time on the newest session (the one startSession stored) and stops.
     void endSession();

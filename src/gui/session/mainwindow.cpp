@@ -557,7 +557,8 @@ bool MainWindow::sessionRunning() const
 
 void MainWindow::setNewEnabled(bool on)
 {
-    newbtn->setEnabled(on);
+    // A correction typed into the session boxes must not offer a second net meanwhile.
+    newbtn->setEnabled(on && !sessionRunning());
 }
 
 void MainWindow::setEndEnabled(bool on)
@@ -893,9 +894,24 @@ void MainWindow::startSession()
 {
     RunState& run = m_ctx.run;
     Windows& windows = m_ctx.windows;
+    // One net at a time, and never one without a name: the menu's item and a button enabled
+    // again by an edit of the session boxes lead here as well.
+    QString refusal = m_workflow->startRefusal();
+    if (refusal.isEmpty() && m_dm->nets.isEmpty())
+        refusal = SessionWorkflow::noNetMessage();
+    if (!refusal.isEmpty()) {
+        m_ctx.prompter.message(refusal);
+        refocus();
+        return;
+    }
     const std::optional<NetChoice> net =
         windows.netselfrm ? windows.netselfrm->choose() : std::nullopt;
     if (!net) {
+        refocus();
+        return;
+    }
+    if (net->name.trimmed().isEmpty()) {
+        m_ctx.prompter.message(SessionWorkflow::noNetMessage());
         refocus();
         return;
     }

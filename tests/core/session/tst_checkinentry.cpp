@@ -156,14 +156,17 @@ void TestCheckinEntry::sessionIdentifierNeverReusedOnOneDate()
     Net net;
     // The clock stands still: the second session of the same moment must still differ.
     const QString first = net.workflow.startSession(QStringLiteral("A"), {}, QStringLiteral("HAM"));
+    net.workflow.endSession();
     const QString second =
         net.workflow.startSession(QStringLiteral("B"), {}, QStringLiteral("HAM"));
+    net.workflow.endSession();
     QVERIFY(first != second);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(DISTINCT session) FROM sessions")), 2);
 
     // 1:11 and 11:01 on one day give the same digits; the later session gets its own id.
     net.clock.set(QDateTime(QDate(2026, 7, 3), QTime(1, 11, 0)));
     const QString early = net.workflow.startSession(QStringLiteral("C"), {}, QStringLiteral("HAM"));
+    net.workflow.endSession();
     net.clock.set(QDateTime(QDate(2026, 7, 3), QTime(11, 1, 0)));
     const QString late = net.workflow.startSession(QStringLiteral("D"), {}, QStringLiteral("HAM"));
     QVERIFY(early != late);

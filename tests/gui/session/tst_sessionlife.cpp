@@ -1,0 +1,176 @@
+// The life of a net at one station, driven through the main window: one net runs at a time,
+// New Session never makes a session without a net.
+#include "core/app/clock.h"
+#include "core/data/datamodule.h"
+#include "gui/guitest.h"
+#include "gui/runningprogram.h"
+#include "gui/session/mainwindow.h"
+#include "gui/session/quicksearchbox.h"
+#include "gui/widgets/fieldwidgets.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vandrel;
+using namespace vandrel::gui;
+using namespace Qt::StringLiterals;
+using test::child;
+
+namespace {
+
+const QDateTime kEvening(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
+
+// The organisation saved, a HAM club; nets as given (name, service type).
+void seed(const AppPaths& paths, const QList<std::pair<QString, QString>>& nets)
+{
+    {
+        RunState run;
+        Settings s(paths, run);
+        s.loadcfg();
+        s.record().orgname = QByteArrayLiteral("Test Club");
+        s.record().defmode = 1;
+        s.savecfg();
+    }
+    FixedClock clock(kEvening);
+    data::DataModule dm(paths, clock);
+    dm.preparedb();
+    for (const auto& [name, servtyp] : nets) {
+        dm.nets.append();
+        dm.nets.setValue(u"name"_s, name);
+        dm.nets.setValue(u"Sced"_s, u"Daily"_s);
+        dm.nets.setValue(u"purp"_s, u"Practice"_s);
+        dm.nets.setValue(u"controller"_s, u"Ann Able"_s);
+        dm.nets.setValue(u"servtyp"_s, servtyp);
+        dm.nets.post();
+    }
+}
+
+QString netDb(const AppPaths& paths, const QString& sql)
+{
+    data::Connection c;
+    c.open(paths.file(u"net.db"_s));
+    return c.scalar(sql).toString();
+}
+
+// Answers every Net Selector and service chooser that opens while it lives, by keyboard as
+// an operator would: Enter picks the highlighted net, Escape closes the chooser.
+class ModalKeys
+{
+public:
+    ModalKeys()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isActiveWindow())
+                return;
+            ++opened[modal->objectName()];
+            QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal,
+                            modal->objectName() == u"choosefrm"_s ? Qt::Key_Escape
+                                                                  : Qt::Key_Return);
+        });
+        m_timer.start();
+    }
+
+    QHash<QString, int> opened;
+
+private:
+    QTimer m_timer;
+};
+
+// The check-in grid's own menu, opened as the right mouse button opens it, and one item of
+// it chosen by keyboard.
+void chooseFromGridMenu(MainWindow& w, const char* item)
+{
+    const QPoint at(20, 20);
+    QContextMenuEvent opening(QContextMenuEvent::Mouse, at, w.chkgrid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(w.chkgrid->viewport(), &opening);
+    QTRY_COMPARE(QApplication::activePopupWidget(), w.chkmnu);
+    w.chkmnu->setActiveAction(w.findChild<QAction*>(QString::fromLatin1(item)));
+    QTest::keyClick(w.chkmnu, Qt::Key_Return);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+}
+
+} // namespace
+
+class TestSessionLife : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void oneRunningNetAtATime();
+    void noSessionWithoutANet();
+};
+
+void TestSessionLife::oneRunningNetAtATime()
+{
+    test::RunningProgram app(kEvening);
+    seed(app.paths(), {{u"Tuesday Net"_s, u"HAM"_s}});
+    QVERIFY(app.start());
+    MainWindow& w = app.mainWindow();
+    {
+        ModalKeys keys;
+        QTest::mouseClick(w.newbtn, Qt::LeftButton);
+        QCOMPARE(keys.opened.value(u"netselfrm"_s), 1);
+    }
+    QVERIFY(w.sessionRunning());
+    const QString count = u"SELECT count(*) FROM sessions"_s;
+    QCOMPARE(netDb(app.paths(), count), u"1"_s);
+
+    // A correction typed into a session box leaves New Session disabled, and the grid's
+    // menu refuses it, naming the net that runs.
+    w.controltxt->setFocus();
+    QTest::keyClicks(w.controltxt, u" jr"_s);
+    QVERIFY(w.savebtn->isEnabled());
+    QVERIFY(!w.newbtn->isEnabled());
+    QTest::mouseClick(w.savebtn, Qt::LeftButton);
+    QVERIFY(!w.newbtn->isEnabled());
+    ModalKeys keys;
+    chooseFromGridMenu(w, "newsesmnu");
+    QCOMPARE(keys.opened.value(u"netselfrm"_s), 0);
+    QCOMPARE(app.prompter.messages,
+             QStringList{u"The net Tuesday Net is running. Press End Session before starting "
+                         "a new session."_s});
+    QCOMPARE(netDb(app.paths(), count), u"1"_s);
+    QVERIFY(w.sessionRunning());
+    QVERIFY(w.endbtn->isEnabled());
+
+    // Ended, the next one starts.
+    QTest::mouseClick(w.endbtn, Qt::LeftButton);
+    chooseFromGridMenu(w, "newsesmnu");
+    QTRY_COMPARE(keys.opened.value(u"netselfrm"_s), 1);
+    QTRY_VERIFY(w.sessionRunning());
+    QCOMPARE(netDb(app.paths(), count), u"2"_s);
+}
+
+void TestSessionLife::noSessionWithoutANet()
+{
+    test::RunningProgram app(kEvening);
+    seed(app.paths(), {});
+    QVERIFY(app.start());
+    MainWindow& w = app.mainWindow();
+    const QString said = u"There is no net to start a session for. Make a net first in Net "
+                         "Maintenance (Config, Net Maint), then press New Session again."_s;
+    ModalKeys keys;
+    // The button by keyboard, and the grid's menu.
+    w.newbtn->setFocus();
+    QTest::keyClick(w.newbtn, Qt::Key_Space);
+    chooseFromGridMenu(w, "newsesmnu");
+    QCOMPARE(app.prompter.messages, (QStringList{said, said}));
+    QCOMPARE(keys.opened.value(u"netselfrm"_s), 0);
+    QCOMPARE(keys.opened.value(u"choosefrm"_s), 0);
+    QCOMPARE(netDb(app.paths(), u"SELECT count(*) FROM sessions"_s), u"0"_s);
+    QVERIFY(!w.sessionRunning());
+    QVERIFY(w.newbtn->isEnabled());
+    QCOMPARE(w.focusWidget(), w.srcbox);
+}
+
+QTEST_MAIN(TestSessionLife)
+#include "tst_sessionlife.moc"

@@ -4,6 +4,7 @@
 
 #include <QPagedPaintDevice>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 namespace vandrel::reports {
@@ -248,6 +249,233 @@ int layOutIcs309(QPagedPaintDevice& device, const Ics309Form& form)
     }
     sheet.finish();
     return pages;
+}
+
+} // namespace vandrel::reports
+
+namespace vandrel::reports {
+
+namespace {
+
+// Heights of the activity log's rows, in inches.
+constexpr double k214Title = 0.6;
+constexpr double k214Row = 0.5;
+constexpr double k214Footer = 0.5;
+constexpr double k214Line = 0.24;
+constexpr double k214Fixed = k214Title + k214Row + k214Footer + kTagRow;
+
+// One place in the flowing part of the form: a section's heads (two lines) or one line.
+struct Slot
+{
+    enum Kind
+    {
+        ResourceHeads,
+        Resource,
+        ActivityHeads,
+        Activity
+    } kind;
+    qsizetype index = 0;
+};
+
+int slotLines(const Slot& s)
+{
+    return s.kind == Slot::ResourceHeads || s.kind == Slot::ActivityHeads ? 2 : 1;
+}
+
+// The flowing part cut into pages of the given number of lines. A section that goes on over
+// a page starts again with its heads; heads never end a page.
+QList<QList<Slot>> flow214(const Ics214Form& form, int linesPerPage)
+{
+    QList<Slot> items{Slot{Slot::ResourceHeads}};
+    for (qsizetype i = 0; i < form.resources.size(); ++i)
+        items.append(Slot{Slot::Resource, i});
+    items.append(Slot{Slot::ActivityHeads});
+    for (qsizetype i = 0; i < form.activities.size(); ++i)
+        items.append(Slot{Slot::Activity, i});
+
+    QList<QList<Slot>> pages(1);
+    int used = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const Slot& item = items[i];
+        const bool heads = slotLines(item) == 2;
+        // Heads need a line under them on the same page, when there is one to come.
+        const bool lineFollows = i + 1 < items.size() && slotLines(items[i + 1]) == 1;
+        const int need = slotLines(item) + (heads && lineFollows ? 1 : 0);
+        if (used + need > linesPerPage && used > 0) {
+            pages.append(QList<Slot>());
+            used = 0;
+            if (!heads) {
+                const Slot again{item.kind == Slot::Resource ? Slot::ResourceHeads
+                                                             : Slot::ActivityHeads};
+                pages.last().append(again);
+                used += 2;
+            }
+        }
+        pages.last().append(item);
+        used += slotLines(item);
+    }
+    return pages;
+}
+
+void draw214Page(FormSheet& sheet, const Ics214Form& form, const QList<Slot>& slots, int page,
+                 int pages)
+{
+    const double w = sheet.width();
+    double y = 0;
+
+    const double titleW = 2.4;
+    const double incidentW = (w - titleW) * 0.45;
+    sheet.box(QRectF(0, y, titleW, k214Title));
+    sheet.text(QRectF(0, y, titleW, k214Title * 0.6), QStringLiteral("ACTIVITY LOG"), 11, true,
+               Qt::AlignCenter);
+    sheet.text(QRectF(0, y + k214Title * 0.55, titleW, k214Title * 0.4), QStringLiteral("ICS 214"),
+               9, true, Qt::AlignCenter);
+    QString incident = form.incident.incidentName;
+    if (!form.incident.activationNumber.isEmpty())
+        incident += QStringLiteral("  Activation #: ") + form.incident.activationNumber;
+    sheet.field(QRectF(titleW, y, incidentW, k214Title), QStringLiteral("1. Incident Name:"),
+                incident);
+    const QRectF period(titleW + incidentW, y, w - titleW - incidentW, k214Title);
+    sheet.box(period);
+    sheet.text(QRectF(period.x(), y + 0.02, period.width(), 0.17),
+               QStringLiteral("2. Operational Period:"), 7.5, true, Qt::AlignLeft | Qt::AlignTop);
+    const double half = period.width() / 2;
+    sheet.text(QRectF(period.x(), y + 0.19, half, 0.2),
+               QStringLiteral("Date From: ") + dateText(form.dateFrom), 9);
+    sheet.text(QRectF(period.x() + half, y + 0.19, half, 0.2),
+               QStringLiteral("Date To: ") + dateText(form.dateTo), 9);
+    sheet.text(QRectF(period.x(), y + 0.39, half, 0.2),
+               QStringLiteral("Time From: ") + timeText(form.timeFrom), 9);
+    sheet.text(QRectF(period.x() + half, y + 0.39, half, 0.2),
+               QStringLiteral("Time To: ") + timeText(form.timeTo), 9);
+    y += k214Title;
+
+    const double third = w / 3;
+    sheet.field(QRectF(0, y, third, k214Row), QStringLiteral("3. Name:"), form.name);
+    sheet.field(QRectF(third, y, third, k214Row), QStringLiteral("4. ICS Position:"),
+                form.position);
+    sheet.field(QRectF(2 * third, y, w - 2 * third, k214Row),
+                QStringLiteral("5. Home Agency (and Unit):"), form.homeAgency);
+    y += k214Row;
+
+    const double nameW = w * 0.4;
+    const double positionW = w * 0.3;
+    const double timeW = 1.5;
+    for (const Slot& slot : slots) {
+        switch (slot.kind) {
+        case Slot::ResourceHeads:
+            sheet.box(QRectF(0, y, w, k214Line));
+            sheet.text(QRectF(0, y, w, k214Line), QStringLiteral("6. Resources Assigned:"), 9,
+                       true);
+            y += k214Line;
+            for (const auto& [x, width, head] :
+                 {std::tuple{0.0, nameW, QStringLiteral("Name")},
+                  std::tuple{nameW, positionW, QStringLiteral("ICS Position")},
+                  std::tuple{nameW + positionW, w - nameW - positionW,
+                             QStringLiteral("Home Agency (and Unit)")}}) {
+                sheet.box(QRectF(x, y, width, k214Line));
+                sheet.text(QRectF(x, y, width, k214Line), head, 8, true, Qt::AlignCenter);
+            }
+            y += k214Line;
+            break;
+        case Slot::Resource: {
+            const Ics214Resource& r = form.resources[slot.index];
+            sheet.box(QRectF(0, y, nameW, k214Line));
+            sheet.text(QRectF(0, y, nameW, k214Line), r.name, 9);
+            sheet.box(QRectF(nameW, y, positionW, k214Line));
+            sheet.text(QRectF(nameW, y, positionW, k214Line), r.position, 9);
+            sheet.box(QRectF(nameW + positionW, y, w - nameW - positionW, k214Line));
+            sheet.text(QRectF(nameW + positionW, y, w - nameW - positionW, k214Line), r.agency, 9);
+            y += k214Line;
+            break;
+        }
+        case Slot::ActivityHeads:
+            sheet.box(QRectF(0, y, w, k214Line));
+            sheet.text(QRectF(0, y, w, k214Line), QStringLiteral("7. Activity Log:"), 9, true);
+            y += k214Line;
+            sheet.box(QRectF(0, y, timeW, k214Line));
+            sheet.text(QRectF(0, y, timeW, k214Line), QStringLiteral("Date/Time"), 8, true,
+                       Qt::AlignCenter);
+            sheet.box(QRectF(timeW, y, w - timeW, k214Line));
+            sheet.text(QRectF(timeW, y, w - timeW, k214Line), QStringLiteral("Notable Activities"),
+                       8, true, Qt::AlignCenter);
+            y += k214Line;
+            break;
+        case Slot::Activity: {
+            const Ics214Activity& a = form.activities[slot.index];
+            sheet.box(QRectF(0, y, timeW, k214Line));
+            sheet.text(QRectF(0, y, timeW, k214Line),
+                       a.at.isValid() ? a.at.toString(kDate + u' ' + kTime) : QString(), 9);
+            sheet.box(QRectF(timeW, y, w - timeW, k214Line));
+            sheet.text(QRectF(timeW, y, w - timeW, k214Line), a.activity, 9);
+            y += k214Line;
+            break;
+        }
+        }
+    }
+
+    // Block 8 stands at the foot of every page.
+    y = sheet.height() - k214Footer - kTagRow;
+    sheet.field(QRectF(0, y, w * 0.45, k214Footer),
+                QStringLiteral("8. Prepared by: Name, Position/Title"),
+                form.incident.preparedBy.text() + QStringLiteral(", Net Control"));
+    sheet.field(QRectF(w * 0.45, y, w * 0.3, k214Footer), QStringLiteral("Signature:"), {});
+    sheet.field(QRectF(w * 0.75, y, w * 0.25, k214Footer), QStringLiteral("Date/Time:"),
+                form.prepared.isValid() ? form.prepared.toString(kDate + u' ' + kTime) : QString());
+    y += k214Footer;
+    sheet.text(QRectF(0, y, w, kTagRow),
+               QStringLiteral("ICS 214, Page %1 of %2").arg(page).arg(pages), 8, true);
+}
+
+} // namespace
+
+Ics214Form ics214For(const SessionRecord& session, const IncidentDetails& incident,
+                     const QString& organisation, const QString& stationCall,
+                     const QDateTime& prepared)
+{
+    Ics214Form form;
+    form.incident = incident;
+    form.dateFrom = session.date;
+    form.timeFrom = session.start;
+    form.timeTo = session.end;
+    if (session.end.isValid())
+        form.dateTo = session.end < session.start ? session.date.addDays(1) : session.date;
+    form.name = session.net;
+    form.position = QStringLiteral("Net Control");
+    form.homeAgency = organisation;
+    form.prepared = prepared;
+
+    const FormPerson control = netControlOf(session, stationCall);
+    form.activities.append({QDateTime(session.date, session.start),
+                            QStringLiteral("Net opened by ") + control.text()});
+    QSet<QString> listed;
+    for (const CheckinRecord& c : session.checkins) {
+        const QString key = c.callsign.trimmed().toUpper();
+        if (!listed.contains(key)) {
+            listed.insert(key);
+            form.resources.append({FormPerson{c.name.trimmed(), key}.text(), {}, {}});
+        }
+        if (c.traffic)
+            form.activities.append({c.arrived, key + QStringLiteral(" checked in with traffic")});
+    }
+    if (session.end.isValid())
+        form.activities.append({QDateTime(form.dateTo, session.end),
+                                QStringLiteral("Net closed, %1 stations").arg(listed.size())});
+    return form;
+}
+
+int layOutIcs214(QPagedPaintDevice& device, const Ics214Form& form)
+{
+    FormSheet sheet(device);
+    const int linesPerPage = std::max(3, int((sheet.height() - k214Fixed) / k214Line));
+    const QList<QList<Slot>> pages = flow214(form, linesPerPage);
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        if (page > 0)
+            sheet.newPage();
+        draw214Page(sheet, form, pages[page], int(page) + 1, int(pages.size()));
+    }
+    sheet.finish();
+    return int(pages.size());
 }
 
 } // namespace vandrel::reports

@@ -69,4 +69,45 @@ int layOutIcs309(QPagedPaintDevice& device, const Ics309Form& form);
 // How many log lines one page of the device holds.
 int ics309LinesPerPage(double pageHeightInches);
 
+// One resource of block 6 of the activity log: a station that checked in.
+struct Ics214Resource
+{
+    QString name; // "Name, CALL"
+    QString position;
+    QString agency;
+};
+
+// One line of block 7: a notable activity.
+struct Ics214Activity
+{
+    QDateTime at;
+    QString activity;
+};
+
+struct Ics214Form
+{
+    IncidentDetails incident;
+    QDate dateFrom;
+    QDate dateTo;
+    QTime timeFrom;
+    QTime timeTo;
+    QString name;     // block 3: the net
+    QString position; // block 4
+    QString homeAgency;
+    QList<Ics214Resource> resources;
+    QList<Ics214Activity> activities;
+    QDateTime prepared;
+};
+
+// The activity log of a session: net control's position, the organisation as home agency,
+// every station that checked in as a resource, and the session's start, traffic and end as
+// its activities.
+Ics214Form ics214For(const SessionRecord& session, const IncidentDetails& incident,
+                     const QString& organisation, const QString& stationCall,
+                     const QDateTime& prepared);
+// Draws the form as one job: blocks 1 to 5 and 8 on every page, blocks 6 and 7 flowing over
+// as many pages as they need, each with its heads again where it goes on. Returns the number
+// of pages.
+int layOutIcs214(QPagedPaintDevice& device, const Ics214Form& form);
+
 } // namespace vandrel::reports

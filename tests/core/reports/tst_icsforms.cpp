@@ -68,6 +68,9 @@ private Q_SLOTS:
     void logLines();
     void pdf_data();
     void pdf();
+    void activityLog();
+    void activityLogPdf_data();
+    void activityLogPdf();
 };
 
 void TstIcsForms::initTestCase()
@@ -229,6 +232,97 @@ void TstIcsForms::pdf()
     QCOMPARE(linesSeen, checkins);
     if (checkins > 0)
         QVERIFY(pageText(pdf, 1).contains(u"\u2026"_s)); // the long name was cut
+}
+
+void TstIcsForms::activityLog()
+{
+    SessionRecord s = session(3);
+    s.checkins << s.checkins[0]; // a recheck: one resource
+    const Ics214Form form = ics214For(s, kIncident, u"County ARES"_s, {}, QDateTime());
+    QCOMPARE(form.name, u"County ARES Net"_s);
+    QCOMPARE(form.position, u"Net Control"_s);
+    QCOMPARE(form.homeAgency, u"County ARES"_s);
+    QCOMPARE(form.resources.size(), 3);
+    QCOMPARE(form.resources[0].name, u"Operator 0, K00AB"_s);
+    QCOMPARE(form.activities.size(), 3);
+    QCOMPARE(form.activities[0].activity, u"Net opened by Bob Jones, W9NCS"_s);
+    QCOMPARE(form.activities[0].at, QDateTime(QDate(2026, 1, 6), QTime(23, 30)));
+    QCOMPARE(form.activities[1].activity, u"K01AB checked in with traffic"_s);
+    QCOMPARE(form.activities[2].activity, u"Net closed, 3 stations"_s);
+    QCOMPARE(form.activities[2].at, QDateTime(QDate(2026, 1, 7), QTime(0, 45)));
+}
+
+void TstIcsForms::activityLogPdf_data()
+{
+    QTest::addColumn<QPageSize::PageSizeId>("paper");
+    QTest::newRow("Letter") << QPageSize::Letter;
+    QTest::newRow("A4") << QPageSize::A4;
+}
+
+void TstIcsForms::activityLogPdf()
+{
+    QFETCH(QPageSize::PageSizeId, paper);
+    SessionRecord s = session(70);
+    s.checkins[40].traffic = s.checkins[69].traffic = true;
+    const Ics214Form form = ics214For(s, kIncident, u"County ARES"_s, {}, QDateTime());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"ics214.pdf"_s);
+    int pages = 0;
+    {
+        PdfFileTarget target(path, QPageSize(paper));
+        pages = layOutIcs214(target.device(), form);
+    }
+    const PdfPages pdf = test::readPdf(path);
+    QVERIFY2(pdf.ok, qPrintable(pdf.error));
+    QVERIFY(pages >= 2);
+    QCOMPARE(pdf.sizes.size(), pages);
+
+    QString allPages;
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = pageText(pdf, page);
+        allPages += text;
+        for (const QString& block :
+             {u"ACTIVITY LOG"_s, u"1. Incident Name:"_s, u"2. Operational Period:"_s,
+              u"Date From: 01/06/2026"_s, u"3. Name:"_s, u"County ARES Net"_s,
+              u"4. ICS Position:"_s, u"Net Control"_s, u"5. Home Agency (and Unit):"_s,
+              u"8. Prepared by: Name, Position/Title"_s, u"Ann Lee, KD0ANN, Net Control"_s,
+              u"ICS 214, Page %1 of %2"_s.arg(page).arg(pages)}) {
+            QVERIFY2(text.contains(block),
+                     qPrintable(u"page %1 lacks \"%2\""_s.arg(page).arg(block)));
+        }
+        // A page that lists resources or activities carries that block's heads.
+        const bool resources =
+            std::any_of(form.resources.cbegin(), form.resources.cend(),
+                        [&](const Ics214Resource& r) { return text.contains(r.name); });
+        QCOMPARE(text.contains(u"6. Resources Assigned:"_s), resources);
+        if (resources)
+            QVERIFY(text.contains(u"Name ICS Position Home Agency (and Unit)"_s));
+        const bool activities = text.contains(u"Net opened"_s) || text.contains(u"with traffic"_s);
+        QCOMPARE(text.contains(u"7. Activity Log:"_s), activities);
+        if (activities)
+            QVERIFY(text.contains(u"Date/Time Notable Activities"_s));
+    }
+    QCOMPARE(allPages.count(u"with traffic"_s), 3);
+
+    // Every resource once, in order down the pages, then the activities after them.
+    int lastPage = 1;
+    double lastTop = 0;
+    const auto after = [&](const QString& word) {
+        const QList<PdfWord> found = pdf.find(word);
+        if (found.isEmpty())
+            return false;
+        const PdfWord& w = found.first();
+        const bool later = w.page > lastPage || (w.page == lastPage && w.top > lastTop);
+        lastPage = w.page;
+        lastTop = w.top;
+        return later;
+    };
+    for (const Ics214Resource& r : form.resources)
+        QVERIFY2(after(r.name.section(u", "_s, 1)), qPrintable(r.name));
+    QVERIFY(after(u"7."_s));
+    QVERIFY(after(u"opened"_s));
+    QVERIFY(after(u"closed,"_s));
 }
 
 QTEST_MAIN(TstIcsForms)

@@ -26,7 +26,7 @@ namespace vandrel::bench {
 namespace {
 
 // Bump when the generated data changes shape, so that cached folders are made again.
-constexpr int GeneratorVersion = 1;
+constexpr int GeneratorVersion = 2;
 constexpr std::uint64_t Seed = 0x56414E4452454CULL;
 
 const char* const FirstNames[] = {
@@ -308,7 +308,7 @@ void fillLicences(Db& db, const char* table, int count, bool gmrs, std::mt19937_
 {
     const std::string sql = std::string("INSERT INTO ") + table +
                             " VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,"
-                            "?17,?18,?19,?20,?21,?22,?23,?24,?25,?26,?27)";
+                            "?17,?18,?19,?20,?21,?22,?23,?24,?25,?26,?27,?28,?29,?30)";
     Insert ins(db, sql.c_str());
     std::unordered_set<std::uint64_t> taken;
     taken.reserve(static_cast<std::size_t>(count) * 2);
@@ -370,6 +370,11 @@ void fillLicences(Db& db, const char* table, int count, bool gmrs, std::mt19937_
             .text(25, std::string(gmrs ? "ZA" : (chance(rng, 10) ? "HV" : "HA")))
             .text(26, mdy(month, day, year))
             .text(27, mdy(month, day, year + 10))
+            // Drawn from the system identifier, not the generator, so that the rest of the
+            // data stays as it was before these columns.
+            .text(28, status == "C" ? mdy(month, day, std::min(year + 5, 2025)) : std::string())
+            .text(29, gmrs ? std::string() : std::string(1, "TTTGGEAN"[sysid % 8]))
+            .text(30, std::string())
             .run();
         if (roster[static_cast<std::size_t>(i)])
             members.push_back({call, first, last, city});

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/data/sqlite.h"
+
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 // Lines of the FCC licence files for test fixtures, in their real layout.
 namespace vandrel::test {
@@ -44,6 +47,34 @@ inline QByteArray hdLine(const QByteArray& call, const QByteArray& status = "A",
     f[7] = issued;
     f[8] = expires;
     return f.join('|');
+}
+
+// One amateur line (AM.dat) of 18 fields.
+inline QByteArray amLine(const QByteArray& sysid, const QByteArray& call,
+                         const QByteArray& operatorClass, const QByteArray& previousCall = {})
+{
+    QList<QByteArray> f(18);
+    f[0] = "AM";
+    f[1] = sysid;
+    f[4] = call;
+    f[5] = operatorClass;
+    f[6] = "D";
+    f[15] = previousCall;
+    return f.join('|');
+}
+
+// Brings an fcc.db of the current layout back to that of version 2, before the columns of a
+// licence's standing, as installations of that version hold it.
+inline void makeLicenceLayoutVersion2(vandrel::data::Connection& db)
+{
+    QString sql = QStringLiteral("DROP INDEX GEN_prevcall; DROP INDEX HEN_prevcall; "
+                                 "DROP TABLE licence_data;");
+    for (const char* table : {"GEN", "HEN"}) {
+        for (const char* column : {"cancelled", "opclass", "prevcall"})
+            sql += QStringLiteral("ALTER TABLE %1 DROP COLUMN %2;")
+                       .arg(QLatin1String(table), QLatin1String(column));
+    }
+    db.exec(sql + QStringLiteral("PRAGMA user_version = 2"));
 }
 
 } // namespace vandrel::test

@@ -141,7 +141,10 @@ const QStringList& licenceColumns()
                                    f::status,
                                    f::code,
                                    f::issued,
-                                   f::expires};
+                                   f::expires,
+                                   f::cancelled,
+                                   f::operatorClass,
+                                   f::previousCallsign};
     return names;
 }
 

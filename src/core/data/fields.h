@@ -100,10 +100,13 @@ inline const QString address = QStringLiteral("address");
 inline const QString city = QStringLiteral("city");
 inline const QString state = QStringLiteral("state");
 inline const QString frn = QStringLiteral("frn");
-inline const QString status = QStringLiteral("status"); // "A" for an active licence
-inline const QString code = QStringLiteral("code");     // the operator class
-inline const QString issued = QStringLiteral("issued");
+inline const QString status = QStringLiteral("status"); // "A" active, "E" expired, ...
+inline const QString code = QStringLiteral("code");     // the radio service ("HA", "ZA")
+inline const QString issued = QStringLiteral("issued"); // dates as mm/dd/yyyy
 inline const QString expires = QStringLiteral("expires");
+inline const QString cancelled = QStringLiteral("cancelled");
+inline const QString operatorClass = QStringLiteral("opclass"); // "T", "G", "E"... (amateur)
+inline const QString previousCallsign = QStringLiteral("prevcall");
 } // namespace licences
 
 } // namespace field
@@ -113,7 +116,7 @@ QList<FieldDef> memberFields();
 QList<FieldDef> netFields();
 QList<FieldDef> sessionFields();
 QList<FieldDef> checkinFields();
-// The 27 columns of a licence table in the order the import writes them.
+// The 30 columns of a licence table in the order the import writes them.
 const QStringList& licenceColumns();
 
 } // namespace vandrel::data

@@ -4,6 +4,8 @@
 #include "core/data/fields.h"
 #include "core/data/sqlite.h"
 
+#include <QVariant>
+
 namespace vandrel::data {
 
 void LicenceTable::open()
@@ -25,14 +27,38 @@ void LicenceTable::close()
 
 bool LicenceTable::locateCallsign(const QString& callsign)
 {
+    return locate(field::licences::callsign, callsign, {});
+}
+
+bool LicenceTable::locatePreviousCallsign(const QString& callsign)
+{
+    // The condition of the partial index, which only then serves the look-up.
+    if (callsign.isEmpty()) {
+        m_current.clear();
+        return false;
+    }
+    return locate(field::licences::previousCallsign, callsign,
+                  QStringLiteral(" AND prevcall <> ''"));
+}
+
+bool LicenceTable::locate(const QString& column, const QString& callsign,
+                          const QString& extraCondition)
+{
     m_current.clear();
     if (!m_active)
         throw DbError(m_table + QStringLiteral(": the table is not open"));
-    // The call sign is bound; the names are ours.
-    Statement st(*m_conn, QStringLiteral("SELECT ") + licenceColumns().join(u',') +
-                              QStringLiteral(" FROM ") + quotedName(m_table) +
-                              QStringLiteral(" WHERE callsign = ?1 COLLATE NOCASE"
-                                             " ORDER BY status = 'A' DESC, rowid LIMIT 1"));
+    // The call sign is bound; the names are ours. Of several licences the active one, then
+    // the newest grant (dates are mm/dd/yyyy), then the first stored.
+    Statement st(*m_conn,
+                 QStringLiteral("SELECT ") + licenceColumns().join(u',') +
+                     QStringLiteral(" FROM ") + quotedName(m_table) + QStringLiteral(" WHERE ") +
+                     quotedName(column) + QStringLiteral(" = ?1 COLLATE NOCASE") + extraCondition +
+                     QStringLiteral(" ORDER BY status = 'A' DESC") +
+                     (column == field::licences::callsign
+                          ? QString()
+                          : QStringLiteral(", substr(issued, 7, 4) || substr(issued, 1, 2) || "
+                                           "substr(issued, 4, 2) DESC")) +
+                     QStringLiteral(", rowid LIMIT 1"));
     st.bind(1, callsign);
     if (!st.step())
         return false;
@@ -48,6 +74,15 @@ qint64 LicenceTable::count() const
         return 0;
     return m_conn->scalar(QStringLiteral("SELECT count(*) FROM ") + quotedName(m_table))
         .toLongLong();
+}
+
+QDate LicenceTable::dataDate() const
+{
+    if (!m_active)
+        return {};
+    const QVariant newest = m_conn->scalar(
+        QStringLiteral("SELECT newest FROM licence_data WHERE tablename = ?1"), {m_table});
+    return QDate::fromString(newest.toString(), Qt::ISODate);
 }
 
 } // namespace vandrel::data

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -28,12 +29,22 @@ public:
     // is preferred when one call sign has several). Returns whether one was found; when not,
     // there is no current row.
     bool locateCallsign(const QString& callsign);
+    // Moves to the licence whose previous call sign equals the text, ignoring case: the one
+    // that now holds a station's former call (an active licence first, then the newest
+    // grant). Returns whether one was found; when not, there is no current row.
+    bool locatePreviousCallsign(const QString& callsign);
     bool hasCurrent() const { return !m_current.isEmpty(); }
     QString value(const QString& column) const { return m_current.value(column); }
 
     qint64 count() const;
 
+    // The newest grant date the imports of this table read: how recent its data is. Invalid
+    // when no import since the table could tell (an older file, or a table never imported).
+    QDate dataDate() const;
+
 private:
+    bool locate(const QString& column, const QString& callsign, const QString& extraCondition);
+
     QString m_table;
     Connection* m_conn = nullptr;
     bool m_active = false;

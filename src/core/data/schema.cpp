@@ -23,6 +23,22 @@ const QList<Migration>& licenceMigrations()
         {2, QStringLiteral("CREATE INDEX IF NOT EXISTS GEN_callsign ON GEN (callsign COLLATE "
                            "NOCASE); CREATE INDEX IF NOT EXISTS HEN_callsign ON HEN (callsign "
                            "COLLATE NOCASE)")},
+        // What the licence header and the amateur file say of a licence's standing; rows
+        // imported before hold none of it until the next import. The newest grant date of each
+        // table tells how recent its data is.
+        {3,
+         QStringLiteral(
+             "ALTER TABLE GEN ADD COLUMN cancelled VARCHAR(10);"
+             "ALTER TABLE GEN ADD COLUMN opclass VARCHAR(1);"
+             "ALTER TABLE GEN ADD COLUMN prevcall VARCHAR(10);"
+             "ALTER TABLE HEN ADD COLUMN cancelled VARCHAR(10);"
+             "ALTER TABLE HEN ADD COLUMN opclass VARCHAR(1);"
+             "ALTER TABLE HEN ADD COLUMN prevcall VARCHAR(10);"
+             "CREATE INDEX GEN_prevcall ON GEN (prevcall COLLATE NOCASE) "
+             "WHERE prevcall <> '';"
+             "CREATE INDEX HEN_prevcall ON HEN (prevcall COLLATE NOCASE) "
+             "WHERE prevcall <> '';"
+             "CREATE TABLE licence_data (tablename TEXT PRIMARY KEY COLLATE NOCASE, newest TEXT)")},
     };
     return steps;
 }

@@ -81,20 +81,25 @@ bool unpackArchives(Service service, RunState::UpdateKind kind, const QString& d
     const QString hd = QStringLiteral("HD.dat");
     // EN.dat and HD.dat left by an earlier run must never pass for this run's: an archive
     // without them leaves none, and the import says that no files were found.
+    // The amateur file (class, previous call sign) is optional: GMRS archives hold none.
+    const QString am = QStringLiteral("AM.dat");
     removeFile(dir + en);
     removeFile(dir + hd);
+    removeFile(dir + am);
     if (kind == RunState::UpdateKind::Full) {
         unzipfile(dir, completeArchive(service), deleteArchives(), maxExtractedBytes, cancel);
         return !stopped();
     }
-    QStringList enDays, hdDays;
+    QStringList enDays, hdDays, amDays;
     for (qsizetype i = 0; i < qsizetype(days.size()); ++i) {
         const QString enDay = day(i) + u"_en.dat";
         const QString hdDay = day(i) + u"_hd.dat";
         // A day without changes comes as an archive holding only `counts`: last week's
         // files of that day are not this week's.
+        const QString amDay = day(i) + u"_am.dat";
         removeFile(dir + enDay);
         removeFile(dir + hdDay);
+        removeFile(dir + amDay);
         const QStringList written =
             unzipfile(dir, localDayArchive(day(i)), deleteArchives(), maxExtractedBytes, cancel);
         if (stopped())
@@ -119,9 +124,15 @@ bool unpackArchives(Service service, RunState::UpdateKind kind, const QString& d
         renameReplacing(dir, hd, hdDay);
         enDays << dir + enDay;
         hdDays << dir + hdDay;
+        if (wrote(am)) {
+            renameReplacing(dir, am, amDay);
+            amDays << dir + amDay;
+        }
     }
     mergefiles(enDays, dir + en);
     mergefiles(hdDays, dir + hd);
+    if (!amDays.isEmpty())
+        mergefiles(amDays, dir + am);
     return true;
 }
 

@@ -20,10 +20,11 @@ QUrl serviceBaseUrl();
 QList<net::DownloadItem> archivesToFetch(Service service, RunState::UpdateKind kind,
                                          const QUrl& base, const QString& dir);
 
-// Extracts what archivesToFetch fetched into `dir`, after removing the EN.dat and HD.dat of
-// an earlier run. Weekly: each day's archive in turn, its EN.dat and HD.dat renamed to the
-// day's names (a day without changes has none, and an older file of that day's names is
-// removed), then the day files of this run joined in day order into EN.dat and HD.dat.
+// Extracts what archivesToFetch fetched into `dir`, after removing the EN.dat, HD.dat and
+// AM.dat of an earlier run. Weekly: each day's archive in turn, its EN.dat, HD.dat and AM.dat
+// renamed to the day's names (a day without changes has none, and an older file of that day's
+// names is removed), then the day files of this run joined in day order into EN.dat, HD.dat
+// and AM.dat (this one only when a day held it).
 // Full: the complete archive. deleteArchives is asked after each extraction whether that
 // archive goes. The first archive that cannot be extracted, a day archive holding only one
 // of the two files, or a join that fails ends the work with IoError; what was done before

@@ -21,13 +21,21 @@ namespace vandrel::licence {
 
 namespace {
 
-// Entity fields 1-23 fill the first 23 columns; header fields 6-9 the last four.
+// Entity fields 1-23 fill the first 23 columns; header fields 6-10 (status, service, grant,
+// expiry and cancellation dates) the next five; the amateur file's fields 6 and 16 (operator
+// class, previous call sign) the last two.
 constexpr int EnFields = 23;
-constexpr int HdFields = 9;
+constexpr int HdFields = 10;
 constexpr int HdFirstUsed = 6;
+constexpr int HdGrantDate = 8;
+constexpr int AmFields = 16;
+constexpr int AmClass = 6;
+constexpr int AmPreviousCall = 16;
+constexpr int SysidField = 2;
 constexpr int StateField = 18;
 
-constexpr int Columns = EnFields + 4;
+constexpr int HdUsed = HdFields - HdFirstUsed + 1;
+constexpr int Columns = EnFields + HdUsed + 2;
 
 // A field of a batch: where its bytes are in the batch's bytes.
 struct Field
@@ -36,8 +44,8 @@ struct Field
     std::size_t size;
 };
 
-// Records read from the two files, ready to be bound: the bytes of their fields one after
-// the other (as UTF-8), Columns fields a record.
+// Records read from the files, ready to be bound: the bytes of their fields one after the
+// other (as UTF-8), Columns fields a record.
 struct Batch
 {
     std::string bytes;
@@ -48,14 +56,47 @@ struct Batch
     int records() const { return static_cast<int>(fields.size() / Columns); }
 };
 
-// Reads the paired lines of EN.dat and HD.dat a batch at a time: splits them into fields,
-// drops the records of other states and makes every field UTF-8.
+// A record's unique system identifier as a number; 0 when the field holds no digits.
+std::uint64_t sysidOf(std::string_view field)
+{
+    std::uint64_t id = 0;
+    for (const char c : field) {
+        if (c < '0' || c > '9')
+            return 0;
+        id = id * 10 + std::uint64_t(c - '0');
+    }
+    return id;
+}
+
+// "mm/dd/yyyy" as yyyymmdd, 0 for anything else.
+int dateKey(std::string_view date)
+{
+    if (date.size() != 10 || date[2] != '/' || date[5] != '/')
+        return 0;
+    int key = 0;
+    for (const int i : {6, 7, 8, 9, 0, 1, 3, 4}) {
+        if (date[i] < '0' || date[i] > '9')
+            return 0;
+        key = key * 10 + (date[i] - '0');
+    }
+    return key;
+}
+
+// Reads the paired lines of EN.dat and HD.dat a batch at a time, with the AM.dat line of the
+// same licence where there is one: splits them into fields, drops the records of other states
+// and makes every field UTF-8.
 class RecordReader
 {
 public:
-    RecordReader(LicenceFile& en, LicenceFile& hd, qint64 pairs, std::vector<std::string> states)
-        : m_en(en), m_hd(hd), m_pairs(pairs), m_states(std::move(states))
-    {}
+    RecordReader(LicenceFile& en, LicenceFile& hd, LicenceFile* am, qint64 pairs,
+                 std::vector<std::string> states)
+        : m_en(en), m_hd(hd), m_am(am), m_pairs(pairs), m_states(std::move(states))
+    {
+        advanceAm();
+    }
+
+    // The newest grant date read so far, as yyyymmdd (0 before any).
+    int newestGrant() const { return m_newestGrant; }
 
     void fill(Batch& batch)
     {
@@ -80,13 +121,20 @@ public:
             }
             ++m_line;
             splitFields(enLine, enf, EnFields);
+            // Found before the state filter, so that the amateur file keeps step.
+            const bool withAm = matchAm(sysidOf(enf[SysidField - 1]));
             if (!m_states.empty()) {
                 const std::string_view state = enf[StateField - 1];
                 if (std::find(m_states.begin(), m_states.end(), state) == m_states.end())
                     continue;
             }
             splitFields(hdLine, hdf, HdFields);
-            const bool ascii = isAscii(enLine) && isAscii(hdLine);
+            m_newestGrant = std::max(m_newestGrant, dateKey(hdf[HdGrantDate - 1]));
+            const std::string_view amClass = withAm ? m_amf[AmClass - 1] : std::string_view();
+            const std::string_view amPrevious =
+                withAm ? m_amf[AmPreviousCall - 1] : std::string_view();
+            const bool ascii =
+                isAscii(enLine) && isAscii(hdLine) && isAscii(amClass) && isAscii(amPrevious);
             const auto add = [&](std::string_view field) {
                 const std::size_t from = batch.bytes.size();
                 if (ascii || isUtf8(field))
@@ -97,8 +145,12 @@ public:
             };
             for (const std::string_view field : enf)
                 add(field);
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < HdUsed; ++k)
                 add(hdf[HdFirstUsed - 1 + k]);
+            add(amClass);
+            add(amPrevious);
+            if (withAm)
+                advanceAm();
         }
         if (m_line >= m_pairs)
             batch.atEnd = true;
@@ -106,11 +158,50 @@ public:
     }
 
 private:
+    // The FCC writes the files of a set in ascending order of the system identifier, and the
+    // amateur file holds at most one line a licence: it is read forward past the lines of
+    // licences before this one, and its line is taken when it is this licence's. Lines out
+    // of that order still pair when they stand in step with EN.dat.
+    //
+    // A weekly update joins six days' files one after the other, each day in that order of
+    // its own: where the identifiers fall back, a day begins. A line that begins the amateur
+    // file's next day waits there until EN.dat reaches its next day too.
+    bool matchAm(std::uint64_t sysid)
+    {
+        if (sysid < m_enSysid)
+            m_amHeld = false;
+        m_enSysid = sysid;
+        while (m_amPending && !m_amHeld && m_amSysid < sysid)
+            advanceAm();
+        return m_amPending && !m_amHeld && m_amSysid == sysid;
+    }
+
+    void advanceAm()
+    {
+        const std::uint64_t before = m_amSysid;
+        m_amPending = m_am && m_am->next(m_amLine);
+        if (m_amPending) {
+            splitFields(m_amLine, m_amf, AmFields);
+            m_amSysid = sysidOf(m_amf[SysidField - 1]);
+            m_amHeld = m_amSysid < before;
+        }
+    }
+
     LicenceFile& m_en;
     LicenceFile& m_hd;
+    LicenceFile* m_am;
     qint64 m_pairs;
     std::vector<std::string> m_states;
     qint64 m_line = 0;
+    int m_newestGrant = 0;
+    // The amateur file's next unused line, its fields and identifier; the views stay valid
+    // until the file is read again.
+    bool m_amPending = false;
+    std::string_view m_amLine;
+    std::string_view m_amf[AmFields];
+    std::uint64_t m_amSysid = 0;
+    bool m_amHeld = false;
+    std::uint64_t m_enSysid = 0;
 };
 
 // Throttles the progress callback to one call per interval; cheap enough to ask per batch.
@@ -176,7 +267,7 @@ data::Statement prepareInsert(data::Connection& feds, const QString& table)
 {
     QString sql = QStringLiteral("INSERT INTO ") + data::quotedName(table) + QStringLiteral(" (") +
                   data::licenceColumns().join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
-    for (int i = 1; i <= 27; ++i)
+    for (int i = 1; i <= Columns; ++i)
         sql += (i > 1 ? QStringLiteral(", ?") : QStringLiteral("?")) + QString::number(i);
     sql += u')';
     return data::Statement(feds, sql, {.persistent = true});
@@ -239,6 +330,28 @@ QString previousName(const QString& table)
     return table + QStringLiteral("_previous");
 }
 
+// Keeps the newest grant date of the table's data: a Full run's own, a Weekly run's or the
+// one before, whichever is newer.
+void noteNewestGrant(data::Connection& feds, const QString& table, int newest, bool full)
+{
+    if (newest == 0 && !full)
+        return;
+    const QString date = newest == 0 ? QString()
+                                     : QStringLiteral("%1-%2-%3")
+                                           .arg(newest / 10000, 4, 10, QLatin1Char('0'))
+                                           .arg(newest / 100 % 100, 2, 10, QLatin1Char('0'))
+                                           .arg(newest % 100, 2, 10, QLatin1Char('0'));
+    data::Statement st(feds, full ? QStringLiteral("INSERT OR REPLACE INTO licence_data "
+                                                   "(tablename, newest) VALUES (?1, ?2)")
+                                  : QStringLiteral("INSERT INTO licence_data (tablename, newest) "
+                                                   "VALUES (?1, ?2) ON CONFLICT (tablename) DO "
+                                                   "UPDATE SET newest = max(coalesce(newest, ''), "
+                                                   "excluded.newest)"));
+    st.bind(1, table);
+    st.bind(2, date.isEmpty() ? QVariant() : QVariant(date));
+    st.run();
+}
+
 // Upper-case state codes as the bytes an EN line holds.
 std::vector<std::string> stateBytes(const QStringList& states)
 {
@@ -277,6 +390,8 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
     // cannot be read stops the run here with nothing changed.
     LicenceFile en(dir + QStringLiteral("EN.dat"));
     LicenceFile hd(dir + QStringLiteral("HD.dat"));
+    // The amateur file is read where it is there: older file sets and GMRS come without it.
+    LicenceFile am(dir + QStringLiteral("AM.dat"));
     qint64 n = 0;
     try {
         if (!en.open() || !hd.open())
@@ -285,6 +400,7 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
     } catch (const IoError&) {
         return result;
     }
+    const bool withAm = am.open();
     result.filesFound = true;
 
     Ticker ticker(m_progress, m_intervalMs, n);
@@ -350,7 +466,7 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
 
         {
             data::Statement insert = prepareInsert(feds, table);
-            RecordReader reader(en, hd, n, stateBytes(options.states));
+            RecordReader reader(en, hd, withAm ? &am : nullptr, n, stateBytes(options.states));
             Batch current, next;
             reader.fill(current);
             qint64 linesBefore = 0;
@@ -386,6 +502,7 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
             }
             result.total = linesBefore;
             ticker.now(linesBefore);
+            noteNewestGrant(feds, table, reader.newestGrant(), full);
         }
         {
             CancelWatch watch(feds.handle(), m_cancel);

@@ -54,12 +54,15 @@ public:
 };
 
 // Turns the service directory's EN.dat and HD.dat into rows of GEN or HEN: line i of one
-// file with line i of the other, 23 entity fields and 4 header fields a row. Both files are
-// read a buffer at a time, in step. It works on a connection of its own to the database file,
+// file with line i of the other, 23 entity fields and 5 header fields a row, and where AM.dat
+// is there the operator class and previous call sign of its line of the same licence (by
+// system identifier; a licence without one keeps them empty). The files are read a buffer at
+// a time, in step. It works on a connection of its own to the database file,
 // so it can run on any thread while nothing else has the file open. The whole run is one
 // journaled transaction: until its commit the table keeps the rows it had, and a run that
 // fails, is cancelled or is killed (during the commit too) leaves them there and the file
-// whole. A Full run replaces the rows, a Weekly one adds to them.
+// whole. A Full run replaces the rows, a Weekly one adds to them; both note the newest grant
+// date they read (LicenceTable::dataDate).
 class LicenceImport
 {
 public:

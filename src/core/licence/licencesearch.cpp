@@ -5,6 +5,7 @@
 #include "core/data/licencetable.h"
 #include "core/data/sqlite.h"
 #include "core/licence/licenceimport.h"
+#include "core/licence/licencestanding.h"
 #include "core/text/texthelpers.h"
 
 #include <algorithm>
@@ -82,6 +83,10 @@ LicenceDetails LicenceDetails::of(const data::LicenceTable& table, Service servi
     d.use = useOf(service);
     d.frn = table.value(f::frn);
     d.issued = table.value(f::issued);
+    d.licenceStatus = licenceStatusName(table.value(f::status));
+    d.cancelled = table.value(f::cancelled);
+    d.operatorClass = operatorClassName(table.value(f::operatorClass));
+    d.previousCallsign = table.value(f::previousCallsign);
     return d;
 }
 

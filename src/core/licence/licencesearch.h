@@ -21,8 +21,9 @@ namespace vandrel::licence {
 struct LicenceDetails
 {
     QString callsign;
-    QString name;   // proper case
-    QString status; // "Active" or "Expired"
+    QString name;          // proper case
+    QString status;        // "Active" or "Expired"
+    QString licenceStatus; // the FCC's status in words: "Active", "Cancelled", "Terminated"...
     QString phone;
     QString expires;
     QString type;
@@ -32,6 +33,9 @@ struct LicenceDetails
     QString use;     // "GMRS" for a GMRS licence, "HAM" for an amateur one
     QString frn;
     QString issued;
+    QString cancelled;        // mm/dd/yyyy, empty unless cancelled
+    QString operatorClass;    // "General", "Amateur Extra"...; empty for GMRS
+    QString previousCallsign; // the call sign held before this one; empty when none
 
     // The current row of the table (empty texts when it has none).
     static LicenceDetails of(const data::LicenceTable& table, Service service);

@@ -5,6 +5,7 @@
 #include "core/data/datamodule.h"
 #include "core/data/schema.h"
 #include "core/data/sessionview.h"
+#include "licencelines.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -696,6 +697,9 @@ void TestDataModule::olderFilesMigratedOnOpen_data()
     QTest::newRow("net.db 1, no roster order") << false << 1 << u"members_order"_s << roster;
     QTest::newRow("net.db 0, no roster order") << false << 0 << u"members_order"_s << roster;
     QTest::newRow("fcc.db 1, no call-sign index") << true << 1 << u"HEN_callsign"_s << lookup;
+    QTest::newRow("fcc.db 2, no standing columns")
+        << true << 2 << u"HEN_prevcall"_s
+        << u"SELECT * FROM HEN WHERE prevcall = 'K9XYZ' COLLATE NOCASE AND prevcall <> ''"_s;
 }
 
 void TestDataModule::olderFilesMigratedOnOpen()
@@ -711,8 +715,14 @@ void TestDataModule::olderFilesMigratedOnOpen()
         DataModule dm(home.paths(), clock);
         dm.preparedb();
         Connection& db = licence ? dm.licenceDb : dm.netDb;
-        db.exec(QStringLiteral("DROP INDEX ") + index + QStringLiteral("; PRAGMA user_version = ") +
-                QString::number(version));
+        if (licence) {
+            // A licence of that version, which keeps its values.
+            db.exec(u"INSERT INTO HEN (callsign, name, status) VALUES ('K9OLD', 'OLD ROW', 'A')"_s);
+            test::makeLicenceLayoutVersion2(db);
+        }
+        if (version < 2 || !licence)
+            db.exec(QStringLiteral("DROP INDEX ") + index);
+        db.exec(QStringLiteral("PRAGMA user_version = ") + QString::number(version));
     }
     DataModule dm(home.paths(), clock);
     dm.preparedb();
@@ -726,6 +736,22 @@ void TestDataModule::olderFilesMigratedOnOpen()
         detail += plan.text(plan.columnCount() - 1) + u'|';
     QVERIFY2(detail.contains(index), qPrintable(detail));
     QVERIFY2(!detail.contains(QStringLiteral("TEMP B-TREE")), qPrintable(detail));
+    if (licence) {
+        // The columns of before keep their place; the new ones follow, empty until the next
+        // import fills them.
+        for (const QString& table : {u"GEN"_s, u"HEN"_s}) {
+            QStringList columns;
+            Statement info(db, u"SELECT name FROM pragma_table_info(?1) ORDER BY cid"_s);
+            info.bind(1, table);
+            while (info.step())
+                columns << info.text(0);
+            QCOMPARE(columns, licenceColumns());
+        }
+        QVERIFY(dm.hamLicences.locateCallsign(u"k9old"_s));
+        QCOMPARE(dm.hamLicences.value(u"name"_s), u"OLD ROW"_s);
+        QCOMPARE(dm.hamLicences.value(u"opclass"_s), QString());
+        QVERIFY(!dm.hamLicences.dataDate().isValid());
+    }
 }
 
 void TestDataModule::newerFilesRefused_data()

@@ -29,6 +29,7 @@ using vandrel::licence::ImportResult;
 using vandrel::licence::LicenceImport;
 using vandrel::licence::Service;
 using Kind = vandrel::RunState::UpdateKind;
+using vandrel::test::amLine;
 using vandrel::test::enLine;
 using vandrel::test::hdLine;
 
@@ -191,6 +192,10 @@ private Q_SLOTS:
     void pairing_data();
     void pairing();
     void rowLayout();
+    void amateurFile_data();
+    void amateurFile();
+    void dataDate();
+    void olderDatabaseFilledByImport();
     void stateFilter();
     void stateFilterKeepsFewOfMany();
     void kinds_data();
@@ -278,7 +283,8 @@ void TestLicenceImport::rowLayout()
     QStringList expected;
     for (int i = 1; i <= 23; ++i)
         expected << u"e"_s + QString::number(i);
-    expected << u"h6"_s << u"h7"_s << u"h8"_s << u"h9"_s;
+    // Without AM.dat the operator class and previous call sign stay empty.
+    expected << u"h6"_s << u"h7"_s << u"h8"_s << u"h9"_s << u"h10"_s << QString() << QString();
     QCOMPARE(f.row(u"HEN"_s, u"e5"_s), expected);
 
     // Positions a short line does not reach are empty text, never NULL.
@@ -289,11 +295,134 @@ void TestLicenceImport::rowLayout()
                           {},           {},     {},          {},
                           {},           {},     {},          {},
                           {},           {},     {},          u"E"_s,
-                          {},           {},     {}}));
+                          {},           {},     {},          {},
+                          {},           {}}));
     // The line break never ends up in the last field, nor does a missing one lose it.
     const QStringList end = f.row(u"HEN"_s, u"W1END"_s);
     QCOMPARE(end.value(22), u"FRN"_s);
     QCOMPARE(end.value(26), u"01/02/2030"_s);
+}
+
+void TestLicenceImport::amateurFile_data()
+{
+    // EN.dat's licences by system identifier and state, AM.dat's lines by identifier and
+    // class, the states imported, and each stored row as "identifier:class:previous call".
+    QTest::addColumn<QList<int>>("licences");
+    QTest::addColumn<QByteArrayList>("states");
+    QTest::addColumn<QList<QByteArray>>("am"); // "id class [previous]"; none: no AM.dat
+    QTest::addColumn<QStringList>("importStates");
+    QTest::addColumn<QStringList>("rows");
+
+    const QByteArrayList tx3{"TX", "TX", "TX"};
+    QTest::newRow("in step") << QList<int>{1, 2, 3} << tx3
+                             << QList<QByteArray>{"1 T", "2 G K1OLD", "3 E"} << QStringList()
+                             << QStringList{u"1:T:"_s, u"2:G:K1OLD"_s, u"3:E:"_s};
+    QTest::newRow("a licence without its line")
+        << QList<int>{1, 2, 3} << tx3 << QList<QByteArray>{"1 T", "3 E"} << QStringList()
+        << QStringList{u"1:T:"_s, u"2::"_s, u"3:E:"_s};
+    QTest::newRow("a line without its licence")
+        << QList<int>{1, 3} << QByteArrayList{"TX", "TX"} << QList<QByteArray>{"1 T", "2 G", "3 E"}
+        << QStringList() << QStringList{u"1:T:"_s, u"3:E:"_s};
+    // A weekly update: the last licence of a day has no line, and the next day's first line
+    // (a lower identifier) must wait for that day.
+    QTest::newRow("days joined") << QList<int>{5, 9, 2, 6} << QByteArrayList{"TX", "TX", "TX", "TX"}
+                                 << QList<QByteArray>{"5 T", "2 G", "6 E"} << QStringList()
+                                 << QStringList{u"5:T:"_s, u"9::"_s, u"2:G:"_s, u"6:E:"_s};
+    QTest::newRow("one licence on two days")
+        << QList<int>{5, 5} << QByteArrayList{"TX", "TX"} << QList<QByteArray>{"5 T", "5 G K5OLD"}
+        << QStringList() << QStringList{u"5:T:"_s, u"5:G:K5OLD"_s};
+    QTest::newRow("state filter keeps step")
+        << QList<int>{1, 2, 3, 4} << QByteArrayList{"TX", "OK", "TX", "OK"}
+        << QList<QByteArray>{"1 T", "2 G", "3 E", "4 A"} << QStringList{u"OK"_s}
+        << QStringList{u"2:G:"_s, u"4:A:"_s};
+    QTest::newRow("no AM.dat") << QList<int>{1, 2} << QByteArrayList{"TX", "TX"}
+                               << QList<QByteArray>() << QStringList()
+                               << QStringList{u"1::"_s, u"2::"_s};
+}
+
+void TestLicenceImport::amateurFile()
+{
+    QFETCH(QList<int>, licences);
+    QFETCH(QByteArrayList, states);
+    QFETCH(QList<QByteArray>, am);
+    QFETCH(QStringList, importStates);
+    QFETCH(QStringList, rows);
+
+    Fixture f;
+    QList<QByteArray> en, hd;
+    for (qsizetype i = 0; i < licences.size(); ++i) {
+        const QByteArray id = QByteArray::number(licences[i]);
+        en << enLine("K" + id + "X" + QByteArray::number(i), "N", "C", states[i], id);
+        hd << hdLine("K" + id + "X" + QByteArray::number(i));
+    }
+    f.writeLines(Service::Ham, en, hd);
+    if (!am.isEmpty()) {
+        QList<QByteArray> lines;
+        for (const QByteArray& a : am) {
+            const QList<QByteArray> p = a.split(' ');
+            lines << amLine(p[0], "K" + p[0], p[1], p.value(2));
+        }
+        f.write(Service::Ham, u"AM.dat"_s, lines.join("\r\n") + "\r\n");
+    }
+    f.run(Service::Ham, Kind::Full, importStates);
+    QStringList got;
+    vandrel::data::Statement st(f.dm.licenceDb, u"SELECT sysid || ':' || opclass || ':' || "
+                                                "prevcall FROM HEN ORDER BY rowid"_s);
+    while (st.step())
+        got << st.text(0);
+    QCOMPARE(got, rows);
+}
+
+void TestLicenceImport::dataDate()
+{
+    // How recent the data is: the newest grant date read, kept by a weekly update that reads
+    // only older ones, lowered only by a full import.
+    Fixture f;
+    const auto import = [&](Service s, Kind kind, const QList<QByteArray>& grants) {
+        QList<QByteArray> en, hd;
+        for (const QByteArray& g : grants) {
+            en << enLine("K1" + g.left(2), "N", "C", "TX");
+            hd << hdLine("K1" + g.left(2), "A", g);
+        }
+        f.writeLines(s, en, hd);
+        f.run(s, kind);
+    };
+    QVERIFY(!f.dm.hamLicences.dataDate().isValid());
+    import(Service::Ham, Kind::Full, {"03/02/2025", "11/30/2024", "not a date", "12/31/2024"});
+    QCOMPARE(f.dm.hamLicences.dataDate(), QDate(2025, 3, 2));
+    import(Service::Ham, Kind::Weekly, {"01/05/2025"});
+    QCOMPARE(f.dm.hamLicences.dataDate(), QDate(2025, 3, 2));
+    import(Service::Ham, Kind::Weekly, {"09/30/2025"});
+    QCOMPARE(f.dm.hamLicences.dataDate(), QDate(2025, 9, 30));
+    QVERIFY(!f.dm.gmrsLicences.dataDate().isValid());
+    import(Service::Gmrs, Kind::Full, {"06/01/2025"});
+    QCOMPARE(f.dm.gmrsLicences.dataDate(), QDate(2025, 6, 1));
+    import(Service::Ham, Kind::Full, {"06/15/2020"});
+    QCOMPARE(f.dm.hamLicences.dataDate(), QDate(2020, 6, 15));
+}
+
+void TestLicenceImport::olderDatabaseFilledByImport()
+{
+    // An fcc.db of the version before, with its rows: opened, it gains the columns; imported
+    // again, they are filled.
+    Fixture f;
+    f.addRows(u"HEN"_s, 2);
+    vandrel::test::makeLicenceLayoutVersion2(f.dm.licenceDb);
+    f.dm.closefeds();
+    f.dm.normalpragmas();
+    QVERIFY(f.dm.hamLicences.locateCallsign(u"OLD1"_s));
+    QCOMPARE(f.dm.hamLicences.value(u"prevcall"_s), QString());
+
+    QList<QByteArray> hd{hdLine("W1NEW", "C", "01/02/2020", "01/02/2030")};
+    hd[0].replace("01/02/2030|", "01/02/2030|07/04/2024|");
+    f.writeLines(Service::Ham, {enLine("W1NEW", "N", "C", "TX", "42")}, hd);
+    f.write(Service::Ham, u"AM.dat"_s, amLine("42", "W1NEW", "G", "KA1OLD") + "\r\n");
+    f.run(Service::Ham, Kind::Full);
+    QVERIFY(f.dm.hamLicences.locatePreviousCallsign(u"ka1old"_s));
+    QCOMPARE(f.dm.hamLicences.value(u"callsign"_s), u"W1NEW"_s);
+    QCOMPARE(f.dm.hamLicences.value(u"opclass"_s), u"G"_s);
+    QCOMPARE(f.dm.hamLicences.value(u"cancelled"_s), u"07/04/2024"_s);
+    QCOMPARE(f.dm.hamLicences.dataDate(), QDate(2020, 1, 2));
 }
 
 void TestLicenceImport::stateFilter()
@@ -883,6 +1012,7 @@ void TestLicenceImport::missingCallsignIndexMadeOnOpen()
     // index again: such a file is of the first schema version.
     Fixture f;
     f.addRows(u"HEN"_s, 3);
+    vandrel::test::makeLicenceLayoutVersion2(f.dm.licenceDb);
     f.dm.licenceDb.exec(u"DROP INDEX HEN_callsign; PRAGMA user_version = 1"_s);
     f.dm.closefeds();
     f.dm.normalpragmas();
@@ -903,7 +1033,7 @@ void TestLicenceImport::realDailyFiles()
     const QString ham = f.dir(Service::Ham);
     QProcess unzip;
     unzip.start(u"unzip"_s, {u"-o"_s, u"-q"_s, shared + u"fcc/daily-amateur-2025-09/l_am_tue.zip"_s,
-                             u"EN.dat"_s, u"HD.dat"_s, u"-d"_s, ham});
+                             u"EN.dat"_s, u"HD.dat"_s, u"AM.dat"_s, u"-d"_s, ham});
     if (!unzip.waitForStarted())
         QSKIP("unzip is not installed");
     QVERIFY(unzip.waitForFinished());
@@ -925,6 +1055,12 @@ void TestLicenceImport::realDailyFiles()
     const QList<QByteArray> hd = linesOf(u"HD.dat"_s);
     QVERIFY(en.size() > 500);
     QCOMPARE(en.size(), hd.size());
+    // The amateur file's class and previous call sign by system identifier.
+    QHash<QByteArray, QList<QByteArray>> amById;
+    for (const QByteArray& line : linesOf(u"AM.dat"_s))
+        amById.insert(line.split('|').value(1), line.split('|'));
+    QVERIFY(amById.size() > 500);
+    QDate newestGrant;
 
     const ImportResult r = f.run(Service::Ham, Kind::Full);
     QCOMPARE(r.total, en.size());
@@ -932,7 +1068,8 @@ void TestLicenceImport::realDailyFiles()
 
     vandrel::data::Statement st(f.dm.licenceDb,
                                 u"SELECT callsign, name, city, state, status, code, "
-                                "issued, expires FROM HEN ORDER BY rowid"_s);
+                                "issued, expires, cancelled, opclass, prevcall FROM HEN ORDER "
+                                "BY rowid"_s);
     int i = 0;
     bool sawApostrophe = false;
     while (st.step()) {
@@ -941,19 +1078,35 @@ void TestLicenceImport::realDailyFiles()
         const QList<QByteArray> h = hd[i].split('|');
         QCOMPARE(e.size(), 30);
         QCOMPARE(h.size(), 59);
-        const QStringList want{QString::fromUtf8(e[4]),  QString::fromUtf8(e[7]),
-                               QString::fromUtf8(e[16]), QString::fromUtf8(e[17]),
-                               QString::fromUtf8(h[5]),  QString::fromUtf8(h[6]),
-                               QString::fromUtf8(h[7]),  QString::fromUtf8(h[8])};
+        const QStringList want{QString::fromUtf8(e[4]),
+                               QString::fromUtf8(e[7]),
+                               QString::fromUtf8(e[16]),
+                               QString::fromUtf8(e[17]),
+                               QString::fromUtf8(h[5]),
+                               QString::fromUtf8(h[6]),
+                               QString::fromUtf8(h[7]),
+                               QString::fromUtf8(h[8]),
+                               QString::fromUtf8(h[9]),
+                               QString::fromUtf8(amById[e[1]].value(5)),
+                               QString::fromUtf8(amById[e[1]].value(15))};
         QStringList got;
-        for (int c = 0; c < 8; ++c)
+        for (int c = 0; c < want.size(); ++c)
             got << st.text(c);
         QCOMPARE(got, want);
+        newestGrant =
+            std::max(newestGrant, QDate::fromString(QString::fromUtf8(h[7]), u"MM/dd/yyyy"_s));
         sawApostrophe = sawApostrophe || got[1].contains(u'\'');
         ++i;
     }
     QCOMPARE(i, en.size());
     QVERIFY(sawApostrophe);
+    // The day's file holds every kind the check-in speaks of.
+    for (const char* kind :
+         {"status = 'E'", "status = 'C' AND cancelled <> ''", "prevcall <> ''", "opclass = 'G'"})
+        QVERIFY2(f.dm.licenceDb.scalar(u"SELECT count(*) FROM HEN WHERE "_s + QLatin1String(kind))
+                         .toInt() > 0,
+                 kind);
+    QCOMPARE(f.dm.hamLicences.dataDate(), newestGrant);
     // A record known to be in that day's file, with its apostrophe.
     QVERIFY(f.dm.hamLicences.locateCallsign(u"n2mx"_s));
     QCOMPARE(f.dm.hamLicences.value(u"name"_s), u"O'Dell, Michael"_s);

@@ -2,6 +2,7 @@
 // update end to end, a day missing on the server, and a skipped download.
 #include "core/app/clock.h"
 #include "core/app/errors.h"
+#include "core/data/datamodule.h"
 #include "core/files/fileops.h"
 #include "core/licence/licencefetch.h"
 #include "downloadfixture.h"
@@ -145,7 +146,7 @@ void TestDownload::weeklyHamUpdate()
     Fixture f(daily);
     // What each day's archive holds, extracted on its own for comparison.
     QTemporaryDir reference;
-    QByteArray en, hd;
+    QByteArray en, hd, am;
     for (const QString& day : test::kDays) {
         const QString sub = reference.filePath(day);
         QDir().mkpath(sub);
@@ -158,6 +159,8 @@ void TestDownload::weeklyHamUpdate()
             QSKIP("unzip is needed to read the day archives independently");
         en += test::fileBytes(sub + u"/EN.dat");
         hd += test::fileBytes(sub + u"/HD.dat");
+        if (daily.real)
+            am += test::fileBytes(sub + u"/AM.dat");
     }
 
     Fixture::confirmPath();
@@ -178,6 +181,25 @@ void TestDownload::weeklyHamUpdate()
     // The import ran and said how it went.
     QCOMPARE(f.prompter.errors, QStringList());
     QCOMPARE(f.prompter.messages.size(), 1);
+    if (daily.real) {
+        QCOMPARE(test::fileBytes(f.hamDir + u"AM.dat"), am);
+        // Each day's amateur file lists that day's licences in EN.dat's order: the rows of
+        // the week, in order, carry their classes and previous call signs line by line.
+        QList<QByteArray> amLines = am.split('\n');
+        amLines.removeAll(QByteArray());
+        auto& db = f.app.program().dataModule().licenceDb;
+        data::Statement st(
+            db, QStringLiteral("SELECT sysid, opclass, prevcall FROM HEN ORDER BY rowid"));
+        int i = 0;
+        while (st.step()) {
+            QVERIFY(i < amLines.size());
+            const QList<QByteArray> a = amLines[i++].trimmed().split('|');
+            QCOMPARE(st.text(0), QString::fromLatin1(a[1]));
+            QCOMPARE(st.text(1), QString::fromLatin1(a[5]));
+            QCOMPARE(st.text(2), QString::fromLatin1(a[15]));
+        }
+        QCOMPARE(i, amLines.size());
+    }
 }
 
 void TestDownload::dayMissingOnServer()

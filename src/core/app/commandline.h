@@ -4,6 +4,7 @@
 // written to the data directory, so that they run without a display (on the club's server,
 // say).
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 #include <optional>
 
@@ -17,8 +18,16 @@ struct CommandLineResult
     QByteArray err;
 };
 
+// The program's version, as the windows and --version show it.
+inline const QString kProgramVersion = QStringLiteral("2.0.0");
+
+// What --version prints: the version, the copyright and the licence.
+QByteArray versionText();
+
 // The mode the arguments (those after the program's name) ask for, run; nothing when they ask
-// for the windows. The one mode:
+// for the windows. The modes:
+//   --help, -h                        the usage, exit code 0
+//   --version                         versionText(), exit code 0
 //   --shared-role-sql ROLE DATABASE   the SQL an administrator runs to make a station's login
 //                                     role (data::sharedRoleSql); exit code 1 with the reason
 //                                     for a name PostgreSQL cannot hold, 2 with the usage for

@@ -1,5 +1,7 @@
 #include "gui/session/aboutdialog.h"
 
+#include "core/app/commandline.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +25,18 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     text->setMinimumWidth(420);
 
+    auto* licence = new QLabel(
+        QStringLiteral("Vandrel %1\nCopyright (C) 2026 the Vandrel developers\n\n"
+                       "Free software under the GNU General Public License, version 3 or any "
+                       "later version (GPL-3.0-or-later). It comes with NO WARRANTY, to the "
+                       "extent permitted by law.")
+            .arg(kProgramVersion),
+        this);
+    licence->setObjectName(QStringLiteral("licencelbl"));
+    licence->setWordWrap(true);
+    licence->setAlignment(Qt::AlignCenter);
+    licence->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+
     auto* closebtn = new QPushButton(QStringLiteral("Close"), this);
     closebtn->setObjectName(QStringLiteral("closebtn"));
     closebtn->setDefault(true);
@@ -37,6 +51,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     layout->setContentsMargins(18, 18, 18, 12);
     layout->setSpacing(16);
     layout->addWidget(text, 1);
+    layout->addWidget(licence);
     layout->addLayout(buttons);
 }
 

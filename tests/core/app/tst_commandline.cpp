@@ -1,5 +1,6 @@
 // The program's command-line mode for the club's administrator, run as the built program: it
 // answers without a display, without the data directory, with the exit codes it promises.
+#include "core/app/commandline.h"
 #include "core/data/sharedschema.h"
 
 #include <QDir>
@@ -16,7 +17,43 @@ class TestCommandLine : public QObject
 private Q_SLOTS:
     void roleSql_data();
     void roleSql();
+    void helpAndVersion_data();
+    void helpAndVersion();
 };
+
+namespace {
+
+struct Finished
+{
+    QProcess::ExitStatus status;
+    int exitCode;
+    QString out;
+    QString err;
+    QStringList homeEntries; // what the run left in its home
+};
+
+// The built program run without a display: the windows' platform would abort it if it
+// started.
+Finished runWithoutDisplay(const QStringList& arguments)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    env.insert(u"HOME"_s, home.path());
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VANDREL_PROGRAM), arguments);
+    if (!program.waitForFinished(30000))
+        qFatal("the program did not finish");
+    return {program.exitStatus(), program.exitCode(),
+            QString::fromUtf8(program.readAllStandardOutput()),
+            QString::fromUtf8(program.readAllStandardError()),
+            QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)};
+}
+
+} // namespace
 
 void TestCommandLine::roleSql_data()
 {
@@ -46,22 +83,12 @@ void TestCommandLine::roleSql()
     QFETCH(int, exitCode);
     QFETCH(QString, err);
 
-    // No display to open: the windows' platform would abort the program if it started.
-    QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(u"DISPLAY"_s);
-    env.remove(u"WAYLAND_DISPLAY"_s);
-    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    env.insert(u"HOME"_s, home.path());
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(VANDREL_PROGRAM), arguments);
-    QVERIFY(program.waitForFinished(30000));
-    const QString out = QString::fromUtf8(program.readAllStandardOutput());
-    const QString said = QString::fromUtf8(program.readAllStandardError());
+    const Finished run = runWithoutDisplay(arguments);
+    const QString& out = run.out;
+    const QString& said = run.err;
 
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), exitCode);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, exitCode);
     if (exitCode == 0) {
         QCOMPARE(out, vandrel::data::sharedRoleSql(arguments.at(1), arguments.at(2)));
         QCOMPARE(said, QString());
@@ -71,8 +98,39 @@ void TestCommandLine::roleSql()
         QVERIFY2(said.endsWith(u'\n') && said.count(u'\n') == 1, qPrintable(said));
     }
     // Not even the data directory was made.
-    QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList());
+    QCOMPARE(run.homeEntries, QStringList());
+}
+
+void TestCommandLine::helpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("starts");
+    QTest::addColumn<QString>("holds");
+
+    const QString usage = u"Usage: vandrel [NEW]\n"_s;
+    QTest::newRow("--help") << QStringList{u"--help"_s} << usage << u"--shared-role-sql"_s;
+    QTest::newRow("-h") << QStringList{u"-h"_s} << usage << u"--version"_s;
+    // What follows the question is not run.
+    QTest::newRow("--help NEW") << QStringList{u"--help"_s, u"NEW"_s} << usage << u"NEW"_s;
+    QTest::newRow("--version") << QStringList{u"--version"_s} << u"Vandrel 2.0.0\n"_s
+                               << u"GPL-3.0-or-later"_s;
+}
+
+void TestCommandLine::helpAndVersion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, starts);
+    QFETCH(QString, holds);
+
+    const Finished run = runWithoutDisplay(arguments);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith(starts), qPrintable(run.out));
+    QVERIFY2(run.out.contains(holds), qPrintable(run.out));
+    QCOMPARE(run.err, QString());
+    if (arguments.first() == u"--version"_s)
+        QCOMPARE(run.out.toUtf8(), vandrel::versionText());
+    QCOMPARE(run.homeEntries, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

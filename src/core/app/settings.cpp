@@ -251,21 +251,43 @@ void Settings::loadcfg()
                         replaced.join(u'\n');
         m_run.setupNeeded = m_rec.dbdir.isEmpty();
     } else {
-        // Missing or too short: start over from the defaults. A file that cannot be removed
-        // is caught by the write below.
-        if (QFileInfo::exists(cfgPath))
-            QFile::remove(cfgPath);
+        // Missing or too short: start over from the defaults.
+        if (QFileInfo::exists(cfgPath) && !QFile::remove(cfgPath))
+            throw IoError(QStringLiteral("Cannot delete \"%1\"").arg(cfgPath));
         m_run.setupNeeded = true;
         m_rec.expdir = SettingsRecord::fit(m_paths.dataDir + QStringLiteral("export") + u'/');
         m_rec.dldir = SettingsRecord::fit(m_paths.dataDir + QStringLiteral("download") + u'/');
         m_rec.dbdir = SettingsRecord::fit(m_paths.dataDir);
     }
 
-    savecfg();
+    if (usable) {
+        savecfg();
+    } else {
+        // The defaults are not written: a file on disk would count as settings the operator
+        // saved, and a start whose Organization window was closed unsaved would not ask again.
+        makeDirectories();
+        m_run.exportPath = SettingsRecord::text(m_rec.expdir);
+    }
     m_run.setServiceFromDefmode(m_rec.defmode);
 }
 
 void Settings::savecfg()
+{
+    makeDirectories();
+
+    const QString cfgPath = cfgFile(m_paths);
+    // Settings that could not be read are not to be overwritten by whatever is in memory.
+    if (const QString problem = unreadableProblem(m_paths); !problem.isEmpty())
+        throw IoError(problem);
+    QSaveFile f(cfgPath);
+    const QByteArray bytes = m_rec.pack();
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        throw IoError(QStringLiteral("Cannot write \"%1\": %2").arg(cfgPath, f.errorString()));
+    }
+    m_run.exportPath = SettingsRecord::text(m_rec.expdir);
+}
+
+void Settings::makeDirectories()
 {
     const QString dbdir = SettingsRecord::text(m_rec.dbdir);
     const QString dldir = SettingsRecord::text(m_rec.dldir);
@@ -288,18 +310,6 @@ void Settings::savecfg()
         makeDirectory(dldir + QStringLiteral("ham"));
     }
     makeDirectory(expdir);
-
-    const QString cfgPath = cfgFile(m_paths);
-    // Settings that could not be read are not to be overwritten by whatever is in memory.
-    if (const QString problem = unreadableProblem(m_paths); !problem.isEmpty())
-        throw IoError(problem);
-    QSaveFile f(cfgPath);
-    const QByteArray bytes = m_rec.pack();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        throw IoError(QStringLiteral("Cannot write \"%1\": %2").arg(cfgPath, f.errorString()));
-    }
-
-    m_run.exportPath = expdir;
 }
 
 QString Settings::unreadableProblem(const AppPaths& paths)

@@ -60,7 +60,9 @@ public:
     const AppPaths& paths() const { return m_paths; }
 
     // Reads net.cfg (migrating the old layout or taking defaults), writes it back through
-    // savecfg, then sets the service mode from defmode. A folder setting of the file that is
+    // savecfg, then sets the service mode from defmode. Defaults (no usable file) are not
+    // written, only their directories made: net.cfg is there once settings were saved, so
+    // that every start asks for them until then. A folder setting of the file that is
     // not a full path is replaced by its default and said in notices(). Throws IoError when
     // net.cfg exists but cannot be read (the file is left as it is) or when savecfg fails.
     void loadcfg();
@@ -78,6 +80,9 @@ public:
     static QString unreadableProblem(const AppPaths& paths);
 
 private:
+    // The first steps of savecfg: the configured directories that are missing, one level each.
+    void makeDirectories();
+
     AppPaths m_paths;
     RunState& m_run;
     SettingsRecord m_rec;

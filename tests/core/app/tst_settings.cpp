@@ -181,12 +181,8 @@ void TstSettings::firstRunTakesDefaults()
 
     s.loadcfg();
 
-    const QByteArray file = readAll(data + u"net.cfg"_s);
-    QCOMPARE(file.size(), 2818);
-    SettingsRecord onDisk;
-    QVERIFY(SettingsRecord::unpack(file, onDisk));
-    QCOMPARE(onDisk, s.record());
-
+    // Only settings saved count: until then there is no file, and the next start asks again.
+    QVERIFY(!QFileInfo::exists(data + u"net.cfg"_s));
     const SettingsRecord& r = s.record();
     QCOMPARE(SettingsRecord::text(r.dbdir), data);
     QCOMPARE(SettingsRecord::text(r.expdir), data + u"export/"_s);
@@ -200,6 +196,22 @@ void TstSettings::firstRunTakesDefaults()
     QVERIFY(run.setupNeeded);
     QVERIFY(run.service == licence::Service::Gmrs);
     QCOMPARE(run.exportPath, data + u"export/"_s);
+
+    RunState again;
+    Settings next(home.paths(), again);
+    next.loadcfg();
+    QVERIFY(again.setupNeeded);
+
+    s.savecfg();
+    const QByteArray file = readAll(data + u"net.cfg"_s);
+    QCOMPARE(file.size(), 2818);
+    SettingsRecord onDisk;
+    QVERIFY(SettingsRecord::unpack(file, onDisk));
+    QCOMPARE(onDisk, s.record());
+    RunState saved;
+    Settings afterSave(home.paths(), saved);
+    afterSave.loadcfg();
+    QVERIFY(!saved.setupNeeded);
 }
 
 void TstSettings::writesFieldsAtTheirOffsets()
@@ -306,10 +318,8 @@ void TstSettings::replacesUnusableFile()
     QVERIFY(run.service == licence::Service::Gmrs);
     QVERIFY(s.record().orgname.isEmpty());
     QCOMPARE(SettingsRecord::text(s.record().dbdir), home.paths().dataDir);
-    SettingsRecord onDisk;
-    QVERIFY(SettingsRecord::unpack(readAll(cfg), onDisk));
-    QCOMPARE(readAll(cfg).size(), 2818);
-    QCOMPARE(onDisk, s.record());
+    // Gone, and not replaced before settings are saved.
+    QVERIFY(!QFileInfo::exists(cfg));
 }
 
 void TstSettings::readsFirstRecordOfLongerFile()
@@ -505,6 +515,7 @@ void TstSettings::unwritableFileLeavesNoHalfFile()
     RunState run;
     Settings s(home.paths(), run);
     s.loadcfg();
+    s.savecfg();
     const QByteArray before = readAll(home.paths().file(u"net.cfg"_s));
     s.record().orgname = "Changed";
     // A data folder without write permission: net.cfg cannot be replaced there.

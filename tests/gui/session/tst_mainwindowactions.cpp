@@ -113,21 +113,30 @@ void TestMainWindowActions::firstStartClosedWithoutSavingStops()
 {
     test::TempHome home;
     FixedClock clock(kNow);
-    test::ScriptedPrompter prompter;
-    Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
-    whenModal([](QWidget* modal) {
-        modal->findChild<QAbstractButton*>(QStringLiteral("closebtn"))->click();
-    });
-    program.mainWindow().show();
-    QEventLoop loop;
-    QTimer::singleShot(10'000, &loop, [&loop] { loop.exit(-1); });
-    QCOMPARE(loop.exec(), 5);
-    QCOMPARE(prompter.warnings,
-             QStringList{QStringLiteral("Without a configuaration file Vandrel cannot continue.")});
-    // exit() leaves every later event loop returning at once until the application loop runs
-    // again; let it run once so the following tests can open modal windows.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
+    // Every start until the settings are saved asks for them: one closed without saving
+    // leaves nothing that would count as saved.
+    for (int start = 1; start <= 2; ++start) {
+        test::ScriptedPrompter prompter;
+        Program program(home.paths(), {QStringLiteral("vandrel")}, clock, prompter);
+        bool asked = false;
+        whenModal([&asked](QWidget* modal) {
+            asked = qobject_cast<OrganizationDialog*>(modal) != nullptr;
+            modal->findChild<QAbstractButton*>(QStringLiteral("closebtn"))->click();
+        });
+        program.mainWindow().show();
+        QEventLoop loop;
+        QTimer::singleShot(10'000, &loop, [&loop] { loop.exit(-1); });
+        QCOMPARE(loop.exec(), 5);
+        QVERIFY2(asked, qPrintable(QString::number(start)));
+        QCOMPARE(prompter.warnings, QStringList{QStringLiteral(
+                                        "Without a configuaration file Vandrel cannot continue.")});
+        // exit() leaves every later event loop returning at once until the application loop
+        // runs again; let it run once so the next start and the following tests can open
+        // modal windows.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+    QVERIFY(!QFileInfo::exists(home.paths().file(QStringLiteral("net.cfg"))));
 }
 
 void TestMainWindowActions::unmakeableDirectoryIsReportedAndAskedFor()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package, checks its name, dependencies and contents, installs it with
 # apt-get on this machine, starts the installed `vandrel` on the offscreen platform against a
-# temporary HOME (it must make net.cfg, net.db and fcc.db), and removes the package again.
+# temporary HOME (it must make net.db, fcc.db and its folders), and removes the package again.
 # Needs root (or sudo), as it installs a package; CI runs it as root.
 #   VANDREL_PACKAGE_BUILD=DIR   build directory (default build-package/, configured for a release
 #                               build when new; an existing one, such as the optimised test

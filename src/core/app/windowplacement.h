@@ -18,4 +18,10 @@ struct WindowPlacement
 // whole free area.
 WindowPlacement firstPlacement(QSize designed, const QRect& available, const QMargins& frame);
 
+// A place remembered from an earlier run (`stored`, the inside) brought onto the free area:
+// kept where it lies wholly inside it with its frame; moved inside, at its size, where it lies
+// partly or wholly off it; and placed as firstPlacement places a window too big for the free
+// area when it does not fit (another, larger screen, or a file written by hand).
+WindowPlacement storedPlacement(const QRect& stored, const QRect& available, const QMargins& frame);
+
 } // namespace vandrel

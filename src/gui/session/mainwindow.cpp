@@ -802,14 +802,19 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::placeWindow()
 {
     const QSettings place(m_ctx.paths.file(kPlaceFile), QSettings::IniFormat);
-    // Qt brings a remembered place back onto the screens there are now.
-    if (restoreGeometry(place.value(kPlaceKey).toByteArray()))
+    const bool restored = restoreGeometry(place.value(kPlaceKey).toByteArray());
+    // Maximised, it fills whichever screen it is on.
+    if (restored && isMaximized())
         return;
     const QScreen* screen = this->screen();
     if (!screen)
         return;
+    // Qt takes a remembered place as it is when it does not know better (a file from a larger
+    // screen, or one written by hand): it is brought onto this screen's free area.
     const WindowPlacement at =
-        firstPlacement({kWidth, kHeight}, screen->availableGeometry(), expectedFrame(this));
+        restored
+            ? storedPlacement(geometry(), screen->availableGeometry(), expectedFrame(this))
+            : firstPlacement({kWidth, kHeight}, screen->availableGeometry(), expectedFrame(this));
     setGeometry(at.geometry);
     if (at.maximised)
         setWindowState(windowState() | Qt::WindowMaximized);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts an installed Vandrel on the offscreen platform against a fresh HOME and checks that
 # it gets far enough to make its data files: net.db and fcc.db from the templates beside the
-# program, then net.cfg with the defaults (the first start then waits in the Organization
-# window, so the program is stopped here).
+# program, then the default folders (the first start then waits in the Organization window,
+# so the program is stopped here; net.cfg is written only once settings are saved).
 #   startinstalled.sh PROGRAM [EXPECTED_PROGRAM_DIR]
 set -euo pipefail
 program=$1
@@ -25,7 +25,7 @@ HOME=$home QT_QPA_PLATFORM=offscreen "$program" >"$home/out.log" 2>&1 &
 pid=$!
 
 for _ in $(seq 1 300); do
-    if [[ -f "$data/net.cfg" && -f "$data/net.db" && -f "$data/fcc.db" ]]; then
+    if [[ -f "$data/net.db" && -f "$data/fcc.db" && -d "$data/download/ham" ]]; then
         break
     fi
     if ! kill -0 "$pid" 2>/dev/null; then
@@ -40,16 +40,16 @@ for _ in $(seq 1 300); do
 done
 
 fail=0
-for f in net.cfg net.db fcc.db; do
-    if [[ ! -f "$data/$f" ]]; then
+for f in net.db fcc.db download/ham; do
+    if [[ ! -e "$data/$f" ]]; then
         echo "startinstalled: $program did not make $f" >&2
         fail=1
     fi
 done
 if ((fail == 0)); then
-    size=$(stat -c %s "$data/net.cfg")
-    if [[ "$size" != 2818 ]]; then
-        echo "startinstalled: net.cfg is $size bytes, not 2818" >&2
+    # Nothing counts as saved settings before the Organization window saved them.
+    if [[ -e "$data/net.cfg" ]]; then
+        echo "startinstalled: net.cfg was written before the settings were saved" >&2
         fail=1
     fi
     # The databases are copies of the templates (SQLite files).
@@ -81,4 +81,4 @@ if ((fail != 0)); then
     cat "$home/out.log" >&2
     exit 1
 fi
-echo "startinstalled: $program made net.cfg, net.db and fcc.db"
+echo "startinstalled: $program made net.db, fcc.db and its folders"

@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -105,6 +106,8 @@ private Q_SLOTS:
     void layoutsStretchTheGrids();
     void settingsWindowsCentredWhenFirstShown();
     void rememberedBetweenRunsBesideNetCfg();
+    void storedPlaceOffTheScreenBroughtOntoIt_data();
+    void storedPlaceOffTheScreenBroughtOntoIt();
     void newCheckinScrolledIntoView();
     void mainMenuFromTheKeyboard_data();
     void mainMenuFromTheKeyboard();
@@ -210,13 +213,19 @@ void TestMainWindow::rememberedBetweenRunsBesideNetCfg()
     const QByteArray record = cfgFile.readAll();
     cfgFile.close();
     QRect left;
+    bool fits = true;
     {
         Run run(home, clock);
-        // As small as the window goes, which every screen holds.
+        // As small as the window goes, which a laptop's screen holds (the offscreen platform's
+        // small one does not: the place is then brought onto it).
         left = QRect(QPoint(4, 30), run.w().minimumSizeHint());
         run.w().showNormal();
         run.w().setGeometry(left);
         QTRY_COMPARE(run.w().geometry(), left);
+        const QRect frame = run.w().frameGeometry();
+        fits = available(run.w()).contains(
+            left.marginsAdded({left.left() - frame.left(), left.top() - frame.top(),
+                               frame.right() - left.right(), frame.bottom() - left.bottom()}));
         QVERIFY(run.w().close());
     }
     // Beside net.cfg, whose fixed record stays byte for byte what it was.
@@ -226,8 +235,12 @@ void TestMainWindow::rememberedBetweenRunsBesideNetCfg()
     cfgFile.close();
     {
         Run run(home, clock);
-        QCOMPARE(run.w().geometry(), left);
-        QVERIFY(!run.w().isMaximized());
+        if (fits) {
+            QCOMPARE(run.w().geometry(), left);
+            QVERIFY(!run.w().isMaximized());
+        } else {
+            QTRY_VERIFY(run.w().isMaximized());
+        }
         // Left maximised, it comes back maximised.
         run.w().showMaximized();
         QTRY_VERIFY(run.w().isMaximized());
@@ -235,8 +248,58 @@ void TestMainWindow::rememberedBetweenRunsBesideNetCfg()
     }
     Run run(home, clock);
     QTRY_VERIFY(run.w().isMaximized());
-    run.w().showNormal();
-    QTRY_COMPARE(run.w().geometry(), left);
+    if (fits) {
+        run.w().showNormal();
+        QTRY_COMPARE(run.w().geometry(), left);
+    }
+}
+
+void TestMainWindow::storedPlaceOffTheScreenBroughtOntoIt_data()
+{
+    QTest::addColumn<QRect>("stored");
+    QTest::newRow("two billion pixels") << QRect(0, 0, 2'000'000'000, 2'000'000'000);
+    QTest::newRow("far off at its least size") << QRect(50'000, -40'000, 1300, 680);
+    QTest::newRow("half off to the left") << QRect(-700, 40, 1300, 680);
+}
+
+void TestMainWindow::storedPlaceOffTheScreenBroughtOntoIt()
+{
+    QFETCH(QRect, stored);
+    test::TempHome home;
+    FixedClock clock(kNow);
+    prepare(home.paths(), clock, 3);
+    {
+        // What QWidget::saveGeometry writes (its format 3.0), as a hand or another screen
+        // may leave it.
+        QByteArray blob;
+        QDataStream out(&blob, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_0);
+        out << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << stored << stored << qint32(0)
+            << quint8(0) << quint8(0) << qint32(1920) << stored;
+        QSettings place(home.paths().file(QStringLiteral("window.ini")), QSettings::IniFormat);
+        place.setValue(QStringLiteral("mainfrm/geometry"), blob);
+    }
+    const auto onScreen = [](const MainWindow& w) {
+        if (w.isMaximized())
+            return true;
+        const QRect frame = w.frameGeometry();
+        return available(w).contains(frame) ||
+               // The offscreen platform adds no frame: the inside is what shows.
+               available(w).contains(w.geometry());
+    };
+    {
+        Run run(home, clock);
+        QTRY_VERIFY2(onScreen(run.w()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                       .arg(run.w().x())
+                                                       .arg(run.w().y())
+                                                       .arg(run.w().width())
+                                                       .arg(run.w().height())));
+        QVERIFY(run.w().close());
+    }
+    // What is saved at the end is the place it had on the screen.
+    Run run(home, clock);
+    QTRY_VERIFY(onScreen(run.w()));
+    QVERIFY(run.w().width() < 32767);
 }
 
 void TestMainWindow::newCheckinScrolledIntoView()

@@ -77,8 +77,8 @@ void DataModule::copyTemplate(const QString& name, const QString& target)
     removeDatabaseFile(target);
     if (!QFile::copy(source, target))
         throw IoError(QStringLiteral("Unable to copy ") + source + QStringLiteral(" to ") + target);
-    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                 QFile::ReadOther);
+    // The copy takes the template's modes; the data is its owner's alone.
+    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void DataModule::copyfcctemplate()

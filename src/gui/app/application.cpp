@@ -3,6 +3,7 @@
 #include "core/app/clock.h"
 #include "core/app/errors.h"
 #include "core/app/instancelock.h"
+#include "core/app/privatedata.h"
 #include "core/app/settings.h"
 #include "core/app/startup.h"
 #include "gui/app/program.h"
@@ -47,6 +48,12 @@ int Application::start()
     if (const QString problem = homeProblem(home); !problem.isEmpty())
         return refuse(problem, ExitCannotStart);
     const AppPaths paths = AppPaths::compute(applicationDirPath() + u'/', home);
+    // The roster and the net's history are the club's private data: the folder is closed
+    // before the lock or any file is made in it, an older installation's files included.
+    keepNewFilesPrivate();
+    if (const QString problem = makeDataDirPrivate(paths.dataDir); !problem.isEmpty())
+        return refuse(startFailureText(problem, paths.dataDir, bytesFree(paths.dataDir)),
+                      ExitCannotStart);
 
     // Before anything touches the data files, NEW included: two programs writing the same
     // net.db could lose check-ins. Without the lock there is no run.

@@ -27,7 +27,8 @@ DataModule::DataModule(AppPaths paths, const Clock& clock, QObject* parent)
     : QObject(parent), members(field::members::table, memberFields(), {{field::members::callsign}}),
       nets(field::nets::table, netFields(), {{field::nets::name}}),
       sessions(field::sessions::table, sessionFields(), {{field::sessions::created, true}}),
-      checkins(field::checkins::table, checkinFields(), {}),
+      // By arrival: check-ins sent late from an outbox reach the store after later ones.
+      checkins(field::checkins::table, checkinFields(), {{field::checkins::checkedIn}}),
       gmrsLicences(field::licences::gmrsTable), hamLicences(field::licences::hamTable),
       m_paths(std::move(paths)), m_clock(clock)
 {

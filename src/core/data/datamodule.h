@@ -36,7 +36,7 @@ public:
     TableCursor members;
     TableCursor nets;
     TableCursor sessions;      // table sessions, newest first
-    TableCursor checkins;      // table checkin, detail of sess on session and date
+    TableCursor checkins;      // table checkin, detail of sess on session and date, by seq
     LicenceTable gmrsLicences; // GMRS licensees
     LicenceTable hamLicences;  // amateur licensees
 

@@ -358,8 +358,8 @@ void TestSharedNet::outboxSentOnceWhateverHappenedMeanwhile()
     data::PgConnection other;
     other.open(settings());
     other.exec(u"INSERT INTO checkin (callsign, session, date, seq) VALUES ('K9XYZ', $1, $2, "
-               u"now())"_s,
-               {session, date});
+               u"$3)"_s,
+               {session, date, kStart.addSecs(-60).toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s)});
     QStringList fields = queued[1].fields;
     QStringList marks;
     QVariantList values = queued[1].values;

@@ -59,7 +59,7 @@ void prepare(const AppPaths& paths, FixedClock& clock, int checkins)
     for (int i = 0; i < checkins; ++i)
         sql += QStringLiteral("INSERT INTO checkin (callsign, name, date, session, seq) VALUES "
                               "('K%1AA', 'Operator %1', '07/03/2026', '45CE1A9', "
-                              "'2026-07-03 19:%2:00.000');")
+                              "'2026-07-03 18:%2:00.000');")
                    .arg(100 + i)
                    .arg(i % 60, 2, 10, QLatin1Char('0'));
     sql += QStringLiteral("INSERT INTO members (callsign, Name) VALUES ('W9NEW', 'Ann New');"

@@ -46,6 +46,29 @@ void enter(MainWindow& w, const QString& typed)
     QTest::keyClick(w.srcbox, Qt::Key_Return, Qt::ControlModifier); // as typed
 }
 
+// The call signs of the check-in grid, top to bottom.
+QStringList listed(MainWindow& w)
+{
+    QStringList calls;
+    const QAbstractItemModel* grid = w.chkgrid->model();
+    for (int row = 0; row < grid->rowCount(); ++row)
+        calls << grid->index(row, 0).data().toString();
+    return calls;
+}
+
+// A session started at the station's window, as New Session stores one.
+void startSession(MainWindow& w, const QDateTime& at)
+{
+    data::TableCursor& sessions = w.dataModule().sessions;
+    sessions.append();
+    sessions.setValue(u"session"_s, u"ABC"_s);
+    sessions.setValue(u"date"_s, at.date().toString(u"MM/dd/yyyy"_s));
+    sessions.setValue(u"netname"_s, u"Shared Net"_s);
+    sessions.setValue(u"stime"_s, at.time().toString(u"HH:mm"_s));
+    sessions.setValue(u"mod"_s, at);
+    sessions.post();
+}
+
 } // namespace
 
 class TestSharedWindow : public QObject
@@ -55,6 +78,7 @@ class TestSharedWindow : public QObject
 private Q_SLOTS:
     void initTestCase();
     void twoStationsOneNet();
+    void checkinsSentLateKeepTheirArrivalOrder();
 
 private:
     std::unique_ptr<test::PgTestServer> m_server;
@@ -83,13 +107,7 @@ void TestSharedWindow::twoStationsOneNet()
         app->mainWindow().dataModule().sharedLink()->setRetryInterval(100);
 
     // A session started at one station, and check-ins typed at both.
-    wa.dataModule().sessions.append();
-    wa.dataModule().sessions.setValue(u"session"_s, u"ABC"_s);
-    wa.dataModule().sessions.setValue(u"date"_s, u"07/03/2026"_s);
-    wa.dataModule().sessions.setValue(u"netname"_s, u"Shared Net"_s);
-    wa.dataModule().sessions.setValue(u"stime"_s, u"19:05"_s);
-    wa.dataModule().sessions.setValue(u"mod"_s, kEvening);
-    wa.dataModule().sessions.post();
+    startSession(wa, kEvening);
     QTRY_COMPARE(wb.netnametxt->text(), u"Shared Net"_s);
     QCOMPARE(wb.statelbl->text(), u"Net running since 7:05 PM"_s);
     enter(wa, u"k1abc"_s);
@@ -115,6 +133,39 @@ void TestSharedWindow::twoStationsOneNet()
     QTRY_COMPARE_WITH_TIMEOUT(wb.chknum->text(), u"4"_s, 15000);
     QCOMPARE(wa.chknum->text(), u"4"_s);
     QCOMPARE(wa.srcbox->lineEdit()->text(), typed);
+}
+
+void TestSharedWindow::checkinsSentLateKeepTheirArrivalOrder()
+{
+    QVERIFY(m_server->recreateDatabase(u"order"_s).isEmpty());
+    const SharedDbSettings server = m_server->superuserSettings(u"order"_s);
+    auto a = station(server);
+    auto b = station(server);
+    QVERIFY(a->start());
+    QVERIFY(b->start());
+    MainWindow& wa = a->mainWindow();
+    MainWindow& wb = b->mainWindow();
+    for (auto* app : {a.get(), b.get()})
+        app->mainWindow().dataModule().sharedLink()->setRetryInterval(100);
+    const QDateTime start(QDate(2026, 7, 3), QTime(10, 50));
+    startSession(wa, start);
+    QTRY_COMPARE(wb.netnametxt->text(), u"Shared Net"_s);
+
+    // Both stations log while the server is away; whichever sends its outbox first, the
+    // rows reach the server in another order than they arrived in.
+    m_server->stop();
+    a->clock.set(start.addSecs(73));
+    enter(wa, u"k1abc"_s);
+    b->clock.set(start.addSecs(74));
+    enter(wb, u"k2abc"_s);
+    a->clock.set(start.addSecs(75));
+    enter(wa, u"k1abd"_s);
+    QCOMPARE(listed(wa), (QStringList{u"K1ABC"_s, u"K1ABD"_s}));
+
+    QVERIFY(m_server->start().isEmpty());
+    const QStringList arrived{u"K1ABC"_s, u"K2ABC"_s, u"K1ABD"_s};
+    QTRY_COMPARE_WITH_TIMEOUT(listed(wa), arrived, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(wb), arrived, 15000);
 }
 
 QTEST_MAIN(TestSharedWindow)

@@ -33,6 +33,10 @@ public:
         return QTest::qWaitFor([&w] { return w.formShown(); });
     }
 
+    // Ends the program as a kill or a power cut would: nothing of closing runs. start()
+    // then starts it again on the same home.
+    void drop() { m_program.reset(); }
+
     gui::Program& program() const { return *m_program; }
     gui::MainWindow& mainWindow() const { return m_program->mainWindow(); }
     AppPaths paths() const { return home.paths(); }

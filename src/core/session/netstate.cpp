@@ -4,10 +4,8 @@
 
 namespace vandrel {
 
-namespace {
-
 // The clock on the window shows 12-hour time; the state reads the same way.
-QString twelveHour(const QString& stored)
+QString twelveHourTime(const QString& stored)
 {
     QString text = stored.trimmed();
     for (const QString& format : {QStringLiteral("H:mm"), QStringLiteral("H:mm:ss")}) {
@@ -18,8 +16,6 @@ QString twelveHour(const QString& stored)
     return text;
 }
 
-} // namespace
-
 QString netStateText(bool hasSession, bool running, const QString& stime, const QString& etime,
                      bool runningElsewhere)
 {
@@ -29,10 +25,10 @@ QString netStateText(bool hasSession, bool running, const QString& stime, const 
     // may end the session this one started. There the net runs wherever it was started.
     if (etime.trimmed().isEmpty()) {
         if (running || runningElsewhere)
-            return QStringLiteral("Net running since ") + twelveHour(stime);
+            return QStringLiteral("Net running since ") + twelveHourTime(stime);
         return QStringLiteral("Net closed, no end time");
     }
-    return QStringLiteral("Net closed at ") + twelveHour(etime);
+    return QStringLiteral("Net closed at ") + twelveHourTime(etime);
 }
 
 } // namespace vandrel

@@ -4,6 +4,8 @@
 #include "core/app/errors.h"
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
+#include "core/data/sharedlink.h"
+#include "core/session/netstate.h"
 #include "core/text/texthelpers.h"
 
 namespace vandrel {
@@ -12,7 +14,7 @@ using data::TableCursor;
 namespace sf = data::field::sessions;
 
 SessionWorkflow::SessionWorkflow(data::DataModule& dm, RunState& run, const Clock& clock)
-    : m_dm(dm), m_run(run), m_clock(clock)
+    : m_dm(dm), m_run(run), m_clock(clock), m_mark(dm.paths().file(QStringLiteral("running.ini")))
 {
     m_dm.setRunsOwnSession([this] { return m_running; });
 }
@@ -49,11 +51,8 @@ QString SessionWorkflow::startRefusal() const
     if (!m_running)
         return {};
     // As it is stored now: the net name may have been corrected since the start.
-    const TableCursor& sess = m_dm.sessions;
-    const int row = sess.isActive() ? sess.find({sf::id, sf::date},
-                                                {m_run.currentSessionId, m_runningDate}, false)
-                                    : -1;
-    QString name = row >= 0 ? sess.valueAt(row, sf::netName).toString() : QString();
+    const int row = runningRow();
+    QString name = row >= 0 ? m_dm.sessions.valueAt(row, sf::netName).toString() : QString();
     if (name.trimmed().isEmpty())
         name = QStringLiteral("of session ") + m_run.currentSessionId;
     return QStringLiteral("The net ") + name +
@@ -106,24 +105,156 @@ QString SessionWorkflow::startSession(const QString& netName, const QString& con
         m_runningDate = dateText(at);
         m_run.service =
             servtyp == QLatin1String("GMRS") ? licence::Service::Gmrs : licence::Service::Ham;
+        markRunning();
         return id;
     }
 }
 
-void SessionWorkflow::endSession()
+SessionWorkflow::EndResult SessionWorkflow::endSession()
 {
     TableCursor& sess = m_dm.sessions;
     const QDateTime at = m_clock.now();
-    if (!sess.isEmpty()) {
-        sess.first();
-        sess.edit();
-        sess.setValue(sf::endTime, timeText(at));
+    EndResult result = EndResult::NothingToEnd;
+    // A correction typed into the session boxes is stored first, as with any move.
+    if (sess.isEditing())
         sess.post();
+    QString id;
+    QString date;
+    if (m_running) {
+        id = m_run.currentSessionId;
+        date = m_runningDate;
+    } else if (shownRunsElsewhere()) {
+        id = sess.text(sf::id);
+        date = sess.text(sf::date);
+    }
+    if (!id.isEmpty() && sess.locate({sf::id, sf::date}, {id, date}, false)) {
+        // What this station shows may be older than what another station stored meanwhile.
+        sess.takeChangeFromElsewhere(sess.rowidAt(sess.currentIndex()));
+        if (sess.locate({sf::id, sf::date}, {id, date}, false)) {
+            if (sess.text(sf::endTime).trimmed().isEmpty()) {
+                sess.edit();
+                sess.setValue(sf::endTime, timeText(at));
+                sess.post();
+                result = EndResult::Ended;
+            } else {
+                result = EndResult::EndedElsewhere;
+            }
+        }
     }
     if (m_dm.checkins.isEditing())
         m_dm.checkins.cancel();
-    m_running = false;
+    stop();
     sess.first();
+    return result;
+}
+
+void SessionWorkflow::stop()
+{
+    if (m_running)
+        m_mark.clear();
+    m_running = false;
+}
+
+int SessionWorkflow::runningRow() const
+{
+    const TableCursor& sess = m_dm.sessions;
+    if (!m_running || !sess.isActive())
+        return -1;
+    for (int row = 0; row < sess.fetchedCount(); ++row)
+        if (sess.valueAt(row, sf::id).toString() == m_run.currentSessionId &&
+            sess.valueAt(row, sf::date).toString() == m_runningDate)
+            return row;
+    return -1;
+}
+
+bool SessionWorkflow::shownRunsElsewhere() const
+{
+    const TableCursor& sess = m_dm.sessions;
+    if (!m_dm.isShared() || !sess.isActive() || sess.currentIndex() < 0 ||
+        sess.state() == TableCursor::State::Insert)
+        return false;
+    const QString date = sess.text(sf::date);
+    return !isRunning(sess.text(sf::id), date) && sess.text(sf::endTime).trimmed().isEmpty() &&
+           date == dateText(m_clock.now());
+}
+
+void SessionWorkflow::rereadRunning()
+{
+    const int row = runningRow();
+    if (row >= 0 && !m_dm.sessions.isEditing())
+        m_dm.sessions.takeChangeFromElsewhere(m_dm.sessions.rowidAt(row));
+}
+
+bool SessionWorkflow::followEnd()
+{
+    const TableCursor& sess = m_dm.sessions;
+    if (!m_running || !sess.isActive())
+        return false;
+    const int row = runningRow();
+    if (row >= 0) {
+        if (sess.valueAt(row, sf::endTime).toString().trimmed().isEmpty())
+            return false;
+    } else if (sess.canFetchMore() || sess.state() == TableCursor::State::Insert) {
+        return false; // not read yet, not gone
+    }
+    stop();
+    return true;
+}
+
+QString SessionWorkflow::databaseName() const
+{
+    if (const data::SharedLink* link = m_dm.sharedLink())
+        return QStringLiteral("shared ") + data::serverName(link->settings());
+    return QStringLiteral("net.db");
+}
+
+void SessionWorkflow::markRunning()
+{
+    m_mark.write({databaseName(), m_run.currentSessionId, m_runningDate});
+}
+
+std::optional<SessionWorkflow::Unended> SessionWorkflow::unendedSession()
+{
+    const std::optional<RunningNetMark> mark = m_mark.read();
+    // A mark of the shared database read while this run keeps to net.db (the server is out
+    // of reach) waits for a run on the server.
+    if (!mark || mark->database != databaseName() || m_running)
+        return std::nullopt;
+    const TableCursor& sess = m_dm.sessions;
+    const int row = sess.find({sf::id, sf::date}, {mark->session, mark->date}, false);
+    if (row < 0 || !sess.valueAt(row, sf::endTime).toString().trimmed().isEmpty()) {
+        m_mark.clear();
+        return std::nullopt;
+    }
+    return Unended{sess.valueAt(row, sf::netName).toString(), mark->date,
+                   sess.valueAt(row, sf::startTime).toString()};
+}
+
+QString SessionWorkflow::resumeQuestion(const Unended& unended)
+{
+    return QStringLiteral("The net ") + unended.netName + QStringLiteral(" started at ") +
+           twelveHourTime(unended.startTime) + QStringLiteral(" on ") + unended.date +
+           QStringLiteral(" was not ended. Resume it?");
+}
+
+void SessionWorkflow::resumeUnended()
+{
+    const std::optional<RunningNetMark> mark = m_mark.read();
+    TableCursor& sess = m_dm.sessions;
+    if (!mark || !sess.locate({sf::id, sf::date}, {mark->session, mark->date}, false))
+        return;
+    m_run.currentSessionId = mark->session;
+    m_runningDate = mark->date;
+    m_running = true;
+    m_run.service = sess.text(sf::service) == QLatin1String("GMRS") ? licence::Service::Gmrs
+                                                                    : licence::Service::Ham;
+    markRunning();
+}
+
+void SessionWorkflow::forgetUnended()
+{
+    if (!m_running)
+        m_mark.clear();
 }
 
 bool SessionWorkflow::isRunning(const QString& session, const QString& date) const

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/session/runningnet.h"
+
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <utility>
 
 namespace vandrel {
@@ -43,8 +46,41 @@ public:
     // "GMRS" or "HAM"; it also sets the service mode. Returns the session identifier. Throws
     // Error with startRefusal() while a session runs.
     QString startSession(const QString& netName, const QString& controller, const QString& servtyp);
-    // Stamps the end time on the newest session (the one startSession stored) and stops.
-    void endSession();
+    enum class EndResult
+    {
+        Ended,          // the end time is stored now
+        EndedElsewhere, // another station stored one first, which stays
+        NothingToEnd    // no net runs here, and the one shown runs nowhere
+    };
+    // Stamps the end time on the session this station runs, or, at a station that runs none,
+    // on the shown session when it runs elsewhere; the row is read again first, and an end
+    // time that is set is never written over. Stops running either way.
+    EndResult endSession();
+    // Whether the session shown runs at another station: a shared net's session of today
+    // that this station does not run and that has no end time.
+    bool shownRunsElsewhere() const;
+    // Reads the running session again from the database, so that an end made elsewhere and
+    // not yet announced is known (the end itself is taken by followEnd()). Throws DbError.
+    void rereadRunning();
+    // The running session was ended (or deleted) elsewhere: this station stops running it.
+    // True when it stopped.
+    bool followEnd();
+
+    // A session this station started or resumed and never ended: the program was killed or
+    // the power went. Nothing when there is none in the database in use; a mark of a session
+    // that is ended or gone by now is forgotten.
+    struct Unended
+    {
+        QString netName;
+        QString date;
+        QString startTime;
+    };
+    std::optional<Unended> unendedSession();
+    static QString resumeQuestion(const Unended& unended);
+    // Makes that session the running and shown one again, with its service mode.
+    void resumeUnended();
+    // The operator chose not to resume it: the next start does not ask again.
+    void forgetUnended();
 
     // Date and time texts as sessions store them: 07/03/2026 and 9:05.
     static QString dateText(const QDateTime& at);
@@ -59,12 +95,20 @@ private:
     // day never share their check-ins; a clash takes a later clock reading. Starts at the
     // moment given.
     std::pair<QString, QDateTime> uniqueSessionId(QDateTime at);
+    // The running session's row among the rows the sessions cursor has read; -1 when it is
+    // not among them.
+    int runningRow() const;
+    // Where the sessions are stored, as the mark names it.
+    QString databaseName() const;
+    void markRunning();
+    void stop();
 
     data::DataModule& m_dm;
     RunState& m_run;
     const Clock& m_clock;
     bool m_running = false;
     QString m_runningDate; // identifiers repeat across dates: the running one is both
+    RunningNetFile m_mark;
 };
 
 } // namespace vandrel

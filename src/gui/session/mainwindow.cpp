@@ -6,6 +6,7 @@
 #include "core/app/runstate.h"
 #include "core/app/shareddb.h"
 #include "core/data/datamodule.h"
+#include "core/data/sharedlink.h"
 #include "core/data/tablemodel.h"
 #include "core/licence/licenceimport.h"
 #include "core/session/netselection.h"
@@ -563,7 +564,7 @@ void MainWindow::setNewEnabled(bool on)
 
 void MainWindow::setEndEnabled(bool on)
 {
-    endbtn->setEnabled(on);
+    endbtn->setEnabled(on || sessionRunning() || m_workflow->shownRunsElsewhere());
 }
 
 void MainWindow::setSaveEnabled(bool on)
@@ -630,13 +631,18 @@ void MainWindow::tellShared(const QString& text)
 
 void MainWindow::showNetState()
 {
+    // An end stored at another station ends the net here too: New Session is offered again
+    // and Quit has no net to end.
+    if (m_workflow->followEnd())
+        newbtn->setEnabled(true);
     const data::TableCursor& sess = m_dm->sessions;
     const bool has = sess.isActive() && !sess.isEmpty();
-    const bool here =
-        has && m_workflow && m_workflow->isRunning(sess.text(sf::id), sess.text(sf::date));
-    // On a shared net today's session without an end time runs, whichever station started it.
-    const bool elsewhere = has && !here && m_dm->isShared() &&
-                           sess.text(sf::date) == SessionWorkflow::dateText(m_ctx.clock.now());
+    const bool here = has && m_workflow->isRunning(sess.text(sf::id), sess.text(sf::date));
+    // On a shared net today's session without an end time runs, whichever station started it,
+    // and any station that shows it can end it.
+    const bool elsewhere = has && !here && m_workflow->shownRunsElsewhere();
+    endbtn->setEnabled(sessionRunning() || elsewhere ||
+                       sess.state() == data::TableCursor::State::Insert);
     const QString text =
         has ? netStateText(true, here, sess.text(sf::startTime), sess.text(sf::endTime), elsewhere)
             : QString();
@@ -705,6 +711,7 @@ bool MainWindow::runFirstShow()
     savebtn->setEnabled(false);
     dm.members.first();
     dm.sessions.first();
+    offerUnendedSession();
     fillPrinters();
     pages->setCurrentWidget(chktab);
     dm.checkins.first();
@@ -721,6 +728,22 @@ bool MainWindow::runFirstShow()
     if (!dm.licenceProblem().isEmpty())
         m_ctx.prompter.error(dm.licenceProblem());
     return true;
+}
+
+void MainWindow::offerUnendedSession()
+{
+    const std::optional<SessionWorkflow::Unended> unended = m_workflow->unendedSession();
+    if (!unended)
+        return;
+    if (m_ctx.prompter.warning(SessionWorkflow::resumeQuestion(*unended)) != WarningOk) {
+        m_workflow->forgetUnended();
+        return;
+    }
+    m_workflow->resumeUnended();
+    if (sessionRunning()) {
+        newbtn->setEnabled(false);
+        endbtn->setEnabled(true);
+    }
 }
 
 void MainWindow::fillPrinters()
@@ -782,6 +805,29 @@ void MainWindow::locateNet()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // An end made at another station and not yet announced here is no net to end.
+    if (sessionRunning() && m_dm->isShared() && m_dm->sharedLink()->isOnline()) {
+        try {
+            m_workflow->rereadRunning();
+        } catch (const Error&) {
+            // Gone offline on the way: asked below.
+        }
+    }
+    // Without the server the end cannot be stored; the next start offers the net again.
+    if (sessionRunning() && m_dm->isShared() && !m_dm->sharedLink()->isOnline()) {
+        if (m_ctx.prompter.warning(QStringLiteral(
+                "The shared database cannot be reached, so the end of the running net cannot "
+                "be stored now. Quit anyway? The next start offers to resume the net.")) !=
+            WarningOk) {
+            event->ignore();
+            refocus();
+            return;
+        }
+        QMainWindow::closeEvent(event);
+        if (event->isAccepted())
+            saveWindowPlace();
+        return;
+    }
     // A net is not ended by a stray click on the title bar or Quit.
     if (sessionRunning() &&
         m_ctx.prompter.warning(QStringLiteral("End the running net and quit?")) != WarningOk) {
@@ -936,9 +982,18 @@ void MainWindow::startSession()
 
 void MainWindow::endSession()
 {
-    m_workflow->endSession();
+    switch (m_workflow->endSession()) {
+    case SessionWorkflow::EndResult::Ended:
+        break;
+    case SessionWorkflow::EndResult::EndedElsewhere:
+        setStatus(QStringLiteral("The net was ended at another station already; its end time "
+                                 "stays."));
+        break;
+    case SessionWorkflow::EndResult::NothingToEnd:
+        m_ctx.prompter.message(QStringLiteral("No net is running: there is nothing to end."));
+        break;
+    }
     newbtn->setEnabled(true);
-    endbtn->setEnabled(false);
     // The end time is stored: nothing is left for Save Changes.
     savebtn->setEnabled(m_dm->sessions.isEditing());
     showNetState();

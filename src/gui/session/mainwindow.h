@@ -127,6 +127,8 @@ private:
     void buildPeopleTab(QWidget* tab);
     void buildMenus();
     void fillPrinters();
+    // A net this station left running (killed, a power cut) is offered for resuming.
+    void offerUnendedSession();
     // Starts reading the rest of the roster on a helper thread, once after the first show.
     void startRosterRead();
     void locateNet();

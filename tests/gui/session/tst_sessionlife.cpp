@@ -1,5 +1,6 @@
 // The life of a net at one station, driven through the main window: one net runs at a time,
-// New Session never makes a session without a net.
+// New Session never makes a session without a net, and a net left running by a killed
+// program is offered for resuming at the next start.
 #include "core/app/clock.h"
 #include "core/data/datamodule.h"
 #include "gui/guitest.h"
@@ -14,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -41,6 +43,10 @@ void seed(const AppPaths& paths, const QList<std::pair<QString, QString>>& nets)
     FixedClock clock(kEvening);
     data::DataModule dm(paths, clock);
     dm.preparedb();
+    dm.members.append();
+    dm.members.setValue(u"callsign"_s, u"K9XYZ"_s);
+    dm.members.setValue(u"Name"_s, u"John Smith"_s);
+    dm.members.post();
     for (const auto& [name, servtyp] : nets) {
         dm.nets.append();
         dm.nets.setValue(u"name"_s, name);
@@ -107,6 +113,8 @@ class TestSessionLife : public QObject
 private Q_SLOTS:
     void oneRunningNetAtATime();
     void noSessionWithoutANet();
+    void killedNetOfferedAtStart_data();
+    void killedNetOfferedAtStart();
 };
 
 void TestSessionLife::oneRunningNetAtATime()
@@ -170,6 +178,63 @@ void TestSessionLife::noSessionWithoutANet()
     QVERIFY(!w.sessionRunning());
     QVERIFY(w.newbtn->isEnabled());
     QCOMPARE(w.focusWidget(), w.srcbox);
+}
+
+void TestSessionLife::killedNetOfferedAtStart_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("OK resumes it") << int(WarningOk);
+    QTest::newRow("Cancel leaves it") << int(WarningCancel);
+}
+
+void TestSessionLife::killedNetOfferedAtStart()
+{
+    QFETCH(int, answer);
+    const bool resume = answer == WarningOk;
+    test::RunningProgram app(kEvening);
+    seed(app.paths(), {});
+    // A program that starts a net, checks one station in and is killed.
+    QProcess killed;
+    killed.start(QStringLiteral(VANDREL_CHECKINKILL), {test::templateDir(), app.paths().dataDir});
+    QVERIFY(killed.waitForFinished(30000));
+    QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+    const QString stime = netDb(app.paths(), u"SELECT stime FROM sessions"_s);
+    const QString date = netDb(app.paths(), u"SELECT date FROM sessions"_s);
+    const QString shown = QTime::fromString(stime, u"H:mm"_s).toString(u"h:mm AP"_s);
+
+    app.prompter.answers = {answer};
+    QVERIFY(app.start());
+    MainWindow& w = app.mainWindow();
+    QCOMPARE(app.prompter.warnings,
+             QStringList{u"The net Kill Net started at "_s + shown + u" on "_s + date +
+                         u" was not ended. Resume it?"_s});
+    QCOMPARE(w.sessionRunning(), resume);
+    QCOMPARE(w.endbtn->isEnabled(), resume);
+    QCOMPARE(w.newbtn->isEnabled(), !resume);
+    QCOMPARE(w.statelbl->text(),
+             resume ? u"Net running since "_s + shown : u"Net closed, no end time"_s);
+    QCOMPARE(w.netnametxt->text(), u"Kill Net"_s);
+    QCOMPARE(w.chknum->text(), u"1"_s);
+
+    if (resume) {
+        // The net goes on where it stopped, and End Session ends it.
+        QTest::keyClicks(w.srcbox, u"w1aw"_s);
+        QTest::keyClick(w.srcbox, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(w.chknum->text(), u"2"_s);
+        QCOMPARE(netDb(app.paths(), u"SELECT count(*) FROM checkin WHERE session = "
+                                    "(SELECT session FROM sessions)"_s),
+                 u"2"_s);
+        app.clock.set(kEvening.addSecs(60 * 60));
+        QTest::mouseClick(w.endbtn, Qt::LeftButton);
+        QCOMPARE(netDb(app.paths(), u"SELECT etime FROM sessions"_s), u"20:05"_s);
+        QVERIFY(!w.sessionRunning());
+    }
+    // Either way the next start does not ask again.
+    app.drop();
+    app.prompter.warnings.clear();
+    QVERIFY(app.start());
+    QCOMPARE(app.prompter.warnings, QStringList());
+    QVERIFY(!app.mainWindow().sessionRunning());
 }
 
 QTEST_MAIN(TestSessionLife)

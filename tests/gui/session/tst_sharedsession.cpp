@@ -1,0 +1,153 @@
+// A net's life on a shared database, two programs on one private PostgreSQL server: only the
+// station that ran a net is offered to resume it, an end stored at one station ends it at the
+// other, and no station writes over an end time that is set.
+#include "core/app/runstate.h"
+#include "core/app/settings.h"
+#include "core/app/shareddb.h"
+#include "core/data/datamodule.h"
+#include "core/data/sharedlink.h"
+#include "gui/runningprogram.h"
+#include "gui/session/mainwindow.h"
+#include "gui/widgets/fieldwidgets.h"
+#include "pgfixture.h"
+#include "pgtestserver.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+using namespace vandrel;
+using namespace vandrel::gui;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime kEvening(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
+
+// A program whose home chooses the shared server, with its organisation saved already.
+std::unique_ptr<test::RunningProgram> station(const SharedDbSettings& server)
+{
+    auto app = std::make_unique<test::RunningProgram>(kEvening);
+    RunState run;
+    Settings s(app->paths(), run);
+    s.loadcfg();
+    s.record().orgname = QByteArrayLiteral("River City ARC");
+    s.record().defmode = 1;
+    s.savecfg();
+    saveSharedDbChoice(app->paths(), {true, server});
+    return app;
+}
+
+// New Session by mouse, and Enter in the Net Selector, as an operator starts a net.
+void startNet(MainWindow& w)
+{
+    QTimer pick;
+    pick.setInterval(20);
+    QObject::connect(&pick, &QTimer::timeout, &pick, [&pick] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isActiveWindow()) {
+            pick.stop();
+            QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Return);
+        }
+    });
+    pick.start();
+    QTest::mouseClick(w.newbtn, Qt::LeftButton);
+}
+
+} // namespace
+
+class TestSharedSession : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void resumedOnlyWhereItRanAndEndedElsewhere();
+
+private:
+    std::unique_ptr<test::PgTestServer> m_server;
+};
+
+void TestSharedSession::initTestCase()
+{
+    VANDREL_START_PG_TEST_SERVER(m_server);
+    const QString error = m_server->recreateDatabase(u"net"_s);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestSharedSession::resumedOnlyWhereItRanAndEndedElsewhere()
+{
+    const SharedDbSettings server = m_server->superuserSettings(u"net"_s);
+    data::PgConnection admin;
+    admin.open(server);
+    auto a = station(server);
+    auto b = station(server);
+    QVERIFY(a->start());
+    QVERIFY(b->start());
+    data::DataModule& dm = a->mainWindow().dataModule();
+    dm.nets.append();
+    dm.nets.setValue(u"name"_s, u"Shared Net"_s);
+    dm.nets.setValue(u"Sced"_s, u"Fridays"_s);
+    dm.nets.setValue(u"purp"_s, u"Practice"_s);
+    dm.nets.setValue(u"controller"_s, u"Ann Able"_s);
+    dm.nets.setValue(u"servtyp"_s, u"HAM"_s);
+    dm.nets.post();
+
+    startNet(a->mainWindow());
+    QTRY_VERIFY(a->mainWindow().sessionRunning());
+    QTRY_COMPARE(b->mainWindow().netnametxt->text(), u"Shared Net"_s);
+
+    // Both programs go as a kill would end them; only the one that ran the net offers it.
+    a->drop();
+    b->drop();
+    QVERIFY(b->start());
+    QCOMPARE(b->prompter.warnings, QStringList());
+    QVERIFY(!b->mainWindow().sessionRunning());
+    a->prompter.answers = {WarningOk};
+    QVERIFY(a->start());
+    QCOMPARE(a->prompter.warnings,
+             QStringList{u"The net Shared Net started at 7:05 PM on 07/03/2026 was not ended. "
+                         "Resume it?"_s});
+    MainWindow& wa = a->mainWindow();
+    MainWindow& wb = b->mainWindow();
+    QVERIFY(wa.sessionRunning());
+    QVERIFY(wa.endbtn->isEnabled());
+
+    // The End Session button of the station that does not run the net ends it, and the
+    // station that ran it follows: its buttons, its state, and Quit asks nothing.
+    QTRY_COMPARE(wb.statelbl->text(), u"Net running since 7:05 PM"_s);
+    QVERIFY(wb.endbtn->isEnabled());
+    b->clock.set(kEvening.addSecs(62 * 60));
+    QTest::mouseClick(wb.endbtn, Qt::LeftButton);
+    QVERIFY(b->prompter.messages.isEmpty());
+    QCOMPARE(admin.scalar(u"SELECT etime FROM sessions"_s).toString(), u"20:07"_s);
+    QVERIFY(!wb.endbtn->isEnabled());
+    QTRY_VERIFY(!wa.sessionRunning());
+    QVERIFY(wa.newbtn->isEnabled());
+    QVERIFY(!wa.endbtn->isEnabled());
+    QCOMPARE(wa.statelbl->text(), u"Net closed at 8:07 PM"_s);
+
+    // A second net, ended at the other station the moment before this one quits, before
+    // the news of it has come in: Quit asks nothing, and the end time stays the other's.
+    a->clock.set(kEvening.addSecs(70 * 60));
+    startNet(wa);
+    QTRY_VERIFY(wa.sessionRunning());
+    QTRY_COMPARE(wb.sesslbl->text(), wa.sesslbl->text());
+    QTRY_VERIFY(wb.endbtn->isEnabled());
+    b->clock.set(kEvening.addSecs(75 * 60));
+    // Called, not clicked: no event is handled between the end and the Quit.
+    wb.endSession();
+    a->clock.set(kEvening.addSecs(90 * 60));
+    a->prompter.warnings.clear();
+    QVERIFY(wa.close());
+    QCOMPARE(a->prompter.warnings, QStringList());
+    QCOMPARE(
+        admin.scalar(u"SELECT string_agg(etime, ' ' ORDER BY rowid) FROM sessions"_s).toString(),
+        u"20:07 20:20"_s);
+}
+
+QTEST_MAIN(TestSharedSession)
+#include "tst_sharedsession.moc"

@@ -363,12 +363,6 @@ std::vector<std::string> stateBytes(const QStringList& states)
 
 } // namespace
 
-QString noImportFilesMessage()
-{
-    return QStringLiteral(
-        "No import files found. Make sure the Skip Download option is NOT checked.");
-}
-
 QString importCancelledMessage()
 {
     return QStringLiteral("Import cancelled. The FCC database is as it was before the update.");

@@ -15,9 +15,6 @@ class DataModule;
 
 namespace vandrel::licence {
 
-// Said when EN.dat or HD.dat of the service directory cannot be read.
-QString noImportFilesMessage();
-
 // Said when an import was cancelled.
 QString importCancelledMessage();
 

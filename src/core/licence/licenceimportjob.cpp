@@ -4,6 +4,7 @@
 #include "core/data/datamodule.h"
 #include "core/licence/licencefetch.h"
 
+#include <QDir>
 #include <system_error>
 
 namespace vandrel::licence {
@@ -37,6 +38,8 @@ bool LicenceImportJob::start(const ImportPlan& plan)
     const QString databasePath = m_dm.paths().file(QStringLiteral("fcc.db"));
     m_thread = std::thread([this, plan, databasePath] {
         ImportOutcome outcome = work(plan, databasePath);
+        if (plan.ownArchives)
+            QDir(plan.dir).removeRecursively();
         m_inbox.post(
             [this, outcome = std::move(outcome)]() mutable { finish(std::move(outcome)); });
     });
@@ -60,9 +63,13 @@ ImportOutcome LicenceImportJob::work(const ImportPlan& plan, const QString& data
     try {
         if (plan.unpack) {
             m_inbox.post([this] { Q_EMIT extracting(); });
+            const ArchiveSet archives =
+                plan.archives.isEmpty()
+                    ? fetchedArchives(plan.options.service, plan.options.kind, plan.dir)
+                    : plan.archives;
             const bool unpacked = unpackArchives(
-                plan.options.service, plan.options.kind, plan.dir,
-                [this] { return m_deleteArchives.load(); }, &m_cancel);
+                archives, plan.dir,
+                [this, &plan] { return !plan.ownArchives && m_deleteArchives.load(); }, &m_cancel);
             if (!unpacked) {
                 outcome.status = Status::Cancelled;
                 return outcome;

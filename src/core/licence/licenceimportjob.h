@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/threadinbox.h"
+#include "core/licence/licencefetch.h"
 #include "core/licence/licenceimport.h"
 
 #include <QObject>
@@ -13,13 +14,18 @@ class DataModule;
 
 namespace vandrel::licence {
 
-// One licence update after its downloads: the archives to extract (unless the download was
-// skipped) and the import of the extracted files.
+// One licence update after its downloads: the archives to extract, if any, and the import of
+// the extracted files.
 struct ImportPlan
 {
-    QString dir; // the service directory, ending in "/"
+    QString dir; // where the archives are extracted and EN.dat and HD.dat read, ending in "/"
     ImportOptions options;
     bool unpack = false;
+    // What is extracted; when empty, what the download leaves in dir.
+    ArchiveSet archives{};
+    // The archives are the operator's, taken from where they lie: they are never deleted, and
+    // dir is a folder of this run alone, removed when it ends.
+    bool ownArchives = false;
     bool deleteArchives = true; // after each extraction; can be changed while the job runs
 };
 

@@ -20,12 +20,15 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace vandrel::gui {
@@ -70,6 +73,7 @@ LicenceUpdateDialog::LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWi
       Label2(new QLabel(QStringLiteral("Records"), this)),
       ens(new ValueLabel(QStringLiteral("0"), this)),
       dlbtn(new QPushButton(QStringLiteral("Download and update"), this)),
+      filesbtn(new QPushButton(QStringLiteral("Import from files..."), this)),
       closebtn(new QPushButton(QStringLiteral("Close"), this)),
       busyfrm(new ImportProgressDialog(this))
 {
@@ -91,10 +95,18 @@ LicenceUpdateDialog::LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWi
     ens->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     dlbtn->setObjectName(QStringLiteral("dlbtn"));
+    filesbtn->setObjectName(QStringLiteral("filesbtn"));
+    filesbtn->setToolTip(QStringLiteral("Import FCC archives from any folder (a USB stick), "
+                                        "without a download. The archives are left as they are."));
     closebtn->setObjectName(QStringLiteral("closebtn"));
     // No default button: Enter on an option must not start a download of many minutes.
     dlbtn->setAutoDefault(false);
+    filesbtn->setAutoDefault(false);
     closebtn->setAutoDefault(false);
+    chooseArchiveFiles = [this] {
+        return QFileDialog::getOpenFileNames(this, QStringLiteral("Import from files"), {},
+                                             QStringLiteral("FCC licence archives (*.zip)"));
+    };
 
     auto* options = new QVBoxLayout;
     options->addWidget(servbox);
@@ -120,6 +132,7 @@ LicenceUpdateDialog::LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWi
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(dlbtn);
+    buttons->addWidget(filesbtn);
     buttons->addWidget(closebtn);
 
     auto* layout = new QVBoxLayout(this);
@@ -129,6 +142,8 @@ LicenceUpdateDialog::LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWi
 
     connectGuarded(m_ctx.prompter, dlbtn, &QPushButton::clicked, this,
                    &LicenceUpdateDialog::startUpdate);
+    connectGuarded(m_ctx.prompter, filesbtn, &QPushButton::clicked, this,
+                   &LicenceUpdateDialog::importFromFiles);
     connectGuarded(m_ctx.prompter, closebtn, &QPushButton::clicked, this,
                    &LicenceUpdateDialog::closeWindow);
     connectGuarded(m_ctx.prompter, servgroup, &QButtonGroup::idToggled, this,
@@ -210,6 +225,7 @@ void LicenceUpdateDialog::reject()
 void LicenceUpdateDialog::setRunning(bool running)
 {
     dlbtn->setEnabled(!running);
+    filesbtn->setEnabled(!running);
     closebtn->setEnabled(!running);
     for (QWidget* option : {static_cast<QWidget*>(servbox), static_cast<QWidget*>(dlbox),
                             static_cast<QWidget*>(areagrp), static_cast<QWidget*>(skip)})
@@ -221,10 +237,11 @@ void LicenceUpdateDialog::startUpdate()
     if (updateRunning())
         return;
     try {
+        const bool fetch = !skip->isChecked();
         const std::optional<licence::ImportPlan> plan = planUpdate();
         if (!plan)
             return;
-        if (plan->unpack)
+        if (fetch)
             fetchLicences(*plan);
         else
             importlicenses(*plan);
@@ -233,28 +250,94 @@ void LicenceUpdateDialog::startUpdate()
     }
 }
 
-std::optional<licence::ImportPlan> LicenceUpdateDialog::planUpdate()
+std::optional<QStringList> LicenceUpdateDialog::chooseStates()
+{
+    if (!stateArea() || !m_ctx.windows.statefrm)
+        return QStringList();
+    return m_ctx.windows.statefrm->choose();
+}
+
+QString LicenceUpdateDialog::askForDownloadDir()
 {
     const auto dldir = [this] {
         return SettingsRecord::text(m_ctx.settings.record().dldir);
     };
+    if (dldir().isEmpty() && m_ctx.windows.pathfrm)
+        m_ctx.windows.pathfrm->exec();
+    return dldir();
+}
+
+void LicenceUpdateDialog::importFromFiles()
+{
+    if (updateRunning())
+        return;
+    const QStringList files = chooseArchiveFiles();
+    if (files.isEmpty())
+        return;
+    QString refusal;
+    const std::optional<licence::ArchiveSet> archives =
+        licence::chosenArchives(files, service(), &refusal);
+    if (!archives) {
+        m_ctx.prompter.message(refusal);
+        return;
+    }
+    // The window shows what the files are and what the run does: daily archives add to the
+    // licences, a complete one replaces them.
+    servgroup->button(archives->service == licence::Service::Gmrs ? 0 : 1)->setChecked(true);
+    dlgroup->button(archives->kind == RunState::UpdateKind::Weekly ? 0 : 1)->setChecked(true);
+    licence::ImportPlan plan;
+    plan.options = {archives->service, archives->kind, {}};
+    const std::optional<QStringList> states = chooseStates();
+    if (!states)
+        return;
+    plan.options.states = *states;
+    const QString dldir = askForDownloadDir();
+    if (dldir.isEmpty())
+        return;
+    // Extracted beside the downloads, where there is room for a complete archive, in a folder
+    // of this run: the service directory and the operator's folder stay as they are.
+    const QString serviceDir = licence::serviceDir(dldir, archives->service);
+    QDir().mkpath(serviceDir);
+    // A folder of a run that was killed has nothing worth keeping.
+    const QDir service(serviceDir);
+    for (const QString& stale : service.entryList({QStringLiteral(".import-*")},
+                                                  QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+        QDir(service.filePath(stale)).removeRecursively();
+    QTemporaryDir scratch(serviceDir + QStringLiteral(".import-XXXXXX"));
+    if (!scratch.isValid())
+        throw IoError(QStringLiteral("Unable to create a folder in %1: %2")
+                          .arg(serviceDir, scratch.errorString()));
+    scratch.setAutoRemove(false); // the import job removes it when it ends
+    plan.dir = scratch.path() + u'/';
+    plan.unpack = true;
+    plan.archives = *archives;
+    plan.ownArchives = true;
+    importlicenses(plan);
+}
+
+std::optional<licence::ImportPlan> LicenceUpdateDialog::planUpdate()
+{
     if (m_ctx.windows.pathfrm)
         m_ctx.windows.pathfrm->exec();
     // What the window shows is what this run does, whatever an earlier run did.
     licence::ImportPlan plan;
     plan.options = {service(), updateKind(), {}};
-    if (stateArea() && m_ctx.windows.statefrm) {
-        const std::optional<QStringList> states = m_ctx.windows.statefrm->choose();
-        if (!states)
-            return std::nullopt;
-        plan.options.states = *states;
-    }
-    if (dldir().isEmpty() && m_ctx.windows.pathfrm)
-        m_ctx.windows.pathfrm->exec();
-    if (dldir().isEmpty())
+    const std::optional<QStringList> states = chooseStates();
+    if (!states)
         return std::nullopt;
-    plan.dir = licence::serviceDir(dldir(), plan.options.service);
-    plan.unpack = !skip->isChecked();
+    plan.options.states = *states;
+    const QString dldir = askForDownloadDir();
+    if (dldir.isEmpty())
+        return std::nullopt;
+    plan.dir = licence::serviceDir(dldir, plan.options.service);
+    if (skip->isChecked()) {
+        // Archives brought on a stick are imported as the download's would be; without any,
+        // the files already extracted there are.
+        plan.archives = licence::findArchives(plan.options.service, plan.options.kind, plan.dir);
+        plan.unpack = !plan.archives.isEmpty();
+    } else {
+        plan.unpack = true;
+    }
     return plan;
 }
 
@@ -289,8 +372,9 @@ void LicenceUpdateDialog::downloadsEnded(bool allArrived)
 void LicenceUpdateDialog::importlicenses(const licence::ImportPlan& plan)
 {
     m_plan = plan;
-    // Read once for the clearing at the end, and at each extraction for the archives.
-    m_plan.deleteArchives = del->isChecked();
+    // Read once for the clearing at the end, and at each extraction for the archives; the
+    // operator's own archives are never deleted.
+    m_plan.deleteArchives = !plan.ownArchives && del->isChecked();
     if (!m_job.start(m_plan))
         return;
     setRunning(true);
@@ -305,7 +389,18 @@ void LicenceUpdateDialog::showImportOutcome(const licence::ImportOutcome& outcom
     showRecordCount();
     switch (outcome.status) {
     case Status::NoFiles:
-        m_ctx.prompter.message(licence::noImportFilesMessage());
+        if (m_plan.ownArchives) {
+            QStringList names;
+            for (const licence::Archive& archive : m_plan.archives.archives)
+                names << QFileInfo(archive.path).fileName();
+            m_ctx.prompter.message(
+                QStringLiteral("No import files found: %1 %2 no EN.dat and HD.dat.")
+                    .arg(names.join(QStringLiteral(", ")),
+                         names.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold")));
+        } else {
+            m_ctx.prompter.message(licence::noImportFilesMessage(m_plan.options.service,
+                                                                 m_plan.options.kind, m_plan.dir));
+        }
         return;
     case Status::Cancelled:
         m_ctx.prompter.message(licence::importCancelledMessage());

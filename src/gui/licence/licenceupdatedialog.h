@@ -6,6 +6,8 @@
 #include "core/licence/service.h"
 
 #include <QDialog>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 class QButtonGroup;
@@ -24,10 +26,11 @@ struct Context;
 class ImportProgressDialog;
 
 // "FCC Database Import": chooses the service, the update kind and the area, fetches the FCC
-// archives (unless "Skip download" is on) and imports EN.dat and HD.dat of the service
-// directory into GEN or HEN. Not modal; the windows of the download step are. The extraction
-// and the import run in the background behind the busy window, which can cancel them; this
-// window cannot be closed meanwhile, the others stay usable.
+// archives (unless "Skip download" is on: then the archives the service directory holds, or
+// its EN.dat and HD.dat), extracts them and imports them into GEN or HEN. "Import from
+// files..." takes archives from any folder instead. Not modal; the windows of the download step
+// are. The extraction and the import run in the background behind the busy window, which can cancel
+// them; this window cannot be closed meanwhile, the others stay usable.
 class LicenceUpdateDialog : public QDialog
 {
     Q_OBJECT
@@ -49,9 +52,14 @@ public:
     // kind and area shown in this window with the states chosen for this run; nothing when
     // the run ends here (the state choice cancelled, no download directory).
     std::optional<licence::ImportPlan> planUpdate();
-    // Starts the extraction (when the archives were downloaded) and import in the background,
-    // behind the busy window.
+    // Starts the extraction (when there are archives) and import in the background, behind
+    // the busy window.
     void importlicenses(const licence::ImportPlan& plan);
+    // "Import from files...": asks for archives in any folder and imports them as after a
+    // download, extracted into a folder of the run's own; the archives stay as they are.
+    void importFromFiles();
+    // Stands in for the system's file chooser, for tests.
+    std::function<QStringList()> chooseArchiveFiles;
     // From the start of the downloads to the end of the import.
     bool updateRunning() const { return m_downloading || m_job.isRunning(); }
 
@@ -74,6 +82,10 @@ private:
     // a completed one.
     void showImportOutcome(const licence::ImportOutcome& outcome);
     void setRunning(bool running);
+    // The states of this run: none for National; nothing when the choice is cancelled.
+    std::optional<QStringList> chooseStates();
+    // dldir, asked for when there is none; empty when the operator gave none.
+    QString askForDownloadDir();
 
     Context& m_ctx;
     data::DataModule& m_dm;
@@ -94,6 +106,7 @@ public:
     QLabel* Label2;
     QLabel* ens;
     QPushButton* dlbtn;
+    QPushButton* filesbtn;
     QPushButton* closebtn;
     ImportProgressDialog* busyfrm;
 };

@@ -2,7 +2,9 @@
 #include "core/app/runstate.h"
 #include "core/app/settings.h"
 #include "core/data/datamodule.h"
+#include "core/files/fileops.h"
 #include "core/licence/licenceimport.h"
+#include "downloadfixture.h"
 #include "gui/app/context.h"
 #include "gui/app/downloadfolderdialog.h"
 #include "gui/guitest.h"
@@ -16,6 +18,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -143,6 +146,42 @@ struct Fixture
     }
 };
 
+// Where the real FCC archives are; empty (and the test skipped) when they are not there.
+QString realDailyDir()
+{
+    const QString shared = vandrel::test::sharedDir();
+    return shared.isEmpty() ? QString() : shared + u"fcc/daily-amateur-2025-09/"_s;
+}
+
+// The EN.dat lines the given daily archives hold together, each extracted on its own.
+qint64 enLinesOf(const QStringList& archives)
+{
+    QTemporaryDir scratch;
+    qint64 lines = 0;
+    for (const QString& archive : archives) {
+        const QString sub = scratch.filePath(QFileInfo(archive).completeBaseName());
+        QDir().mkpath(sub);
+        vandrel::unzipfile(sub, archive, false);
+        lines += vandrel::test::readAll(sub + u"/EN.dat"_s).count('\n');
+    }
+    return lines;
+}
+
+// The files below dir with their bytes and times, to see that nothing changed them.
+QStringList filesWithStamps(const QString& dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        out << info.fileName() + u' ' + QString::number(info.size()) + u' ' +
+                   info.lastModified().toString(Qt::ISODateWithMs) + u' ' +
+                   QString::number(qHash(vandrel::test::readAll(info.filePath())));
+    }
+    out.sort();
+    return out;
+}
+
 const QRegularExpression
     Done(uR"(^Processed  (\d+) records, out of (\d+) total, in about \d+\.\d\d seconds\.$)"_s);
 
@@ -160,6 +199,14 @@ private Q_SLOTS:
     void skipDownloadImports_data();
     void skipDownloadImports();
     void missingFilesKeepWindowOpen();
+    void skipDownloadImportsArchives_data();
+    void skipDownloadImportsArchives();
+    void nothingFoundNamesWhatWasLookedFor_data();
+    void nothingFoundNamesWhatWasLookedFor();
+    void importFromFiles_data();
+    void importFromFiles();
+    void importFromFilesRefuses_data();
+    void importFromFilesRefuses();
     void stateChoices_data();
     void stateChoices();
     void stateAreaLimitsImport();
@@ -311,11 +358,248 @@ void TestLicenceUpdateDialog::missingFilesKeepWindowOpen()
     whenModal(u"pathfrm"_s, pressOk);
     f.clickDownloadAndWait();
     QCOMPARE(f.prompter.messages,
-             QStringList{
-                 u"No import files found. Make sure the Skip Download option is NOT checked."_s});
+             QStringList{u"No import files found in "_s + f.dir(Service::Ham) +
+                         u". Looked for the HAM archive l_amat.zip, or EN.dat and HD.dat. Make "
+                         u"sure the Skip Download option is NOT checked, or use Import from "
+                         u"files... to take archives from another folder."_s});
     QVERIFY(f.form.isVisible());
     QCOMPARE(f.rows(u"HEN"_s), 1);
     QVERIFY(!f.form.busyfrm->isVisible());
+}
+
+void TestLicenceUpdateDialog::skipDownloadImportsArchives_data()
+{
+    QTest::addColumn<Service>("service");
+    QTest::addColumn<int>("kind");             // dlbox item: 0 Weekly, 1 Full
+    QTest::addColumn<QStringList>("archives"); // name in the service folder = source
+    QTest::addColumn<bool>("deleteAfter");
+    const QString real = realDailyDir();
+    QStringList fccNames, someDays;
+    for (const QString& day : vandrel::test::kDays)
+        fccNames << u"l_am_"_s + day + u".zip="_s + real + u"l_am_"_s + day + u".zip"_s;
+    someDays << u"tue_fcc.zip="_s + real + u"l_am_tue.zip"_s
+             << u"l_am_thu.zip="_s + real + u"l_am_thu.zip"_s;
+    QTest::newRow("six real daily archives, deleted after")
+        << Service::Ham << 0 << fccNames << true;
+    QTest::newRow("two days, one under the download's name")
+        << Service::Ham << 0 << someDays << false;
+    QTest::newRow("complete HAM archive")
+        << Service::Ham << 1 << QStringList{u"l_amat.zip=anonymised"_s} << false;
+    QTest::newRow("complete GMRS archive")
+        << Service::Gmrs << 1 << QStringList{u"l_gmrs.zip=anonymised"_s} << true;
+}
+
+void TestLicenceUpdateDialog::skipDownloadImportsArchives()
+{
+    QFETCH(Service, service);
+    QFETCH(int, kind);
+    QFETCH(QStringList, archives);
+    QFETCH(bool, deleteAfter);
+    if (realDailyDir().isEmpty())
+        QSKIP("The real FCC files (shared/fcc) are not here; set VANDREL_SHARED_DIR.");
+    Fixture f;
+    const QString table = service == Service::Gmrs ? u"GEN"_s : u"HEN"_s;
+    f.dm.licenceDb.exec(u"INSERT INTO "_s + table + u" (callsign) VALUES ('OLD')"_s);
+    const QString dir = f.dir(service);
+    qint64 expected = 0;
+    QStringList sources;
+    for (const QString& entry : archives) {
+        const QString name = entry.section(u'=', 0, 0);
+        const QString source = entry.section(u'=', 1);
+        if (source == u"anonymised") {
+            // A complete archive made of the anonymised real records of that service.
+            const QString sample =
+                vandrel::test::sharedDir() + u"fcc/anonymised-sample/"_s + name.chopped(4) + u'/';
+            const QByteArray en = vandrel::test::readAll(sample + u"EN.dat"_s);
+            QVERIFY(vandrel::test::makeDayArchive(dir + name, en,
+                                                  vandrel::test::readAll(sample + u"HD.dat"_s)));
+            expected += en.count('\n');
+        } else {
+            QVERIFY(QFile::copy(source, dir + name));
+            sources << source;
+        }
+    }
+    expected += enLinesOf(sources);
+    // Files of an earlier run must not pass for these archives' records.
+    f.writeFiles(service, {"TX", "TX", "TX", "TX", "TX", "TX", "TX"});
+    QVERIFY(expected > 0);
+
+    f.form.show();
+    f.choose("servbox", service == Service::Gmrs ? 0 : 1);
+    f.choose("areagrp", 0);
+    f.choose("dlbox", kind);
+    f.setChecked("skip", true);
+    f.setChecked("del", deleteAfter);
+    whenModal(u"pathfrm"_s, pressOk);
+    f.clickDownloadAndWait();
+
+    QCOMPARE(f.prompter.errors, QStringList());
+    QCOMPARE(f.prompter.messages.size(), 1);
+    const QRegularExpressionMatch m = Done.match(f.prompter.messages.first());
+    QVERIFY2(m.hasMatch(), qPrintable(f.prompter.messages.first()));
+    QCOMPARE(m.captured(1).toLongLong(), expected);
+    // Daily archives add to the licences, a complete one replaces them.
+    QCOMPARE(f.rows(table), expected + (kind == 0 ? 1 : 0));
+    const QString first = archives.first().section(u'=', 0, 0);
+    QCOMPARE(QFile::exists(dir + first), !deleteAfter);
+    QVERIFY(!f.form.isVisible());
+}
+
+void TestLicenceUpdateDialog::nothingFoundNamesWhatWasLookedFor_data()
+{
+    QTest::addColumn<Service>("service");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("present"); // an archive in the folder of the other kind
+    QTest::addColumn<QString>("said");
+    QTest::newRow("HAM weekly, empty folder")
+        << Service::Ham << 0 << QString()
+        << u"Looked for the HAM archive l_am_mon.zip to l_am_sat.zip (or mon_fcc.zip to "
+           u"sat_fcc.zip), or EN.dat and HD.dat. Make sure"_s;
+    QTest::newRow("GMRS full, daily archives there")
+        << Service::Gmrs << 1 << u"l_gm_wed.zip"_s
+        << u"Looked for the GMRS archive l_gmrs.zip, or EN.dat and HD.dat. The folder holds "
+           u"daily archives: choose Weekly to add them."_s;
+    QTest::newRow("HAM weekly, complete archive there")
+        << Service::Ham << 0 << u"l_amat.zip"_s
+        << u"The folder holds the complete archive: choose Full to import it."_s;
+}
+
+void TestLicenceUpdateDialog::nothingFoundNamesWhatWasLookedFor()
+{
+    QFETCH(Service, service);
+    QFETCH(int, kind);
+    QFETCH(QString, present);
+    QFETCH(QString, said);
+    Fixture f;
+    const QString table = service == Service::Gmrs ? u"GEN"_s : u"HEN"_s;
+    f.dm.licenceDb.exec(u"INSERT INTO "_s + table + u" (callsign) VALUES ('KEEP')"_s);
+    if (!present.isEmpty())
+        QVERIFY(vandrel::test::makeDayArchive(f.dir(service) + present, "EN|1\r\n", "HD|1\r\n"));
+    f.form.show();
+    f.choose("servbox", service == Service::Gmrs ? 0 : 1);
+    f.choose("areagrp", 0);
+    f.choose("dlbox", kind);
+    f.setChecked("skip", true);
+    whenModal(u"pathfrm"_s, pressOk);
+    f.clickDownloadAndWait();
+    QCOMPARE(f.prompter.messages.size(), 1);
+    const QString message = f.prompter.messages.first();
+    QVERIFY2(message.startsWith(u"No import files found in "_s + f.dir(service) + u". "_s),
+             qPrintable(message));
+    QVERIFY2(message.contains(said), qPrintable(message));
+    QCOMPARE(f.rows(table), 1);
+    QVERIFY(f.form.isVisible());
+    if (!present.isEmpty())
+        QVERIFY(QFile::exists(f.dir(service) + present));
+}
+
+void TestLicenceUpdateDialog::importFromFiles_data()
+{
+    QTest::addColumn<bool>("copied"); // else straight from the read-only shared folder
+    QTest::addColumn<bool>("deleteAfter");
+    QTest::newRow("read-only folder") << false << false;
+    QTest::newRow("writable folder, Delete files after import on") << true << true;
+}
+
+void TestLicenceUpdateDialog::importFromFiles()
+{
+    QFETCH(bool, copied);
+    QFETCH(bool, deleteAfter);
+    const QString real = realDailyDir();
+    if (real.isEmpty())
+        QSKIP("The real FCC files (shared/fcc) are not here; set VANDREL_SHARED_DIR.");
+    Fixture f;
+    f.dm.licenceDb.exec(u"INSERT INTO HEN (callsign) VALUES ('KEEP')"_s);
+    QTemporaryDir stick;
+    QString folder = real;
+    if (copied) {
+        for (const QString& name : QDir(real).entryList({u"*.zip"_s}))
+            QVERIFY(QFile::copy(real + name, stick.filePath(name)));
+        folder = stick.path() + u'/';
+    }
+    // The whole week as the FCC publishes it, Sunday too, in no particular order.
+    QStringList chosen;
+    for (const QString& day :
+         {u"sun"_s, u"sat"_s, u"wed"_s, u"mon"_s, u"fri"_s, u"tue"_s, u"thu"_s})
+        chosen << folder + u"l_am_"_s + day + u".zip"_s;
+    QStringList week;
+    for (const QString& day : vandrel::test::kDays)
+        week << folder + u"l_am_"_s + day + u".zip"_s;
+    const qint64 expected = enLinesOf(week);
+    const QStringList before = filesWithStamps(folder);
+    f.writeFiles(Service::Ham, {"TX"}); // the service folder's own files stay as they are
+    const QStringList serviceBefore = filesWithStamps(f.dir(Service::Ham));
+    f.form.chooseArchiveFiles = [&chosen] {
+        return chosen;
+    };
+
+    // The window shows GMRS and Full; the files say HAM and Weekly.
+    f.form.show();
+    f.choose("areagrp", 0);
+    f.setChecked("del", deleteAfter);
+    auto* filesbtn = child<QPushButton>(&f.form, "filesbtn");
+    QCOMPARE(filesbtn->text(), u"Import from files..."_s);
+    filesbtn->setFocus();
+    QTest::keyClick(filesbtn, Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form.updateRunning(), 60000);
+
+    QCOMPARE(f.prompter.errors, QStringList());
+    QCOMPARE(f.prompter.messages.size(), 1);
+    const QRegularExpressionMatch m = Done.match(f.prompter.messages.first());
+    QVERIFY2(m.hasMatch(), qPrintable(f.prompter.messages.first()));
+    QCOMPARE(m.captured(1).toLongLong(), expected);
+    QCOMPARE(f.rows(u"HEN"_s), expected + 1);
+    QCOMPARE(f.rows(u"GEN"_s), 0);
+    QCOMPARE(f.form.service(), Service::Ham);
+    QCOMPARE(f.form.updateKind(), RunState::UpdateKind::Weekly);
+    // The archives are as they were, and nothing of the extraction is left anywhere.
+    QCOMPARE(filesWithStamps(folder), before);
+    QCOMPARE(filesWithStamps(f.dir(Service::Ham)), serviceBefore);
+    QCOMPARE(QDir(f.dir(Service::Ham)).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QVERIFY(!f.form.isVisible());
+}
+
+void TestLicenceUpdateDialog::importFromFilesRefuses_data()
+{
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("not an archive of the FCC")
+        << QStringList{u"l_am_mon.zip"_s, u"QZexport.zip"_s}
+        << u"QZexport.zip is not an FCC licence archive. Choose l_amat.zip or l_gmrs.zip, or "
+           u"the daily archives l_am_mon.zip to l_am_sat.zip (or mon_fcc.zip to sat_fcc.zip) or "
+           u"l_gm_mon.zip to l_gm_sat.zip."_s;
+    QTest::newRow("two services")
+        << QStringList{u"l_am_mon.zip"_s, u"l_gm_tue.zip"_s}
+        << u"The chosen files hold both GMRS and HAM licences. Choose the archives of one "
+           u"service."_s;
+    QTest::newRow("complete and daily")
+        << QStringList{u"l_amat.zip"_s, u"tue_fcc.zip"_s}
+        << u"Choose either the complete archive or daily archives, not both: the complete one "
+           u"replaces the licences, the daily ones add to them."_s;
+}
+
+void TestLicenceUpdateDialog::importFromFilesRefuses()
+{
+    QFETCH(QStringList, chosen);
+    QFETCH(QString, said);
+    Fixture f;
+    f.dm.licenceDb.exec(u"INSERT INTO HEN (callsign) VALUES ('KEEP')"_s);
+    QTemporaryDir stick;
+    QStringList paths;
+    for (const QString& name : chosen) {
+        QVERIFY(vandrel::test::makeDayArchive(stick.filePath(name), "EN|1\r\n", "HD|1\r\n"));
+        paths << stick.filePath(name);
+    }
+    f.form.chooseArchiveFiles = [&paths] {
+        return paths;
+    };
+    f.form.show();
+    QTest::mouseClick(child<QPushButton>(&f.form, "filesbtn"), Qt::LeftButton);
+    QCOMPARE(f.prompter.messages, QStringList{said});
+    QVERIFY(!f.form.updateRunning());
+    QCOMPARE(f.rows(u"HEN"_s), 1);
+    QVERIFY(f.form.isVisible());
 }
 
 void TestLicenceUpdateDialog::stateChoices_data()

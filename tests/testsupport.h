@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <linux/capability.h>
 
 namespace vandrel::test {
@@ -36,7 +37,12 @@ private:
 class ScriptedPrompter final : public Prompter
 {
 public:
-    void message(const QString& text) override { messages << text; }
+    void message(const QString& text) override
+    {
+        messages << text;
+        if (whileShown)
+            whileShown();
+    }
     int warning(const QString& text) override
     {
         warnings << text;
@@ -52,6 +58,8 @@ public:
 
     QStringList messages, warnings, errors, deletions;
     QList<int> answers;
+    // Run while a message is shown: a real box may hand the keyboard to another window.
+    std::function<void()> whileShown;
 };
 
 // While it lives, file permissions apply to this thread as they do to any user, even when the

@@ -35,6 +35,11 @@ bool isAscii(const QByteArray& bytes)
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+QString statusText(const QString& stored)
+{
+    return stored == QLatin1String("A") ? QStringLiteral("Active") : QStringLiteral("Expired");
+}
+
 bool isWildcard(char c)
 {
     return c == '*' || c == '?' || c == '[';
@@ -72,8 +77,7 @@ LicenceDetails LicenceDetails::of(const data::LicenceTable& table, Service servi
     LicenceDetails d;
     d.callsign = table.value(f::callsign);
     d.name = propercase(table.value(f::name));
-    d.status = table.value(f::status) == QLatin1String("A") ? QStringLiteral("Active")
-                                                            : QStringLiteral("Expired");
+    d.status = statusText(table.value(f::status));
     d.phone = table.value(f::phone);
     d.expires = table.value(f::expires);
     d.type = table.value(f::code);
@@ -109,13 +113,13 @@ NameMatches::Row NameMatches::row(int index) const
     // forgotten now and then so that scrolling through a whole table stays small.
     if (m_rows.size() >= 4096)
         m_rows.clear();
-    data::Statement st(*m_conn, QStringLiteral("SELECT name, frn, callsign, licenseid FROM ") +
-                                    data::quotedName(tableName(m_service)) +
-                                    QStringLiteral(" WHERE rowid = ?1"));
+    data::Statement st(
+        *m_conn, QStringLiteral("SELECT name, frn, callsign, licenseid, city, status FROM ") +
+                     data::quotedName(tableName(m_service)) + QStringLiteral(" WHERE rowid = ?1"));
     st.bind(1, static_cast<qint64>(m_rowids[static_cast<std::size_t>(index)]));
     Row r;
     if (st.step())
-        r = {st.text(0), st.text(1), st.text(2), st.text(3)};
+        r = {st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), statusText(st.text(5))};
     return m_rows.emplace(index, r).first->second;
 }
 
@@ -365,33 +369,37 @@ LicenceSearch::Outcome LicenceSearch::search(Service mode, const QString& typed,
         return out;
     }
     const QString text = uppercase(typed);
-    const NameMatches matches = findNames(mode, text);
+    if (searchIn(mode, text, pick, out))
+        return out;
+    if (mode == Service::Gmrs && searchIn(Service::Ham, text, pick, out))
+        return out;
+    out.message = QStringLiteral("Callsign ") + typed + QStringLiteral(" NOT found.");
+    return out;
+}
+
+bool LicenceSearch::searchIn(Service service, const QString& text, const Picker& pick, Outcome& out)
+{
+    data::LicenceTable& licences = table(service);
+    const NameMatches matches = findNames(service, text);
     const int m = matches.count();
     if (m == 0) {
-        if (mode == Service::Gmrs && m_dm.gmrsLicences.locateCallsign(text)) {
-            out.found = true;
-            out.details = LicenceDetails::of(m_dm.gmrsLicences, Service::Gmrs);
-        } else if (m_dm.hamLicences.locateCallsign(text)) {
-            out.found = true;
-            out.details = LicenceDetails::of(m_dm.hamLicences, Service::Ham);
-        } else {
-            out.message = QStringLiteral("Callsign ") + typed + QStringLiteral(" NOT found.");
+        if (!licences.locateCallsign(text))
+            return false;
+    } else {
+        int index = m - 1;
+        if (m >= 2 && pick) {
+            const int picked = pick(matches);
+            if (picked >= 0 && picked < m)
+                index = picked;
         }
-        return out;
+        // The licence shown is the one the call sign look-up finds, which prefers an active
+        // licence when the call sign has several.
+        licences.locateCallsign(matches.row(index).callsign);
     }
-    int index = m - 1;
-    if (m >= 2 && pick) {
-        const int picked = pick(matches);
-        if (picked >= 0 && picked < m)
-            index = picked;
-    }
-    // The licence shown is the one the call sign look-up finds in the mode's table, which
-    // prefers an active licence when the call sign has several.
-    data::LicenceTable& licences = table(mode);
-    licences.locateCallsign(matches.row(index).callsign);
     out.found = true;
-    out.details = LicenceDetails::of(licences, mode);
-    return out;
+    out.service = service;
+    out.details = LicenceDetails::of(licences, service);
+    return true;
 }
 
 } // namespace vandrel::licence

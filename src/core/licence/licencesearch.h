@@ -53,6 +53,8 @@ public:
         QString frn;
         QString callsign;
         QString licenseid;
+        QString city;   // as stored
+        QString status; // as the details say it
     };
 
     NameMatches(data::Connection& conn, Service service, std::vector<std::int64_t> rowids);
@@ -106,22 +108,26 @@ public:
     struct Outcome
     {
         bool found = false;
-        LicenceDetails details; // when found
-        QString message;        // when not: "Callsign X NOT found."
+        Service service = Service::Ham; // the table the licence shown is from
+        LicenceDetails details;         // when found
+        QString message;                // when not: "Callsign X NOT found."
     };
     // Chooses one of two or more name matches: returns the index picked, or -1 when none was
     // picked (the last match is taken then).
     using Picker = std::function<int(const NameMatches&)>;
 
     // One search with the typed text in the given service mode: the name matches first; with
-    // none, the text as a call sign (a GMRS search falls back to the amateur table, an amateur
-    // search never looks at the GMRS table). Throws DbError.
+    // none, the text as a call sign. A GMRS search that finds neither goes on to the amateur
+    // table the same way (many GMRS operators are hams); an amateur search never looks at the
+    // GMRS table. Throws DbError.
     Outcome search(Service mode, const QString& typed, const Picker& pick);
 
 private:
     class NameCache;
     data::LicenceTable& table(Service service);
     NameCache& cache(Service service);
+    // The search in one table; false when neither a name nor the call sign is there.
+    bool searchIn(Service service, const QString& text, const Picker& pick, Outcome& out);
 
     data::DataModule& m_dm;
     std::unique_ptr<NameCache> m_gen;

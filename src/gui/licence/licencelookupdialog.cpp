@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace vandrel::gui {
@@ -62,6 +63,11 @@ QLabel* makeValue(const char* name, QWidget* parent)
     label->setObjectName(QLatin1String(name));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return label;
+}
+
+QString useOf(licence::Service service)
+{
+    return service == licence::Service::Gmrs ? kServiceGmrs : kServiceHam;
 }
 
 } // namespace
@@ -188,6 +194,7 @@ void LicenceLookupDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         guarded(m_ctx.prompter, [this] { searchlicense(); });
+        keepKeyboard();
         event->accept();
         return;
     }
@@ -228,19 +235,35 @@ void LicenceLookupDialog::searchlicense()
         run.service = m_ctx.windows.choosefrm->ask();
 
     const licence::Service mode = run.service.value_or(licence::Service::Ham);
-    const QString use = mode == licence::Service::Gmrs ? kServiceGmrs : kServiceHam;
     const licence::LicenceSearch::Outcome out =
-        m_search.search(mode, calltxt->text(), [this, &use](const licence::NameMatches& m) {
-            return m_resfrm ? m_resfrm->pick(m, use) : -1;
+        m_search.search(mode, calltxt->text(), [this](const licence::NameMatches& m) {
+            return m_resfrm ? m_resfrm->pick(m, useOf(m.service())) : -1;
         });
     if (out.found) {
         showlicense(out.details);
+        // A GMRS search can end in the amateur data: the search type says which licence this
+        // is, while the program's service mode stays as it was.
+        const QSignalBlocker quiet(srvgroup);
+        srvgroup->button(out.service == licence::Service::Gmrs ? 0 : 1)->setChecked(true);
+        // The next text typed replaces this one.
+        calltxt->selectAll();
+        calltxt->setFocus();
         return;
     }
     calltxt->clear();
     clearDetails();
-    calltxt->setFocus();
     m_ctx.prompter.message(out.message);
+    keepKeyboard();
+}
+
+void LicenceLookupDialog::keepKeyboard()
+{
+    // A message shown over another window (the search may have been started from the main
+    // window) hands the keyboard back there when it closes; the operator types on here.
+    if (!isVisible())
+        return;
+    activateWindow();
+    calltxt->setFocus();
 }
 
 void LicenceLookupDialog::showlicense(const licence::LicenceDetails& d)
@@ -271,7 +294,8 @@ void LicenceLookupDialog::srvboxSelectionChanged()
 
 void LicenceLookupDialog::searchLicences()
 {
-    searchlicense();
+    guarded(m_ctx.prompter, [this] { searchlicense(); });
+    keepKeyboard();
 }
 
 void LicenceLookupDialog::closeWindow()

@@ -54,6 +54,8 @@ protected:
 
 private:
     void clearDetails();
+    // Gives the keyboard back to the search box after a message.
+    void keepKeyboard();
 
     Context& m_ctx;
     data::DataModule& m_dm;

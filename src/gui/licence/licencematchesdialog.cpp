@@ -38,7 +38,7 @@ public:
     }
     int columnCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : 5;
+        return parent.isValid() ? 0 : static_cast<int>(std::size(kTitles));
     }
 
     QVariant data(const QModelIndex& index, int role) const override
@@ -55,36 +55,50 @@ public:
             return row.frn;
         case 2:
             return row.callsign;
-        default:
+        case 4:
             return row.licenseid;
+        case 5:
+            return row.city;
+        default:
+            return row.status;
         }
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        static const char* const titles[] = {"Name", "FRN", "CallSign", "Use", "license#"};
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 5)
-            return QLatin1String(titles[section]);
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < columnCount())
+            return QLatin1String(kTitles[static_cast<std::size_t>(section)]);
         return QAbstractTableModel::headerData(section, orientation, role);
     }
 
 private:
+    // City and status tell apart licensees of one name.
+    static constexpr const char* kTitles[] = {"Name",     "FRN",  "CallSign", "Use",
+                                              "license#", "City", "Status"};
     const licence::NameMatches* m_matches = nullptr;
     QString m_use;
 };
 
 namespace {
 
-// Moving through the rows with the keys picks the row reached, as a click does.
+// Moving through the rows with the keys picks the row reached, as a click does; Enter takes
+// it and closes the list.
 class ResultGrid : public QTableView
 {
 public:
     using QTableView::QTableView;
     std::function<void(const QModelIndex&)> keyed;
+    std::function<void()> entered;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && entered) {
+            entered();
+            event->accept();
+            return;
+        }
         const QModelIndex before = currentIndex();
         QTableView::keyPressEvent(event);
         if (keyed && currentIndex().isValid() && currentIndex() != before)
@@ -122,11 +136,15 @@ LicenceMatchesDialog::LicenceMatchesDialog(QWidget* parent)
     // Fixed widths: measuring the contents would read every row of a long list.
     rgrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     rgrid->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {260, 100, 90, 60, 90};
-    for (int i = 0; i < 5; ++i)
+    const int widths[] = {220, 90, 80, 50, 80, 110, 60};
+    for (int i = 0; i < static_cast<int>(std::size(widths)); ++i)
         rgrid->setColumnWidth(i, widths[i]);
-    static_cast<ResultGrid*>(rgrid)->keyed = [this](const QModelIndex& index) {
+    auto* grid = static_cast<ResultGrid*>(rgrid);
+    grid->keyed = [this](const QModelIndex& index) {
         pickMatch(index);
+    };
+    grid->entered = [this] {
+        takeCurrent();
     };
 
     Label1->setWordWrap(true);
@@ -145,6 +163,7 @@ LicenceMatchesDialog::LicenceMatchesDialog(QWidget* parent)
     setTabOrder(rgrid, closebtn);
 
     connect(rgrid, &QTableView::clicked, this, &LicenceMatchesDialog::pickMatch);
+    connect(rgrid, &QTableView::doubleClicked, this, &LicenceMatchesDialog::takeCurrent);
     connect(closebtn, &QPushButton::clicked, this, &LicenceMatchesDialog::closeWindow);
 }
 
@@ -168,13 +187,32 @@ void LicenceMatchesDialog::prepareForShow()
     m_model->setMatches(m_matches, m_use);
     recnum->setText(inttotext(m_matches ? m_matches->count() : 0) + QStringLiteral(" records"));
     rgrid->scrollToTop();
-    closebtn->setFocus();
+    // The arrow keys move through the list at once; no row is current until one is chosen.
+    rgrid->setCurrentIndex({});
+    rgrid->setFocus();
 }
 
 void LicenceMatchesDialog::pickMatch(const QModelIndex& index)
 {
     if (index.isValid())
         m_picked = index.row();
+}
+
+void LicenceMatchesDialog::takeCurrent()
+{
+    pickMatch(rgrid->currentIndex());
+    accept();
+}
+
+void LicenceMatchesDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Enter on the Close button, or anywhere else, takes the row chosen as Close does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        takeCurrent();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void LicenceMatchesDialog::closeWindow()

@@ -34,9 +34,14 @@ public:
     void prepareForShow();
     // Makes the match in that grid row the one picked.
     void pickMatch(const QModelIndex& index);
+    // Takes the current row (when there is one) and closes the window.
+    void takeCurrent();
     void closeWindow();
 
     int picked() const { return m_picked; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     MatchModel* m_model;

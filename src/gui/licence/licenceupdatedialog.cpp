@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -387,6 +388,14 @@ void LicenceUpdateDialog::showImportOutcome(const licence::ImportOutcome& outcom
     busyfrm->end();
     setRunning(false);
     showRecordCount();
+    // The message is said over this window, and the keyboard comes back here after it: the
+    // busy window that had it is gone, and a message box hands the keyboard to whatever window
+    // it was shown over.
+    activateWindow();
+    const auto back = qScopeGuard([this] {
+        if (isVisible())
+            activateWindow();
+    });
     switch (outcome.status) {
     case Status::NoFiles:
         if (m_plan.ownArchives) {

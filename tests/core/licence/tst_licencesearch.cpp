@@ -95,6 +95,8 @@ void TestLicenceSearch::searchOrder_data()
         << gmrs << u"wrab123"_qs << u"WRAB123"_qs << u"GMRS"_qs << QString();
     QTest::newRow("gmrs falls back to amateur")
         << gmrs << u"KB1XYZ"_qs << u"KB1XYZ"_qs << u"HAM"_qs << QString();
+    QTest::newRow("gmrs name falls back to amateur")
+        << gmrs << u"doe, jo"_qs << u"KB1XYZ"_qs << u"HAM"_qs << QString();
     QTest::newRow("amateur never looks at gmrs")
         << ham << u"WRAA001"_qs << QString() << QString() << u"Callsign WRAA001 NOT found."_qs;
     QTest::newRow("lower-case call sign")
@@ -128,6 +130,8 @@ void TestLicenceSearch::searchOrder()
     QCOMPARE(out.found, !callsign.isEmpty());
     QCOMPARE(out.details.callsign, callsign);
     QCOMPARE(out.details.use, use);
+    if (out.found)
+        QCOMPARE(out.service, use == QLatin1String("GMRS") ? Service::Gmrs : Service::Ham);
     QCOMPARE(out.message, message);
 }
 
@@ -202,14 +206,15 @@ void TestLicenceSearch::severalMatchesArePicked()
         db.search.search(Service::Ham, u"brown"_qs, [&](const NameMatches& matches) {
             for (int i = 0; i < matches.count(); ++i) {
                 const NameMatches::Row r = matches.row(i);
-                rows << r.name + u'|' + r.frn + u'|' + r.callsign + u'|' + r.licenseid;
+                rows << r.name + u'|' + r.frn + u'|' + r.callsign + u'|' + r.licenseid + u'|' +
+                            r.city + u'|' + r.status;
             }
             return pick;
         });
     // Stored order: BROWN, BILL has the smallest row id.
-    QCOMPARE(rows, (QStringList{u"BROWN, BILL|0000000006|K1ABE|4000006"_qs,
-                                u"BROWN, BOB|0000000004|K1ABC|4000004"_qs,
-                                u"BROWN, BETTY|0000000005|K1ABD|4000005"_qs}));
+    QCOMPARE(rows, (QStringList{u"BROWN, BILL|0000000006|K1ABE|4000006||Expired"_qs,
+                                u"BROWN, BOB|0000000004|K1ABC|4000004||Expired"_qs,
+                                u"BROWN, BETTY|0000000005|K1ABD|4000005||Active"_qs}));
     QVERIFY(out.found);
     QCOMPARE(out.details.callsign, callsign);
     QCOMPARE(out.details.status, status);

@@ -153,6 +153,7 @@ private Q_SLOTS:
     void severalMatchesArePicked_data();
     void severalMatchesArePicked();
     void notFoundEmptiesTheWindow();
+    void keyboardStaysAfterAMessage();
     void serviceModeFollowsTheSearchType();
     void searchWithoutServiceModeAsks();
     void showTakesTheSessionsService();
@@ -178,6 +179,16 @@ void TestLicenceLookupDialog::fccSearchShowsTheSelectedCallsign()
                           u"HAM"_qs, u"0004511143"_qs, u"06/15/2020"_qs}));
     QCOMPARE(st.search().srvboxIndex(), 1);
     QVERIFY(st.prompter.messages.isEmpty());
+
+    // The call found stands selected in the search box: what the operator types next replaces
+    // it, and Enter searches that.
+    QVERIFY(QTest::qWaitForWindowExposed(&st.search()));
+    QTRY_COMPARE(QApplication::focusWidget(), st.search().calltxt);
+    QCOMPARE(st.search().calltxt->selectedText(), u"W1AW"_qs);
+    QTest::keyClicks(st.search().calltxt, u"kb1xyz"_qs);
+    QTest::keyClick(st.search().calltxt, Qt::Key_Return);
+    QCOMPARE(st.search().calltxt->text(), u"kb1xyz"_qs);
+    QCOMPARE(st.value("calllbl"), u"KB1XYZ"_qs);
 }
 
 void TestLicenceLookupDialog::emptyCellOnlyShowsTheWindow()
@@ -238,19 +249,25 @@ void TestLicenceLookupDialog::peopleSearchUsesTheSelectedCell()
 void TestLicenceLookupDialog::severalMatchesArePicked_data()
 {
     QTest::addColumn<int>("click"); // grid row clicked, -1 for none
+    QTest::addColumn<int>("downs"); // Down keys before Enter, -1 to close with the button
     QTest::addColumn<QString>("callsign");
-    QTest::newRow("second clicked") << 1 << u"K1ABD"_qs;
-    QTest::newRow("first clicked") << 0 << u"K1ABC"_qs;
-    QTest::newRow("nothing clicked") << -1 << u"K1ABE"_qs;
+    QTest::newRow("second clicked") << 1 << -1 << u"K1ABD"_qs;
+    QTest::newRow("first clicked") << 0 << -1 << u"K1ABC"_qs;
+    QTest::newRow("nothing clicked") << -1 << -1 << u"K1ABE"_qs;
+    QTest::newRow("Enter on the second row") << -1 << 2 << u"K1ABD"_qs;
+    QTest::newRow("clicked, then Enter") << 0 << 0 << u"K1ABC"_qs;
+    QTest::newRow("Enter with no row chosen") << -1 << 0 << u"K1ABE"_qs;
 }
 
 void TestLicenceLookupDialog::severalMatchesArePicked()
 {
     QFETCH(int, click);
+    QFETCH(int, downs);
     QFETCH(QString, callsign);
     Station st;
     st.setMode(false, true);
 
+    bool closed = false;
     QString count, title;
     QStringList listed;
     whenModal([&](QWidget* modal) {
@@ -268,15 +285,28 @@ void TestLicenceLookupDialog::severalMatchesArePicked()
             const QRect cell = grid->visualRect(model->index(click, 0));
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         }
-        child<QPushButton>(modal, "closebtn")->click();
+        if (downs < 0) {
+            child<QPushButton>(modal, "closebtn")->click();
+        } else {
+            // The list has the keyboard as it opens.
+            QWidget* keys = QApplication::focusWidget();
+            QCOMPARE(keys, grid);
+            for (int i = 0; i < downs; ++i)
+                QTest::keyClick(keys, Qt::Key_Down);
+            QTest::keyClick(keys, Qt::Key_Return);
+        }
+        closed = !modal->isVisible();
+        if (!closed)
+            child<QPushButton>(modal, "closebtn")->click();
     });
     st.search().searchFor(u"brown"_qs);
 
+    QVERIFY(closed);
     QCOMPARE(title, u"Multi Result"_qs);
     QCOMPARE(count, u"3 records"_qs);
-    QCOMPARE(listed, (QStringList{u"BROWN, BOB|0000000003|K1ABC|HAM|2000003"_qs,
-                                  u"BROWN, BETTY|0000000004|K1ABD|HAM|2000004"_qs,
-                                  u"BROWN, BILL|0000000005|K1ABE|HAM|2000005"_qs}));
+    QCOMPARE(listed, (QStringList{u"BROWN, BOB|0000000003|K1ABC|HAM|2000003||Expired"_qs,
+                                  u"BROWN, BETTY|0000000004|K1ABD|HAM|2000004||Active"_qs,
+                                  u"BROWN, BILL|0000000005|K1ABE|HAM|2000005||Expired"_qs}));
     QCOMPARE(st.value("calllbl"), callsign);
     QCOMPARE(st.search().calltxt->text(), u"brown"_qs);
 }
@@ -298,15 +328,53 @@ void TestLicenceLookupDialog::notFoundEmptiesTheWindow()
     QCOMPARE(st.search().focusWidget(), st.search().calltxt);
 }
 
+void TestLicenceLookupDialog::keyboardStaysAfterAMessage()
+{
+    Station st;
+    st.setMode(false, true);
+    MainWindow& w = st.main();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &w);
+    // As a real message box does when it closes, the keyboard goes to the main window over
+    // which the message was shown.
+    st.prompter.whileShown = [&w] {
+        w.activateWindow();
+    };
+    selectCell(w.chkgrid, u"K1ZZZ"_qs, 0);
+    w.fccbtn->click();
+    QCOMPARE(st.prompter.messages, QStringList{u"Callsign K1ZZZ NOT found."_qs});
+    QTRY_COMPARE(QApplication::activeWindow(), &st.search());
+    QCOMPARE(QApplication::focusWidget(), st.search().calltxt);
+
+    // The same after Enter in the window itself.
+    QTest::keyClicks(st.search().calltxt, u"nobody"_qs);
+    QTest::keyClick(st.search().calltxt, Qt::Key_Return);
+    QCOMPARE(st.prompter.messages.size(), 2);
+    QTRY_COMPARE(QApplication::activeWindow(), &st.search());
+    QCOMPARE(QApplication::focusWidget(), st.search().calltxt);
+}
+
 void TestLicenceLookupDialog::serviceModeFollowsTheSearchType()
 {
     Station st;
     st.setMode(true, false);
     LicenceLookupDialog& s = st.search();
-    // GMRS mode: the search selects GMRS and falls back to the amateur table.
-    s.searchFor(u"KB1XYZ"_qs);
+    // GMRS mode falls back to the amateur table, by call sign and by name; the search type
+    // then says HAM, as the licence shown is one, while the program stays in GMRS mode.
+    for (const QString& text : {u"KB1XYZ"_qs, u"doe, john"_qs}) {
+        s.searchFor(text);
+        QCOMPARE(st.value("calllbl"), u"KB1XYZ"_qs);
+        QCOMPARE(st.value("uselbl"), u"HAM"_qs);
+        QCOMPARE(s.srvboxIndex(), 1);
+        QVERIFY(st.run().service == licence::Service::Gmrs);
+    }
+    QVERIFY(st.prompter.messages.isEmpty());
+    // The next search selects the mode's own type again.
+    s.searchFor(u"smith, john"_qs);
     QCOMPARE(s.srvboxIndex(), 0);
-    QCOMPARE(st.value("uselbl"), u"HAM"_qs);
+    QCOMPARE(st.value("uselbl"), u"GMRS"_qs);
 
     // The operator's pick of HAM is the program's service mode from then on.
     s.srvgroup->button(1)->click();

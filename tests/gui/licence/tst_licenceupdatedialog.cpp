@@ -355,6 +355,12 @@ void TestLicenceUpdateDialog::missingFilesKeepWindowOpen()
     f.choose("servbox", 1);
     f.choose("areagrp", 0);
     f.setChecked("skip", true);
+    // A real message box hands the keyboard to the window it was shown over.
+    QWidget elsewhere;
+    elsewhere.show();
+    f.prompter.whileShown = [&elsewhere] {
+        elsewhere.activateWindow();
+    };
     whenModal(u"pathfrm"_s, pressOk);
     f.clickDownloadAndWait();
     QCOMPARE(f.prompter.messages,
@@ -363,6 +369,8 @@ void TestLicenceUpdateDialog::missingFilesKeepWindowOpen()
                          u"sure the Skip Download option is NOT checked, or use Import from "
                          u"files... to take archives from another folder."_s});
     QVERIFY(f.form.isVisible());
+    // The operator goes on in the licence window.
+    QTRY_COMPARE(QApplication::activeWindow(), &f.form);
     QCOMPARE(f.rows(u"HEN"_s), 1);
     QVERIFY(!f.form.busyfrm->isVisible());
 }

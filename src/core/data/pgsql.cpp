@@ -3,10 +3,13 @@
 #include "core/data/sqlite.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <algorithm>
+#include <cerrno>
 #include <libpq-fe.h>
 #include <optional>
+#include <poll.h>
 #include <vector>
 
 namespace vandrel::data {
@@ -39,6 +42,49 @@ QString libpqText(const char* message)
 QString connectionText(const PGconn* conn)
 {
     return conn ? libpqText(PQerrorMessage(conn)) : QStringLiteral("out of memory");
+}
+
+// How a connection made step by step ended, when it did not end by itself.
+enum class PolledEnd
+{
+    ByItself, // connected, or failed with libpq's reason
+    Stopped,
+    TimedOut
+};
+
+// Connects step by step, looking at the stop flag between waits of a tenth of a second at
+// most, so that a helper told to stop does not wait out a server that does not answer. libpq
+// applies connect_timeout only to a blocking connect: the same limit is kept here.
+PGconn* connectPolled(const char* const* keys, const char* const* values,
+                      const std::atomic<bool>& stop, PolledEnd* end)
+{
+    *end = PolledEnd::ByItself;
+    PGconn* conn = PQconnectStartParams(keys, values, 0);
+    if (!conn || PQstatus(conn) == CONNECTION_BAD)
+        return conn;
+    const QDeadlineTimer deadline(qint64(ConnectTimeoutSeconds) * 1000);
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        if (stop.load()) {
+            *end = PolledEnd::Stopped;
+            return conn;
+        }
+        if (deadline.hasExpired()) {
+            *end = PolledEnd::TimedOut;
+            return conn;
+        }
+        const int socket = PQsocket(conn);
+        if (socket < 0) {
+            state = PQconnectPoll(conn);
+            continue;
+        }
+        pollfd fd{socket, static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int wait = static_cast<int>(std::min<qint64>(100, deadline.remainingTime()));
+        const int ready = ::poll(&fd, 1, wait);
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            state = PQconnectPoll(conn);
+    }
+    return conn;
 }
 
 // The text form of a parameter, nothing for NULL.
@@ -257,7 +303,7 @@ bool PgConnection::isBroken() const
     return m_conn && PQstatus(m_conn) == CONNECTION_BAD;
 }
 
-void PgConnection::open(const SharedDbSettings& settings)
+void PgConnection::open(const SharedDbSettings& settings, const std::atomic<bool>* stop)
 {
     close();
     const ConnectionParameters params = connectionParameters(settings);
@@ -270,7 +316,9 @@ void PgConnection::open(const SharedDbSettings& settings)
     keys.push_back(nullptr);
     values.push_back(nullptr);
     // 0: a database name is only a name, never read as a connection string.
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    PolledEnd end = PolledEnd::ByItself;
+    PGconn* conn = stop ? connectPolled(keys.data(), values.data(), *stop, &end)
+                        : PQconnectdbParams(keys.data(), values.data(), 0);
 
     // libpq fills in its defaults (PGHOST, PGPORT, the local socket) for what the settings
     // leave empty; messages name what was really tried.
@@ -285,6 +333,12 @@ void PgConnection::open(const SharedDbSettings& settings)
     }
     m_server = serverName(tried);
 
+    if (end != PolledEnd::ByItself) {
+        PQfinish(conn);
+        throw DbError(QStringLiteral("Cannot connect to the shared database at ") + m_server +
+                      (end == PolledEnd::Stopped ? QStringLiteral(": stopped before it answered")
+                                                 : QStringLiteral(": timeout expired")));
+    }
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         QString text = QStringLiteral("Cannot connect to the shared database at ") + m_server +
                        QStringLiteral(": ") + connectionText(conn);

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <utility>
 
 struct pg_conn;
@@ -100,8 +101,10 @@ public:
     PgConnection& operator=(PgConnection&& other) noexcept;
 
     // Connects, waiting at most a few seconds for a server that does not answer. Throws
-    // DbError naming the server, with libpq's reason and, where one helps, what to do.
-    void open(const SharedDbSettings& settings);
+    // DbError naming the server, with libpq's reason and, where one helps, what to do. With a
+    // stop flag, setting it ends the wait within a tenth of a second (a helper thread that is
+    // told to stop), with DbError.
+    void open(const SharedDbSettings& settings, const std::atomic<bool>* stop = nullptr);
     void close();
     bool isOpen() const { return m_conn != nullptr; }
     // The connection was open and is lost: the server went, or the network between. A

@@ -200,8 +200,12 @@ void SharedLink::close()
 
 void SharedLink::joinReconnector()
 {
-    if (m_reconnector.joinable())
-        m_reconnector.join();
+    if (!m_reconnector.joinable())
+        return;
+    // A helper that is still connecting gives up at once: closing never waits for a server.
+    m_stopReconnecting = true;
+    m_reconnector.join();
+    m_stopReconnecting = false;
 }
 
 int SharedLink::waiting()
@@ -281,8 +285,8 @@ void SharedLink::tryReconnect()
         auto rows = std::make_shared<PgConnection>();
         auto listener = std::make_shared<PgConnection>();
         try {
-            rows->open(settings);
-            listener->open(settings);
+            rows->open(settings, &m_stopReconnecting);
+            listener->open(settings, &m_stopReconnecting);
             listener->listen(sharedChangesChannel);
         } catch (const std::exception&) {
             rows.reset();

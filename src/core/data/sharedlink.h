@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -99,6 +100,8 @@ private:
     QString m_offlineReason;
     ThreadInbox m_inbox; // the reconnector's hand-back; outlives it
     std::thread m_reconnector;
+    // Closing tells the reconnector to stop waiting for a server that does not answer.
+    std::atomic<bool> m_stopReconnecting{false};
 };
 
 // Row identifiers from here on are check-ins waiting in the outbox: they sort after every row

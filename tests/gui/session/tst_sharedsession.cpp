@@ -1,6 +1,7 @@
 // A net's life on a shared database, two programs on one private PostgreSQL server: only the
 // station that ran a net is offered to resume it, an end stored at one station ends it at the
-// other, and no station writes over an end time that is set.
+// other, and no station writes over an end time that is set. Quit never waits for a server
+// that does not answer.
 #include "core/app/runstate.h"
 #include "core/app/settings.h"
 #include "core/app/shareddb.h"
@@ -13,7 +14,11 @@
 #include "pgtestserver.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -66,6 +71,8 @@ class TestSharedSession : public QObject
 private Q_SLOTS:
     void initTestCase();
     void resumedOnlyWhereItRanAndEndedElsewhere();
+    // Last: it stands in for the server on its socket.
+    void quitWhileTheServerDoesNotAnswer();
 
 private:
     std::unique_ptr<test::PgTestServer> m_server;
@@ -147,6 +154,52 @@ void TestSharedSession::resumedOnlyWhereItRanAndEndedElsewhere()
     QCOMPARE(
         admin.scalar(u"SELECT string_agg(etime, ' ' ORDER BY rowid) FROM sessions"_s).toString(),
         u"20:07 20:20"_s);
+}
+
+void TestSharedSession::quitWhileTheServerDoesNotAnswer()
+{
+    QVERIFY(m_server->recreateDatabase(u"net"_s).isEmpty());
+    auto a = station(m_server->superuserSettings(u"net"_s));
+    QVERIFY(a->start());
+    MainWindow& w = a->mainWindow();
+    w.dataModule().sharedLink()->setRetryInterval(100);
+    data::DataModule& dm = w.dataModule();
+    dm.nets.append();
+    dm.nets.setValue(u"name"_s, u"Shared Net"_s);
+    dm.nets.setValue(u"Sced"_s, u"Fridays"_s);
+    dm.nets.setValue(u"purp"_s, u"Practice"_s);
+    dm.nets.setValue(u"servtyp"_s, u"HAM"_s);
+    dm.nets.post();
+    startNet(w);
+    QTRY_VERIFY(w.sessionRunning());
+
+    // The server goes, and something takes its socket that accepts and never answers, as a
+    // server that hangs would: the station's helper waits on it to connect again.
+    m_server->stop();
+    QTRY_VERIFY(w.sharedlbl->text().startsWith(u"OFFLINE"_s));
+    QLocalServer silent;
+    silent.setSocketOptions(QLocalServer::WorldAccessOption);
+    QVERIFY2(
+        silent.listen(m_server->socketDir() + u"/.s.PGSQL."_s + QString::number(m_server->port())),
+        qPrintable(silent.errorString()));
+    QList<QLocalSocket*> held;
+    QObject::connect(&silent, &QLocalServer::newConnection, &silent, [&] {
+        while (QLocalSocket* s = silent.nextPendingConnection())
+            held << s;
+    });
+    QTRY_VERIFY(!held.isEmpty());
+
+    // Quit: the end cannot be stored, and the operator may quit all the same; closing does
+    // not wait out the helper's connect timeout (5 s for each of its two connections).
+    QElapsedTimer closing;
+    closing.start();
+    QVERIFY(w.close());
+    a->drop();
+    QVERIFY2(closing.elapsed() < 2500, qPrintable(QString::number(closing.elapsed())));
+    QCOMPARE(a->prompter.warnings,
+             QStringList{u"The shared database cannot be reached, so the end of the running "
+                         "net cannot be stored now. Quit anyway? The next start offers to resume "
+                         "the net."_s});
 }
 
 QTEST_MAIN(TestSharedSession)

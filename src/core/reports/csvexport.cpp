@@ -65,24 +65,28 @@ QTime readTime(const QString& text)
     return {};
 }
 
-} // namespace
-
-QString sessionCheckinsCsv(const SessionRecord& session)
+QString checkinsHeader()
 {
-    QString csv =
-        csvRecord({QStringLiteral("Call Sign"), QStringLiteral("Name"), QStringLiteral("Location"),
-                   QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("Traffic"),
-                   QStringLiteral("Chk Only"), QStringLiteral("Net")});
+    return csvRecord({QStringLiteral("Call Sign"), QStringLiteral("Name"),
+                      QStringLiteral("Location"), QStringLiteral("Date"), QStringLiteral("Time"),
+                      QStringLiteral("Traffic"), QStringLiteral("Chk Only"),
+                      QStringLiteral("Net")});
+}
+
+void appendCheckins(QString& csv, const SessionRecord& session)
+{
+    const QString date = session.date.toString(kDate);
     for (const CheckinRecord& c : session.checkins) {
         csv += csvRecord(
-            {c.callsign, c.name, c.location, session.date.toString(kDate),
+            {c.callsign, c.name, c.location, date,
              c.arrived.isValid() ? c.arrived.toString(QStringLiteral("HH:mm:ss")) : QString(),
              yesNo(c.traffic), yesNo(c.checkOnly), session.net});
     }
-    return csv;
 }
 
-QString sessionsCsv(const QList<SessionRecord>& history, const StatisticsQuery& query)
+// The sessions of the query's nets and dates, oldest first.
+QList<const SessionRecord*> sessionsOf(const QList<SessionRecord>& history,
+                                       const StatisticsQuery& query)
 {
     QList<const SessionRecord*> taken;
     for (const SessionRecord& s : history) {
@@ -95,7 +99,29 @@ QString sessionsCsv(const QList<SessionRecord>& history, const StatisticsQuery& 
     std::sort(taken.begin(), taken.end(), [](const SessionRecord* a, const SessionRecord* b) {
         return std::tie(a->date, a->start, a->id) < std::tie(b->date, b->start, b->id);
     });
+    return taken;
+}
 
+} // namespace
+
+QString sessionCheckinsCsv(const SessionRecord& session)
+{
+    QString csv = checkinsHeader();
+    appendCheckins(csv, session);
+    return csv;
+}
+
+QString checkinsCsv(const QList<SessionRecord>& history, const StatisticsQuery& query)
+{
+    QString csv = checkinsHeader();
+    for (const SessionRecord* s : sessionsOf(history, query))
+        appendCheckins(csv, *s);
+    return csv;
+}
+
+QString sessionsCsv(const QList<SessionRecord>& history, const StatisticsQuery& query)
+{
+    const QList<const SessionRecord*> taken = sessionsOf(history, query);
     QString csv = csvRecord(
         {QStringLiteral("Session"), QStringLiteral("Date"), QStringLiteral("Net"),
          QStringLiteral("Net Control"), QStringLiteral("Start"), QStringLiteral("End"),

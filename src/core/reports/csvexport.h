@@ -15,6 +15,8 @@ namespace vandrel::reports {
 
 // The three CSV files a club asks for, each with a header row (RFC 4180, CRLF line ends).
 QString sessionCheckinsCsv(const SessionRecord& session);
+// The check-ins of every session the query takes, session by session, oldest first.
+QString checkinsCsv(const QList<SessionRecord>& history, const StatisticsQuery& query);
 // One line per session of the query's nets and dates, oldest first, with its counts.
 QString sessionsCsv(const QList<SessionRecord>& history, const StatisticsQuery& query);
 // Every person of the roster, by call sign.

@@ -1,9 +1,9 @@
 #include "core/reports/netstatistics.h"
 
 #include <QHash>
-#include <QMap>
 #include <QSet>
 #include <algorithm>
+#include <vector>
 
 namespace vandrel::reports {
 
@@ -21,16 +21,12 @@ bool sessionBefore(const SessionRecord* a, const SessionRecord* b)
 // A station's key: call signs are compared without regard to letter case.
 QString stationKey(const QString& callsign)
 {
-    return callsign.trimmed().toUpper();
+    // Stored call signs are upper case already: those are shared, not copied.
+    const bool asIs =
+        !callsign.isEmpty() && !callsign.front().isSpace() && !callsign.back().isSpace() &&
+        std::none_of(callsign.cbegin(), callsign.cend(), [](QChar c) { return c.isLower(); });
+    return asIs ? callsign : callsign.trimmed().toUpper();
 }
-
-struct StationTally
-{
-    StationAttendance row;
-    QDateTime latestArrival;
-    int lastIndex = -2; // index of the last session attended, in the taken list
-    int run = 0;
-};
 
 } // namespace
 
@@ -39,76 +35,90 @@ NetStatistics computeStatistics(const QList<SessionRecord>& history, const Stati
     QSet<QString> nets;
     for (const QString& net : query.nets)
         nets.insert(net);
-    const auto netChosen = [&](const SessionRecord& s) {
-        return nets.isEmpty() || nets.contains(s.net);
-    };
-
     QList<const SessionRecord*> ofNets;
     for (const SessionRecord& s : history) {
-        if (netChosen(s))
+        if (nets.isEmpty() || nets.contains(s.net))
             ofNets.append(&s);
     }
     std::sort(ofNets.begin(), ofNets.end(), sessionBefore);
 
-    // The day of each station's first check-in to the chosen nets, over all the history.
-    QHash<QString, QDate> firstEver;
-    for (const SessionRecord* s : ofNets) {
-        for (const CheckinRecord& c : s->checkins) {
+    // Each station gets a number once; everything after works on numbers. The day of each
+    // station's first check-in to the chosen nets is over all the history, not the range.
+    QHash<QString, int> ids;
+    std::vector<QDate> firstEver;
+    std::vector<std::vector<int>> stationsOf(ofNets.size()); // per check-in, in order
+    for (qsizetype i = 0; i < ofNets.size(); ++i) {
+        std::vector<int>& row = stationsOf[i];
+        row.reserve(ofNets[i]->checkins.size());
+        for (const CheckinRecord& c : ofNets[i]->checkins) {
             const QString key = stationKey(c.callsign);
-            if (!firstEver.contains(key))
-                firstEver.insert(key, s->date);
+            auto at = ids.find(key);
+            if (at == ids.end()) {
+                at = ids.insert(key, int(ids.size()));
+                firstEver.push_back(ofNets[i]->date);
+            }
+            row.push_back(*at);
         }
     }
 
     const auto inRange = [&](const QDate& d) {
         return (!query.from.isValid() || d >= query.from) && (!query.to.isValid() || d <= query.to);
     };
-    QList<const SessionRecord*> taken;
-    for (const SessionRecord* s : ofNets) {
-        if (inRange(s->date))
-            taken.append(s);
-    }
+
+    struct Tally
+    {
+        int sessions = 0;
+        QDate first;
+        QDate last;
+        int lastIndex = -2; // the last session attended, as an index of the sessions taken
+        int run = 0;
+        int longestRun = 0;
+        int lastMonth = -1; // the last month the station was counted in, new or returning
+        const CheckinRecord* latest = nullptr;
+    };
+    std::vector<Tally> tallies(firstEver.size());
 
     NetStatistics stats;
-    stats.sessions = int(taken.size());
-    QHash<QString, StationTally> tallies;
-    QMap<QDate, QPair<QSet<QString>, QSet<QString>>> months; // month: new, returning
     long long minutesSum = 0;
+    int index = -1; // of the session among those taken
+    for (qsizetype i = 0; i < ofNets.size(); ++i) {
+        const SessionRecord& s = *ofNets[i];
+        if (!inRange(s.date))
+            continue;
+        ++index;
+        const int monthKey = s.date.year() * 12 + s.date.month() - 1;
+        if (stats.perMonth.isEmpty() ||
+            stats.perMonth.last().month != QDate(s.date.year(), s.date.month(), 1))
+            stats.perMonth.append({QDate(s.date.year(), s.date.month(), 1), 0, 0});
+        MonthCounts& month = stats.perMonth.last();
 
-    for (int index = 0; index < stats.sessions; ++index) {
-        const SessionRecord& s = *taken[index];
-        QSet<QString> seenHere;
-        for (const CheckinRecord& c : s.checkins) {
+        int count = 0;
+        for (qsizetype k = 0; k < s.checkins.size(); ++k) {
+            const CheckinRecord& c = s.checkins[k];
+            Tally& t = tallies[stationsOf[i][k]];
             if (c.traffic)
                 ++stats.trafficHandled;
-            const QString key = stationKey(c.callsign);
-            StationTally& tally = tallies[key];
-            if (!tally.latestArrival.isValid() || c.arrived >= tally.latestArrival) {
-                tally.latestArrival = c.arrived;
-                tally.row.name = c.name;
-            }
-            if (seenHere.contains(key))
+            if (!t.latest || c.arrived >= t.latest->arrived)
+                t.latest = &c;
+            if (t.lastIndex == index)
                 continue; // a recheck: the station is counted once in a session
-            seenHere.insert(key);
-            if (tally.row.callsign.isEmpty()) {
-                tally.row.callsign = key;
-                tally.row.first = s.date;
+            ++count;
+            if (t.sessions == 0)
+                t.first = s.date;
+            ++t.sessions;
+            t.last = s.date;
+            t.run = t.lastIndex == index - 1 ? t.run + 1 : 1;
+            t.lastIndex = index;
+            t.longestRun = std::max(t.longestRun, t.run);
+            if (t.lastMonth != monthKey) {
+                t.lastMonth = monthKey;
+                const QDate first = firstEver[stationsOf[i][k]];
+                if (first.year() == s.date.year() && first.month() == s.date.month())
+                    ++month.newStations;
+                else
+                    ++month.returningStations;
             }
-            ++tally.row.sessions;
-            tally.row.last = s.date;
-            tally.run = tally.lastIndex == index - 1 ? tally.run + 1 : 1;
-            tally.lastIndex = index;
-            tally.row.longestRun = std::max(tally.row.longestRun, tally.run);
-
-            const QDate month(s.date.year(), s.date.month(), 1);
-            auto& [fresh, returning] = months[month];
-            const QDate first = firstEver.value(key);
-            if (first.year() == s.date.year() && first.month() == s.date.month())
-                fresh.insert(key);
-            else
-                returning.insert(key);
         }
-        const int count = int(seenHere.size());
         stats.checkins += count;
         stats.highestCheckins = index == 0 ? count : std::max(stats.highestCheckins, count);
         stats.lowestCheckins = index == 0 ? count : std::min(stats.lowestCheckins, count);
@@ -120,20 +130,22 @@ NetStatistics computeStatistics(const QList<SessionRecord>& history, const Stati
             ++stats.sessionsWithMinutes;
         }
     }
-
+    stats.sessions = index + 1;
     if (stats.sessions > 0)
         stats.averageCheckins = double(stats.checkins) / stats.sessions;
     if (stats.sessionsWithMinutes > 0)
         stats.averageMinutes = double(minutesSum) / stats.sessionsWithMinutes;
 
-    stats.uniqueStations = int(tallies.size());
-    stats.attendance.reserve(tallies.size());
-    for (auto it = tallies.begin(); it != tallies.end(); ++it) {
-        StationAttendance row = it->row;
-        row.share = double(row.sessions) / stats.sessions;
-        if (inRange(firstEver.value(it.key())))
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+        const Tally& t = tallies[*it];
+        if (t.sessions == 0)
+            continue; // heard only outside the range
+        ++stats.uniqueStations;
+        if (inRange(firstEver[*it]))
             ++stats.firstTimeStations;
-        stats.attendance.append(row);
+        stats.attendance.append({it.key(), t.latest->name, t.sessions,
+                                 double(t.sessions) / stats.sessions, t.first, t.last,
+                                 t.longestRun});
     }
     std::sort(stats.attendance.begin(), stats.attendance.end(),
               [](const StationAttendance& a, const StationAttendance& b) {
@@ -141,20 +153,6 @@ NetStatistics computeStatistics(const QList<SessionRecord>& history, const Stati
                       return a.sessions > b.sessions;
                   return a.callsign < b.callsign;
               });
-
-    for (auto it = months.cbegin(); it != months.cend(); ++it)
-        stats.perMonth.append({it.key(), int(it->first.size()), int(it->second.size())});
-    // A month with sessions but no check-ins still shows, with nothing in it.
-    for (const SessionRecord* s : taken) {
-        const QDate month(s->date.year(), s->date.month(), 1);
-        if (!months.contains(month)) {
-            months.insert(month, {});
-            const auto at =
-                std::lower_bound(stats.perMonth.begin(), stats.perMonth.end(), month,
-                                 [](const MonthCounts& m, const QDate& d) { return m.month < d; });
-            stats.perMonth.insert(at, {month, 0, 0});
-        }
-    }
     return stats;
 }
 

@@ -3,6 +3,10 @@
 #include "core/data/sqlite.h"
 
 #include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <sqlite3.h>
 
 namespace vandrel::reports {
 
@@ -10,12 +14,41 @@ namespace {
 
 constexpr int kMinutesPerDay = 24 * 60;
 
-// Session times are stored as the session workflow writes them ("19:05"); older rows and
-// hand edits may carry seconds or a twelve-hour form.
+// Digits of text from..from+width as a number, or -1.
+int digits(QStringView text, qsizetype from, qsizetype width)
+{
+    if (from + width > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = from; i < from + width; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// Session times are stored as the session workflow writes them ("19:05", "9:05"), read here by
+// hand: Qt's general parser costs tens of microseconds a value. Older rows and hand edits may
+// carry seconds or a twelve-hour form, which that parser then reads.
 QTime parseTime(const QString& text)
 {
     const QString t = text.trimmed();
-    for (const auto* format : {"H:mm", "H:mm:ss", "h:mm AP", "h:mm:ss AP"}) {
+    const qsizetype colon = t.indexOf(u':');
+    if ((colon == 1 || colon == 2) && (t.size() == colon + 3 || t.size() == colon + 6)) {
+        const int h = digits(t, 0, colon);
+        const int m = digits(t, colon + 1, 2);
+        const int sec = t.size() == colon + 6 && t[colon + 3] == u':' ? digits(t, colon + 4, 2)
+                        : t.size() == colon + 3                       ? 0
+                                                                      : -1;
+        if (h >= 0 && m >= 0 && sec >= 0) {
+            const QTime time(h, m, sec);
+            if (time.isValid())
+                return time;
+        }
+    }
+    for (const auto* format : {"h:mm AP", "h:mm:ss AP"}) {
         const QTime time = QTime::fromString(t, QLatin1String(format));
         if (time.isValid())
             return time;
@@ -23,14 +56,44 @@ QTime parseTime(const QString& text)
     return {};
 }
 
+// "MM/dd/yyyy", as sessions are dated.
 QDate parseDate(const QString& text)
 {
-    return QDate::fromString(text.trimmed(), QStringLiteral("MM/dd/yyyy"));
+    const QString t = text.trimmed();
+    if (t.size() != 10 || t[2] != u'/' || t[5] != u'/')
+        return {};
+    return {digits(t, 6, 4), digits(t, 0, 2), digits(t, 3, 2)};
+}
+
+// A check-in's stamp as the station's clock wrote it ("2026-01-06 19:05:30.250"), read from
+// its bytes and kept without a time zone: asking the system's zone for each of 200,000 stamps
+// costs more than reading them.
+QDateTime wallClock(const data::Statement& st, int column)
+{
+    const auto* p = sqlite3_column_text(st.handle(), column);
+    const int n = sqlite3_column_bytes(st.handle(), column);
+    const auto number = [&](int from, int width, bool& ok) {
+        int value = 0;
+        for (int i = from; i < from + width; ++i) {
+            ok = ok && i < n && p[i] >= '0' && p[i] <= '9';
+            value = ok ? value * 10 + (p[i] - '0') : 0;
+        }
+        return value;
+    };
+    bool ok = p && n >= 19;
+    const QDate date(number(0, 4, ok), number(5, 2, ok), number(8, 2, ok));
+    const int ms = n >= 23 ? number(20, 3, ok) : 0;
+    const QTime time(number(11, 2, ok), number(14, 2, ok), number(17, 2, ok), ms);
+    if (ok && date.isValid() && time.isValid())
+        return QDateTime(date, time, Qt::UTC);
+    // Another form, left by another tool: the general reader, zone and all.
+    const QDateTime other = data::dateTimeFromText(st.text(column));
+    return other.isValid() ? QDateTime(other.date(), other.time(), Qt::UTC) : QDateTime();
 }
 
 const QString kSessionColumns = QStringLiteral("session, date, stime, etime, netname, control");
-const QString kCheckinColumns =
-    QStringLiteral("session, date, callsign, name, location, seq, traffic, chkonly");
+// The first column is the session's rowid where check-ins are read with their sessions.
+const QString kCheckinColumns = QStringLiteral("callsign, name, location, seq, traffic, chkonly");
 
 SessionRecord sessionFrom(const data::Statement& st)
 {
@@ -47,39 +110,66 @@ SessionRecord sessionFrom(const data::Statement& st)
 CheckinRecord checkinFrom(const data::Statement& st)
 {
     CheckinRecord c;
-    c.callsign = st.text(2);
-    c.name = st.text(3);
-    c.location = st.text(4);
-    c.arrived = data::dateTimeFromText(st.text(5));
-    c.traffic = st.integer(6) != 0;
-    c.checkOnly = st.integer(7) != 0;
+    c.callsign = st.text(1);
+    c.name = st.text(2);
+    c.location = st.text(3);
+    c.arrived = wallClock(st, 4);
+    c.traffic = st.integer(5) != 0;
+    c.checkOnly = st.integer(6) != 0;
     return c;
 }
 
 } // namespace
 
-QList<SessionRecord> readSessionRecords(data::Connection& netDb)
+QList<SessionRecord> readSessionRecords(data::Connection& netDb, const QStringList& nets)
 {
     QList<SessionRecord> sessions;
-    QHash<QPair<QString, QString>, qsizetype> byKey; // (session id, date text) -> index
+    QHash<qint64, qsizetype> byRowid;
+    QSet<QPair<QString, QString>> keys; // (session id, date text): a key stored twice is read once
+
+    QString netFilter;
+    if (!nets.isEmpty()) {
+        const QStringList marks(nets.size(), QStringLiteral("?"));
+        netFilter = QStringLiteral(" WHERE s.netname IN (") + marks.join(u',') + u')';
+    }
+    const auto bindNets = [&](data::Statement& st) {
+        for (int i = 0; i < nets.size(); ++i)
+            st.bind(i + 1, nets[i]);
+    };
 
     data::Statement ss(netDb, QStringLiteral("SELECT ") + kSessionColumns +
-                                  QStringLiteral(" FROM sessions"));
+                                  QStringLiteral(", rowid FROM sessions s") + netFilter);
+    bindNets(ss);
     while (ss.step()) {
         SessionRecord s = sessionFrom(ss);
-        const QPair<QString, QString> key{s.id, ss.text(1)};
-        if (!s.date.isValid() || byKey.contains(key))
+        QPair<QString, QString> key{s.id, ss.text(1)};
+        if (!s.date.isValid() || keys.contains(key))
             continue;
-        byKey.insert(key, sessions.size());
+        keys.insert(std::move(key));
+        byRowid.insert(ss.integer(6), sessions.size());
         sessions.append(std::move(s));
     }
 
-    data::Statement cs(netDb, QStringLiteral("SELECT ") + kCheckinColumns +
-                                  QStringLiteral(" FROM checkin ORDER BY seq"));
+    // Each check-in with its session's rowid, in table order; each session's check-ins are put
+    // in arrival order afterwards, which is cheaper than having SQLite sort them all.
+    QStringList checkinColumns = kCheckinColumns.split(QStringLiteral(", "));
+    for (QString& column : checkinColumns)
+        column.prepend(QStringLiteral("c."));
+    data::Statement cs(netDb, QStringLiteral("SELECT s.rowid, ") +
+                                  checkinColumns.join(QStringLiteral(", ")) +
+                                  QStringLiteral(" FROM checkin c JOIN sessions s ON "
+                                                 "s.session = c.session AND s.date = c.date") +
+                                  netFilter);
+    bindNets(cs);
     while (cs.step()) {
-        const auto at = byKey.constFind({cs.text(0), cs.text(1)});
-        if (at != byKey.cend())
+        const auto at = byRowid.constFind(cs.integer(0));
+        if (at != byRowid.cend())
             sessions[*at].checkins.append(checkinFrom(cs));
+    }
+    for (SessionRecord& s : sessions) {
+        std::stable_sort(
+            s.checkins.begin(), s.checkins.end(),
+            [](const CheckinRecord& a, const CheckinRecord& b) { return a.arrived < b.arrived; });
     }
     return sessions;
 }
@@ -95,7 +185,7 @@ std::optional<SessionRecord> readSessionRecord(data::Connection& netDb, const QS
         return std::nullopt;
     SessionRecord s = sessionFrom(ss);
 
-    data::Statement cs(netDb, QStringLiteral("SELECT ") + kCheckinColumns +
+    data::Statement cs(netDb, QStringLiteral("SELECT 0, ") + kCheckinColumns +
                                   QStringLiteral(" FROM checkin WHERE session = ? AND date = ? "
                                                  "ORDER BY seq"));
     cs.bind(1, id).bind(2, dateText);

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <optional>
 
@@ -37,9 +38,11 @@ struct SessionRecord
     QList<CheckinRecord> checkins;
 };
 
-// Every session of a net database with its check-ins, read in one pass over each table.
-// Sessions whose date cannot be read, and check-ins of no stored session, are left out.
-QList<SessionRecord> readSessionRecords(data::Connection& netDb);
+// Every session of a net database with its check-ins (of the named nets only, when nets is not
+// empty), read in one pass over each table. Sessions whose date cannot be read, and
+// check-ins of no stored session, are left out. Arrival stamps are the station's wall-clock
+// times as stored, in a QDateTime without a time zone (Qt::UTC).
+QList<SessionRecord> readSessionRecords(data::Connection& netDb, const QStringList& nets = {});
 // One session by its key, or nothing when it is not stored.
 std::optional<SessionRecord> readSessionRecord(data::Connection& netDb, const QString& id,
                                                const QString& dateText);

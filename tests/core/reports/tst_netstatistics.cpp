@@ -206,6 +206,8 @@ void TstNetStatistics::readFromNetDb()
     addCheckin("W1AW", "0107A", "01/07/2026", "2026-01-07 19:01:00.000", true);
     addCheckin("K1ABC", "0107A", "01/14/2026", "2026-01-14 19:01:00.000", false);
     addCheckin("N1LOST", "GONE", "01/14/2026", "2026-01-14 19:02:00.000", false);
+    // Stored after W1AW but arrived before: read in arrival order.
+    addCheckin("K9EARLY", "0107A", "01/07/2026", "2026-01-07 19:00:30.000", false);
 
     QList<SessionRecord> read = readSessionRecords(db.conn);
     QCOMPARE(read.size(), 2);
@@ -213,13 +215,18 @@ void TstNetStatistics::readFromNetDb()
               [](const SessionRecord& a, const SessionRecord& b) { return a.date < b.date; });
     QCOMPARE(read[0].date, QDate(2026, 1, 7));
     QCOMPARE(read[0].end, QTime(19, 40));
-    QCOMPARE(read[0].checkins.size(), 1);
-    QCOMPARE(read[0].checkins[0].callsign, QStringLiteral("W1AW"));
-    QVERIFY(read[0].checkins[0].traffic);
-    QCOMPARE(read[0].checkins[0].arrived, QDateTime(QDate(2026, 1, 7), QTime(19, 1)));
+    QCOMPARE(read[0].checkins.size(), 2);
+    QCOMPARE(read[0].checkins[0].callsign, QStringLiteral("K9EARLY"));
+    QCOMPARE(read[0].checkins[1].callsign, QStringLiteral("W1AW"));
+    QVERIFY(read[0].checkins[1].traffic);
+    QCOMPARE(read[0].checkins[1].arrived.date(), QDate(2026, 1, 7));
+    QCOMPARE(read[0].checkins[1].arrived.time(), QTime(19, 1));
     QVERIFY(!read[1].end.isValid());
     QCOMPARE(read[1].checkins.size(), 1); // N1LOST's session does not exist
     QCOMPARE(read[1].checkins[0].callsign, QStringLiteral("K1ABC"));
+
+    QCOMPARE(readSessionRecords(db.conn, {QStringLiteral("Tuesday Net")}).size(), 2);
+    QVERIFY(readSessionRecords(db.conn, {QStringLiteral("Swap Net")}).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstNetStatistics)

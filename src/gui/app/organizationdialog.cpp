@@ -82,6 +82,13 @@ OrganizationDialog::OrganizationDialog(Settings& settings, Prompter& prompter, Q
     buttons->addWidget(m_savebtn);
     buttons->addWidget(m_closebtn);
 
+    // The radio buttons are made after the buttons: Tab reaches them where they are shown,
+    // between the last box and Save.
+    setTabOrder(m_dbtxt, gmrs);
+    setTabOrder(gmrs, ham);
+    setTabOrder(ham, m_savebtn);
+    setTabOrder(m_savebtn, m_closebtn);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_srvbox);

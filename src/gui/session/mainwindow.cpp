@@ -158,7 +158,8 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     findbtn = new QToolButton(tab);
     findbtn->setObjectName(QStringLiteral("findbtn"));
     findbtn->setToolTip(QStringLiteral("Find Net Type"));
-    findbtn->setAccessibleName(QStringLiteral("Find Net Type"));
+    // What the button does, for a screen reader; the tooltip keeps the club's words.
+    findbtn->setAccessibleName(QStringLiteral("Find a past net in the Net History"));
     findbtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
 
     datetxt->setMaximumWidth(120);
@@ -430,14 +431,16 @@ void MainWindow::buildMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("mainmnu"));
-    QMenu* mainMenu = bar->addMenu(QStringLiteral("Main"));
+    // Alt and the underlined letter open a menu (Alt+M, Alt+C, Alt+H), as in every desktop
+    // program, rather than typing the letter into Quick Search.
+    QMenu* mainMenu = bar->addMenu(QStringLiteral("&Main"));
     QAction* histmnu = action(mainMenu, "histmnu", QStringLiteral("History"));
     mainMenu->addSeparator();
     QAction* prnmnu = action(mainMenu, "prnmnu", QStringLiteral("Printer Setup"));
     mainMenu->addSeparator();
     QAction* mnuquit = action(mainMenu, "mnuquit", QStringLiteral("Quit"));
 
-    QMenu* config = bar->addMenu(QStringLiteral("Config"));
+    QMenu* config = bar->addMenu(QStringLiteral("&Config"));
     QAction* cfgmnu = action(config, "cfgmnu", QStringLiteral("Organization"));
     QAction* shdbmnu = action(config, "shdbmnu", QStringLiteral("Shared Database..."));
     QAction* maintmnu = action(config, "maintmnu", QStringLiteral("Net Maint"));
@@ -448,7 +451,7 @@ void MainWindow::buildMenus()
     QAction* vandrelDb = action(imp, "MenuItem7", QStringLiteral("Vandrel DB"));
     QAction* fccDb = action(imp, "MenuItem8", QStringLiteral("FCC DB"));
 
-    QMenu* helpMenu = bar->addMenu(QStringLiteral("Help"));
+    QMenu* helpMenu = bar->addMenu(QStringLiteral("&Help"));
     QAction* helpmnu = action(helpMenu, "helpmnu", QStringLiteral("Help"));
     connectGuarded(m_ctx.prompter, helpmnu, &QAction::triggered, this, [this] {
         if (HelpSystem* help = HelpSystem::of(this))

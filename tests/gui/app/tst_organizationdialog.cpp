@@ -121,6 +121,7 @@ private Q_SLOTS:
     void saveStoresDefaultMode_data();
     void saveStoresDefaultMode();
     void askAnswersSaved();
+    void tabReachesModeBeforeButtons();
     void leavingWithoutSave_data();
     void leavingWithoutSave();
     void saveFailureKeepsWindowOpen_data();
@@ -128,6 +129,34 @@ private Q_SLOTS:
     void relativeFolderIsRefused_data();
     void relativeFolderIsRefused();
 };
+
+void TestOrganizationDialog::tabReachesModeBeforeButtons()
+{
+    // Tab goes down the window as it is shown: the last box, the default mode, Save, Close.
+    Fixture f;
+    f.form.show();
+    f.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.form));
+    f.edit(u"dbtxt"_s)->setFocus();
+    QTRY_VERIFY(f.edit(u"dbtxt"_s)->hasFocus());
+    const QStringList expected{u"GMRS"_s, u"Save"_s, u"Close"_s};
+    QStringList reached;
+    for (int i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        reached << (button ? button->text() : QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(reached, expected);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), f.mode(u"GMRS"_s));
+    // The arrow keys choose the mode there, Tab goes on from the one chosen.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QVERIFY(f.mode(u"HAM"_s)->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"savebtn"_s);
+    f.form.close();
+}
 
 void TestOrganizationDialog::controlsAreLabelled_data()
 {

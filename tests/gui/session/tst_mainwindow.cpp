@@ -111,6 +111,8 @@ private Q_SLOTS:
     void newCheckinScrolledIntoView();
     void mainMenuFromTheKeyboard_data();
     void mainMenuFromTheKeyboard();
+    void menuMnemonics_data();
+    void menuMnemonics();
     void gridDeleteKeysAskFirst_data();
     void gridDeleteKeysAskFirst();
 };
@@ -369,6 +371,42 @@ void TestMainWindow::mainMenuFromTheKeyboard()
                     Qt::Key_Escape);
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QVERIFY(run.prompter.messages.isEmpty() && run.prompter.errors.isEmpty());
+}
+
+void TestMainWindow::menuMnemonics_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("menu");
+    QTest::newRow("Alt+M") << int(Qt::Key_M) << 0;
+    QTest::newRow("Alt+C") << int(Qt::Key_C) << 1;
+    QTest::newRow("Alt+H") << int(Qt::Key_H) << 2;
+}
+
+void TestMainWindow::menuMnemonics()
+{
+    QFETCH(int, key);
+    QFETCH(int, menu);
+    test::TempHome home;
+    FixedClock clock(kNow);
+    prepare(home.paths(), clock, 1);
+    Run run(home, clock);
+    MainWindow& w = run.w();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.refocus();
+    QTest::keyClicks(w.srcbox, QStringLiteral("W1"));
+    const QString typed = w.srcbox->currentText();
+
+    // Typed while the keyboard is in Quick Search: the menu opens, the letter is not typed.
+    QTest::keyClick(w.srcbox, Qt::Key(key), Qt::AltModifier);
+    QMenu* opened = w.menuBar()->actions().at(menu)->menu();
+    QTRY_COMPARE(QApplication::activePopupWidget(), opened);
+    QCOMPARE(w.srcbox->currentText(), typed);
+    QTest::keyClick(opened, Qt::Key_Escape);
+    QTRY_VERIFY(!opened->isVisible());
+    if (QApplication::activePopupWidget())
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
 }
 
 void TestMainWindow::gridDeleteKeysAskFirst_data()

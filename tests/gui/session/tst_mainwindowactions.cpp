@@ -479,8 +479,8 @@ void TestMainWindowActions::menusAndControlsNamed()
     QStringList mainMenus;
     for (QAction* a : w.menuBar()->actions())
         mainMenus << a->text();
-    QCOMPARE(mainMenus, (QStringList{QStringLiteral("Main"), QStringLiteral("Config"),
-                                     QStringLiteral("Help")}));
+    QCOMPARE(mainMenus, (QStringList{QStringLiteral("&Main"), QStringLiteral("&Config"),
+                                     QStringLiteral("&Help")}));
 
     const QList<std::pair<const char*, const char*>> buttons = {
         {"newbtn", "New Session"},   {"endbtn", "End Session"},

@@ -2,7 +2,10 @@
 
 #include "core/licence/service.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QTime>
 #include <optional>
 
 namespace vandrel {
@@ -34,5 +37,34 @@ struct NetChoice
 // other text HAM), or from the default mode when the net has none (0 GMRS, 1 HAM, anything
 // else neither).
 std::optional<licence::Service> serviceOfNet(const QString& servtyp, int defmode);
+
+// When a net meets, as far as its schedule's free text tells: the days of the week (1 = Monday
+// ... 7 = Sunday; every day when the text names none, or says daily or nightly) and the time
+// of day, in local time or, written with Z, UTC or GMT after it, in UTC.
+struct NetSchedule
+{
+    QList<int> days;
+    QTime time;
+    bool utc = false;
+};
+
+// Reads "Tuesdays 7pm", "Mon & Thu 19:30", "Sunday 2000Z", "Nightly at 8:30 p.m.". Nothing
+// when the text holds no time of day ("Second Tuesday", "As needed").
+std::optional<NetSchedule> readSchedule(const QString& sced);
+
+// Seconds from now to the schedule's meeting nearest to it, before or after.
+qint64 secondsToNearestMeeting(const NetSchedule& schedule, const QDateTime& now);
+
+// A net as the selector lists it.
+struct NetListing
+{
+    QString name;
+    QString schedule;
+};
+
+// The row of `nets` the Net Selector starts on: the net whose schedule meets within twelve
+// hours of now (the nearest), else the net of the newest session (`lastUsed`), else the net
+// whose schedule meets nearest to now, else the first. -1 for an empty list.
+int preselectedNet(const QList<NetListing>& nets, const QString& lastUsed, const QDateTime& now);
 
 } // namespace vandrel

@@ -72,7 +72,7 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     m_windows.addpeepfrm.setMaker([=] { return new AddPersonDialog(*says, *dm, *time, owner); });
     m_windows.edpeepfrm.setMaker([=] { return new EditPersonDialog(*says, *dm, owner); });
     m_windows.scriptfrm.setMaker([=] { return new NetScriptDialog(*dm, owner); });
-    m_windows.netselfrm.setMaker([=] { return new NetSelectDialog(*dm, owner); });
+    m_windows.netselfrm.setMaker([=] { return new NetSelectDialog(*dm, *time, owner); });
     m_windows.pathfrm.setMaker([=] { return new DownloadFolderDialog(*settings, *says, owner); });
     m_windows.sharedfrm.setMaker([=] { return new SharedDbDialog(paths, *says, owner); });
     m_windows.histfrm.setMaker([=] {

@@ -156,6 +156,9 @@ void NetEditDialog::saveNet()
         return;
     }
     addbtn->setEnabled(true);
+    // A net saved with no type chosen is stored as HAM: the window says so, and the next net
+    // starts with it.
+    serviceButtons->button(itemOfServiceType(nets.text(nf::service)))->setChecked(true);
     // The net is stored: Enter now starts the next one.
     addbtn->setDefault(true);
     nets.refresh();

@@ -26,7 +26,8 @@ QList<data::GridColumn> netColumns()
             {QStringLiteral("Scedule"), nf::schedule, false, true, true},
             {QStringLiteral("Purpose"), nf::purpose, false, true, true},
             {QStringLiteral("script"), nf::script, false, false, true},
-            {QStringLiteral("Controller"), nf::controller, false, true, true}};
+            {QStringLiteral("Controller"), nf::controller, false, true, true},
+            {QStringLiteral("Service Type"), nf::service, false, true, true}};
 }
 
 QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent)

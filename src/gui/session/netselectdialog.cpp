@@ -1,5 +1,6 @@
 #include "gui/session/netselectdialog.h"
 
+#include "core/app/clock.h"
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
 #include "gui/widgets/fieldwidgets.h"
@@ -19,6 +20,7 @@ QList<data::GridColumn> netColumns()
 {
     return {{QStringLiteral("Name"), nf::name, false, true, true},
             {QStringLiteral("Schedule"), nf::schedule, false, true, true},
+            {QStringLiteral("Service Type"), nf::service, false, true, true},
             {QStringLiteral("Purpose"), nf::purpose, false, false, true},
             {QStringLiteral("Script"), nf::script, false, false, true},
             {QStringLiteral("Controller"), nf::controller, false, false, true}};
@@ -26,8 +28,9 @@ QList<data::GridColumn> netColumns()
 
 } // namespace
 
-NetSelectDialog::NetSelectDialog(data::DataModule& dm, QWidget* parent)
-    : PreparedDialog(parent), m_dm(dm), DBGrid1(new DataGrid(dm.nets, netColumns(), this)),
+NetSelectDialog::NetSelectDialog(data::DataModule& dm, const Clock& clock, QWidget* parent)
+    : PreparedDialog(parent), m_dm(dm), m_clock(clock),
+      DBGrid1(new DataGrid(dm.nets, netColumns(), this)),
       selbtn(new QPushButton(QStringLiteral("Select"), this)),
       closebtn(new QPushButton(QStringLiteral("Close"), this))
 {
@@ -69,7 +72,28 @@ std::optional<NetChoice> NetSelectDialog::choose()
 void NetSelectDialog::prepareForShow()
 {
     m_choice.reset();
+    preselectNet();
     DBGrid1->setFocus();
+}
+
+void NetSelectDialog::preselectNet()
+{
+    data::TableCursor& nets = m_dm.nets;
+    // A change typed into the script viewer waits on its row: moving would store it.
+    if (!nets.isActive() || nets.state() != data::TableCursor::State::Browse)
+        return;
+    QList<NetListing> listed;
+    for (int row = 0; row < nets.rowCount(); ++row)
+        listed.append(
+            {nets.valueAt(row, nf::name).toString(), nets.valueAt(row, nf::schedule).toString()});
+    // The newest session is the first in the sessions' order.
+    const data::TableCursor& sessions = m_dm.sessions;
+    const QString lastUsed = sessions.isActive() && sessions.rowCount() > 0
+                                 ? sessions.valueAt(0, data::field::sessions::netName).toString()
+                                 : QString();
+    const int row = preselectedNet(listed, lastUsed, m_clock.now());
+    if (row >= 0)
+        nets.moveTo(row);
 }
 
 void NetSelectDialog::useSelectedNet()

@@ -7,6 +7,10 @@
 
 class QPushButton;
 
+namespace vandrel {
+class Clock;
+}
+
 namespace vandrel::data {
 class DataModule;
 }
@@ -16,13 +20,14 @@ namespace vandrel::gui {
 class DataGrid;
 
 // Asks which net a new session is for. The current nets row is the choice: "Select" takes
-// it, "Close" or any other way out takes nothing.
+// it, "Close" or any other way out takes nothing. Each showing starts on the net meant most
+// likely (preselectedNet: tonight's by its schedule, else the last one used).
 class NetSelectDialog : public PreparedDialog
 {
     Q_OBJECT
 
 public:
-    NetSelectDialog(data::DataModule& dm, QWidget* parent = nullptr);
+    NetSelectDialog(data::DataModule& dm, const Clock& clock, QWidget* parent = nullptr);
 
     // Runs the selector modally; the net picked, or nothing when it was left without Select.
     std::optional<NetChoice> choose();
@@ -34,7 +39,11 @@ public:
     void closeWindow();
 
 private:
+    // Puts the nets cursor on the net the operator most likely means.
+    void preselectNet();
+
     data::DataModule& m_dm;
+    const Clock& m_clock;
     std::optional<NetChoice> m_choice;
 
 public:

@@ -4,11 +4,57 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
 namespace vandrel::gui::formparts {
+
+namespace {
+
+// The arrow keys choose in a GMRS/HAM group: Left and Up GMRS, Right and Down HAM, with the
+// focus on the one chosen. Qt's own arrow keys only move the focus while neither is chosen.
+class ServiceArrowKeys : public QObject
+{
+public:
+    explicit ServiceArrowKeys(QButtonGroup* group) : QObject(group), m_group(group) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        int id = -1;
+        switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            id = 0;
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            id = 1;
+            break;
+        default:
+            return false;
+        }
+        QAbstractButton* chosen = m_group->button(id);
+        if (!chosen || !chosen->isEnabled())
+            return false;
+        chosen->setFocus(id == 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        if (!chosen->isChecked())
+            chosen->click();
+        return true;
+    }
+
+private:
+    QButtonGroup* m_group;
+};
+
+} // namespace
 
 void addRow(QFormLayout* form, const QString& caption, QWidget* box)
 {
@@ -27,6 +73,9 @@ QGroupBox* serviceGroup(const QString& caption, const char* name, QButtonGroup*&
     auto* ham = new QRadioButton(QStringLiteral("HAM"), box);
     group->addButton(gmrs, 0);
     group->addButton(ham, 1);
+    auto* arrows = new ServiceArrowKeys(group);
+    gmrs->installEventFilter(arrows);
+    ham->installEventFilter(arrows);
     auto* items = new QHBoxLayout(box);
     items->addWidget(gmrs);
     items->addWidget(ham);

@@ -14,7 +14,8 @@ namespace vandrel::gui::formparts {
 // the label's text.
 void addRow(QFormLayout* form, const QString& caption, QWidget* box);
 
-// A radio group titled caption with the items "GMRS" (id 0) and "HAM" (id 1) side by side.
+// A radio group titled caption with the items "GMRS" (id 0) and "HAM" (id 1) side by side;
+// Left or Up chooses GMRS, Right or Down HAM, also while neither is chosen.
 QGroupBox* serviceGroup(const QString& caption, const char* name, QButtonGroup*& group,
                         QWidget* parent);
 

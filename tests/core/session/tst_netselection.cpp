@@ -2,6 +2,7 @@
 #include "core/session/netselection.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 using vandrel::licence::Service;
@@ -22,6 +23,10 @@ private Q_SLOTS:
     void storedTypeSelects();
     void chooserAnswer_data();
     void chooserAnswer();
+    void readsSchedule_data();
+    void readsSchedule();
+    void preselectsNet_data();
+    void preselectsNet();
 };
 
 void TestNetSelection::netSetsServiceMode_data()
@@ -105,6 +110,88 @@ void TestNetSelection::chooserAnswer()
     // The answer stored for a new session, and the item it selects again.
     QCOMPARE(vandrel::serviceTypeOf(service), servtyp);
     QCOMPARE(vandrel::itemOfService(service), item < 0 ? 0 : item);
+}
+
+void TestNetSelection::readsSchedule_data()
+{
+    QTest::addColumn<QString>("sced");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QList<int>>("days");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<bool>("utc");
+    using L = QList<int>;
+    QTest::newRow("Tuesdays 7pm") << u"Tuesdays 7pm"_s << true << L{2} << QTime(19, 0) << false;
+    QTest::newRow("two days, 24 hours")
+        << u"Mon & Thu 19:30"_s << true << L{1, 4} << QTime(19, 30) << false;
+    QTest::newRow("p.m. with minutes")
+        << u"Nightly at 8:30 p.m."_s << true << L{} << QTime(20, 30) << false;
+    QTest::newRow("UTC") << u"Sunday 2000Z"_s << true << L{7} << QTime(20, 0) << true;
+    QTest::newRow("UTC by name") << u"Saturdays 0100 UTC"_s << true << L{6} << QTime(1, 0) << true;
+    QTest::newRow("12 am is midnight")
+        << u"Wednesday 12am"_s << true << L{3} << QTime(0, 0) << false;
+    QTest::newRow("noon") << u"Sundays at noon"_s << true << L{7} << QTime(12, 0) << false;
+    QTest::newRow("upper case") << u"FRIDAY 9 PM"_s << true << L{5} << QTime(21, 0) << false;
+    // Words that only begin like a day, and numbers that are no time.
+    QTest::newRow("no day in the words")
+        << u"Monthly satellite pass 6:15"_s << true << L{} << QTime(6, 15) << false;
+    QTest::newRow("no time") << u"Second Tuesday"_s << false << L{} << QTime() << false;
+    QTest::newRow("a year is no time") << u"Field day 2026"_s << false << L{} << QTime() << false;
+    QTest::newRow("empty") << QString() << false << L{} << QTime() << false;
+}
+
+void TestNetSelection::readsSchedule()
+{
+    QFETCH(QString, sced);
+    QFETCH(bool, readable);
+    QFETCH(QList<int>, days);
+    QFETCH(QTime, time);
+    QFETCH(bool, utc);
+    const std::optional<vandrel::NetSchedule> schedule = vandrel::readSchedule(sced);
+    QCOMPARE(bool(schedule), readable);
+    if (!schedule)
+        return;
+    QCOMPARE(schedule->days, days);
+    QCOMPARE(schedule->time, time);
+    QCOMPARE(schedule->utc, utc);
+}
+
+void TestNetSelection::preselectsNet_data()
+{
+    QTest::addColumn<QStringList>("schedules"); // of the nets A, B, C ... in list order
+    QTest::addColumn<QString>("lastUsed");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<int>("chosen");
+    // Thursday 2 July 2026, in UTC so that the test does not depend on the machine's zone.
+    const auto at = [](int day, int hour, int minute = 0) {
+        return QDateTime(QDate(2026, 7, day), QTime(hour, minute), QTimeZone::utc());
+    };
+    const QStringList club{u"Tuesdays 7pm"_s, u"Thursdays 7:30pm"_s, u"As needed"_s};
+    QTest::newRow("tonight's net, though another was used last")
+        << club << u"A"_s << at(2, 19, 10) << 1;
+    QTest::newRow("a net that began twenty minutes ago") << club << u"A"_s << at(2, 19, 50) << 1;
+    QTest::newRow("no net tonight: the last one used") << club << u"C"_s << at(4, 10) << 2;
+    QTest::newRow("no net tonight, nothing used: the nearest")
+        << club << QString() << at(4, 10) << 1;
+    QTest::newRow("last used no longer listed") << club << u"Gone"_s << at(6, 9) << 0;
+    QTest::newRow("across the week's end")
+        << QStringList{u"Mondays 7pm"_s, u"Saturday 11pm"_s} << QString() << at(6, 1) << 0;
+    QTest::newRow("schedule in UTC")
+        << QStringList{u"Thursday 7pm"_s, u"Thursday 0200Z"_s} << QString() << at(2, 3) << 1;
+    QTest::newRow("nothing readable, nothing used")
+        << QStringList{u"As needed"_s, u"Monthly"_s} << QString() << at(2, 19) << 0;
+    QTest::newRow("no nets") << QStringList{} << u"A"_s << at(2, 19) << -1;
+}
+
+void TestNetSelection::preselectsNet()
+{
+    QFETCH(QStringList, schedules);
+    QFETCH(QString, lastUsed);
+    QFETCH(QDateTime, now);
+    QFETCH(int, chosen);
+    QList<vandrel::NetListing> nets;
+    for (int i = 0; i < schedules.size(); ++i)
+        nets.append({QString(QChar(u'A' + i)), schedules.at(i)});
+    QCOMPARE(vandrel::preselectedNet(nets, lastUsed, now), chosen);
 }
 
 QTEST_GUILESS_MAIN(TestNetSelection)

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -117,6 +118,9 @@ private Q_SLOTS:
     void addStoresNet_data();
     void addStoresNet();
     void addAnotherKeepsServiceType();
+    void savedWithoutChoiceShowsHam();
+    void arrowKeysChooseServiceType_data();
+    void arrowKeysChooseServiceType();
     void enterSavesAndStartsTheNext();
     void addRequiredFieldMissing_data();
     void addRequiredFieldMissing();
@@ -216,8 +220,8 @@ void TestNetMaint::windowsAndButtons()
     }
     QCOMPARE(f.addnetfrm.serviceIndex(), -1);
 
-    QCOMPARE(visibleColumns(f.netfrm.DBGrid1),
-             (QStringList{u"Name"_s, u"Scedule"_s, u"Purpose"_s, u"Controller"_s}));
+    QCOMPARE(visibleColumns(f.netfrm.DBGrid1), (QStringList{u"Name"_s, u"Scedule"_s, u"Purpose"_s,
+                                                            u"Controller"_s, u"Service Type"_s}));
 }
 
 void TestNetMaint::tabOrderFollowsLayout()
@@ -332,6 +336,78 @@ void TestNetMaint::addAnotherKeepsServiceType()
     f.addnetfrm.show();
     QCOMPARE(f.dm.nets.state(), State::Insert);
     QCOMPARE(f.addnetfrm.serviceIndex(), 0);
+}
+
+void TestNetMaint::savedWithoutChoiceShowsHam()
+{
+    // Stored as HAM, shown as HAM: the next net starts with what the window shows.
+    Maint f;
+    f.addnetfrm.show();
+    f.typeNet(u"first net"_s, u"ann lee"_s, u"Training"_s, u"mondays"_s);
+    QTest::mouseClick(f.addnetfrm.savebtn, Qt::LeftButton);
+    QCOMPARE(f.storedNets().value(0).value(4), u"HAM"_s);
+    QCOMPARE(f.addnetfrm.serviceIndex(), 1);
+    QTest::mouseClick(f.addnetfrm.addbtn, Qt::LeftButton);
+    QCOMPARE(f.addnetfrm.serviceIndex(), 1);
+}
+
+void TestNetMaint::arrowKeysChooseServiceType_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QVariant>("servtyp"); // of the net edited
+    QTest::newRow("add, nothing chosen yet") << false << QVariant();
+    QTest::newRow("edit a GMRS net") << true << QVariant(u"GMRS"_s);
+    QTest::newRow("edit a HAM net") << true << QVariant(u"HAM"_s);
+}
+
+void TestNetMaint::arrowKeysChooseServiceType()
+{
+    QFETCH(bool, edit);
+    QFETCH(QVariant, servtyp);
+    Maint f;
+    NetEditDialog& w = edit ? f.ednetfrm : f.addnetfrm;
+    if (edit) {
+        test::NetRow net = kAlpha;
+        net.servtyp = servtyp;
+        f.addNet(net);
+    }
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // Reached with Tab from the box before it, as the keyboard reaches it.
+    w.scedtxt->setFocus();
+    QWidget* before = w.scedtxt;
+    while (QApplication::focusWidget() &&
+           !qobject_cast<QRadioButton*>(QApplication::focusWidget())) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == before)
+            break;
+        before = QApplication::focusWidget();
+    }
+    QWidget* radio = QApplication::focusWidget();
+    QVERIFY2(qobject_cast<QRadioButton*>(radio),
+             qPrintable(radio ? radio->objectName() : QString()));
+
+    const struct
+    {
+        Qt::Key key;
+        int chosen;
+    } steps[] = {{Qt::Key_Right, 1},
+                 {Qt::Key_Left, 0},
+                 {Qt::Key_Down, 1},
+                 {Qt::Key_Up, 0},
+                 {Qt::Key_Right, 1}};
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        QCOMPARE(w.serviceIndex(), step.chosen);
+        QCOMPARE(QApplication::focusWidget(), w.serviceButtons->button(step.chosen));
+    }
+    // What the keys chose is stored.
+    if (edit) {
+        QTest::mouseClick(w.savebtn, Qt::LeftButton);
+        QCOMPARE(f.storedNets().value(0).value(4), u"HAM"_s);
+    }
+    w.close();
 }
 
 void TestNetMaint::enterSavesAndStartsTheNext()

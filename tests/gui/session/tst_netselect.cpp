@@ -22,7 +22,7 @@ namespace {
 
 struct Select : test::NetFixture
 {
-    NetSelectDialog netselfrm{dm};
+    NetSelectDialog netselfrm{dm, clock};
     ServiceTypeDialog choosefrm;
     NetScriptDialog scriptfrm{dm};
     NetListDialog netfrm{prompter, dm, windows};
@@ -66,6 +66,8 @@ private Q_SLOTS:
     void leavingChoosesNothing_data();
     void leavingChoosesNothing();
     void enterSelectsWhileModal();
+    void startsOnTheNetMeant_data();
+    void startsOnTheNetMeant();
 
     void chooserLayout();
     void chooserAnswer_data();
@@ -86,7 +88,7 @@ void TestNetSelect::selectorLayout()
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         (grid->isColumnHidden(c) ? hidden : shown)
             << grid->model()->headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(shown, (QStringList{u"Name"_s, u"Schedule"_s}));
+    QCOMPARE(shown, (QStringList{u"Name"_s, u"Schedule"_s, u"Service Type"_s}));
     QCOMPARE(hidden, (QStringList{u"Purpose"_s, u"Script"_s, u"Controller"_s}));
 }
 
@@ -194,6 +196,59 @@ void TestNetSelect::enterSelectsWhileModal()
     QVERIFY(chosen);
     QCOMPARE(chosen->name, kBravo.name);
     QCOMPARE(chosen->servtyp, kBravo.servtyp.toString());
+}
+
+void TestNetSelect::startsOnTheNetMeant_data()
+{
+    QTest::addColumn<QString>("bravoSchedule");
+    QTest::addColumn<QString>("lastUsed"); // the newest session's net; none when empty
+    QTest::addColumn<QString>("chosen");
+    // The fixture's clock reads Friday 3 July 2026, 19:05.
+    QTest::newRow("tonight's net, though Alpha was used last")
+        << u"Fridays 8pm"_s << u"Alpha Net"_s << kBravo.name;
+    QTest::newRow("no net tonight: the last one used")
+        << u"As needed"_s << u"Bravo Net"_s << kBravo.name;
+    QTest::newRow("no net tonight, none used: the nearest schedule")
+        << u"Saturdays 9am"_s << QString() << kBravo.name;
+    QTest::newRow("nothing to go by: the first") << u"As needed"_s << QString() << kAlpha.name;
+}
+
+void TestNetSelect::startsOnTheNetMeant()
+{
+    QFETCH(QString, bravoSchedule);
+    QFETCH(QString, lastUsed);
+    QFETCH(QString, chosen);
+    Select f;
+    f.addNet(kAlpha);
+    test::NetRow bravo = kBravo;
+    bravo.sced = bravoSchedule;
+    f.addNet(bravo);
+    // An older session of the other net, then the newest one.
+    const QString other = lastUsed == kAlpha.name ? kBravo.name : kAlpha.name;
+    int day = 1;
+    for (const QString& net : {other, lastUsed}) {
+        if (net.isEmpty() || lastUsed.isEmpty())
+            continue;
+        f.dm.sessions.append();
+        f.dm.sessions.setValue(u"session"_s, u"S%1"_s.arg(day));
+        f.dm.sessions.setValue(u"date"_s, u"06/2%1/2026"_s.arg(day));
+        f.dm.sessions.setValue(u"netname"_s, net);
+        f.dm.sessions.setValue(u"mod"_s, QDateTime(QDate(2026, 6, 20 + day), QTime(19, 0)));
+        f.dm.sessions.post();
+        ++day;
+    }
+    // Where Net Maintenance left the list: on the last net edited.
+    f.dm.nets.first();
+
+    f.netselfrm.show();
+    f.netselfrm.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.netselfrm));
+    QCOMPARE(f.dm.nets.text(u"name"_s), chosen);
+    QCOMPARE(f.netselfrm.DBGrid1->currentIndex().data().toString(), chosen);
+    // Enter takes it, as the operator sees it highlighted.
+    QTest::keyClick(f.netselfrm.DBGrid1, Qt::Key_Return);
+    QVERIFY(f.netselfrm.choice());
+    QCOMPARE(f.netselfrm.choice()->name, chosen);
 }
 
 void TestNetSelect::chooserLayout()

@@ -94,9 +94,15 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
     const FieldDef& def = m_cursor->fields().at(m_fieldIndex.at(index.column()));
     const QVariant value = m_cursor->valueAt(row, def.name);
 
-    if (column.checkBox)
-        return role == Qt::CheckStateRole ? QVariant(value.toBool() ? Qt::Checked : Qt::Unchecked)
-                                          : QVariant();
+    if (column.checkBox) {
+        if (role == Qt::CheckStateRole)
+            return value.toBool() ? Qt::Checked : Qt::Unchecked;
+        // A tick has no text: a screen reader says what the flag is and whether it is set.
+        if (role == Qt::AccessibleTextRole)
+            return QString(column.title + (value.toBool() ? QStringLiteral(", checked")
+                                                          : QStringLiteral(", not checked")));
+        return {};
+    }
     switch (role) {
     case Qt::DisplayRole:
         if (value.metaType().id() == QMetaType::QDateTime)

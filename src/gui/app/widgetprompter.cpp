@@ -1,6 +1,7 @@
 #include "gui/app/widgetprompter.h"
 
 #include "gui/session/confirmdialog.h"
+#include "gui/widgets/statusline.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -124,6 +125,8 @@ void WidgetPrompter::checkinNotice(const QString& text, bool warning)
         notice = box;
     }
     notice->setObjectName(QStringLiteral("checkinnotice"));
+    // It does not take the keyboard, so a screen reader reads it as a notification.
+    exposeAsNotification(notice);
     notice->setAttribute(Qt::WA_ShowWithoutActivating);
     notice->setModal(false);
     auto* handBack = new HandBack(notice);

@@ -206,12 +206,13 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     auto* box = new QGroupBox(QStringLiteral("Check Ins"), tab);
     box->setObjectName(QStringLiteral("GroupBox1"));
     auto* boxLayout = new QVBoxLayout(box);
+    // The session's key (date and identifier) links the check-ins to the session shown; it is
+    // nothing to read, so the grid has no column for it and a screen reader finds only the
+    // columns shown.
     chkgrid = new DataGrid(m_dm->checkins,
                            {{QStringLiteral("Callsign"), cf::callsign},
                             {QStringLiteral("Name"), cf::name},
                             {QStringLiteral("Location"), cf::location},
-                            {QStringLiteral("date"), cf::date, false, false},
-                            {QStringLiteral("session"), cf::session, false, false},
                             {QStringLiteral("Chk Only"), cf::checkOnly, true},
                             {QStringLiteral("Traffic"), cf::traffic, true},
                             {QStringLiteral("Member"), cf::member, true},
@@ -252,6 +253,9 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     srcbox->setProperty("helpContext", 41);
     srcbox->setToolTip(QStringLiteral("Quick Search"));
     srcbox->lineEdit()->setPlaceholderText(QStringLiteral("Quick Search"));
+    // The keys go to the box's edit: a screen reader names it as the box.
+    srcbox->lineEdit()->setAccessibleName(QStringLiteral("Known Call Signs"));
+    srcbox->lineEdit()->setAccessibleDescription(QStringLiteral("Quick Search"));
     srcbox->setMinimumHeight(34);
     srcbox->setRoster(m_dm->members);
     auto* srcLabel = label(tab, "Label1", QStringLiteral("Known Call Signs"), srcbox);
@@ -264,9 +268,8 @@ void MainWindow::buildCheckinTab(QWidget* tab)
                              "sign in as typed when it has no licence record."));
     help->setWordWrap(true);
     // The last check-in message stays readable after its box is gone.
-    statuslbl = new QLabel(tab);
+    statuslbl = new StatusLine(tab);
     statuslbl->setObjectName(QStringLiteral("statuslbl"));
-    statuslbl->setTextFormat(Qt::PlainText);
     statuslbl->setWordWrap(true);
     statuslbl->setAccessibleDescription(QStringLiteral("Last message"));
     // Whether the shared database is reached, and what waits to be sent: shown only on a
@@ -394,8 +397,7 @@ void MainWindow::buildPeopleTab(QWidget* tab)
                                {QStringLiteral("Current"), mf::current, true},
                                {QStringLiteral("Phone"), mf::phone},
                                {QStringLiteral("Handle"), mf::handle},
-                               {QStringLiteral("ARRL"), mf::arrl, true},
-                               {QStringLiteral("mod"), mf::modified, false, false}},
+                               {QStringLiteral("ARRL"), mf::arrl, true}},
                               tab);
     membergrid->setObjectName(QStringLiteral("membergrid"));
     membergrid->setToolTip(QStringLiteral("Right mouse nutton shows menu."));
@@ -598,14 +600,8 @@ void MainWindow::refocus()
 
 void MainWindow::setStatus(const QString& text)
 {
-    statuslbl->setText(text);
-    // A message a screen reader should speak although the keyboard is elsewhere.
-    QAccessibleEvent changed(statuslbl, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
-    if (!text.isEmpty()) {
-        QAccessibleEvent alert(statuslbl, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
-    }
+    // Heard although the keyboard is in the Quick Search box.
+    statuslbl->say(text);
 }
 
 void MainWindow::showSharedState(const QString& text, bool offline)
@@ -1110,7 +1106,12 @@ QString MainWindow::withReturnNote(const QString& text) const
 void MainWindow::tell(const CheckinEntry::Outcome& outcome)
 {
     // Every Enter leaves its own line, whether a notice follows or not.
-    setStatus(withReturnNote(checkinStatusLine(outcome, m_dm->checkins.rowCount())));
+    const QString line = withReturnNote(checkinStatusLine(outcome, m_dm->checkins.rowCount()));
+    const bool notice = outcome.result != CheckinEntry::Result::Added &&
+                        outcome.result != CheckinEntry::Result::Nothing;
+    // A notice is heard as it appears: the line is heard too when it says more.
+    statuslbl->say(line, notice && line == outcome.message ? StatusLine::Announce::No
+                                                           : StatusLine::Announce::Yes);
     bool warning = false;
     switch (outcome.result) {
     case CheckinEntry::Result::Duplicate:

@@ -4,6 +4,7 @@
 #include "core/session/checkinentry.h"
 #include "core/session/sessionworkflow.h"
 #include "gui/app/context.h"
+#include "gui/widgets/statusline.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -169,9 +170,9 @@ public:
     FieldLabel* sesslbl = nullptr;
     FieldLabel* DBText1 = nullptr;
     ValueLabel* chknum = nullptr;
-    QLabel* statelbl = nullptr;  // running or closed, for the session shown
-    QLabel* statuslbl = nullptr; // the last check-in message
-    QLabel* sharedlbl = nullptr; // the shared database reached or not; shown on a shared net
+    QLabel* statelbl = nullptr;      // running or closed, for the session shown
+    StatusLine* statuslbl = nullptr; // the last check-in message
+    QLabel* sharedlbl = nullptr;     // the shared database reached or not; shown on a shared net
     DataGrid* chkgrid = nullptr;
     DataGrid* membergrid = nullptr;
     QToolButton* findbtn = nullptr;

@@ -177,6 +177,17 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // A table view tells a screen reader that its new current cell has the focus even when the
+    // keyboard is elsewhere: a check-in made from the Quick Search box would be heard as a move
+    // into the grid. Only a grid that has the keyboard says so.
+    if (hasFocus())
+        QTableView::currentChanged(current, previous);
+    else // the table view's own adds nothing but that focus event
+        QAbstractItemView::currentChanged(current, previous); // NOLINT
+}
+
 void DataGrid::focusOutEvent(QFocusEvent* event)
 {
     // A new row nobody typed into is dropped when the operator moves on from the grid to

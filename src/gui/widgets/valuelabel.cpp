@@ -19,13 +19,12 @@ public:
         const auto* label = static_cast<const ValueLabel*>(widget());
         switch (t) {
         case QAccessible::Name:
-            // Without a caption the value is all there is to say.
-            return label->accessibleName().isEmpty() ? label->text() : label->accessibleName();
+            return ValueLabel::spokenName(label->accessibleName(), label->text());
         case QAccessible::Value:
             return label->text();
         case QAccessible::Description:
-            return label->accessibleDescription().isEmpty() ? label->text()
-                                                            : label->accessibleDescription();
+            // The name says the value already; a description would repeat it.
+            return label->accessibleDescription();
         default:
             return QAccessibleWidget::text(t);
         }
@@ -52,13 +51,23 @@ ValueLabel::ValueLabel(const QString& text, QWidget* parent) : QLabel(text, pare
     setTextFormat(Qt::PlainText);
 }
 
+QString ValueLabel::spokenName(const QString& caption, const QString& value)
+{
+    if (caption.isEmpty())
+        return value;
+    if (value.isEmpty())
+        return caption;
+    return caption + QStringLiteral(": ") + value;
+}
+
 void ValueLabel::setValue(const QString& text)
 {
     if (text == this->text())
         return;
     setText(text);
+    // The name holds the value, so a changed value is a changed name.
     if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
 }

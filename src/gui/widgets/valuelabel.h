@@ -5,9 +5,9 @@
 namespace vandrel::gui {
 
 // A label that shows a value beside a caption of its own (a count, an identifier, a detail of a
-// licence). A screen reader hears both: the caption as the label's name, the shown text as its
-// value and description, always the text shown now. A plain label named after its caption would
-// say only the caption.
+// licence). A screen reader hears both in the label's name, "# Checkins: 12", always with the
+// text shown now: a label named after its caption alone would say the caption twice (once for
+// the caption beside it) and never the value.
 class ValueLabel : public QLabel
 {
     Q_OBJECT
@@ -19,6 +19,9 @@ public:
     void setCaption(const QString& caption) { setAccessibleName(caption); }
     // Shows a new value and tells a listening screen reader that it changed.
     void setValue(const QString& text);
+
+    // The caption and the value as one phrase; the value alone without a caption.
+    static QString spokenName(const QString& caption, const QString& value);
 };
 
 } // namespace vandrel::gui

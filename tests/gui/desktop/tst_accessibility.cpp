@@ -334,8 +334,7 @@ void TestAccessibility::mainWindowControlsAreReachedByTab()
     QCOMPARE(visited, wanted);
 }
 
-// What a screen reader hears of a value label: its caption as the name, and what it shows now
-// as the value and the description.
+// What a screen reader hears of a value label: its caption and what it shows now, in its name.
 struct Heard
 {
     QString name, value, description;
@@ -367,35 +366,34 @@ void TestAccessibility::valueLabelsReadTheirValues()
 
     // The session facts: what they are and what they are now, the count after a check-in.
     const std::pair<const char*, QString> facts[] = {
-        {"sesslbl", id}, {"DBText1", QStringLiteral("HAM")}, {"chknum", QStringLiteral("1")}};
-    for (const auto& [name, value] : facts) {
-        const Heard h = heard(test::child<QWidget>(&mainfrm, name));
-        QCOMPARE(h.value, value);
-        QCOMPARE(h.description, value);
+        {"sesslbl", QStringLiteral("Session ID: ") + id},
+        {"DBText1", QStringLiteral("Type: HAM")},
+        {"chknum", QStringLiteral("# Checkins: 1")}};
+    for (const auto& [name, spoken] : facts) {
+        auto* label = test::child<QLabel>(&mainfrm, name);
+        const Heard h = heard(label);
+        QCOMPARE(h.name, spoken);
+        QCOMPARE(h.value, label->text());
+        // Said once, in the name.
+        QVERIFY2(h.description.isEmpty(), qPrintable(h.description));
     }
-    QCOMPARE(heard(mainfrm.sesslbl).name, QStringLiteral("Session ID"));
-    QCOMPARE(heard(mainfrm.DBText1).name, QStringLiteral("Type"));
-    QCOMPARE(heard(mainfrm.chknum).name, QStringLiteral("# Checkins"));
 
     // The twelve details of a licence found by the search window.
     LicenceLookupDialog* search = m_app->program().windows().myhttp.get();
     search->show();
     search->searchFor(QStringLiteral("W1NEW"));
-    const std::tuple<const char*, const char*, const char*> details[] = {
-        {"calllbl", "Callsign", "W1NEW"},     {"namelbl", "Name", "Doe, Jane"},
-        {"statlbl", "Status", "Active"},      {"phonelbl", "Phone", "8605551212"},
-        {"explbl", "Expires", "01/02/2030"},  {"typelbl", "Type", "HA"},
-        {"addlbl", "Address", "225 Main St"}, {"citylbl", "City", "Newington"},
-        {"statelbl", "State", "CT"},          {"uselbl", "Use", "HAM"},
-        {"frnlbl", "FRN", "0001234567"},      {"issuelbl", "Issued", "01/02/2020"}};
-    for (const auto& [name, caption, value] : details) {
-        const Heard h = heard(test::child<QWidget>(search, name));
-        QCOMPARE(h.name, QLatin1String(caption));
-        QCOMPARE(h.value, QLatin1String(value));
-    }
+    const std::pair<const char*, const char*> details[] = {
+        {"calllbl", "Callsign: W1NEW"},     {"namelbl", "Name: Doe, Jane"},
+        {"statlbl", "Status: Active"},      {"phonelbl", "Phone: 8605551212"},
+        {"explbl", "Expires: 01/02/2030"},  {"typelbl", "Type: HA"},
+        {"addlbl", "Address: 225 Main St"}, {"citylbl", "City: Newington"},
+        {"statelbl", "State: CT"},          {"uselbl", "Use: HAM"},
+        {"frnlbl", "FRN: 0001234567"},      {"issuelbl", "Issued: 01/02/2020"}};
+    for (const auto& [name, spoken] : details)
+        QCOMPARE(heard(test::child<QWidget>(search, name)).name, QLatin1String(spoken));
 
-    // Every value label of every window, whatever it shows: named by its caption, never by its
-    // value, and its value is the text shown.
+    // Every value label of every window, whatever it shows: its caption before its value, and
+    // its value is the text shown.
     QList<QWidget*> windows{&mainfrm};
     for (QDialog* d : mainfrm.findChildren<QDialog*>())
         windows << d;
@@ -405,8 +403,10 @@ void TestAccessibility::valueLabelsReadTheirValues()
             ++seen;
             const Heard h = heard(label);
             const QString where = window->objectName() + u'/' + label->objectName();
-            QVERIFY2(!h.name.isEmpty() && h.name != label->text(), qPrintable(where));
-            QVERIFY2(h.value == label->text() && h.description == label->text(), qPrintable(where));
+            QVERIFY2(!label->accessibleName().isEmpty(), qPrintable(where));
+            QVERIFY2(h.name == ValueLabel::spokenName(label->accessibleName(), label->text()),
+                     qPrintable(where + u' ' + h.name));
+            QVERIFY2(h.value == label->text(), qPrintable(where));
         }
     // The session facts, the twelve details, the licence window's count and the import
     // window's four counters at least.

@@ -233,7 +233,7 @@ void TestLicenceUpdateDialog::controls()
     QVERIFY(f.form.stateArea());
     QCOMPARE(f.form.service(), Service::Gmrs);
     auto* ens = child<QLabel>(&f.form, "ens");
-    QCOMPARE(QAccessible::queryAccessibleInterface(ens)->text(QAccessible::Name), u"Records"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(ens)->text(QAccessible::Name), u"Records: 0"_s);
 
     QCOMPARE(f.statefrm.windowTitle(), u"State choices"_s);
     const char* boxes[] = {"st1", "st2", "st3", "st4"};

@@ -1,0 +1,105 @@
+#include "gui/widgets/statusline.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+
+namespace vandrel::gui {
+
+namespace {
+
+const char* const kNotification = "vandrelNotification";
+const char* const kStatusMessage = "vandrelStatusMessage";
+
+class StatusLineAccessible : public QAccessibleWidget
+{
+public:
+    explicit StatusLineAccessible(QLabel* line) : QAccessibleWidget(line, QAccessible::StatusBar) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const QLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// The message of a status line, named by the line's text.
+class StatusMessageAccessible : public QAccessibleWidget
+{
+public:
+    explicit StatusMessageAccessible(QWidget* message)
+        : QAccessibleWidget(message, QAccessible::Notification)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            if (const auto* line = qobject_cast<const QLabel*>(widget()->parentWidget()))
+                return line->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* factory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(StatusLine::staticMetaObject.className()))
+        return new StatusLineAccessible(static_cast<StatusLine*>(object));
+    // Asked for the most derived class first, so the window keeps the rest of its own kind.
+    if (!object || !object->isWidgetType() ||
+        className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (widget->property(kStatusMessage).toBool())
+        return new StatusMessageAccessible(widget);
+    if (widget->property(kNotification).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Notification);
+    return nullptr;
+}
+
+void installFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
+StatusLine::StatusLine(QWidget* parent) : QLabel(parent), m_message(new QWidget(this))
+{
+    installFactory();
+    setTextFormat(Qt::PlainText);
+    m_message->setProperty(kStatusMessage, true);
+    // Takes no room and draws nothing: it is there to be heard.
+    m_message->setGeometry(0, 0, 0, 0);
+    m_message->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void StatusLine::say(const QString& text, Announce announce)
+{
+    setText(text);
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+    if (announce == Announce::No || text.isEmpty())
+        return;
+    // A notification is read when it appears: the message appears again with each line.
+    QAccessibleEvent gone(m_message, QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&gone);
+    QAccessibleEvent shown(m_message, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+void exposeAsNotification(QWidget* window)
+{
+    installFactory();
+    window->setProperty(kNotification, true);
+    // A window that was told something while it was built may have been described already:
+    // that description goes, and the next one is made with the new role.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(window);
+    if (iface && iface->role() != QAccessible::Notification)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+}
+
+} // namespace vandrel::gui

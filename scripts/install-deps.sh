@@ -16,6 +16,9 @@ packages=(
     libqt6gui6 fontconfig fonts-dejavu-core fonts-liberation2
     # windows without a screen, and screenshots of them
     xvfb xauth imagemagick
+    # the screen-reader test: a private session bus, the accessibility bus and its registry,
+    # a window manager, and Debian's Python with the AT-SPI bindings that read the bus
+    dbus-daemon libglib2.0-bin at-spi2-core openbox x11-utils python3-gi gir1.2-atspi-2.0
     # fuzzers and sanitizer runtimes for clang
     clang libclang-rt-14-dev
     # the test script's format check and static analysis

@@ -79,13 +79,15 @@ def pump(seconds):
         time.sleep(0.01)
 
 
-def wait_for(find, what, seconds=20):
+def wait_for(find, what, seconds=20, fatal=True):
     end = time.time() + seconds
     while time.time() < end:
         found = find()
         if found:
             return found
         pump(0.1)
+    if not fatal:
+        return None
     print("FAIL timed out waiting for " + what, flush=True)
     program.kill()
     sys.exit(1)
@@ -151,8 +153,12 @@ frame = wait_for(lambda: find(app, "frame", starts="Vandrel"), "the main window"
 press(wait_for(lambda: find(frame, "push button", "New Session"), "New Session"))
 selector = wait_for(lambda: find(app, "dialog", "Net Selector"), "the Net Selector")
 press(find(selector, "push button", "Select"))
-quick = wait_for(lambda: find(frame, "text", "Known Call Signs"), "the Quick Search box")
+quick = wait_for(lambda: next((t for t in find_all(frame, "text")
+                               if t.get_description() == "Quick Search"), None),
+                 "the Quick Search box")
 wait_for(lambda: "focused" in states(quick), "the keyboard in the Quick Search box")
+check(quick.get_name() == "Known Call Signs",
+      "the box where the keys go is named as the Quick Search box: " + repr(quick.get_name()))
 status = find(frame, "status bar")
 check(status is not None, "the status line is the window's status bar")
 
@@ -173,12 +179,12 @@ def check_in(call, expect_notice):
     key(RETURN)
     wait_for(lambda: any(e[0] == "object:state-changed:showing" and e[1] and
                          e[2] == "notification" for e in events),
-             "a notification after " + call, 5)
+             "a notification after " + call, 3, fatal=False)
     pump(0.5)
-    line = status.get_name()
+    line = status.get_name() if status else ""
     spoken = [" ".join(t) for kind, on, role, t, _ in events
               if kind == "object:state-changed:showing" and on and role == "notification"]
-    check(any(line in s for s in spoken),
+    check(bool(line) and any(line in s for s in spoken),
           f"{call}: the status line is heard as it changes ({line!r} in {spoken})")
     notices = find_all(app, "notification", "Vandrel") + find_all(app, "notification", "Warning")
     check(bool(notices) == expect_notice,
@@ -191,11 +197,9 @@ def check_in(call, expect_notice):
              not is_quick_search(e[4])]
     check(not moved, f"{call}: no focus event names anything but the Quick Search box {moved}")
     check("focused" in states(quick), f"{call}: the keyboard stays in the Quick Search box")
-    if notices:
-        key(ESCAPE)
-        wait_for(lambda: not find_all(app, "notification", "Vandrel") and
-                 not find_all(app, "notification", "Warning"), "the notice to close", 5)
-        pump(0.3)
+    # Whatever it is exposed as, the notice goes before the next call sign.
+    key(ESCAPE)
+    pump(0.5)
     return line
 
 

@@ -528,10 +528,12 @@ void printBreakdown(Bench& bench, const std::vector<Target>& roster, const QStri
           commitMs(dataDir, QStringLiteral("wal"), QStringLiteral("normal"), runs));
 }
 
-int run(const QString& root, const QString& templates, bool regenerate, int runs, bool breakdown,
-        QTextStream& out)
+int run(const bench::InstallationOptions& options, bool breakdown, QTextStream& out)
 {
-    const QString bigHome = bench::ensureBigInstallation(root, templates, regenerate, out);
+    const QString& root = options.root;
+    const QString& templates = options.templates;
+    const int runs = options.runs;
+    const QString bigHome = options.ensureInstallation(out);
     QTemporaryDir tmp(root + QStringLiteral("/checkin-XXXXXX"));
     if (!tmp.isValid())
         throw IoError(QStringLiteral("Unable to create a folder in ") + root);
@@ -716,11 +718,8 @@ int main(int argc, char** argv)
     parser.process(app);
     if (!options.read(parser, out))
         return 1;
-    const int runs = options.runs;
-    const QString& root = options.root;
-    const QString& templates = options.templates;
     try {
-        return run(root, templates, options.regenerate, runs, parser.isSet(breakdownOpt), out);
+        return run(options, parser.isSet(breakdownOpt), out);
     } catch (const Error& e) {
         out << "bench_checkin: " << e.text() << Qt::endl;
         return 1;

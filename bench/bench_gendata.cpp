@@ -19,12 +19,10 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     vandrel::bench::InstallationOptions options(parser);
     parser.process(app);
-    options.read(parser, out);
-    const QString& root = options.root;
-    const QString& templates = options.templates;
+    if (!options.read(parser, out))
+        return 1;
     try {
-        const QString home =
-            vandrel::bench::ensureBigInstallation(root, templates, options.regenerate, out);
+        const QString home = options.ensureInstallation(out);
         out << home << Qt::endl;
         return 0;
     } catch (const vandrel::Error& e) {

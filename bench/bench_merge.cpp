@@ -191,8 +191,7 @@ int main(int argc, char* argv[])
     const QString& templates = options.templates;
 
     try {
-        const QString bigHome =
-            bench::ensureBigInstallation(root, templates, options.regenerate, out);
+        const QString bigHome = options.ensureInstallation(out);
         const QString bigNetDb = bench::dataDirOf(bigHome) + QStringLiteral("net.db");
 
         // Made once per generated installation.

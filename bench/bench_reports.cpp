@@ -57,8 +57,7 @@ int main(int argc, char** argv)
         return 2;
 
     try {
-        const QString home =
-            bench::ensureBigInstallation(options.root, options.templates, options.regenerate, out);
+        const QString home = options.ensureInstallation(out);
         data::Connection netDb;
         netDb.openReadOnly(bench::dataDirOf(home) + QStringLiteral("net.db"));
 

@@ -100,11 +100,10 @@ int main(int argc, char** argv)
     if (!options.read(parser, out, 3))
         return 1;
     const int runs = options.runs;
-    const QString& root = options.root;
     const QString& templates = options.templates;
 
     try {
-        const QString home = bench::ensureBigInstallation(root, templates, options.regenerate, out);
+        const QString home = options.ensureInstallation(out);
         SystemClock clock;
         data::DataModule dm(AppPaths::compute(templates, home), clock);
         dm.preparedb();

@@ -772,6 +772,7 @@ struct Options
     int runs = 0;
     QString root, templates;
     bool regenerate = false;
+    bench::Volume volume;
     int stations = 20;
     double seconds = 60;
     double rate = 5;
@@ -786,7 +787,8 @@ int run(const Options& o, QTextStream& out)
         met = met && ok;
         return ok ? "met" : "NOT met";
     };
-    const QString bigHome = bench::ensureBigInstallation(o.root, o.templates, o.regenerate, out);
+    const QString bigHome =
+        bench::ensureBigInstallation(o.root, o.templates, o.regenerate, out, o.volume);
     const QString bigData = bench::dataDirOf(bigHome);
     QTemporaryDir tmp(o.root + u"/sharednet-XXXXXX"_s);
     if (!tmp.isValid())
@@ -1096,6 +1098,7 @@ int main(int argc, char** argv)
     o.root = installation.root;
     o.templates = installation.templates;
     o.regenerate = installation.regenerate;
+    o.volume = installation.volume;
     bool ok[4] = {};
     o.stations = parser.value(stationsOpt).toInt(&ok[0]);
     o.seconds = parser.value(secondsOpt).toDouble(&ok[1]);

@@ -334,8 +334,7 @@ int main(int argc, char** argv)
     const QString& templates = options.templates;
 
     try {
-        const QString bigHome =
-            bench::ensureBigInstallation(root, templates, options.regenerate, out);
+        const QString bigHome = options.ensureInstallation(out);
         const QString emptyHome = bench::makeEmptyInstallation(root, templates);
         const std::vector<Installation> insts{
             {QStringLiteral("big"), bigHome, AppPaths::compute(templates, bigHome)},

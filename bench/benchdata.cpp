@@ -626,6 +626,21 @@ QString withSlash(const QString& dir)
 
 } // namespace
 
+QString installationName(const Volume& v)
+{
+    const Volume base;
+    if (v.members == base.members && v.sessions == base.sessions &&
+        v.checkinsPerSession == base.checkinsPerSession &&
+        v.amateurLicences == base.amateurLicences && v.gmrsLicences == base.gmrsLicences)
+        return QStringLiteral("big");
+    return QStringLiteral("big-%1p-%2s-%3c-%4h-%5g")
+        .arg(v.members)
+        .arg(v.sessions)
+        .arg(v.checkinsPerSession)
+        .arg(v.amateurLicences)
+        .arg(v.gmrsLicences);
+}
+
 QString dataDirOf(const QString& home)
 {
     return AppPaths::compute(QString(), home).dataDir;
@@ -637,7 +652,7 @@ QString ensureBigInstallation(const QString& root, const QString& templateDirIn,
     const QString templateDir = withSlash(templateDirIn);
     if (!QDir().mkpath(root))
         throw IoError(QStringLiteral("Unable to create ") + root);
-    const QString home = root + QStringLiteral("/big");
+    const QString home = root + u'/' + installationName(volume);
     if (!regenerate && cacheUsable(home, templateDir, volume)) {
         log << "Using the generated installation in " << home << Qt::endl;
         // A run of the program on it may have changed the settings: back to the known ones.
@@ -650,7 +665,7 @@ QString ensureBigInstallation(const QString& root, const QString& templateDirIn,
         << " check-ins, " << volume.amateurLicences << " HEN and " << volume.gmrsLicences
         << " GEN rows)" << Qt::endl;
     // Made aside and moved into place when complete, so an interrupted run leaves no cache.
-    const QString partial = root + QStringLiteral("/big.partial");
+    const QString partial = home + QStringLiteral(".partial");
     QDir(partial).removeRecursively();
     makeDataDir(partial);
     const QString data = dataDirOf(partial);

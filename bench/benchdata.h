@@ -18,6 +18,10 @@ struct Volume
     int gmrsLicences = 500'000;      // GEN
 };
 
+// The home folder's name below the root: "big" for the default volume, else one that names
+// the volume, so that installations of several sizes are kept side by side.
+QString installationName(const Volume& volume);
+
 // Installations live below a root folder as home folders: <home>/.config/Vandrel/ is the data
 // directory the program computes from HOME.
 QString dataDirOf(const QString& home);

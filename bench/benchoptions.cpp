@@ -19,11 +19,32 @@ InstallationOptions::InstallationOptions(QCommandLineParser& parser, const QStri
                   QStringLiteral("Folder of net.db1 and fcc.db1 (default: this program's folder)."),
                   QStringLiteral("dir")),
       m_regenerate(QStringLiteral("regenerate"),
-                   QStringLiteral("Generate the big installation again, even when it is cached."))
+                   QStringLiteral("Generate the big installation again, even when it is cached.")),
+      m_people(QStringLiteral("people"),
+               QStringLiteral("People on the roster (default %1).").arg(Volume().members),
+               QStringLiteral("n")),
+      m_sessions(QStringLiteral("sessions"),
+                 QStringLiteral("Sessions in the history (default %1).").arg(Volume().sessions),
+                 QStringLiteral("n")),
+      m_checkinsPerSession(QStringLiteral("checkins-per-session"),
+                           QStringLiteral("Check-ins of each session (default %1).")
+                               .arg(Volume().checkinsPerSession),
+                           QStringLiteral("n")),
+      m_licences(QStringLiteral("licences"),
+                 QStringLiteral("Amateur licence rows (default %1).").arg(Volume().amateurLicences),
+                 QStringLiteral("n")),
+      m_gmrsLicences(QStringLiteral("gmrs-licences"),
+                     QStringLiteral("GMRS licence rows (default %1).").arg(Volume().gmrsLicences),
+                     QStringLiteral("n")),
+      m_scale(QStringLiteral("scale"),
+              QStringLiteral("A club this many times larger: people and sessions multiplied, "
+                             "after the sizes given (default 1)."),
+              QStringLiteral("k"), QStringLiteral("1"))
 {
     if (m_hasRuns)
         parser.addOption(m_runs);
-    parser.addOptions({m_data, m_templates, m_regenerate});
+    parser.addOptions({m_data, m_templates, m_regenerate, m_people, m_sessions,
+                       m_checkinsPerSession, m_licences, m_gmrsLicences, m_scale});
 }
 
 bool InstallationOptions::read(const QCommandLineParser& parser, QTextStream& out, int minRuns)
@@ -42,6 +63,31 @@ bool InstallationOptions::read(const QCommandLineParser& parser, QTextStream& ou
     if (!templates.endsWith(u'/'))
         templates += u'/';
     regenerate = parser.isSet(m_regenerate);
+
+    bool sizesOk = true;
+    const auto size = [&](const QCommandLineOption& option, int& value) {
+        if (!parser.isSet(option))
+            return;
+        bool ok = false;
+        value = parser.value(option).toInt(&ok);
+        sizesOk = sizesOk && ok && value > 0;
+    };
+    volume = Volume();
+    int scale = 1;
+    size(m_people, volume.members);
+    size(m_sessions, volume.sessions);
+    size(m_checkinsPerSession, volume.checkinsPerSession);
+    size(m_licences, volume.amateurLicences);
+    size(m_gmrsLicences, volume.gmrsLicences);
+    size(m_scale, scale);
+    if (!sizesOk) {
+        out << "--people, --sessions, --checkins-per-session, --licences, --gmrs-licences and "
+               "--scale need a number of at least 1"
+            << Qt::endl;
+        return false;
+    }
+    volume.members *= scale;
+    volume.sessions *= scale;
     return true;
 }
 

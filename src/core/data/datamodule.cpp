@@ -3,6 +3,7 @@
 #include "core/app/clock.h"
 #include "core/app/errors.h"
 #include "core/app/shareddb.h"
+#include "core/data/outbox.h"
 #include "core/data/recordrules.h"
 #include "core/data/schema.h"
 #include "core/data/sessionview.h"
@@ -145,14 +146,48 @@ void DataModule::openNetTables()
             m_sharedNotice =
                 e.text() + QStringLiteral("\n\nThis run uses this station's own database "
                                           "(net.db). Config, Shared Database chooses again.");
+            const QString waiting = waitingInOutbox();
+            if (!waiting.isEmpty())
+                m_sharedNotice += QStringLiteral("\n\n") + waiting;
             openLocalNetTables();
             return;
         }
+        m_sharedNotice = link->openReport();
         m_shared = std::move(link);
         useStore(&m_shared->store());
         return;
     }
     openLocalNetTables();
+}
+
+QString DataModule::waitingInOutbox() const
+{
+    const QString path = m_paths.file(QStringLiteral("outbox.db"));
+    if (!QFileInfo::exists(path))
+        return {};
+    QStringList told;
+    std::vector<OutboxRow> rows;
+    try {
+        Outbox box;
+        box.open(path);
+        rows = box.pending(&told);
+    } catch (const Error& e) {
+        return e.text();
+    }
+    if (!rows.empty()) {
+        QStringList names;
+        for (const OutboxRow& row : rows)
+            names << Outbox::describe(row);
+        told.prepend((rows.size() == 1
+                          ? QStringLiteral("1 check-in waits")
+                          : QString::number(rows.size()) + QStringLiteral(" check-ins wait")) +
+                     QStringLiteral(" in this station's outbox (") + path +
+                     QStringLiteral(") to be sent to the shared database: ") +
+                     names.join(QStringLiteral(", ")) +
+                     QStringLiteral(". They are not shown in this run; they are sent when "
+                                    "Vandrel starts again and reaches the shared database."));
+    }
+    return told.join(u'\n');
 }
 
 void DataModule::showSharedState()

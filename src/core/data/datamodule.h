@@ -57,7 +57,8 @@ public:
     bool isShared() const { return m_shared != nullptr; }
     // The shared database in use, when there is one.
     SharedLink* sharedLink() const { return m_shared.get(); }
-    // What opening has to tell about shared.ini or the shared database; empty when all is well.
+    // What opening has to tell about shared.ini, the shared database or the check-ins that
+    // waited in this station's outbox; empty when all is well.
     const QString& sharedNotice() const { return m_sharedNotice; }
     void closedb();
     void normalpragmas();
@@ -110,6 +111,9 @@ private:
     // Opens the net tables on the server shared.ini names, or on net.db.
     void openNetTables();
     void openLocalNetTables();
+    // What waits in the station's outbox while the shared database is out of reach: how many
+    // check-ins and which, and any row set aside as damaged; empty when nothing waits.
+    QString waitingInOutbox() const;
     void sharedReconnected(const QStringList& refused);
     void useStore(RowStore* store);
     QStringList licenceTables() const;

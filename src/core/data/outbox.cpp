@@ -1,6 +1,7 @@
 #include "core/data/outbox.h"
 
 #include "core/app/errors.h"
+#include "core/data/fields.h"
 #include "core/data/schema.h"
 
 #include <QDateTime>
@@ -17,6 +18,8 @@ const QList<Migration>& outboxMigrations()
         {1, QStringLiteral("CREATE TABLE outbox (seq INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT "
                            "NOT NULL UNIQUE, tbl TEXT NOT NULL, fields TEXT NOT NULL, vals TEXT "
                            "NOT NULL)")},
+        {2, QStringLiteral("CREATE TABLE setaside (seq INTEGER NOT NULL, uid TEXT, tbl TEXT, "
+                           "fields TEXT, vals TEXT, reason TEXT NOT NULL, at TEXT NOT NULL)")},
     };
     return steps;
 }
@@ -129,13 +132,39 @@ QString valuesText(const QVariantList& values)
 
 } // namespace
 
-std::vector<OutboxRow> Outbox::pending()
+std::vector<OutboxRow> Outbox::pending(QStringList* setAsideNow)
 {
     std::vector<OutboxRow> rows;
-    Statement st =
-        m_db.prepare(QStringLiteral("SELECT seq, uid, tbl, fields, vals FROM outbox ORDER BY seq"));
-    while (st.step())
-        rows.push_back(readRow(st, m_db.path()));
+    struct Damaged
+    {
+        qint64 seq;
+        QString name;
+        QString reason;
+    };
+    std::vector<Damaged> damaged;
+    {
+        Statement st = m_db.prepare(
+            QStringLiteral("SELECT seq, uid, tbl, fields, vals FROM outbox ORDER BY seq"));
+        while (st.step()) {
+            try {
+                rows.push_back(readRow(st, m_db.path()));
+            } catch (const DbError& e) {
+                // What the operator can still recognise of it: the start of its values.
+                QString values = st.text(4).left(60);
+                damaged.push_back({st.integer(0),
+                                   QStringLiteral("the queued row ") +
+                                       QString::number(st.integer(0)) + QStringLiteral(" (") +
+                                       values + u')',
+                                   e.text()});
+            }
+        }
+    }
+    for (const Damaged& d : damaged) {
+        setAside(d.seq, d.reason);
+        if (setAsideNow)
+            setAsideNow->append(d.name + QStringLiteral(" is damaged and was set aside in ") +
+                                m_db.path());
+    }
     return rows;
 }
 
@@ -161,6 +190,45 @@ void Outbox::remove(const QString& uid)
     Statement st = m_db.prepare(QStringLiteral("DELETE FROM outbox WHERE uid = ?"));
     st.bind(1, uid);
     st.run();
+}
+
+void Outbox::setAside(qint64 seq, const QString& reason)
+{
+    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        Statement copy = m_db.prepare(
+            QStringLiteral("INSERT INTO setaside (seq, uid, tbl, fields, vals, reason, at) SELECT "
+                           "seq, uid, tbl, fields, vals, ?, ? FROM outbox WHERE seq = ?"));
+        copy.bindAll({reason, dateTimeToText(QDateTime::currentDateTime()), seq});
+        copy.run();
+        Statement drop = m_db.prepare(QStringLiteral("DELETE FROM outbox WHERE seq = ?"));
+        drop.bind(1, seq);
+        drop.run();
+        m_db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+}
+
+int Outbox::setAsideCount()
+{
+    return m_db.scalar(QStringLiteral("SELECT count(*) FROM setaside")).toInt();
+}
+
+QString Outbox::describe(const OutboxRow& row)
+{
+    const auto value = [&row](const QString& field) {
+        const qsizetype at = row.fields.indexOf(field);
+        return at >= 0 && at < row.values.size() ? row.values.at(at).toString() : QString();
+    };
+    const QString call = value(field::checkins::callsign);
+    // Stored as "yyyy-MM-dd HH:mm:ss.zzz": the time of day is what the operator saw.
+    const QString taken = value(field::checkins::checkedIn).mid(11, 8);
+    QString name = call.isEmpty() ? QStringLiteral("the queued row ") + row.uid : call;
+    if (!taken.isEmpty())
+        name += QStringLiteral(" (") + taken + u')';
+    return name;
 }
 
 int Outbox::count()

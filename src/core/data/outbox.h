@@ -36,15 +36,24 @@ public:
     // Queues a row behind those already waiting. A uid already queued is a DbError.
     qint64 add(const QString& uid, const QString& table, const QStringList& fields,
                const QVariantList& values);
-    // Every row waiting, oldest first.
-    std::vector<OutboxRow> pending();
+    // Every row waiting, oldest first. A row that cannot be read back is set aside (see
+    // setAside()) rather than holding up the others, and named in *setAsideNow with why.
+    std::vector<OutboxRow> pending(QStringList* setAsideNow = nullptr);
     // The row queued as seq; nothing when it is not waiting (any more).
     std::optional<OutboxRow> find(qint64 seq);
     // New values for a waiting row, in the order of its fields (a flag ticked before it went).
     void update(qint64 seq, const QVariantList& values);
-    // Drops a row once the shared database holds it (or has refused it for good).
+    // Drops a row once the shared database holds it.
     void remove(const QString& uid);
+    // Moves a row out of the queue into the file's table setaside, kept with the reason and
+    // the time, so that nothing typed is lost while the others go on: one that is damaged, or
+    // that the shared database refused for good.
+    void setAside(qint64 seq, const QString& reason);
     int count();
+    int setAsideCount();
+
+    // How a row is named to the operator: its call sign and the time it was taken.
+    static QString describe(const OutboxRow& row);
 
 private:
     Connection m_db;

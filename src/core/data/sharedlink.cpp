@@ -177,12 +177,23 @@ void SharedLink::open()
     m_online = true;
     m_offlineReason.clear();
     listenOn();
-    // Check-ins a run that ended offline left behind.
-    QStringList refused;
-    if (!sendOutbox(&refused))
-        return;
-    if (!refused.isEmpty())
-        Q_EMIT reconnected(refused);
+    // Check-ins a run that ended offline left behind. Nobody listens yet: what came of them
+    // is kept for the main window to say when it starts.
+    m_openReport.clear();
+    QStringList told;
+    int sent = 0;
+    const bool whole = sendOutbox(&told, &sent);
+    if (sent > 0)
+        told.prepend((sent == 1
+                          ? QStringLiteral("1 check-in that waited in this station's outbox was")
+                          : QString::number(sent) +
+                                QStringLiteral(" check-ins that waited in this station's outbox "
+                                               "were")) +
+                     QStringLiteral(" sent to the shared database."));
+    if (!whole)
+        told.append(QStringLiteral("The shared database was lost again while the outbox was "
+                                   "sent: what is left waits, and goes when it is back."));
+    m_openReport = told.join(u'\n');
 }
 
 void SharedLink::close()
@@ -312,20 +323,22 @@ void SharedLink::takeReconnection(const std::shared_ptr<PgConnection>& rows,
     m_online = true;
     m_offlineReason.clear();
     listenOn();
-    QStringList refused;
-    if (!sendOutbox(&refused))
+    QStringList told;
+    int sent = 0;
+    if (!sendOutbox(&told, &sent))
         return; // lost again on the way: offline once more, the rest still waits
     Q_EMIT stateChanged();
-    Q_EMIT reconnected(refused);
+    Q_EMIT reconnected(told);
 }
 
-bool SharedLink::sendOutbox(QStringList* refused)
+bool SharedLink::sendOutbox(QStringList* told, int* sent)
 {
     std::vector<OutboxRow> rows;
     try {
-        rows = m_outbox.pending();
+        rows = m_outbox.pending(told);
     } catch (const DbError& e) {
-        refused->append(e.text());
+        // The file itself cannot be read: nothing goes, and the operator hears why.
+        told->append(e.text());
         return true;
     }
     for (const OutboxRow& row : rows) {
@@ -333,18 +346,27 @@ bool SharedLink::sendOutbox(QStringList* refused)
             bool known = false;
             const std::optional<qint64> stored =
                 m_server->insertWithUid(row.table, row.fields, row.values, row.uid, &known);
-            if (!stored && !known) {
-                const qsizetype call = row.fields.indexOf(field::checkins::callsign);
-                refused->append((call >= 0 ? row.values.at(call).toString() : row.uid) +
-                                QStringLiteral(": Duplicate entry ignored"));
-            }
+            if (!stored && !known)
+                told->append(Outbox::describe(row) + QStringLiteral(": Duplicate entry ignored"));
+            else
+                ++*sent;
             m_outbox.remove(row.uid);
         } catch (const DbError& e) {
             noteFailure(e.text());
             if (!m_online)
                 return false;
-            // Refused for good: said, and kept, so that nothing typed is lost unseen.
-            refused->append(e.text());
+            // Refused for good: kept aside, and said, so that nothing typed is lost unseen and
+            // the rows behind it still go.
+            try {
+                m_outbox.setAside(row.seq, e.text());
+                told->append(Outbox::describe(row) +
+                             QStringLiteral(" was refused by the shared database and set aside "
+                                            "in ") +
+                             m_outbox.path() + QStringLiteral(": ") + e.text());
+            } catch (const DbError& aside) {
+                told->append(Outbox::describe(row) + QStringLiteral(": ") + e.text() + u' ' +
+                             aside.text());
+            }
         }
     }
     return true;

@@ -51,6 +51,9 @@ public:
     const QString& offlineReason() const { return m_offlineReason; }
     // Check-ins waiting in the outbox.
     int waiting();
+    // What sending the outbox at open() came to (how many went, what was refused or set
+    // aside), for the main window to say at start-up; empty when the outbox was empty.
+    const QString& openReport() const { return m_openReport; }
     // What the main window shows of the link.
     QString stateText();
 
@@ -67,9 +70,10 @@ Q_SIGNALS:
     // Online or offline, or the number of check-ins waiting, changed.
     void stateChanged();
     // Back online with the outbox sent; the rows changed meanwhile must be read again.
-    // refused holds what the server would not take, one text per check-in (a station checked
-    // in meanwhile at another station is one).
-    void reconnected(const QStringList& refused);
+    // told holds what did not go, one text per check-in: a duplicate (a station checked in
+    // meanwhile at another station), a row the server refused for good or one damaged in the
+    // outbox, both set aside.
+    void reconnected(const QStringList& told);
 
 private:
     friend class SharedStore;
@@ -82,8 +86,9 @@ private:
     void tryReconnect();
     void takeReconnection(const std::shared_ptr<PgConnection>& rows,
                           const std::shared_ptr<PgConnection>& listener);
-    // Sends the outbox oldest first; false when the connection was lost on the way.
-    bool sendOutbox(QStringList* refused);
+    // Sends the outbox oldest first, counting in *sent what went and telling in *told what
+    // did not (a duplicate, a row set aside); false when the connection was lost on the way.
+    bool sendOutbox(QStringList* told, int* sent);
     void joinReconnector();
 
     SharedDbSettings m_settings;
@@ -98,6 +103,7 @@ private:
     bool m_open = false;
     bool m_online = false;
     QString m_offlineReason;
+    QString m_openReport;
     ThreadInbox m_inbox; // the reconnector's hand-back; outlives it
     std::thread m_reconnector;
     // Closing tells the reconnector to stop waiting for a server that does not answer.

@@ -1,5 +1,6 @@
 #include "core/app/errors.h"
 #include "core/data/outbox.h"
+#include "core/data/sqlite.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -15,7 +16,7 @@ class TestOutbox : public QObject
 
 private Q_SLOTS:
     void rowsKeptInOrderAcrossReopening();
-    void damagedRowIsToldNotDropped();
+    void damagedRowIsSetAsideAndTheOthersGo();
 };
 
 void TestOutbox::rowsKeptInOrderAcrossReopening()
@@ -54,22 +55,42 @@ void TestOutbox::rowsKeptInOrderAcrossReopening()
     QVERIFY(!box.pending()[1].values[1].isNull());
 }
 
-void TestOutbox::damagedRowIsToldNotDropped()
+void TestOutbox::damagedRowIsSetAsideAndTheOthersGo()
 {
     QTemporaryDir dir;
-    Outbox box;
-    box.open(dir.filePath(u"outbox.db"_s));
-    box.add(u"u1"_s, u"checkin"_s, {u"callsign"_s}, {u"K9XYZ"_s});
-    data::Connection raw;
-    raw.open(box.path());
-    raw.exec(u"UPDATE outbox SET vals = '[\"K9XYZ\"' WHERE uid = 'u1'"_s);
-    try {
-        box.pending();
-        QFAIL("a damaged row was read");
-    } catch (const DbError& e) {
-        QVERIFY2(e.text().contains(u"u1"_s), qPrintable(e.text()));
+    const QString path = dir.filePath(u"outbox.db"_s);
+    const QStringList fields{u"callsign"_s, u"seq"_s};
+    {
+        Outbox box;
+        box.open(path);
+        box.add(u"u1"_s, u"checkin"_s, fields, {u"K9XYZ"_s, u"2026-07-03 19:06:00.000"_s});
+        box.add(u"u2"_s, u"checkin"_s, fields, {u"N3GHI"_s, u"2026-07-03 19:06:30.000"_s});
+        box.add(u"u3"_s, u"checkin"_s, fields, {u"W1AW"_s, u"2026-07-03 19:07:00.000"_s});
     }
-    QCOMPARE(box.count(), 1);
+    data::Connection raw;
+    raw.open(path);
+    raw.exec(u"UPDATE outbox SET vals = substr(vals, 1, 12) WHERE uid = 'u2'"_s);
+    raw.close();
+
+    Outbox box;
+    box.open(path);
+    QStringList told;
+    const std::vector<data::OutboxRow> rows = box.pending(&told);
+    QCOMPARE(rows.size(), std::size_t(2));
+    QCOMPARE(Outbox::describe(rows[0]), u"K9XYZ (19:06:00)"_s);
+    QCOMPARE(Outbox::describe(rows[1]), u"W1AW (19:07:00)"_s);
+    // Named by what can still be read of it, and kept whole beside the queue.
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].contains(u"[\"N3GHI\""_s) && told[0].contains(path), qPrintable(told[0]));
+    QCOMPARE(box.count(), 2);
+    QCOMPARE(box.setAsideCount(), 1);
+    raw.open(path);
+    QCOMPARE(raw.scalar(u"SELECT uid || ' ' || vals FROM setaside"_s).toString(),
+             u"u2 [\"N3GHI\",\"20"_s);
+    // Set aside once: the next look finds the queue sound.
+    told.clear();
+    QCOMPARE(box.pending(&told).size(), std::size_t(2));
+    QVERIFY(told.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestOutbox)

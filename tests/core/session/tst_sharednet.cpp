@@ -342,10 +342,10 @@ void TestSharedNet::outboxSentOnceWhateverHappenedMeanwhile()
     const QString session = a.dm.sessions.text(u"session"_s);
     const QString date = a.dm.sessions.text(u"date"_s);
     m_server->stop();
-    for (const char* call : {"K9XYZ", "W1AW", "N0NEW"})
+    for (const char* call : {"K9XYZ", "W1AW", "N3DMG", "N0NEW"})
         QCOMPARE(a.entry.addAsTyped(QString::fromLatin1(call)).result, Result::Added);
     data::SharedLink& link = *a.dm.sharedLink();
-    QCOMPARE(link.waiting(), 3);
+    QCOMPARE(link.waiting(), 4);
     QVERIFY(m_server->start().isEmpty());
 
     // Meanwhile another station checked K9XYZ in, and W1AW's first try had reached the
@@ -354,7 +354,13 @@ void TestSharedNet::outboxSentOnceWhateverHappenedMeanwhile()
     box.open(a.home.paths().file(u"outbox.db"_s));
     const std::vector<data::OutboxRow> queued = box.pending();
     box.close();
-    QCOMPARE(queued.size(), std::size_t(3));
+    QCOMPARE(queued.size(), std::size_t(4));
+    // One row is damaged in the file: it is set aside, and the rows behind it still go.
+    {
+        data::Connection raw;
+        raw.open(a.home.paths().file(u"outbox.db"_s));
+        raw.exec(u"UPDATE outbox SET vals = substr(vals, 1, 12) WHERE vals LIKE '%N3DMG%'"_s);
+    }
     data::PgConnection other;
     other.open(settings());
     other.exec(u"INSERT INTO checkin (callsign, session, date, seq) VALUES ('K9XYZ', $1, $2, "
@@ -376,7 +382,11 @@ void TestSharedNet::outboxSentOnceWhateverHappenedMeanwhile()
     link.setRetryInterval(50);
     QTRY_VERIFY_WITH_TIMEOUT(link.isOnline(), 15000);
     QCOMPARE(back.size(), 1);
-    QCOMPARE(back[0][0].toStringList(), QStringList{u"K9XYZ: Duplicate entry ignored"_s});
+    const QStringList told = back[0][0].toStringList();
+    QCOMPARE(told.size(), 2);
+    QVERIFY2(told[0].contains(u"N3DMG"_s) && told[0].contains(u"is damaged and was set aside"_s),
+             qPrintable(told[0]));
+    QCOMPARE(told[1], u"K9XYZ (19:05:09): Duplicate entry ignored"_s);
     QCOMPARE(link.waiting(), 0);
     QCOMPARE(other.scalar(u"SELECT string_agg(callsign, ' ' ORDER BY callsign) FROM checkin"_s)
                  .toString(),

@@ -5,6 +5,8 @@
 #include "core/app/settings.h"
 #include "core/app/shareddb.h"
 #include "core/data/datamodule.h"
+#include "core/data/outbox.h"
+#include "core/data/pgsql.h"
 #include "core/data/sharedlink.h"
 #include "gui/runningprogram.h"
 #include "gui/session/mainwindow.h"
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void initTestCase();
     void twoStationsOneNet();
     void checkinsSentLateKeepTheirArrivalOrder();
+    void outboxTroubleIsSaidAtStart();
 
 private:
     std::unique_ptr<test::PgTestServer> m_server;
@@ -166,6 +169,77 @@ void TestSharedWindow::checkinsSentLateKeepTheirArrivalOrder()
     const QStringList arrived{u"K1ABC"_s, u"K2ABC"_s, u"K1ABD"_s};
     QTRY_COMPARE_WITH_TIMEOUT(listed(wa), arrived, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(listed(wb), arrived, 15000);
+}
+
+void TestSharedWindow::outboxTroubleIsSaidAtStart()
+{
+    QVERIFY(m_server->recreateDatabase(u"outbox"_s).isEmpty());
+    const SharedDbSettings server = m_server->superuserSettings(u"outbox"_s);
+    auto a = station(server);
+    QVERIFY(a->start());
+    startSession(a->mainWindow(), kEvening);
+
+    // Four check-ins taken while the server is away, then the program is gone.
+    m_server->stop();
+    for (const QString& call : {u"k1abc"_s, u"w1aw"_s, u"n3ghi"_s, u"k4jkl"_s}) {
+        a->clock.advance(1000);
+        enter(a->mainWindow(), call);
+    }
+    QCOMPARE(a->mainWindow().dataModule().sharedLink()->waiting(), 4);
+    a->drop();
+    // One row damaged in the file; one the server will refuse (a call sign longer than its
+    // column can hold).
+    const QString outbox = a->paths().file(u"outbox.db"_s);
+    {
+        data::Connection raw;
+        raw.open(outbox);
+        raw.exec(u"UPDATE outbox SET vals = substr(vals, 1, 12) WHERE vals LIKE '%N3GHI%';"
+                 u"UPDATE outbox SET vals = replace(vals, 'K4JKL', 'K4JKLK4JKLK4JKLK4JKL')"_s);
+    }
+
+    // Started again while the server is still away: this run keeps to net.db, and says what
+    // waits and which row was set aside.
+    a->prompter.messages.clear();
+    QVERIFY(a->start());
+    QCOMPARE(a->prompter.messages.size(), 1);
+    const QString offline = a->prompter.messages.first();
+    QVERIFY2(offline.contains(u"This run uses this station's own database (net.db)"_s),
+             qPrintable(offline));
+    QVERIFY2(offline.contains(u"3 check-ins wait in this station's outbox ("_s + outbox +
+                              u") to be sent to the shared database: K1ABC (19:05:10), "
+                              u"W1AW (19:05:11), K4JKLK4JKLK4JKLK4JKL (19:05:13)."_s),
+             qPrintable(offline));
+    QVERIFY2(offline.contains(u"(["_s) && offline.contains(u"N3GHI"_s) &&
+                 offline.contains(u"is damaged and was set aside in "_s + outbox),
+             qPrintable(offline));
+    a->drop();
+
+    // Back, and another station has checked W1AW in meanwhile: what is sent, the duplicate
+    // and the refused row are all said at start, and the others are on the server.
+    QVERIFY(m_server->start().isEmpty());
+    {
+        data::PgConnection other;
+        other.open(server);
+        other.exec(u"INSERT INTO checkin (callsign, session, date, seq) VALUES ('W1AW', 'ABC', "
+                   u"'07/03/2026', '2026-07-03 19:05:30')"_s);
+    }
+    a->prompter.messages.clear();
+    QVERIFY(a->start());
+    QCOMPARE(a->prompter.messages.size(), 1);
+    const QString online = a->prompter.messages.first();
+    QVERIFY2(online.startsWith(u"1 check-in that waited in this station's outbox was sent to "
+                               u"the shared database.\nW1AW (19:05:11): Duplicate entry "
+                               u"ignored\nK4JKLK4JKLK4JKLK4JKL (19:05:13) was refused by the "
+                               u"shared database and set aside in "_s +
+                               outbox + u": "_s),
+             qPrintable(online));
+    data::DataModule& dm = a->mainWindow().dataModule();
+    QVERIFY(dm.isShared());
+    QCOMPARE(dm.sharedLink()->waiting(), 0);
+    QCOMPARE(listed(a->mainWindow()), (QStringList{u"K1ABC"_s, u"W1AW"_s}));
+    data::Outbox box;
+    box.open(outbox);
+    QCOMPARE(box.setAsideCount(), 2);
 }
 
 QTEST_MAIN(TestSharedWindow)

@@ -710,12 +710,13 @@ bool MainWindow::runFirstShow()
     savebtn->setEnabled(false);
     dm.members.first();
     dm.sessions.first();
-    offerUnendedSession();
     fillPrinters();
     pages->setCurrentWidget(chktab);
     dm.checkins.first();
     dm.showCheckinCount();
     dm.showSharedState();
+    // Asked over a window that shows the database in use and the net's check-ins.
+    offerUnendedSession();
     showNetState();
     refocus();
     m_formShown = true;

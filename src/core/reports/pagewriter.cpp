@@ -147,6 +147,22 @@ void PageWriter::writeLine(const QString& text, double x, double y)
     writeAt(text, x > -0.01 ? xPixels(x) : m_leftMargin, y, true);
 }
 
+void PageWriter::writeLineWithin(const QString& text, double x, double rightEdge, double y)
+{
+    // Where writeAt will put the text's left end.
+    int px = x > -0.01 ? xPixels(x) : m_leftMargin;
+    if (px < m_minOffsetX)
+        px += m_minOffsetX;
+    if (m_indent > 0)
+        px += xPixels(m_indent);
+    const int room = std::max(0, xPixels(rightEdge) - px);
+    const QString fitted =
+        textWidth(text) <= room
+            ? text
+            : QFontMetrics(m_font, m_device).elidedText(text, Qt::ElideRight, room);
+    writeAt(fitted, x > -0.01 ? xPixels(x) : m_leftMargin, y, true);
+}
+
 void PageWriter::writeCentred(const QString& text, double y)
 {
     // Both minimum offsets are the horizontal one, so the centre is the canvas's centre.

@@ -52,6 +52,9 @@ public:
 
     // x below 0 means the left margin; y is a position or NextLine / CurrentLine.
     void writeLine(const QString& text, double x, double y);
+    // The same, with the text cut (ending in "…") where it would pass `rightEdge` inches, so
+    // that it never runs into what stands right of it.
+    void writeLineWithin(const QString& text, double x, double rightEdge, double y);
     void writeCentred(const QString& text, double y);
     void writeRight(const QString& text, double y);
     void newLine() { m_currentLine += m_lineHeight; }

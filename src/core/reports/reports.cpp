@@ -92,13 +92,19 @@ void layOutReport(PageWriter& po, QPagedPaintDevice& device, const ReportContent
 
     // The first row sits on the line the headings left; every later row takes the next line,
     // which starts a new page once the bottom limit is reached.
+    // A text longer than its column is cut a little before the next column, so that columns
+    // never run into each other; the last ends where the page number ends.
+    const double pageRight = po.xInches(po.pageWidth() - 2 * po.minOffsetX());
+    const auto rightEdge = [pageRight](int column) {
+        return column + 1 < 4 ? kReportColumns[column + 1] - kReportColumnGap : pageRight;
+    };
     bool first = true;
     for (const ReportRow& row : content.rows) {
-        po.writeLine(row.callsign, kReportColumns[0],
-                     first ? PageWriter::CurrentLine : PageWriter::NextLine);
-        po.writeLine(row.name, kReportColumns[1], PageWriter::CurrentLine);
-        po.writeLine(row.location, kReportColumns[2], PageWriter::CurrentLine);
-        po.writeLine(row.flag, kReportColumns[3], PageWriter::CurrentLine);
+        const QString* texts[4] = {&row.callsign, &row.name, &row.location, &row.flag};
+        for (int column = 0; column < 4; ++column)
+            po.writeLineWithin(*texts[column], kReportColumns[column], rightEdge(column),
+                               column == 0 && !first ? PageWriter::NextLine
+                                                     : PageWriter::CurrentLine);
         first = false;
     }
     po.finish();

@@ -41,6 +41,8 @@ struct ReportContent
 
 // Left edges of the four columns, in inches.
 inline constexpr double kReportColumns[4] = {0, 1.5, 3.5, 6.5};
+// The least room between a column's text and the next column, in inches.
+inline constexpr double kReportColumnGap = 0.1;
 
 // A boolean field as printed: "TRUE", "FALSE", or nothing when it was never set.
 QString flagText(const QVariant& value);

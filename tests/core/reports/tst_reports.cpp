@@ -146,6 +146,7 @@ private Q_SLOTS:
     void rosterDates_data();
     void rosterDates();
     void sessionReportOnePage();
+    void longTextCutAtItsColumn();
     void emptySessionPrintsHeadings();
     void printerNotTakingJobs();
     void rosterByCallsign();
@@ -241,6 +242,51 @@ void TestReports::sessionReportOnePage()
     QCOMPARE(number[0].text + u' ' + number[1].text, QStringLiteral("Page 1"));
     QVERIFY(qAbs(number[0].top - 10) < kTol);
     QVERIFY(qAbs(number[1].right - (pdf.sizes[0].width() - 0.75)) < kTol);
+}
+
+void TestReports::longTextCutAtItsColumn()
+{
+    Env env;
+    // As long as the fields hold, in wide letters.
+    const QString longName = QStringLiteral("Mwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww");
+    const QString longPlace = QStringLiteral("Wmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm");
+    QCOMPARE(longName.size(), 50);
+    env.addSession({{QStringLiteral("kd2aaa"), longName, true},
+                    {QStringLiteral("kd2bbb"), QStringLiteral("ann able"), false}});
+    env.dm.checkins.first();
+    env.dm.checkins.edit();
+    env.dm.checkins.setValue(QStringLiteral("location"), longPlace);
+    env.dm.checkins.post();
+    {
+        FakeTarget target(true, env.pdfPath());
+        QVERIFY(env.reports.print(Reports::Kind::Session, target));
+    }
+    const PdfPages pdf = test::readPdf(env.pdfPath());
+    QVERIFY2(pdf.ok, qPrintable(pdf.error));
+    const QList<QList<PdfWord>> lines = pdf.lines(1);
+    QCOMPARE(lines.size(), 2 + 2 + 1);
+
+    // Each column's text ends before the next column begins, cut with an ellipsis; the next
+    // column is where it always is.
+    const QList<PdfWord>& cut = lines[2];
+    QCOMPARE(cut.size(), 4);
+    QCOMPARE(cut[0].text, QStringLiteral("KD2AAA"));
+    for (int c = 1; c <= 2; ++c) {
+        QVERIFY2(cut[c].text.endsWith(u'…'), qPrintable(cut[c].text));
+        QVERIFY2(cut[c].right <= kReportColumns[c + 1] - 0.05,
+                 qPrintable(QString::number(cut[c].right)));
+        QVERIFY(qAbs(cut[c].left - kReportColumns[c]) < kTol);
+        // Cut where it has to be, not shorter than the column allows.
+        QVERIFY2(cut[c].right > kReportColumns[c + 1] - 0.4,
+                 qPrintable(QString::number(cut[c].right)));
+    }
+    QVERIFY(longName.startsWith(cut[1].text.chopped(1)));
+    QVERIFY(qAbs(cut[3].left - 6.5) < kTol);
+    QCOMPARE(cut[3].text, QStringLiteral("TRUE"));
+    // A text that fits is printed whole.
+    QCOMPARE(columnsOf(lines[3]),
+             (QStringList{QStringLiteral("KD2BBB"), QStringLiteral("Ann Able"),
+                          QStringLiteral("Shelbyville"), QStringLiteral("FALSE")}));
 }
 
 void TestReports::emptySessionPrintsHeadings()

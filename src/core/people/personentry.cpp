@@ -3,6 +3,7 @@
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
 #include "core/licence/licenceimport.h"
+#include "core/text/bidi.h"
 #include "core/text/texthelpers.h"
 
 namespace vandrel {
@@ -45,7 +46,7 @@ PersonEntry::Lookup PersonEntry::lookup(const QString& typed, licence::Service s
         return {false, licence::importRunningMessage()};
     // A cancelled licence can carry an empty call sign; nobody is added as that.
     if (callsign.isEmpty() || !licence.locateCallsign(callsign))
-        return {false, QStringLiteral("No FCC license found for ") + typed};
+        return {false, QStringLiteral("No FCC license found for ") + isolated(typed)};
 
     TableCursor& members = m_dm.members;
     const QString call = licence.value(lf::callsign);

@@ -3,6 +3,7 @@
 #include "core/app/errors.h"
 #include "core/app/prompter.h"
 #include "core/data/datamodule.h"
+#include "core/text/bidi.h"
 
 namespace vandrel {
 
@@ -23,8 +24,8 @@ bool deleteSession(data::DataModule& dm, Prompter& prompter)
     // The question names the session, so that the operator sees which one goes.
     const QString when = QString(sess.text(sf::date) + u' ' + sess.text(sf::startTime)).trimmed();
     QStringList which;
-    for (const QString& part :
-         {sess.text(sf::netName), when, QString(QStringLiteral("session ") + sess.text(sf::id))})
+    for (const QString& part : {isolated(sess.text(sf::netName)), when,
+                                QString(QStringLiteral("session ") + isolated(sess.text(sf::id)))})
         if (!part.isEmpty())
             which << part;
     if (prompter.confirmDelete(

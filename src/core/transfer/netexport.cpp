@@ -3,6 +3,7 @@
 #include "core/app/errors.h"
 #include "core/data/sqlite.h"
 #include "core/files/fileops.h"
+#include "core/text/bidi.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,9 +30,9 @@ ExportResult exportNetData(data::Connection& ndb, const QString& exportDir)
 
     result.created = QFileInfo::exists(result.archive);
     if (result.created)
-        result.message = QStringLiteral("Created ") + result.archive;
+        result.message = QStringLiteral("Created ") + isolated(result.archive);
     else
-        result.message = QStringLiteral("FAILED to create ") + result.archive + u'.';
+        result.message = QStringLiteral("FAILED to create ") + isolated(result.archive) + u'.';
     return result;
 }
 
@@ -52,8 +53,8 @@ ImportSource findImportFile(const QString& dir)
         auto unpacked = std::make_unique<QTemporaryDir>(QDir::tempPath() +
                                                         QStringLiteral("/vandrel-import-XXXXXX"));
         if (!unpacked->isValid())
-            throw IoError(QStringLiteral("Unable to make a temporary folder to unpack ") + archive +
-                          QStringLiteral(" into: ") + unpacked->errorString());
+            throw IoError(QStringLiteral("Unable to make a temporary folder to unpack ") +
+                          isolated(archive) + QStringLiteral(" into: ") + unpacked->errorString());
         try {
             unzipfile(unpacked->path(), absolute, false);
             const QString db = unpacked->filePath(ExportDbName);
@@ -65,9 +66,9 @@ ImportSource findImportFile(const QString& dir)
             QString reason = e.text();
             if (reason.startsWith(absolute + u": "))
                 reason = reason.mid(absolute.size() + 2);
-            throw UnsafeArchiveError(QStringLiteral("The archive ") + QDir::cleanPath(archive) +
-                                     QStringLiteral(" is unsafe and was not imported: ") + reason +
-                                     u'.');
+            throw UnsafeArchiveError(
+                QStringLiteral("The archive ") + isolated(QDir::cleanPath(archive)) +
+                QStringLiteral(" is unsafe and was not imported: ") + reason + u'.');
         } catch (const Error&) {
             // One that cannot be read: a database copied there by hand is imported instead.
         }
@@ -78,7 +79,7 @@ ImportSource findImportFile(const QString& dir)
 
 QString noImportFileMessage(const QString& dir)
 {
-    return QStringLiteral("No import file was found in ") + dir +
+    return QStringLiteral("No import file was found in ") + isolated(dir) +
            QStringLiteral(". No QZexport.zip or QZexport.db file was found.");
 }
 

@@ -5,6 +5,7 @@
 #include "core/data/fields.h"
 #include "core/data/sharedlink.h"
 #include "core/data/sqlite.h"
+#include "core/text/bidi.h"
 #include "core/transfer/mergerules.h"
 
 #include <QFile>
@@ -50,12 +51,13 @@ public:
     {
         QFile f(path);
         if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
-            throw DbError(path + QStringLiteral(": the file cannot be read."));
+            throw DbError(isolated(path) + QStringLiteral(": the file cannot be read."));
         // SQLite would say only "file is not a database", and only at the first query.
         static const QByteArray magic("SQLite format 3", 16);
         if (f.read(16) != magic)
-            throw DbError(path + QStringLiteral(": the file is not an SQLite database, so it "
-                                                "is no export of Vandrel's net data."));
+            throw DbError(isolated(path) +
+                          QStringLiteral(": the file is not an SQLite database, so it "
+                                         "is no export of Vandrel's net data."));
         f.close();
         m_db.openUntrusted(path);
     }
@@ -77,7 +79,7 @@ void checkFile(data::Connection& file)
         while (q.step())
             problems << q.text(0);
         if (problems != QStringList{QStringLiteral("ok")})
-            throw DbError(file.path() + QStringLiteral(": the file is damaged (") +
+            throw DbError(isolated(file.path()) + QStringLiteral(": the file is damaged (") +
                           problems.join(QStringLiteral("; ")) + QStringLiteral(")."));
     }
     checkSourceTables(file, QStringLiteral(", so this is no complete export"));

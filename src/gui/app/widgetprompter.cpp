@@ -1,5 +1,6 @@
 #include "gui/app/widgetprompter.h"
 
+#include "core/text/bidi.h"
 #include "gui/session/confirmdialog.h"
 #include "gui/widgets/statusline.h"
 
@@ -77,7 +78,8 @@ QWidget* WidgetPrompter::owner() const
 
 void WidgetPrompter::message(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Vandrel"), text, QMessageBox::Ok, owner());
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Vandrel"), boundedBidi(text),
+                    QMessageBox::Ok, owner());
     // Call signs, names and file names are shown as typed, never read as markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -103,7 +105,8 @@ int WidgetPrompter::confirmDelete(const QString& text)
 
 void WidgetPrompter::error(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, owner());
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), boundedBidi(text),
+                    QMessageBox::Ok, owner());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -119,8 +122,8 @@ void WidgetPrompter::checkinNotice(const QString& text, bool warning)
         window->setMessage(text);
         notice = window;
     } else {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Vandrel"), text,
-                                    QMessageBox::Ok, parent);
+        auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Vandrel"),
+                                    boundedBidi(text), QMessageBox::Ok, parent);
         box->setTextFormat(Qt::PlainText);
         notice = box;
     }

@@ -3,6 +3,7 @@
 #include "core/app/prompter.h"
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
+#include "core/text/bidi.h"
 #include "gui/app/context.h"
 #include "gui/app/guard.h"
 #include "gui/people/neteditdialog.h"
@@ -117,7 +118,7 @@ void NetListDialog::deleteSelectedNet()
     data::TableCursor& nets = m_dm.nets;
     if (nets.isEmpty())
         return;
-    const QString text = QStringLiteral("Delete ") + nets.text(nf::name) + u'?';
+    const QString text = QStringLiteral("Delete ") + isolated(nets.text(nf::name)) + u'?';
     if (m_prompter.confirmDelete(text) != WarningOk)
         return;
     nets.remove();

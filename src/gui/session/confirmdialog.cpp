@@ -1,6 +1,7 @@
 #include "gui/session/confirmdialog.h"
 
 #include "core/app/prompter.h"
+#include "core/text/bidi.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -56,9 +57,11 @@ ConfirmDialog::ConfirmDialog(QWidget* parent)
 
 void ConfirmDialog::setMessage(const QString& text)
 {
-    m_msglbl->setText(text);
+    // A mark of direction brought in by a call sign or a name ends with its line.
+    const QString shown = boundedBidi(text);
+    m_msglbl->setText(shown);
     // The message is what a screen reader should say when the window opens.
-    setAccessibleDescription(text);
+    setAccessibleDescription(shown);
 }
 
 QString ConfirmDialog::message() const

@@ -11,6 +11,7 @@
 #include "core/licence/licenceimport.h"
 #include "core/session/netselection.h"
 #include "core/session/netstate.h"
+#include "core/text/bidi.h"
 #include "gui/app/guard.h"
 #include "gui/app/organizationdialog.h"
 #include "gui/app/shareddbdialog.h"
@@ -1171,7 +1172,8 @@ void MainWindow::deleteSelectedCheckin()
         return;
     }
     const QString call = checkins.text(cf::callsign);
-    if (m_ctx.prompter.confirmDelete(QStringLiteral("Delete ") + call + u'?') == WarningOk)
+    if (m_ctx.prompter.confirmDelete(QStringLiteral("Delete ") + isolated(call) + u'?') ==
+        WarningOk)
         checkins.remove();
     refocus();
 }
@@ -1201,7 +1203,8 @@ void MainWindow::deleteSelectedPerson()
     if (members.isEmpty())
         return;
     const QString call = members.text(mf::callsign);
-    if (m_ctx.prompter.confirmDelete(QStringLiteral("Delete ") + call + u'?') == WarningOk)
+    if (m_ctx.prompter.confirmDelete(QStringLiteral("Delete ") + isolated(call) + u'?') ==
+        WarningOk)
         members.remove();
 }
 

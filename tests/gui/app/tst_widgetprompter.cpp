@@ -49,6 +49,8 @@ private Q_SLOTS:
     void enterAnswersOkUnlessDeleting();
     void messageBox();
     void errorBox();
+    void directionMarksEndWithTheirLine_data();
+    void directionMarksEndWithTheirLine();
 };
 
 void TestWidgetPrompter::warningWindow()
@@ -162,6 +164,44 @@ void TestWidgetPrompter::errorBox()
     prompter.error(u"Cannot create \"/x/y\""_s);
     QCOMPARE(text, u"Cannot create \"/x/y\""_s);
     QCOMPARE(icon, QMessageBox::Critical);
+}
+
+void TestWidgetPrompter::directionMarksEndWithTheirLine_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("message") << u"message"_s;
+    QTest::newRow("error") << u"error"_s;
+    QTest::newRow("warning") << u"warning"_s;
+    QTest::newRow("delete question") << u"delete"_s;
+}
+
+void TestWidgetPrompter::directionMarksEndWithTheirLine()
+{
+    // A text not isolated where it was put into the message (a name with an override, a stray
+    // closing mark): what it opened is closed at its line's end, what it closes is dropped.
+    QFETCH(QString, how);
+    WidgetPrompter prompter;
+    QString shown;
+    whenModal([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        } else {
+            shown = modal->findChild<QLabel*>(u"msglbl"_s)->text();
+            QCOMPARE(modal->accessibleDescription(), shown);
+            press(modal, u"okbtn"_s);
+        }
+    });
+    const QString text = u"Delete \u202EW1AW?\n\u2069Line two"_s;
+    if (how == u"message"_s)
+        prompter.message(text);
+    else if (how == u"error"_s)
+        prompter.error(text);
+    else if (how == u"warning"_s)
+        prompter.warning(text);
+    else
+        prompter.confirmDelete(text);
+    QCOMPARE(shown, u"Delete \u202EW1AW?\u202C\nLine two"_s);
 }
 
 QTEST_MAIN(TestWidgetPrompter)

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/data/records.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <variant>
+
+namespace vandrel {
+class Clock;
+}
+
+namespace vandrel::data {
+
+class RowStore;
+
+// What a command did. No expected outcome is an exception: a duplicate, a refusal and a
+// failure of the database all come back here, with the text to show.
+struct Outcome
+{
+    enum class Status
+    {
+        Stored,    // written and committed
+        Unchanged, // nothing to do: the row is already as asked (a session ended elsewhere)
+        Duplicate, // the store holds that row already; nothing was written
+        Refused,   // the row breaks a rule (no session, not a call sign, a text too long)
+        Failed     // the database failed (disk full, read-only, connection lost)
+    };
+    Status status = Status::Failed;
+    QString message; // empty when stored
+    RowId rowid = 0; // the row written, when there is one
+
+    bool stored() const { return status == Status::Stored; }
+};
+
+// A change to one row of the net tables, made here or by another station: what a row model
+// needs to follow it without reading the table again.
+struct RowChange
+{
+    enum class Kind
+    {
+        Added,
+        Updated,
+        Removed
+    };
+    Kind kind = Kind::Added;
+    std::variant<Person, Net, Session, Checkin> row; // a removed row carries its last values
+};
+
+// A check-in's fields that an edit may change; what is left empty stays as it is.
+struct CheckinEdit
+{
+    std::optional<QString> name;
+    std::optional<QString> location;
+    std::optional<bool> member;
+    std::optional<bool> checkOnly;
+    std::optional<bool> traffic;
+};
+
+// The net tables as explicit commands over a row store: each command names the row it writes
+// by its key, runs the record rules once, writes and commits, and says what it did; what it
+// stored is announced by rowChanged() afterwards. Nothing is written but by a command.
+class NetStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    NetStore(RowStore& rows, const Clock& clock, QObject* parent = nullptr);
+    ~NetStore() override;
+
+    // Reads, in the windows' orders: people by call sign, nets by name, sessions newest first,
+    // a session's check-ins in arrival order. Throws DbError.
+    QList<Person> people();
+    QList<Net> nets();
+    QList<Session> sessions();
+    QList<Checkin> checkins(const SessionKey& session);
+    std::optional<Session> session(const SessionKey& key);
+
+    // A check-in of a stored session: the call sign upper case and a call sign; refused when
+    // the session no longer exists, a duplicate when that station is in it already. Stamped
+    // with the clock when it carries no arrival time.
+    Outcome addCheckin(Checkin checkin);
+    Outcome editCheckin(RowId rowid, const CheckinEdit& edit);
+    Outcome removeCheckin(RowId rowid);
+
+    // A new session: net control and net name in proper case, stamped with the clock.
+    Outcome startSession(Session session);
+    // Stores the end time on that session, never over one that is set (Unchanged then, with
+    // the end that stays); refused when the session no longer exists.
+    Outcome endSession(const SessionKey& key, const QString& endTime);
+    // The fields of a stored session as edited (found by its rowid), stamped as changed.
+    Outcome saveSession(Session session);
+    // The session with every check-in of it, together or not at all.
+    Outcome removeSession(const SessionKey& key);
+
+    // A person new (rowid 0) or edited: the call sign upper case, name and location in proper
+    // case, stamped as changed.
+    Outcome savePerson(Person person);
+    Outcome removePerson(RowId rowid);
+    Outcome saveNet(Net net);
+    Outcome removeNet(RowId rowid);
+
+Q_SIGNALS:
+    void rowChanged(const vandrel::data::RowChange& change);
+
+private:
+    // Checks, stores and announces a record, new when its rowid is 0.
+    template <typename Record> Outcome write(Record record);
+    Outcome remove(const QString& table, RowId rowid,
+                   std::variant<Person, Net, Session, Checkin> last);
+
+    RowStore& m_rows;
+    const Clock& m_clock;
+};
+
+// Why a text cannot be stored as a call sign, or empty when it can: letters, digits and the
+// stroke of portable and foreign operation (W1AW/4, VE3/K9XYZ), at most 15 characters.
+QString callsignRefusal(const QString& callsign);
+
+} // namespace vandrel::data

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/data/rowstore.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariantList>
+
+namespace vandrel::data {
+
+// The identifier of a stored row in its store; 0 for a row not stored yet.
+using RowId = qint64;
+
+// A session's key: its identifier is unique only within its date.
+struct SessionKey
+{
+    QString id;
+    QString date; // as sessions store it, MM/dd/yyyy
+
+    bool operator==(const SessionKey&) const = default;
+    bool isValid() const { return !id.isEmpty(); }
+};
+
+// The rows of net.db's four tables, typed. Texts are as the tables store them; a null stamp
+// is an invalid QDateTime, a never-set flag false.
+struct Person
+{
+    RowId rowid = 0;
+    QString callsign;
+    QString name;
+    QString location;
+    bool current = false;
+    QString phone;
+    QString handle;
+    QDateTime modified;
+    bool arrl = false;
+
+    bool operator==(const Person&) const = default;
+};
+
+struct Net
+{
+    RowId rowid = 0;
+    QString name;
+    QString schedule;
+    QString purpose;
+    QString script;
+    QString controller;
+    QString service; // "GMRS" or "HAM"
+
+    bool operator==(const Net&) const = default;
+};
+
+struct Session
+{
+    RowId rowid = 0;
+    QString id;
+    QString date;      // MM/dd/yyyy
+    QString startTime; // H:mm
+    QString endTime;   // empty while the session runs
+    QString control;
+    QString netName;
+    QDateTime modified;
+    QString service;
+
+    SessionKey key() const { return {id, date}; }
+    bool ended() const { return !endTime.trimmed().isEmpty(); }
+    bool operator==(const Session&) const = default;
+};
+
+struct Checkin
+{
+    RowId rowid = 0;
+    QString callsign;
+    QString name;
+    QString location;
+    QString date; // the session's date
+    bool member = false;
+    QString session; // the session's identifier
+    bool checkOnly = false;
+    bool traffic = false;
+    QDateTime arrived;
+
+    SessionKey sessionKey() const { return {session, date}; }
+    bool operator==(const Checkin&) const = default;
+};
+
+// Each record as the values of its table's fields, in the order of memberFields(),
+// netFields(), sessionFields() and checkinFields(), and back from a stored row.
+QVariantList valuesOf(const Person& p);
+QVariantList valuesOf(const Net& n);
+QVariantList valuesOf(const Session& s);
+QVariantList valuesOf(const Checkin& c);
+Person personFrom(const StoredRow& row);
+Net netFrom(const StoredRow& row);
+Session sessionFrom(const StoredRow& row);
+Checkin checkinFrom(const StoredRow& row);
+
+// What a store refuses of a row before writing it: a required field without a value, or a
+// text longer than its field. Empty when the row may be stored.
+QString rowProblem(const QList<FieldDef>& fields, const QVariantList& values);
+
+} // namespace vandrel::data

@@ -4,6 +4,7 @@
 #include "core/data/datamodule.h"
 #include "core/data/licencetable.h"
 #include "core/data/sqlite.h"
+#include "core/licence/callslips.h"
 #include "core/licence/licenceimport.h"
 #include "core/licence/licencestanding.h"
 #include "core/text/texthelpers.h"
@@ -14,6 +15,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <string>
+#include <unordered_map>
 
 namespace vandrel::licence {
 
@@ -155,14 +157,16 @@ public:
         }
         const Stamp before = stamp();
 
-        data::Statement st(m_conn, QStringLiteral("SELECT rowid, name FROM ") +
+        data::Statement st(m_conn, QStringLiteral("SELECT rowid, name, callsign, status FROM ") +
                                        data::quotedName(tableName(m_service)) +
                                        QStringLiteral(" ORDER BY rowid"));
         sqlite3_stmt* raw = st.handle();
         std::string names;
         std::vector<std::uint32_t> starts;
         std::vector<std::int64_t> rowids;
+        std::vector<std::pair<Call, std::int64_t>> calls;
         while (st.step()) {
+            takeCall(raw, calls);
             if (sqlite3_column_type(raw, 1) == SQLITE_NULL)
                 continue;
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
@@ -184,6 +188,7 @@ public:
         m_names = std::move(names);
         m_starts = std::move(starts);
         m_rowids = std::move(rowids);
+        sortCalls(calls);
         m_stamp = before;
         m_built = true;
     }
@@ -194,6 +199,8 @@ public:
         m_names = {};
         m_starts = {};
         m_rowids = {};
+        m_calls = {};
+        m_callRowids = {};
     }
 
     std::size_t bytes() const
@@ -201,7 +208,38 @@ public:
         if (!m_built)
             return 0;
         return m_names.capacity() + m_starts.capacity() * sizeof(std::uint32_t) +
-               m_rowids.capacity() * sizeof(std::int64_t);
+               m_rowids.capacity() * sizeof(std::int64_t) + m_calls.capacity() * sizeof(Call) +
+               m_callRowids.capacity() * sizeof(std::int64_t);
+    }
+
+    // How the call sign stands in the table: 0 not there, 1 there without an active licence,
+    // 2 with an active one.
+    int callStanding(std::string_view call) const
+    {
+        const Call key = Call::of(call);
+        if (call.size() >= sizeof(key.text))
+            return 0;
+        auto it = std::lower_bound(m_calls.begin(), m_calls.end(), key, Call::less);
+        int standing = 0;
+        for (; it != m_calls.end() && it->same(key); ++it)
+            standing = std::max(standing, it->active ? 2 : 1);
+        return standing;
+    }
+
+    // Row ids of the call signs that match the pattern, in call-sign order.
+    std::vector<std::int64_t> matchCalls(std::string_view pattern) const
+    {
+        std::vector<std::int64_t> found;
+        const std::string_view prefix = literalPrefix(pattern);
+        if (prefix.size() >= sizeof(Call::text))
+            return found;
+        // Only calls that start with the pattern's literal part are read.
+        const Call key = Call::of(prefix);
+        auto it = std::lower_bound(m_calls.begin(), m_calls.end(), key, Call::less);
+        for (; it != m_calls.end() && it->view().substr(0, prefix.size()) == prefix; ++it)
+            if (matchesWildcard(pattern, it->view()))
+                found.push_back(m_callRowids[static_cast<std::size_t>(it - m_calls.begin())]);
+        return found;
     }
 
     // Row ids of the names matching the GLOB pattern, or nothing when SQLite would refuse the
@@ -254,6 +292,57 @@ public:
     }
 
 private:
+    // One call sign, upper case, in a fixed room padded with zero bytes, so that comparing
+    // the rooms orders the calls as texts. Longer texts are no call signs and are left out.
+    struct Call
+    {
+        char text[12] = {};
+        bool active = false;
+
+        static Call of(std::string_view call)
+        {
+            Call c;
+            const std::size_t n = std::min(call.size(), sizeof(c.text) - 1);
+            for (std::size_t i = 0; i < n; ++i)
+                c.text[i] = asciiUpper(call[i]);
+            return c;
+        }
+        std::string_view view() const { return {text, std::strlen(text)}; }
+        bool same(const Call& o) const { return std::memcmp(text, o.text, sizeof(text)) == 0; }
+        static bool less(const Call& a, const Call& b)
+        {
+            return std::memcmp(a.text, b.text, sizeof(a.text)) < 0;
+        }
+    };
+
+    static void takeCall(sqlite3_stmt* raw, std::vector<std::pair<Call, std::int64_t>>& calls)
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 2));
+        const int len = sqlite3_column_bytes(raw, 2);
+        if (!text || len == 0 || static_cast<std::size_t>(len) >= sizeof(Call::text))
+            return;
+        Call c = Call::of(std::string_view(text, static_cast<std::size_t>(len)));
+        const auto* status = reinterpret_cast<const char*>(sqlite3_column_text(raw, 3));
+        c.active = status && status[0] == 'A' && status[1] == '\0';
+        calls.emplace_back(c, sqlite3_column_int64(raw, 0));
+    }
+
+    void sortCalls(std::vector<std::pair<Call, std::int64_t>>& calls)
+    {
+        // Read in row order, so a stable sort keeps one call's licences in stored order.
+        std::stable_sort(calls.begin(), calls.end(),
+                         [](const auto& a, const auto& b) { return Call::less(a.first, b.first); });
+        m_calls.clear();
+        m_callRowids.clear();
+        m_calls.reserve(calls.size());
+        m_callRowids.reserve(calls.size());
+        for (const auto& [call, rowid] : calls) {
+            m_calls.push_back(call);
+            m_callRowids.push_back(rowid);
+        }
+        calls = {};
+    }
+
     // What tells a changed table: the connection itself, rows written through it, rows written
     // through any other connection, and changes of the schema.
     struct Stamp
@@ -305,6 +394,8 @@ private:
     std::string m_names;
     std::vector<std::uint32_t> m_starts;
     std::vector<std::int64_t> m_rowids;
+    std::vector<Call> m_calls; // every call sign, sorted
+    std::vector<std::int64_t> m_callRowids;
 };
 
 // LicenceSearch
@@ -339,12 +430,58 @@ std::size_t LicenceSearch::cacheBytes() const
 
 NameMatches LicenceSearch::findNames(Service service, const QString& text)
 {
-    NameCache& names = cache(service);
-    if (!names.fresh())
-        names.build();
-    if (auto rowids = names.match(text.toUtf8()))
+    if (auto rowids = freshCache(service).match(text.toUtf8()))
         return NameMatches(m_dm.licenceDb, service, std::move(*rowids));
     return findNamesBySql(m_dm.licenceDb, service, text);
+}
+
+LicenceSearch::NameCache& LicenceSearch::freshCache(Service service)
+{
+    NameCache& c = cache(service);
+    if (!c.fresh())
+        c.build();
+    return c;
+}
+
+std::vector<LicenceSearch::NearCall> LicenceSearch::nearCalls(Service service, const QString& typed,
+                                                              int limit)
+{
+    const NameCache& calls = freshCache(service);
+    const QByteArray text = uppercase(typed).toUtf8();
+    std::unordered_map<std::string, NearCall> found;
+    forEachSlip(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                [&](std::string_view candidate, int cost) {
+                    const int standing = calls.callStanding(candidate);
+                    if (standing == 0)
+                        return;
+                    auto [it, added] = found.try_emplace(std::string(candidate));
+                    if (added || cost < it->second.cost)
+                        it->second = {QString::fromUtf8(candidate.data(),
+                                                        static_cast<qsizetype>(candidate.size())),
+                                      cost, standing == 2};
+                });
+    std::vector<NearCall> best;
+    best.reserve(found.size());
+    for (auto& entry : found)
+        best.push_back(std::move(entry.second));
+    std::sort(best.begin(), best.end(), [](const NearCall& a, const NearCall& b) {
+        if (a.cost != b.cost)
+            return a.cost < b.cost;
+        if (a.active != b.active)
+            return a.active;
+        return a.callsign < b.callsign;
+    });
+    if (best.size() > static_cast<std::size_t>(std::max(limit, 0)))
+        best.resize(static_cast<std::size_t>(std::max(limit, 0)));
+    return best;
+}
+
+NameMatches LicenceSearch::findCalls(Service service, const QString& pattern)
+{
+    const QByteArray text = uppercase(pattern).toUtf8();
+    std::vector<std::int64_t> rowids = freshCache(service).matchCalls(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    return NameMatches(m_dm.licenceDb, service, std::move(rowids));
 }
 
 NameMatches LicenceSearch::findNamesBySql(data::Connection& conn, Service service,
@@ -380,26 +517,34 @@ LicenceSearch::Outcome LicenceSearch::search(Service mode, const QString& typed,
 bool LicenceSearch::searchIn(Service service, const QString& text, const Picker& pick, Outcome& out)
 {
     data::LicenceTable& licences = table(service);
-    const NameMatches matches = findNames(service, text);
-    const int m = matches.count();
-    if (m == 0) {
-        if (!licences.locateCallsign(text))
-            return false;
-    } else {
+    const auto shown = [&] {
+        out.found = true;
+        out.service = service;
+        out.details = LicenceDetails::of(licences, service);
+        return true;
+    };
+    // The licence shown is the one the call sign look-up finds, which prefers an active
+    // licence when the call sign has several.
+    const auto showPicked = [&](const NameMatches& matches) {
+        const int m = matches.count();
         int index = m - 1;
         if (m >= 2 && pick) {
             const int picked = pick(matches);
             if (picked >= 0 && picked < m)
                 index = picked;
         }
-        // The licence shown is the one the call sign look-up finds, which prefers an active
-        // licence when the call sign has several.
         licences.locateCallsign(matches.row(index).callsign);
-    }
-    out.found = true;
-    out.service = service;
-    out.details = LicenceDetails::of(licences, service);
-    return true;
+        return shown();
+    };
+    if (const NameMatches byName = findNames(service, text); byName.count() > 0)
+        return showPicked(byName);
+    if (licences.locateCallsign(text))
+        return shown();
+    // A call-sign pattern ("W1?W", "KB8*") that is no name lists the calls it matches.
+    if (!hasWildcard(text))
+        return false;
+    const NameMatches byCall = findCalls(service, text);
+    return byCall.count() > 0 && showPicked(byCall);
 }
 
 } // namespace vandrel::licence

@@ -77,14 +77,15 @@ private:
     mutable std::unordered_map<int, Row> m_rows;
 };
 
-// Looks licences up by part of the licensee's name or by call sign.
+// Looks licences up by part of the licensee's name, by call sign, by a call-sign pattern, and
+// finds the call signs near a mistyped one.
 //
 // The name query matches the upper-cased name (ASCII letters only, as SQLite's upper() does)
 // against "*" + text + "*" with SQLite's GLOB rules. A national table has well over a million
 // rows, far too many to read from disk for every search, so the names of each table are held in
-// memory from its first search on (about 30 bytes a row). The copy is made again when the table
-// may have changed: when the connection was closed and opened again, or when any row of the
-// database was written since, through this connection or another.
+// memory from its first search on, with every call sign (about 50 bytes a row together). The copy
+// is made again when the table may have changed: when the connection was closed and opened again,
+// or when any row of the database was written since, through this connection or another.
 class LicenceSearch
 {
 public:
@@ -99,6 +100,22 @@ public:
 
     // The rows the same query finds through SQLite itself, reading the table from disk.
     static NameMatches findNamesBySql(data::Connection& conn, Service service, const QString& text);
+
+    // A call sign of the licence data one slip from a typed one (see callslips.h).
+    struct NearCall
+    {
+        QString callsign;
+        int cost = 0;        // of the slip
+        bool active = false; // an active licence holds it
+    };
+    // The call signs of the service's table one slip from the typed text (upper-cased here),
+    // the cheapest slip first, an active licence before others, then in call-sign order; at
+    // most limit. Throws DbError.
+    std::vector<NearCall> nearCalls(Service service, const QString& typed, int limit);
+
+    // The rows whose call sign matches the pattern as a whole ("?" one character, "*" any run;
+    // upper-cased here), in call-sign order. Throws DbError.
+    NameMatches findCalls(Service service, const QString& pattern);
 
     // Drops the names held in memory; the next search reads them again.
     void invalidate();
@@ -126,6 +143,8 @@ private:
     class NameCache;
     data::LicenceTable& table(Service service);
     NameCache& cache(Service service);
+    // The cache, read again first when the table may have changed.
+    NameCache& freshCache(Service service);
     // The search in one table; false when neither a name nor the call sign is there.
     bool searchIn(Service service, const QString& text, const Picker& pick, Outcome& out);
 

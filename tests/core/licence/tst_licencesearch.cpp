@@ -78,6 +78,10 @@ private Q_SLOTS:
     void changedTableIsReadAgain_data();
     void changedTableIsReadAgain();
     void closedLicenceTablesFail();
+    void nearCalls_data();
+    void nearCalls();
+    void callPatterns_data();
+    void callPatterns();
 };
 
 void TestLicenceSearch::searchOrder_data()
@@ -340,6 +344,7 @@ void TestLicenceSearch::changedTableIsReadAgain()
         other.exec(change);
     }
     QCOMPARE(callsignsOf(db.search.findNames(Service::Ham, u"CABOT"_qs)), QStringList{u"K9NEW"_qs});
+    QCOMPARE(callsignsOf(db.search.findCalls(Service::Ham, u"K9*"_qs)), QStringList{u"K9NEW"_qs});
     QVERIFY(db.search.cacheBytes() > 0);
     db.search.invalidate();
     QCOMPARE(db.search.cacheBytes(), std::size_t(0));
@@ -351,6 +356,75 @@ void TestLicenceSearch::closedLicenceTablesFail()
     Licences db;
     db.dm.licenceDb.exec(u"DROP TABLE HEN"_qs);
     QVERIFY_THROWS_EXCEPTION(DbError, db.search.search(Service::Ham, u"w1aw"_qs, {}));
+}
+
+void TestLicenceSearch::nearCalls_data()
+{
+    QTest::addColumn<Service>("service");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("offered");
+
+    const Service ham = Service::Ham;
+    // C and D are keys beside F, E is not: K1ABE comes last. Of the two beside it, the
+    // active licence (K1ABD) comes before the cancelled one.
+    QTest::newRow("cheapest, then active")
+        << ham << u"k1abf"_qs << 5 << QStringList{u"K1ABD"_qs, u"K1ABC"_qs, u"K1ABE"_qs};
+    QTest::newRow("at most the limit")
+        << ham << u"K1ABF"_qs << 2 << QStringList{u"K1ABD"_qs, u"K1ABC"_qs};
+    QTest::newRow("next key") << ham << u"W1AQ"_qs << 5 << QStringList{u"W1AW"_qs};
+    QTest::newRow("swapped") << ham << u"K1CBA"_qs << 5 << QStringList{u"K1CAB"_qs};
+    QTest::newRow("left out") << ham << u"KBXYZ"_qs << 5 << QStringList{u"KB1XYZ"_qs};
+    QTest::newRow("nothing near") << ham << u"ZZ9ZZZ"_qs << 5 << QStringList{};
+    QTest::newRow("only the service's table") << Service::Gmrs << u"W1AQ"_qs << 5 << QStringList{};
+    QTest::newRow("GMRS") << Service::Gmrs << u"WRAA0O1"_qs << 5 << QStringList{u"WRAA001"_qs};
+}
+
+void TestLicenceSearch::nearCalls()
+{
+    QFETCH(Service, service);
+    QFETCH(QString, typed);
+    QFETCH(int, limit);
+    QFETCH(QStringList, offered);
+    Licences db;
+    QStringList got;
+    for (const LicenceSearch::NearCall& near : db.search.nearCalls(service, typed, limit))
+        got << near.callsign;
+    QCOMPARE(got, offered);
+}
+
+void TestLicenceSearch::callPatterns_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("one character")
+        << u"K1AB?"_qs << QStringList{u"K1ABC"_qs, u"K1ABD"_qs, u"K1ABE"_qs};
+    QTest::newRow("lower case, a run") << u"k1c*"_qs << QStringList{u"K1CAB"_qs};
+    QTest::newRow("leading run") << u"*1A*"_qs
+                                 << QStringList{u"K1ABC"_qs, u"K1ABD"_qs, u"K1ABE"_qs, u"W1AW"_qs};
+    QTest::newRow("no match") << u"W1?"_qs << QStringList{};
+    QTest::newRow("plain call") << u"W1AW"_qs << QStringList{u"W1AW"_qs};
+}
+
+void TestLicenceSearch::callPatterns()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, calls);
+    Licences db;
+    QCOMPARE(callsignsOf(db.search.findCalls(Service::Ham, pattern)), calls);
+
+    // The search window takes a pattern that is no name as a call-sign pattern: several
+    // calls are picked from, one is shown.
+    int listed = 0;
+    const LicenceSearch::Outcome out =
+        db.search.search(Service::Ham, pattern, [&](const NameMatches& matches) {
+            listed = matches.count();
+            return 0;
+        });
+    QCOMPARE(out.found, !calls.isEmpty());
+    QCOMPARE(listed, calls.size() > 1 ? int(calls.size()) : 0);
+    if (out.found)
+        QCOMPARE(out.details.callsign, calls.first());
 }
 
 QTEST_GUILESS_MAIN(TestLicenceSearch)

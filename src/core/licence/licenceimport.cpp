@@ -499,12 +499,22 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
             noteNewestGrant(feds, table, reader.newestGrant(), full);
         }
         {
+            reportStage(ImportStage::Indexes);
             CancelWatch watch(feds.handle(), m_cancel);
             makeIndexes(feds, later);
             if (full)
                 feds.exec(QStringLiteral("DROP TABLE ") + data::quotedName(previousName(table)));
         }
-        // The commit is not watched: once it has begun, the new rows are what the file holds.
+        // A cancel that came after SQLite last looked (or with no index to make) is still
+        // taken here. The commit is not watched: once it has begun, the new rows are what the
+        // file holds.
+        if (m_mayCommit ? !m_mayCommit() : cancelled()) {
+            feds.rollback();
+            result.cancelled = true;
+            result.processed = 0;
+            return result;
+        }
+        reportStage(ImportStage::Saving);
         feds.exec(QStringLiteral("COMMIT"));
         result.elapsedNs = clock.nsecsElapsed();
     } catch (const DbError& e) {

@@ -42,6 +42,13 @@ struct ImportResult
 // thread that runs the import.
 using ImportProgress = std::function<void(qint64 done, qint64 total)>;
 
+// The steps of an import after its records are read in, each told as it begins.
+enum class ImportStage
+{
+    Indexes, // the indexes are made and the replaced rows freed: a cancel is still taken
+    Saving   // the commit: from here on the new rows are kept, a cancel is no longer taken
+};
+
 // SQLite found the licence database damaged (not a database, malformed): the file should be
 // set aside and replaced, which only its owner (the data module) can do.
 class DamagedLicenceDbError : public DbError
@@ -70,10 +77,19 @@ public:
         m_progress = std::move(progress);
         m_intervalMs = intervalMs;
     }
-    // Read between blocks of records and during SQLite's long statements (emptying a table,
-    // making an index); once it is true the run rolls back and returns cancelled. It is not
-    // read during the commit, which then ends as it would have.
+    // Read between blocks of records, during SQLite's long statements (emptying a table,
+    // making an index) and once more just before the commit; once it is true the run rolls
+    // back and returns cancelled. It is not read during the commit, which then ends as it
+    // would have.
     void setCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
+    // Called on the import's thread as each stage begins.
+    void setStageReport(std::function<void(ImportStage)> report)
+    {
+        m_stageReport = std::move(report);
+    }
+    // Asked just before the commit instead of the cancel flag: false rolls the run back as a
+    // cancel. Lets the owner decide, in one step, whether a cancel came first or the commit.
+    void setCommitGate(std::function<bool()> mayCommit) { m_mayCommit = std::move(mayCommit); }
 
     // dir is the service directory (ending in "/"). A missing or unreadable file gives
     // filesFound false and leaves the database alone. A database failure on the way (locked,
@@ -83,11 +99,18 @@ public:
 
 private:
     bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
+    void reportStage(ImportStage stage) const
+    {
+        if (m_stageReport)
+            m_stageReport(stage);
+    }
 
     QString m_path;
     ImportProgress m_progress;
     int m_intervalMs = 200;
     const std::atomic<bool>* m_cancel = nullptr;
+    std::function<void(ImportStage)> m_stageReport;
+    std::function<bool()> m_mayCommit;
 };
 
 // Runs an import on the calling thread with the data module's licence connection closed

@@ -15,7 +15,8 @@ LicenceImportJob::LicenceImportJob(data::DataModule& dm, QObject* parent)
 
 LicenceImportJob::~LicenceImportJob()
 {
-    m_cancel = true;
+    // A commit under way ends as it would have; anything before it rolls back.
+    cancel();
     join();
 }
 
@@ -32,6 +33,7 @@ bool LicenceImportJob::start(const ImportPlan& plan)
     // The thread of the previous run has ended: its outcome has been delivered.
     join();
     m_cancel = false;
+    m_phase = Working;
     m_deleteArchives = plan.deleteArchives;
     m_running = true;
     m_dm.beginLicenceImport();
@@ -46,9 +48,14 @@ bool LicenceImportJob::start(const ImportPlan& plan)
     return true;
 }
 
-void LicenceImportJob::cancel()
+bool LicenceImportJob::cancel()
 {
-    m_cancel = true;
+    int phase = Working;
+    if (m_phase.compare_exchange_strong(phase, Cancelling) || phase == Cancelling) {
+        m_cancel = true;
+        return true;
+    }
+    return false;
 }
 
 void LicenceImportJob::setDeleteArchives(bool deleteArchives)
@@ -77,6 +84,13 @@ ImportOutcome LicenceImportJob::work(const ImportPlan& plan, const QString& data
         }
         LicenceImport importer(databasePath);
         importer.setCancelFlag(&m_cancel);
+        importer.setCommitGate([this] {
+            int phase = Working;
+            return m_phase.compare_exchange_strong(phase, Saving);
+        });
+        importer.setStageReport([this](ImportStage stage) {
+            m_inbox.post([this, stage] { Q_EMIT stageBegun(stage); });
+        });
         importer.setProgress([this](qint64 done, qint64 total) {
             m_inbox.post([this, done, total] { Q_EMIT progressed(done, total); });
         });

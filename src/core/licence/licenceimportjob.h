@@ -61,14 +61,16 @@ public:
 
     // False, doing nothing, while a run is going.
     bool start(const ImportPlan& plan);
-    // Asks the run to stop; ended() still follows, Cancelled unless the commit had begun.
-    void cancel();
+    // Asks the run to stop; ended() then follows with Cancelled. False when the commit has
+    // begun: the run then ends as it would have (stage Saving says so, as it begins).
+    bool cancel();
     void setDeleteArchives(bool deleteArchives);
     bool isRunning() const { return m_running; }
 
 Q_SIGNALS:
     void extracting();
     void progressed(qint64 done, qint64 total);
+    void stageBegun(vandrel::licence::ImportStage stage);
     void ended(const vandrel::licence::ImportOutcome& outcome);
 
 private:
@@ -81,7 +83,15 @@ private:
     data::DataModule& m_dm;
     ThreadInbox m_inbox; // joined before it goes: declared before the thread
     std::thread m_thread;
-    std::atomic<bool> m_cancel{false};
+    // Whether a cancel or the commit came first, decided in one step.
+    enum Phase : int
+    {
+        Working,
+        Cancelling,
+        Saving
+    };
+    std::atomic<int> m_phase{Working};
+    std::atomic<bool> m_cancel{false}; // read by the extraction and the import
     std::atomic<bool> m_deleteArchives{true};
     bool m_running = false;
 };

@@ -21,7 +21,8 @@ ImportProgressDialog::ImportProgressDialog(QWidget* parent)
                          "State database or weekly databases are much faster. This dialog "
                          "will close once the operation is complete."),
           this)),
-      pbImport(new QProgressBar(this)), cancelbtn(new QPushButton(QStringLiteral("Cancel"), this))
+      pbImport(new QProgressBar(this)), stagelbl(new QLabel(this)),
+      cancelbtn(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setObjectName(QStringLiteral("busyfrm"));
     setWindowTitle(QStringLiteral("System Busy"));
@@ -45,6 +46,10 @@ ImportProgressDialog::ImportProgressDialog(QWidget* parent)
     pbImport->setValue(0);
     pbImport->setFormat(QStringLiteral("%v of %m"));
 
+    stagelbl->setObjectName(QStringLiteral("stagelbl"));
+    stagelbl->setWordWrap(true);
+    stagelbl->setAlignment(Qt::AlignCenter);
+
     cancelbtn->setObjectName(QStringLiteral("cancelbtn"));
     cancelbtn->setAutoDefault(false);
     connect(cancelbtn, &QPushButton::clicked, this, &ImportProgressDialog::requestCancel);
@@ -57,6 +62,7 @@ ImportProgressDialog::ImportProgressDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(pbImport);
+    layout->addWidget(stagelbl);
     layout->addLayout(buttons);
     layout->setContentsMargins(16, 16, 16, 16);
 }
@@ -65,6 +71,7 @@ void ImportProgressDialog::begin()
 {
     pbImport->setRange(0, 1);
     pbImport->setValue(0);
+    stagelbl->setText(QStringLiteral("Reading the records..."));
     cancelbtn->setEnabled(true);
     m_running = true;
     adjustSize();
@@ -76,10 +83,30 @@ void ImportProgressDialog::begin()
 void ImportProgressDialog::extracting()
 {
     pbImport->setRange(0, 0);
+    if (cancelbtn->isEnabled())
+        stagelbl->setText(QStringLiteral("Unpacking the archives..."));
+}
+
+void ImportProgressDialog::stage(licence::ImportStage stage)
+{
+    switch (stage) {
+    case licence::ImportStage::Indexes:
+        if (cancelbtn->isEnabled())
+            stagelbl->setText(QStringLiteral("Making the indexes..."));
+        return;
+    case licence::ImportStage::Saving:
+        // The commit cannot be undone part way: the button says so rather than be ignored.
+        cancelbtn->setEnabled(false);
+        stagelbl->setText(QStringLiteral("Saving the new records. This step cannot be "
+                                         "cancelled."));
+        return;
+    }
 }
 
 void ImportProgressDialog::progress(qint64 done, qint64 total)
 {
+    if (cancelbtn->isEnabled())
+        stagelbl->setText(QStringLiteral("Reading the records..."));
     // The bar counts in ints; a larger total is shown in proportion.
     const qint64 limit = std::numeric_limits<int>::max();
     const qint64 scale = total > limit ? total / limit + 1 : 1;
@@ -97,6 +124,7 @@ void ImportProgressDialog::requestCancel()
 {
     // Once asked, the rollback takes its moment; a second press would add nothing.
     cancelbtn->setEnabled(false);
+    stagelbl->setText(QStringLiteral("Cancelling..."));
     Q_EMIT cancelRequested();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/licence/licenceimport.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -9,8 +11,9 @@ class QPushButton;
 namespace vandrel::gui {
 
 // "System Busy": shown, not modally, while a licence import runs on its own thread. It shows
-// the records done out of the total; Cancel asks the import to stop. The other windows stay
-// usable meanwhile.
+// the step under way and the records done out of the total; Cancel asks the import to stop,
+// and is disabled, saying so, once the new records are being saved and it can no longer be
+// taken. The other windows stay usable meanwhile.
 class ImportProgressDialog : public QDialog
 {
     Q_OBJECT
@@ -24,6 +27,8 @@ public:
     void extracting();
     // Records done out of the total.
     void progress(qint64 done, qint64 total);
+    // A step after the records began.
+    void stage(vandrel::licence::ImportStage stage);
     // Hides the window.
     void end();
 
@@ -44,6 +49,7 @@ private:
 public:
     QLabel* Label1;
     QProgressBar* pbImport;
+    QLabel* stagelbl; // the step under way, and whether Cancel is still taken
     QPushButton* cancelbtn;
 };
 

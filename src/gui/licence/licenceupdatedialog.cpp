@@ -154,8 +154,12 @@ LicenceUpdateDialog::LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWi
                    });
     // "Delete files after import" counts as it stands at each extraction.
     connect(del, &QCheckBox::toggled, &m_job, &licence::LicenceImportJob::setDeleteArchives);
-    connect(busyfrm, &ImportProgressDialog::cancelRequested, &m_job,
-            &licence::LicenceImportJob::cancel);
+    connect(busyfrm, &ImportProgressDialog::cancelRequested, this, [this] {
+        // Pressed as the commit began, before the busy window heard of it.
+        if (!m_job.cancel())
+            busyfrm->stage(licence::ImportStage::Saving);
+    });
+    connect(&m_job, &licence::LicenceImportJob::stageBegun, busyfrm, &ImportProgressDialog::stage);
     connect(&m_job, &licence::LicenceImportJob::extracting, busyfrm,
             &ImportProgressDialog::extracting);
     connect(&m_job, &licence::LicenceImportJob::progressed, busyfrm,

@@ -62,6 +62,7 @@ public:
     std::function<QStringList()> chooseArchiveFiles;
     // From the start of the downloads to the end of the import.
     bool updateRunning() const { return m_downloading || m_job.isRunning(); }
+    licence::LicenceImportJob& importJob() { return m_job; }
 
     licence::Service service() const;
     RunState::UpdateKind updateKind() const;

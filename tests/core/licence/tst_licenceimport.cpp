@@ -215,6 +215,8 @@ private Q_SLOTS:
     void lockedDatabase();
     void cancelledRunKeepsTable_data();
     void cancelledRunKeepsTable();
+    void cancelTakenUntilTheCommit_data();
+    void cancelTakenUntilTheCommit();
     void jobRunsBesideTheWindows();
     void killedRunLeavesOldOrNewRows_data();
     void killedRunLeavesOldOrNewRows();
@@ -797,6 +799,42 @@ void TestLicenceImport::cancelledRunKeepsTable()
     QVERIFY(!f.dm.licenceDb.hasTable(u"HEN_previous"_s));
     // The next run goes through.
     QCOMPARE(f.run(Service::Ham, kind).processed, 30000);
+}
+
+void TestLicenceImport::cancelTakenUntilTheCommit_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("oldRows");
+    // Too few records for SQLite to look at the flag while it makes the indexes, or none to
+    // make: only the look before the commit sees the cancel.
+    QTest::newRow("full, a small file") << Kind::Full << 50;
+    QTest::newRow("weekly, a few onto many, no index made") << Kind::Weekly << 5000;
+}
+
+void TestLicenceImport::cancelTakenUntilTheCommit()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, oldRows);
+    Fixture f;
+    f.addOldRows(u"HEN"_s, oldRows);
+    const QList<QByteArray> cs = calls(20);
+    f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
+    std::atomic<bool> cancel{false};
+    LicenceImport importer(f.dm.licenceDb.path());
+    importer.setCancelFlag(&cancel);
+    QList<vandrel::licence::ImportStage> stages;
+    importer.setStageReport([&](vandrel::licence::ImportStage stage) {
+        stages << stage;
+        if (stage == vandrel::licence::ImportStage::Indexes)
+            cancel = true;
+    });
+    f.dm.closefeds();
+    const ImportResult r = importer.run(f.dir(Service::Ham), {Service::Ham, kind, {}});
+    vandrel::licence::reopenAfterImport(f.dm);
+    QVERIFY(r.cancelled);
+    QCOMPARE(stages, QList<vandrel::licence::ImportStage>{vandrel::licence::ImportStage::Indexes});
+    QCOMPARE(f.count(u"HEN"_s), oldRows);
+    f.verifyNormal();
 }
 
 void TestLicenceImport::jobRunsBesideTheWindows()

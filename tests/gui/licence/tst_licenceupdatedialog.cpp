@@ -218,6 +218,7 @@ private Q_SLOTS:
     void busyWindowDuringImport();
     void cancelKeepsRows_data();
     void cancelKeepsRows();
+    void cancelDisabledWhileSaving();
 };
 
 void TestLicenceUpdateDialog::controls()
@@ -852,6 +853,38 @@ void TestLicenceUpdateDialog::cancelKeepsRows()
     QVERIFY(f.form.isVisible());
     QVERIFY(!f.form.busyfrm->isVisible());
     QVERIFY(QFile::exists(f.dir(Service::Ham) + u"EN.dat"_s));
+}
+
+void TestLicenceUpdateDialog::cancelDisabledWhileSaving()
+{
+    using vandrel::licence::ImportStage;
+    Fixture f;
+    f.dm.licenceDb.exec(u"INSERT INTO HEN (callsign) VALUES ('OLD')"_s);
+    f.writeFiles(Service::Ham, QList<QByteArray>(2000, "TX"));
+    auto* busy = f.form.busyfrm;
+    QStringList seen;
+    QObject::connect(&f.form.importJob(), &vandrel::licence::LicenceImportJob::stageBegun, busy,
+                     [&](ImportStage stage) {
+                         if (stage == ImportStage::Indexes) {
+                             seen << busy->stagelbl->text();
+                             return;
+                         }
+                         // Whatever the operator does now, the commit goes on, and the window
+                         // says so instead of taking the press and ignoring it.
+                         QTest::mouseClick(busy->cancelbtn, Qt::LeftButton);
+                         QTest::keyClick(busy, Qt::Key_Escape);
+                         seen << busy->stagelbl->text();
+                         QVERIFY(!busy->cancelbtn->isEnabled());
+                         QVERIFY(busy->isVisible());
+                     });
+    f.startSkippedHamUpdate(1, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form.updateRunning(), 60000);
+    QCOMPARE(seen, (QStringList{u"Making the indexes..."_s,
+                                u"Saving the new records. This step cannot be cancelled."_s}));
+    QCOMPARE(f.prompter.messages.size(), 1);
+    QVERIFY2(Done.match(f.prompter.messages.first()).hasMatch(),
+             qPrintable(f.prompter.messages.first()));
+    QCOMPARE(f.rows(u"HEN"_s), 2000);
 }
 
 QTEST_MAIN(TestLicenceUpdateDialog)

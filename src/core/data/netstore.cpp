@@ -5,6 +5,7 @@
 #include "core/data/fields.h"
 #include "core/data/recordrules.h"
 #include "core/data/rowstore.h"
+#include "core/text/bidi.h"
 #include "core/text/texthelpers.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ QString callsignRefusal(const QString& callsign)
             return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'/';
         });
     if (!letters || characterCount(callsign) > 15)
-        return callsign + QStringLiteral(" is not a call sign.");
+        return isolated(callsign) + QStringLiteral(" is not a call sign.");
     return {};
 }
 

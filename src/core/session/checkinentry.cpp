@@ -5,6 +5,7 @@
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
 #include "core/licence/licenceimport.h"
+#include "core/text/bidi.h"
 #include "core/text/texthelpers.h"
 
 namespace vandrel {
@@ -46,7 +47,9 @@ CheckinEntry::Outcome duplicate()
 // "K9XYZ John Smith", or the call sign alone when it has no name.
 QString station(const CheckinEntry::Outcome& outcome)
 {
-    return outcome.name.isEmpty() ? outcome.callsign : outcome.callsign + u' ' + outcome.name;
+    // Isolated: a name from the licence files may hold right-to-left text.
+    return outcome.name.isEmpty() ? isolated(outcome.callsign)
+                                  : isolated(outcome.callsign) + u' ' + isolated(outcome.name);
 }
 
 } // namespace
@@ -162,7 +165,8 @@ CheckinEntry::Outcome CheckinEntry::enter(const QString& completedItem, const QS
     // Completion saves keys only for a start that is no known call sign itself.
     if (!completedItem.isEmpty())
         return fromRoster(completedItem, dateText);
-    return {Result::NotFound, callsign + QStringLiteral(" license not found."), {}, {}, {}};
+    return {
+        Result::NotFound, isolated(callsign) + QStringLiteral(" license not found."), {}, {}, {}};
 }
 
 CheckinEntry::Outcome CheckinEntry::addAsTyped(const QString& typedText)
@@ -181,7 +185,11 @@ CheckinEntry::Outcome CheckinEntry::enterAsTyped(const QString& typedText)
         return {};
     TableCursor& checkins = m_dm.checkins;
     if (!looksLikeCallsign(call) || data::exceedsLength(checkins.field(cf::callsign), call))
-        return {Result::NotACallsign, call + QStringLiteral(" is not a call sign."), {}, {}, {}};
+        return {Result::NotACallsign,
+                isolated(call) + QStringLiteral(" is not a call sign."),
+                {},
+                {},
+                {}};
     if (checkins.find({cf::callsign}, {call}, true) >= 0)
         return duplicate();
 

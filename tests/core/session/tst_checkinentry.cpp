@@ -430,6 +430,10 @@ void TestCheckinEntry::checkinAsTyped()
         QCOMPARE(refused.result, Result::NotACallsign);
         QVERIFY2(refused.message.endsWith(QStringLiteral(" is not a call sign.")), text);
     }
+    // A call sign holding an override cannot turn the rest of the message round.
+    const CheckinEntry::Outcome reversed = net.entry.addAsTyped(QStringLiteral("\u202EW1AW"));
+    QCOMPARE(reversed.result, Result::NotACallsign);
+    QCOMPARE(reversed.message, QStringLiteral("\u2068\u202EW1AW\u202C\u2069 is not a call sign."));
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin WHERE ifnull(name, '') = ''"
                                        " AND callsign IN ('VE3ABC', 'W1AW/4')")),
              2);

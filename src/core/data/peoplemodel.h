@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/data/netstore.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+
+namespace vandrel::data {
+
+// The roster for the People tab and the Quick Search list: people in Quick Search order
+// (call sign ignoring case, then name), each row carrying the person's key in KeyRole. It owns
+// its rows and follows the store's announcements one row at a time: a new person goes in at
+// its place (a binary search, never a re-sort); a call sign is found by a binary search and a
+// person's row through a hash of keys, never by a scan.
+class PeopleModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column
+    {
+        Callsign,
+        Name,
+        Location,
+        Current,
+        Phone,
+        Handle,
+        Arrl,
+        ColumnCount
+    };
+    static constexpr int KeyRole = Qt::UserRole + 1;    // the person's rowid
+    static constexpr int SearchRole = Qt::UserRole + 2; // "CALL=Name", as the list shows it
+
+    explicit PeopleModel(NetStore& store, QObject* parent = nullptr);
+
+    // Reads the roster again; the store's failure text, empty when it was read.
+    QString reload();
+
+    const Person& personAt(int row) const { return m_rows.at(row); }
+    // The row of that person, -1 when not on the roster.
+    int rowOf(RowId rowid) const;
+    // The people with that call sign (letter case ignored), in the list's order.
+    QList<Person> withCallsign(const QString& callsign) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    void take(const RowChange& change);
+    void insertSorted(const Person& p);
+    void removeAt(int row);
+    void rebuildIndex();
+    // The first row whose call sign is key or sorts after it.
+    QList<Person>::const_iterator firstWithCall(const QString& key) const;
+
+    NetStore& m_store;
+    QList<Person> m_rows;
+    QHash<RowId, QString> m_callOf; // person -> upper-case call sign, to find its row
+};
+
+// Whether a comes before b in the Quick Search list: by call sign ignoring case, then by name
+// ignoring case, then as they are.
+bool peopleOrder(const Person& a, const Person& b);
+
+} // namespace vandrel::data

@@ -1,5 +1,6 @@
-// Times the licence import against the sqlite3 shell's own bulk import of the same entity file,
-// on a national-size amateur file set, and reports the peak memory of the import.
+// Times the licence import (EN.dat, HD.dat and AM.dat) against the sqlite3 shell's own bulk
+// import of the entity file alone, on a national-size amateur file set, and reports the peak
+// memory of the import.
 //
 //   bench_import [--lines 1500000] [--data /tmp/vandrel-bench-data] [--templates DIR] [--runs 3]
 //
@@ -208,7 +209,7 @@ int main(int argc, char** argv)
         QTemporaryDir work;
 
         // Warm the page cache for both sides alike.
-        for (const char* name : {"EN.dat", "HD.dat"}) {
+        for (const char* name : {"EN.dat", "HD.dat", "AM.dat"}) {
             QFile f(files + QString::fromLatin1(name));
             if (f.open(QIODevice::ReadOnly))
                 while (!f.read(1 << 22).isEmpty()) {
@@ -253,10 +254,10 @@ int main(int argc, char** argv)
                                  fullMedian, stats(fullWall).min, stats(fullWall).max);
         figure("(b) the same, CPU time against (a)'s", stats(fullCpu).median, "s",
                stats(shellCpu).median);
-        out << QString::asprintf("%-48s %9.2f     (min %.2f, max %.2f)\n",
+        out << QString::asprintf("%-48s %9.2f     (min %.2f, max %.2f)   target 0.80\n",
                                  "median of the runs' own ratios (b)/(a)", stats(ratios).median,
                                  stats(ratios).min, stats(ratios).max);
-        figure("peak resident memory of the full import", stats(fullMb).max, "MB", 400);
+        figure("peak resident memory of the full import", stats(fullMb).max, "MB", 300);
         figure("state import (2 states)", stats(stateWall).median, "s", 0.5 * fullMedian);
         out << QString::asprintf("%-48s %9.0f rows/s\n", "full import rate",
                                  processed / fullMedian);

@@ -13,7 +13,7 @@ namespace vandrel::bench {
 
 namespace {
 
-constexpr int Version = 1;
+constexpr int Version = 2;
 
 const char* const First[] = {"JAMES",   "JOHN",     "ROBERT",    "MICHAEL", "WILLIAM",
                              "DAVID",   "RICHARD",  "JOSEPH",    "THOMAS",  "CHARLES",
@@ -110,8 +110,12 @@ QString ensureLicenceFiles(const QString& root, qint64 lines)
         return dir;
     QDir().mkpath(dir);
     std::mt19937_64 rng(0x46434346494C4553ULL);
+    // The amateur file draws from a generator of its own, so that EN.dat and HD.dat are those
+    // of the set before it.
+    std::mt19937_64 amRng(0x414D46494C45ULL);
     Writer en(dir + QStringLiteral("EN.dat"));
     Writer hd(dir + QStringLiteral("HD.dat"));
+    Writer am(dir + QStringLiteral("AM.dat"));
     qint64 sysid = 10000;
     for (qint64 i = 0; i < lines; ++i) {
         sysid += 1 + qint64(rng() % 5);
@@ -141,9 +145,17 @@ QString ensureLicenceFiles(const QString& root, qint64 lines)
         for (int k = 20; k < 59; ++k)
             h += k == 43 || k == 44 ? "|" + granted : "|";
         hd.line(h);
+        // 18 amateur fields: class at 6, previous call sign and class at 16-17, for about one
+        // licence in five.
+        static const char Classes[] = "TTTTTGGGGEEEEANP";
+        const char cls = Classes[amRng() % 16];
+        const bool renamed = amRng() % 5 == 0;
+        am.line("AM|" + id + "|||" + call + "|" + cls + "|D|" + std::to_string(amRng() % 10) +
+                "||||||||" + (renamed ? callsign(amRng) + "|" + Classes[amRng() % 16] : "|") + "|");
     }
     en.close();
     hd.close();
+    am.close();
     QFile marker(done);
     if (!marker.open(QIODevice::WriteOnly))
         throw IoError(done + QStringLiteral(": ") + marker.errorString());

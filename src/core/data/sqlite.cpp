@@ -53,10 +53,11 @@ void Connection::open(const QString& path)
     openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
-void Connection::openExisting(const QString& path, const QString& requiredTable)
+void Connection::openExisting(const QString& path, const QString& requiredTable, Locking locking)
 {
     // Without CREATE a missing file is an error instead of a new empty database.
-    openWith(path, SQLITE_OPEN_READWRITE);
+    openWith(path,
+             SQLITE_OPEN_READWRITE | (locking == Locking::OneThread ? SQLITE_OPEN_NOMUTEX : 0));
     // SQLite reads the header only on the first query, so a file of random bytes opens fine
     // and fails here.
     bool found = false;

@@ -23,9 +23,19 @@ public:
 
     // Opens an existing file or creates it. Throws DbError naming the file.
     void open(const QString& path);
+    // Whether SQLite guards the connection with a lock on every call. A connection used by
+    // one thread only at a time (each thread here has its own) can do without; the bulk
+    // import, with tens of millions of calls, is measurably faster so.
+    enum class Locking
+    {
+        Serialized,
+        OneThread
+    };
+
     // Opens and checks that the file is an SQLite database holding the given table;
     // throws DbError naming the file otherwise.
-    void openExisting(const QString& path, const QString& requiredTable);
+    void openExisting(const QString& path, const QString& requiredTable,
+                      Locking locking = Locking::Serialized);
     // Opens an existing file for reading only. Throws DbError naming the file.
     void openReadOnly(const QString& path);
     // Opens a file from outside (another installation's export) for reading only, so that

@@ -278,19 +278,20 @@ struct SavedIndex
     QString name;
     QString sql;
     bool unique;
+    bool partial;
 };
 
 QList<SavedIndex> indexesOf(data::Connection& feds, const QString& table)
 {
     QList<SavedIndex> out;
     // Only indexes made by CREATE INDEX: those of constraints go with the table itself.
-    data::Statement st(feds, QStringLiteral("SELECT i.name, m.sql, i.\"unique\" FROM "
+    data::Statement st(feds, QStringLiteral("SELECT i.name, m.sql, i.\"unique\", i.partial FROM "
                                             "pragma_index_list(?1) i JOIN sqlite_master m ON "
                                             "m.name = i.name WHERE i.origin = 'c' AND m.sql IS "
                                             "NOT NULL ORDER BY i.name"));
     st.bind(1, table);
     while (st.step())
-        out.append({st.text(0), st.text(1), st.integer(2) != 0});
+        out.append({st.text(0), st.text(1), st.integer(2) != 0, st.integer(3) != 0});
     return out;
 }
 
@@ -314,11 +315,14 @@ void dropIndexes(data::Connection& feds, const QList<SavedIndex>& indexes)
         feds.exec(QStringLiteral("DROP INDEX ") + data::quotedName(index.name));
 }
 
-QList<SavedIndex> ofKind(const QList<SavedIndex>& indexes, bool unique)
+// The indexes kept up to date while the rows go in, or else made once they are all in. A
+// unique index must refuse rows as they come; a partial one (the previous call signs, held by
+// a few rows in five) costs less kept up to date than made by another pass over the table.
+QList<SavedIndex> keptDuringLoad(const QList<SavedIndex>& indexes, bool kept)
 {
     QList<SavedIndex> out;
     for (const SavedIndex& index : indexes) {
-        if (index.unique == unique)
+        if ((index.unique || index.partial) == kept)
             out.append(index);
     }
     return out;
@@ -402,7 +406,9 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
     data::Connection feds;
     const QString table = tableName(options.service);
     try {
-        feds.openExisting(m_path, table);
+        // Only this thread uses the connection (SQLite's sorter threads have locks of their
+        // own).
+        feds.openExisting(m_path, table, data::Connection::Locking::OneThread);
         // Rows of this layout go into a file of a version this program knows.
         data::migrate(feds, data::licenceMigrations());
         // The whole run is one transaction under the rollback journal: a failure, or a process
@@ -414,7 +420,10 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
         // come first.
         feds.exec(QStringLiteral("PRAGMA journal_mode = Delete"));
         feds.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-        feds.exec(QStringLiteral("PRAGMA cache_size = 100000000"));
+        // 32 MB of pages, whatever the size of the files: rows go in at the end of the table,
+        // so a page once full is not needed again and goes to the file while the load goes on
+        // (new pages, so not through the journal).
+        feds.exec(QStringLiteral("PRAGMA cache_size = -32768"));
         // The sorter that makes the indexes at the end keeps everything in one in-memory list
         // when temporary data lives in memory; on file it sorts runs in helper threads. The
         // load itself writes no temporary data.
@@ -440,12 +449,12 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
             feds.exec(QStringLiteral("ALTER TABLE ") + data::quotedName(table) +
                       QStringLiteral(" RENAME TO ") + data::quotedName(previousName(table)));
             feds.exec(definition);
-            // A unique index must refuse rows while they go in.
-            const QList<SavedIndex> unique = ofKind(indexes, true);
-            dropIndexes(feds, unique);
-            for (const SavedIndex& index : unique)
+            // The indexes kept during the load go from the old rows to the new table.
+            const QList<SavedIndex> kept = keptDuringLoad(indexes, true);
+            dropIndexes(feds, kept);
+            for (const SavedIndex& index : kept)
                 feds.exec(index.sql);
-            later = ofKind(indexes, false);
+            later = keptDuringLoad(indexes, false);
         } else {
             // Making an index over sorted keys once is far cheaper than keeping it up to date
             // row by row; a small weekly addition to a big table keeps its indexes.
@@ -453,7 +462,7 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
                 feds.scalar(QStringLiteral("SELECT count(*) FROM ") + data::quotedName(table))
                     .toLongLong();
             if (n > existing)
-                later = ofKind(indexes, false);
+                later = keptDuringLoad(indexes, false);
         }
         // The old rows still hold the names of the indexes to be made.
         dropIndexes(feds, later);

@@ -166,7 +166,8 @@ struct Fixture
         QCOMPARE(pragma(u"locking_mode"_s), u"normal"_s);
         QCOMPARE(pragma(u"temp_store"_s), u"0"_s);
         QVERIFY(sqlite3_get_autocommit(dm.licenceDb.handle()));
-        for (const QString& index : {u"GEN_callsign"_s, u"HEN_callsign"_s})
+        for (const QString& index :
+             {u"GEN_callsign"_s, u"HEN_callsign"_s, u"GEN_prevcall"_s, u"HEN_prevcall"_s})
             QVERIFY2(dm.licenceDb.scalar(u"SELECT 1 FROM sqlite_master WHERE name = ?1"_s, {index})
                          .isValid(),
                      qPrintable(index));

@@ -7,6 +7,7 @@
 #include "core/licence/callslips.h"
 #include "core/licence/licenceimport.h"
 #include "core/licence/licencestanding.h"
+#include "core/text/bidi.h"
 #include "core/text/texthelpers.h"
 
 #include <algorithm>
@@ -510,7 +511,7 @@ LicenceSearch::Outcome LicenceSearch::search(Service mode, const QString& typed,
         return out;
     if (mode == Service::Gmrs && searchIn(Service::Ham, text, pick, out))
         return out;
-    out.message = QStringLiteral("Callsign ") + typed + QStringLiteral(" NOT found.");
+    out.message = QStringLiteral("Callsign ") + isolated(typed) + QStringLiteral(" NOT found.");
     return out;
 }
 

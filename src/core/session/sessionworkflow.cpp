@@ -6,6 +6,7 @@
 #include "core/data/datamodule.h"
 #include "core/data/sharedlink.h"
 #include "core/session/netstate.h"
+#include "core/text/bidi.h"
 #include "core/text/texthelpers.h"
 
 namespace vandrel {
@@ -55,7 +56,7 @@ QString SessionWorkflow::startRefusal() const
     QString name = row >= 0 ? m_dm.sessions.valueAt(row, sf::netName).toString() : QString();
     if (name.trimmed().isEmpty())
         name = QStringLiteral("of session ") + m_run.currentSessionId;
-    return QStringLiteral("The net ") + name +
+    return QStringLiteral("The net ") + isolated(name) +
            QStringLiteral(" is running. Press End Session before starting a new session.");
 }
 
@@ -232,7 +233,7 @@ std::optional<SessionWorkflow::Unended> SessionWorkflow::unendedSession()
 
 QString SessionWorkflow::resumeQuestion(const Unended& unended)
 {
-    return QStringLiteral("The net ") + unended.netName + QStringLiteral(" started at ") +
+    return QStringLiteral("The net ") + isolated(unended.netName) + QStringLiteral(" started at ") +
            twelveHourTime(unended.startTime) + QStringLiteral(" on ") + unended.date +
            QStringLiteral(" was not ended. Resume it?");
 }

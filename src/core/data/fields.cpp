@@ -53,6 +53,14 @@ FieldDef text(const QString& name, int length, const char* caption, bool require
     return {name, FieldType::Text, length, required, QString::fromLatin1(caption)};
 }
 
+// The call sign of a person or a check-in: required, and of the one form call signs have.
+FieldDef call(const QString& name)
+{
+    FieldDef def = text(name, 15, "Callsign", true);
+    def.callsign = true;
+    return def;
+}
+
 FieldDef flag(const QString& name, const char* caption)
 {
     return {name, FieldType::Boolean, 0, false, QString::fromLatin1(caption)};
@@ -68,7 +76,7 @@ FieldDef stamp(const QString& name, const char* caption, bool required = false)
 QList<FieldDef> memberFields()
 {
     namespace f = field::members;
-    return {text(f::callsign, 15, "Callsign", true),
+    return {call(f::callsign),
             text(f::name, 50, "Name"),
             text(f::location, 50, "Location"),
             flag(f::current, "Current"),
@@ -101,7 +109,7 @@ QList<FieldDef> sessionFields()
 QList<FieldDef> checkinFields()
 {
     namespace f = field::checkins;
-    return {text(f::callsign, 15, "Callsign", true),
+    return {call(f::callsign),
             text(f::name, 50, "Name"),
             text(f::location, 50, "Location"),
             text(f::date, 10, "Date", true),

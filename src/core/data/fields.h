@@ -23,7 +23,8 @@ struct FieldDef
     FieldType type = FieldType::Text;
     int length = 0; // maximum length in characters for Text; 0 = unlimited
     bool required = false;
-    QString caption; // what an error message calls the field; the name when empty
+    QString caption;       // what an error message calls the field; the name when empty
+    bool callsign = false; // holds a call sign: stored only when callsignRefusal() allows it
 };
 
 // Lengths count characters, not UTF-16 units: a letter outside the basic plane is one.

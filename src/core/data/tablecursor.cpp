@@ -2,6 +2,7 @@
 
 #include "core/app/errors.h"
 #include "core/data/sqlite.h"
+#include "core/text/callsign.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
@@ -715,6 +716,12 @@ QString TableCursor::problemOf(const Row& row) const
         if (!isNull(v) && exceedsLength(def, v.toString()))
             return label(def) + QStringLiteral(" is longer than ") + QString::number(def.length) +
                    QStringLiteral(" characters");
+        // A row stored before the rule keeps its call sign while another field is changed.
+        const bool unchanged = row.rowid != 0 && m_backup.rowid == row.rowid &&
+                               i < m_backup.values.size() && sameValue(m_backup.values.at(i), v);
+        if (def.callsign && !unchanged)
+            if (QString refusal = callsignRefusal(v.toString()); !refusal.isEmpty())
+                return refusal;
     }
     return {};
 }

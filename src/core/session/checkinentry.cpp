@@ -6,6 +6,7 @@
 #include "core/data/datamodule.h"
 #include "core/licence/licenceimport.h"
 #include "core/text/bidi.h"
+#include "core/text/callsign.h"
 #include "core/text/texthelpers.h"
 
 namespace vandrel {
@@ -18,17 +19,6 @@ namespace {
 namespace cf = data::field::checkins;
 namespace mf = data::field::members;
 namespace lf = data::field::licences;
-
-// Letters, digits and the stroke of portable and foreign operation (W1AW/4, VE3/K9XYZ).
-bool looksLikeCallsign(const QString& call)
-{
-    if (call.isEmpty())
-        return false;
-    for (const QChar c : call)
-        if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'/'))
-            return false;
-    return true;
-}
 
 CheckinEntry::Outcome noSession()
 {
@@ -154,12 +144,26 @@ CheckinEntry::Outcome CheckinEntry::enter(const QString& completedItem, const QS
     }
 
     const QString callsign = uppercase(typed);
+    // Text that starts no roster entry and cannot be a call sign is said to be none.
+    if (!item && completedItem.isEmpty())
+        if (QString why = refusalOf(callsign); !why.isEmpty())
+            return {Result::NotACallsign, why, {}, {}, {}};
+    // A portable call (KM7CLV/4, VE3/W1AW) is the person of its base call: the roster's,
+    // else the licensee's, checked in under the call as typed.
+    const QStringList bases =
+        item || !refusalOf(callsign).isEmpty() ? QStringList() : baseCallsigns(callsign);
+    for (const QString& base : bases)
+        if (const QString person = rosterItemFor(base); !person.isEmpty())
+            return fromRoster(person, dateText, callsign);
     if (!item && m_dm.licenceImportRunning() && completedItem.isEmpty())
         return {Result::NotLookedUp,
                 callsign + QStringLiteral(" was not looked up. ") + licence::importRunningMessage(),
                 {},
                 {},
                 {}};
+    for (const QString& base : bases)
+        if (findlicense(base))
+            return fromLicence(callsign);
     if (!item && findlicense(callsign))
         return fromLicence();
     // Completion saves keys only for a start that is no known call sign itself.
@@ -184,12 +188,8 @@ CheckinEntry::Outcome CheckinEntry::enterAsTyped(const QString& typedText)
     if (call.isEmpty())
         return {};
     TableCursor& checkins = m_dm.checkins;
-    if (!looksLikeCallsign(call) || data::exceedsLength(checkins.field(cf::callsign), call))
-        return {Result::NotACallsign,
-                isolated(call) + QStringLiteral(" is not a call sign."),
-                {},
-                {},
-                {}};
+    if (QString why = refusalOf(call); !why.isEmpty())
+        return {Result::NotACallsign, why, {}, {}, {}};
     if (checkins.find({cf::callsign}, {call}, true) >= 0)
         return duplicate();
 
@@ -217,12 +217,25 @@ QString CheckinEntry::rosterItemFor(const QString& callsign) const
     return best;
 }
 
-CheckinEntry::Outcome CheckinEntry::fromLicence()
+QString CheckinEntry::refusalOf(const QString& callsign) const
+{
+    if (QString why = callsignRefusal(callsign); !why.isEmpty())
+        return why;
+    const data::FieldDef& def = m_dm.checkins.field(cf::callsign);
+    if (data::exceedsLength(def, callsign))
+        return isolated(uppercase(callsign)) +
+               QStringLiteral(" is not a call sign. It is longer than ") +
+               QString::number(def.length) + QStringLiteral(" characters.");
+    return {};
+}
+
+CheckinEntry::Outcome CheckinEntry::fromLicence(const QString& portable)
 {
     const LicenceTable& licence =
         m_run.service == licence::Service::Gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;
     TableCursor& checkins = m_dm.checkins;
-    const QString call = uppercase(licence.value(lf::callsign));
+    const QString licensed = uppercase(licence.value(lf::callsign));
+    const QString call = portable.isEmpty() ? licensed : portable;
     const QString name = checkins.fitted(cf::name, propercase(licence.value(lf::name)));
     const QString city = checkins.fitted(cf::location, propercase(licence.value(lf::city)));
 
@@ -230,13 +243,14 @@ CheckinEntry::Outcome CheckinEntry::fromLicence()
                       {call, name, city, false, m_dm.sessions.value(data::field::sessions::date)}))
         return duplicate();
 
+    // The roster keeps the person under the licence's call, portable or not.
     TableCursor& members = m_dm.members;
-    if (members.find({mf::callsign, mf::name}, {call, name}, true) >= 0)
+    if (members.find({mf::callsign, mf::name}, {licensed, name}, true) >= 0)
         return {Result::Added, {}, call, name, {}};
     members.append();
     try {
         members.setValue(mf::name, name);
-        members.setValue(mf::callsign, call);
+        members.setValue(mf::callsign, licensed);
         members.setValue(mf::location, city);
         members.setValue(mf::current, false);
         members.post();
@@ -254,18 +268,20 @@ CheckinEntry::Outcome CheckinEntry::fromLicence()
         Result::AddedNewUser, QStringLiteral("Added new User ") + propercase(name), call, name, {}};
 }
 
-CheckinEntry::Outcome CheckinEntry::fromRoster(const QString& item, const QString& dateText)
+CheckinEntry::Outcome CheckinEntry::fromRoster(const QString& item, const QString& dateText,
+                                               const QString& portable)
 {
     const qsizetype eq = item.indexOf(u'=');
-    const QString call = eq < 0 ? item : item.left(eq);
+    const QString rosterCall = eq < 0 ? item : item.left(eq);
     const QString name = eq < 0 ? QString() : item.mid(eq + 1);
+    const QString call = portable.isEmpty() ? rosterCall : portable;
 
     TableCursor& checkins = m_dm.checkins;
     if (checkins.find({cf::callsign, cf::name}, {call, name}, true) >= 0)
         return duplicate();
 
     TableCursor& members = m_dm.members;
-    const int row = members.find({mf::callsign, mf::name}, {call, name}, true);
+    const int row = members.find({mf::callsign, mf::name}, {rosterCall, name}, true);
     if (row < 0)
         return {Result::Nothing, {}, call, name, {}}; // the person was deleted meanwhile
     if (!storeCheckin(m_dm, m_run, m_clock,

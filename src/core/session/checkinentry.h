@@ -74,7 +74,10 @@ public:
     // (the box's text without the completed part); dateText the date shown for the session.
     // A complete call sign is never taken for a longer one: typed text that is a roster call
     // sign checks in that person, else one found in the licence data that licensee, and only
-    // otherwise the completed entry. Nothing typed checks in nobody.
+    // otherwise the completed entry. A portable call (KM7CLV/4) not on the roster as typed is
+    // checked in as typed with the person of its base call, from the roster first, else from
+    // the licence data. Text that starts no roster entry and is no call sign is refused with
+    // the reason. Nothing typed checks in nobody.
     Outcome addcheckin(const QString& completedItem, const QString& typedText,
                        const QString& dateText);
 
@@ -90,8 +93,12 @@ public:
 private:
     Outcome enter(const QString& completedItem, const QString& typedText, const QString& dateText);
     Outcome enterAsTyped(const QString& typedText);
-    Outcome fromLicence();
-    Outcome fromRoster(const QString& item, const QString& dateText);
+    // Why the call sign cannot be checked in as it stands; empty when it can.
+    QString refusalOf(const QString& callsign) const;
+    // The licensee of the licence row found, checked in under the portable call when given.
+    Outcome fromLicence(const QString& portable = {});
+    // The roster item's person, checked in under the portable call when given.
+    Outcome fromRoster(const QString& item, const QString& dateText, const QString& portable = {});
 
     data::DataModule& m_dm;
     const RunState& m_run;

@@ -516,11 +516,11 @@ void TestDataModule::peopleRules_data()
                                 << "springfield" << true << "K9XYZ"
                                 << "Mary-Jo O'Neil"
                                 << "Springfield";
-    QTest::newRow("quotes and sql") << "w1'; drop"
+    QTest::newRow("quotes and sql") << "w1xyz"
                                     << "o'brien \"red\""
-                                    << "st. louis" << true << "W1'; DROP"
+                                    << "st. louis'; drop" << true << "W1XYZ"
                                     << "O'Brien \"Red\""
-                                    << "St. Louis";
+                                    << "St. Louis'; Drop";
     QTest::newRow("non-ascii") << "ea1xyz"
                                << "josé núñez"
                                << "a coruña" << true << "EA1XYZ"

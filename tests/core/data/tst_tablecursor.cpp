@@ -496,6 +496,9 @@ void TestTableCursor::invalidRowStaysEditing_data()
         << u"callsign"_s << QVariant(u""_s) << u"Field 'Callsign' must have a value"_s;
     QTest::newRow("call sign too long") << u"callsign"_s << QVariant(u"K1ABCDEFGHIJKLMN"_s)
                                         << u"Callsign is longer than 15 characters"_s;
+    QTest::newRow("no call sign") << u"callsign"_s << QVariant(u"N1'\"X;--"_s)
+                                  << u"N1'\"X;-- is not a call sign. Only letters, digits and "
+                                     "\"/\" belong in one."_s;
     QTest::newRow("too long: named by its caption")
         << u"phone"_s << QVariant(u"555-123-45678"_s) << u"Phone is longer than 12 characters"_s;
     QTest::newRow("characters, not bytes")
@@ -540,11 +543,21 @@ void TestTableCursor::invalidRowStaysEditing()
     // Exactly the length fits, counted in characters (each of these is two UTF-16 units and
     // four UTF-8 bytes).
     Roster r;
-    const QString fifteen = u"📻"_s.repeated(15);
+    const QString fifty = u"📻"_s.repeated(50);
     r.members.append();
-    r.members.setValue(u"callsign"_s, fifteen);
+    r.members.setValue(u"callsign"_s, u"K7NEW"_s);
+    r.members.setValue(u"Name"_s, fifty);
     r.members.post();
-    QCOMPARE(r.stored(u"callsign = ?"_s, {fifteen}), 1);
+    QCOMPARE(r.stored(u"Name = ?"_s, {fifty}), 1);
+
+    // A row stored before the call-sign rule keeps its call while another field changes.
+    r.db.run(u"INSERT INTO members (callsign, Name) VALUES ('OLD ONE', 'Old')"_s);
+    r.members.refresh();
+    QVERIFY(r.members.locate({u"callsign"_s}, {u"OLD ONE"_s}, false));
+    r.members.edit();
+    r.members.setValue(u"Name"_s, u"Still Old"_s);
+    r.members.post();
+    QCOMPARE(r.stored(u"callsign = 'OLD ONE' AND Name = 'Still Old'"_s), 1);
 }
 
 void TestTableCursor::fittedToFieldLength_data()

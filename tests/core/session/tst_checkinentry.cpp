@@ -104,6 +104,8 @@ private Q_SLOTS:
     void typedTextNotFound_data();
     void typedTextNotFound();
     void emptyEnterChecksInNobody();
+    void portableCallTakesItsBaseCallsPerson_data();
+    void portableCallTakesItsBaseCallsPerson();
     void exactCallsignNeverReplacedByALongerOne_data();
     void exactCallsignNeverReplacedByALongerOne();
     void checkinAsTyped();
@@ -309,29 +311,99 @@ void TestCheckinEntry::rosterOnlyWhileLicencesImported()
 void TestCheckinEntry::typedTextNotFound_data()
 {
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("result");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown") << "k9zzz"
-                             << "K9ZZZ license not found.";
-    QTest::newRow("gmrs call in ham mode") << "wrab123"
-                                           << "WRAB123 license not found.";
-    QTest::newRow("sql") << "W1NEW' OR '1'='1"
-                         << "W1NEW' OR '1'='1 license not found.";
-    QTest::newRow("wildcards") << "W1%"
-                               << "W1% license not found.";
-    QTest::newRow("too long") << "W1NEWW1NEWW1NEWW1NEW"
-                              << "W1NEWW1NEWW1NEWW1NEW license not found.";
+    const int notFound = int(Result::NotFound);
+    const int notACall = int(Result::NotACallsign);
+    QTest::newRow("unknown") << "k9zzz" << notFound << "K9ZZZ license not found.";
+    QTest::newRow("gmrs call in ham mode") << "wrab123" << notFound << "WRAB123 license not found.";
+    QTest::newRow("portable, base unknown")
+        << "k9zzz/4" << notFound << "K9ZZZ/4 license not found.";
+    QTest::newRow("sql") << "W1NEW' OR '1'='1" << notFound << "W1NEW' OR '1'='1 license not found.";
+    QTest::newRow("wildcards") << "W1%" << notACall
+                               << "W1% is not a call sign. Only letters, digits and \"/\" belong "
+                                  "in one.";
+    QTest::newRow("quotes") << "N1'\"X;--" << notACall
+                            << "N1'\"X;-- is not a call sign. Only letters, digits and \"/\" "
+                               "belong in one.";
+    QTest::newRow("no digit") << "smith" << notACall
+                              << "SMITH is not a call sign. A call sign holds letters and a digit.";
+    QTest::newRow("stroke at the end") << "w1aw/" << notACall
+                                       << "W1AW/ is not a call sign. A \"/\" stands between two "
+                                          "parts of it.";
+    QTest::newRow("too long") << "W1NEWW1NEWW1NEWW1NEW" << notACall
+                              << "W1NEWW1NEWW1NEWW1NEW is not a call sign. It is longer than 15 "
+                                 "characters.";
 }
 
 void TestCheckinEntry::typedTextNotFound()
 {
     QFETCH(QString, typed);
+    QFETCH(int, result);
     QFETCH(QString, message);
     Net net;
     net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
     const CheckinEntry::Outcome outcome = net.typed(typed);
-    QCOMPARE(outcome.result, Result::NotFound);
+    QCOMPARE(int(outcome.result), result);
     QCOMPARE(outcome.message, message);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 0);
+    // Ctrl+Enter refuses what Enter refuses, for the same reason.
+    if (outcome.result == Result::NotACallsign) {
+        const CheckinEntry::Outcome asTyped = net.entry.addAsTyped(typed);
+        QCOMPARE(asTyped.result, Result::NotACallsign);
+        QCOMPARE(asTyped.message, message);
+        QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 0);
+    }
+}
+
+void TestCheckinEntry::portableCallTakesItsBaseCallsPerson_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("stored"); // call|name|location|member
+    QTest::addColumn<QString>("roster"); // the roster entries of the base call afterwards
+
+    const int added = int(Result::Added);
+    const int newUser = int(Result::AddedNewUser);
+    // The roster comes before the licence data, which knows K9XYZ under another name.
+    QTest::newRow("roster, area suffix") << "k9xyz/4" << added << "K9XYZ/4|John Smith|Springfield|1"
+                                         << "K9XYZ=John Smith";
+    QTest::newRow("licence, mobile") << "W1NEW/M" << newUser << "W1NEW/M|Doe, Jane|Newington|0"
+                                     << "W1NEW=Doe, Jane";
+    QTest::newRow("licence, portable") << "w1new/p" << newUser << "W1NEW/P|Doe, Jane|Newington|0"
+                                       << "W1NEW=Doe, Jane";
+    QTest::newRow("licence, foreign prefix")
+        << "ve3/w1new" << newUser << "VE3/W1NEW|Doe, Jane|Newington|0"
+        << "W1NEW=Doe, Jane";
+}
+
+void TestCheckinEntry::portableCallTakesItsBaseCallsPerson()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, result);
+    QFETCH(QString, stored);
+    QFETCH(QString, roster);
+    Net net;
+    net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
+    const CheckinEntry::Outcome outcome = net.typed(typed);
+    QCOMPARE(int(outcome.result), result);
+    QCOMPARE(outcome.callsign, typed.toUpper());
+    const data::TableCursor& c = net.dm.checkins;
+    QCOMPARE(c.text(QStringLiteral("callsign")) + u'|' + c.text(QStringLiteral("name")) + u'|' +
+                 c.text(QStringLiteral("location")) + u'|' +
+                 QString::number(int(c.flag(QStringLiteral("member")))),
+             stored);
+    // The person is on the roster once, under the base call; the portable call is not.
+    const QString base = roster.section(u'=', 0, 0);
+    QCOMPARE(net.entry.rosterItemFor(base), roster);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members WHERE callsign = '") + base +
+                        QStringLiteral("'")),
+             1);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members WHERE callsign LIKE '%/%'")),
+             0);
+    // The same portable call again is a duplicate of the first.
+    if (outcome.result == Result::Added)
+        QCOMPARE(net.typed(typed).result, Result::Duplicate);
 }
 
 void TestCheckinEntry::emptyEnterChecksInNobody()
@@ -428,7 +500,7 @@ void TestCheckinEntry::checkinAsTyped()
     for (const char* text : {"K9XYZ=John Smith", "K9 XYZ", "W1%", "K9XYZK9XYZK9XYZK"}) {
         const CheckinEntry::Outcome refused = net.entry.addAsTyped(QString::fromLatin1(text));
         QCOMPARE(refused.result, Result::NotACallsign);
-        QVERIFY2(refused.message.endsWith(QStringLiteral(" is not a call sign.")), text);
+        QVERIFY2(refused.message.contains(QStringLiteral(" is not a call sign. ")), text);
     }
     // A call sign holding an override cannot turn the rest of the message round.
     const CheckinEntry::Outcome reversed = net.entry.addAsTyped(QStringLiteral("\u202EW1AW"));

@@ -1,4 +1,5 @@
 #include "core/app/errors.h"
+#include "core/text/callsign.h"
 #include "core/text/texthelpers.h"
 
 #include <QTest>
@@ -14,6 +15,8 @@ class TstTextHelpers : public QObject
 private Q_SLOTS:
     void propercase_data();
     void propercase();
+    void callsignRule_data();
+    void callsignRule();
     void uppercase_data();
     void uppercase();
     void texttoint_data();
@@ -72,6 +75,46 @@ void TstTextHelpers::propercase()
     QFETCH(QString, text);
     QFETCH(QString, want);
     QCOMPARE(vandrel::propercase(text), want);
+}
+
+void TstTextHelpers::callsignRule_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("refusal"); // the reason after "... is not a call sign. "
+    QTest::addColumn<QStringList>("bases");
+
+    const QString strokes = u"A \"/\" stands between two parts of it."_s;
+    const QString needs = u"A call sign holds letters and a digit."_s;
+    QTest::newRow("plain") << u"w1aw"_s << QString() << QStringList();
+    QTest::newRow("gmrs") << u"WRAB123"_s << QString() << QStringList();
+    QTest::newRow("area") << u"KM7CLV/4"_s << QString() << QStringList{u"KM7CLV"_s};
+    QTest::newRow("mobile") << u"W1AW/M"_s << QString() << QStringList{u"W1AW"_s};
+    QTest::newRow("foreign prefix")
+        << u"VE3/W1AW"_s << QString() << QStringList{u"W1AW"_s, u"VE3"_s};
+    QTest::newRow("two suffixes") << u"W1AW/VE3/P"_s << QString()
+                                  << QStringList{u"W1AW"_s, u"VE3"_s};
+    QTest::newRow("quote") << u"W1AW/'X"_s << u"Only letters, digits and \"/\" belong in one."_s
+                           << QStringList();
+    QTest::newRow("blank inside") << u"W1 AW"_s
+                                  << u"Only letters, digits and \"/\" belong in one."_s
+                                  << QStringList();
+    QTest::newRow("letter beyond ASCII")
+        << u"WÉ1AW"_s << u"Only letters, digits and \"/\" belong in one."_s << QStringList();
+    QTest::newRow("leading stroke") << u"/W1AW"_s << strokes << QStringList();
+    QTest::newRow("double stroke") << u"W1AW//4"_s << strokes << QStringList();
+    QTest::newRow("letters only") << u"SMITH"_s << needs << QStringList();
+    QTest::newRow("digits only") << u"12345"_s << needs << QStringList();
+}
+
+void TstTextHelpers::callsignRule()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, bases);
+    QCOMPARE(vandrel::callsignRefusal(call),
+             refusal.isEmpty() ? QString()
+                               : vandrel::uppercase(call) + u" is not a call sign. "_s + refusal);
+    QCOMPARE(vandrel::baseCallsigns(call), bases);
 }
 
 void TstTextHelpers::uppercase_data()

@@ -142,6 +142,7 @@ private Q_SLOTS:
     void addByLookupAndByHand();
     void lookupNotFoundAndServiceGuess();
     void callsignLongerThanTheFieldIsRefused();
+    void noCallsignIsStoredThatIsNone();
     void anotherAfterLookupStoresTypedPerson();
     void failedStoreKeepsWindowOpen();
     void deleteEntries_data();
@@ -221,7 +222,7 @@ void TestPeopleWindows::lookupNotFoundAndServiceGuess()
 
 void TestPeopleWindows::callsignLongerThanTheFieldIsRefused()
 {
-    Fixture f({QStringLiteral("ABCDEFGHIJKLMNO|Someone Else||0")});
+    Fixture f({QStringLiteral("ABCDEFGH1JKLMNO|Someone Else||0")});
     for (QDialog* window : {f.windows().addpeepfrm.get(), f.windows().edpeepfrm.get()}) {
         auto* call = child<QLineEdit>(window, "calltxt");
         QCOMPARE(call->maxLength(), 15);
@@ -229,14 +230,53 @@ void TestPeopleWindows::callsignLongerThanTheFieldIsRefused()
     auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm.get());
     add->setWindowModality(Qt::NonModal);
     add->show();
-    QTest::keyClicks(add->calltxt, QStringLiteral("abcdefghijklmnop"));
-    QCOMPARE(add->calltxt->text(), QStringLiteral("abcdefghijklmno"));
+    QTest::keyClicks(add->calltxt, QStringLiteral("abcdefgh1jklmnop"));
+    QCOMPARE(add->calltxt->text(), QStringLiteral("abcdefgh1jklmno"));
     QTest::keyClicks(add->nametxt, QStringLiteral("new person"));
     click(add, "savebtn");
     click(add, "closebtn");
     // The sixteenth letter never reached the row; nothing else was changed.
-    QCOMPARE(f.people(), (QStringList{QStringLiteral("ABCDEFGHIJKLMNO|Someone Else|||0|"),
-                                      QStringLiteral("ABCDEFGHIJKLMNO|New Person||||")}));
+    QCOMPARE(f.people(), (QStringList{QStringLiteral("ABCDEFGH1JKLMNO|Someone Else|||0|"),
+                                      QStringLiteral("ABCDEFGH1JKLMNO|New Person||||")}));
+}
+
+void TestPeopleWindows::noCallsignIsStoredThatIsNone()
+{
+    Fixture f({QStringLiteral("K9XYZ|John Smith||0")});
+    const QString refused = QStringLiteral(
+        "N1'\"X;-- is not a call sign. Only letters, digits and \"/\" belong in one.");
+    // Add People: the person stays typed in the window, to be corrected.
+    auto* add = static_cast<AddPersonDialog*>(f.windows().addpeepfrm.get());
+    whenModal([&](QWidget*) {
+        QTest::keyClicks(add->calltxt, QStringLiteral("n1'\"x;--"));
+        QTest::keyClicks(add->nametxt, QStringLiteral("bobby tables"));
+        click(add, "savebtn");
+        QCOMPARE(f.prompter.errors, QStringList{refused});
+        QVERIFY(add->isVisible());
+        add->calltxt->clear();
+        QTest::keyClicks(add->calltxt, QStringLiteral("n1x/p"));
+        click(add, "savebtn");
+        click(add, "closebtn");
+    });
+    triggerAction(f.w().peepsmnu, "addpeeps");
+    QCOMPARE(f.people(), (QStringList{QStringLiteral("K9XYZ|John Smith|||0|"),
+                                      QStringLiteral("N1X/P|Bobby Tables||||")}));
+
+    // Edit People refuses the same, and says why.
+    f.w().dataModule().members.first();
+    f.w().editSelectedPerson();
+    QDialog* ed = f.windows().edpeepfrm.get();
+    QVERIFY(QTest::qWaitForWindowExposed(ed));
+    auto* call = child<QLineEdit>(ed, "calltxt");
+    call->selectAll();
+    QTest::keyClicks(call, QStringLiteral("johnsmith"));
+    QTest::mouseClick(child<QPushButton>(ed, "savebtn"), Qt::LeftButton);
+    QCOMPARE(
+        f.prompter.errors.last(),
+        QStringLiteral("JOHNSMITH is not a call sign. A call sign holds letters and a digit."));
+    QVERIFY(ed->isVisible());
+    QTest::mouseClick(child<QPushButton>(ed, "closebtn"), Qt::LeftButton);
+    QCOMPARE(f.people().first(), QStringLiteral("K9XYZ|John Smith|||0|"));
 }
 
 void TestPeopleWindows::failedStoreKeepsWindowOpen()

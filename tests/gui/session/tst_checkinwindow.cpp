@@ -176,12 +176,14 @@ void TestCheckinWindow::keysTypedAtAMessageStartTheNextCall()
     Fixture::key(Qt::Key_Return);
     auto* notice = qobject_cast<QMessageBox*>(Fixture::notice());
     QVERIFY(notice);
-    QCOMPARE(notice->text(), QStringLiteral("ZZ9<B>Z license not found."));
+    const QString said = QStringLiteral(
+        "ZZ9<B>Z is not a call sign. Only letters, digits and \"/\" belong in one.");
+    QCOMPARE(notice->text(), said);
     QCOMPARE(notice->textFormat(), Qt::PlainText);
     // The message stays readable under the box, and a screen reader hears it.
-    QCOMPARE(w.statuslbl->text(), QStringLiteral("ZZ9<B>Z license not found."));
+    QCOMPARE(w.statuslbl->text(), said);
     QAccessibleInterface* status = QAccessible::queryAccessibleInterface(w.statuslbl);
-    QCOMPARE(status->text(QAccessible::Name), QStringLiteral("ZZ9<B>Z license not found."));
+    QCOMPARE(status->text(QAccessible::Name), said);
     QCOMPARE(status->text(QAccessible::Description), QStringLiteral("Last message"));
 
     // The message is up; the operator already types the next station.
@@ -344,7 +346,9 @@ void TestCheckinWindow::unknownCallCheckedInAsTyped()
     w.srcbox->lineEdit()->clear();
     Fixture::type(QStringLiteral("K9XYZ=John"));
     Fixture::key(Qt::Key_Return, Qt::ControlModifier);
-    QCOMPARE(f.scripted.messages.last(), QStringLiteral("K9XYZ=JOHN is not a call sign."));
+    QCOMPARE(f.scripted.messages.last(),
+             QStringLiteral("K9XYZ=JOHN is not a call sign. Only letters, digits and \"/\" belong in "
+                            "one."));
     w.srcbox->lineEdit()->clear();
     const qsizetype said = f.scripted.messages.size() + f.scripted.warnings.size();
     Fixture::key(Qt::Key_Return, Qt::ControlModifier);

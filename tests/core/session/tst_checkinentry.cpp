@@ -505,7 +505,8 @@ void TestCheckinEntry::checkinAsTyped()
     // A call sign holding an override cannot turn the rest of the message round.
     const CheckinEntry::Outcome reversed = net.entry.addAsTyped(QStringLiteral("\u202EW1AW"));
     QCOMPARE(reversed.result, Result::NotACallsign);
-    QCOMPARE(reversed.message, QStringLiteral("\u2068\u202EW1AW\u202C\u2069 is not a call sign."));
+    QCOMPARE(reversed.message, QStringLiteral("\u2068\u202EW1AW\u202C\u2069 is not a call sign. "
+                                              "Only letters, digits and \"/\" belong in one."));
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin WHERE ifnull(name, '') = ''"
                                        " AND callsign IN ('VE3ABC', 'W1AW/4')")),
              2);

@@ -31,7 +31,8 @@ CREATE TABLE sessions (
   control VARCHAR(50),
   netname VARCHAR(100),
   mod     DATETIME,
-  servtyp VARCHAR(5)
+  servtyp VARCHAR(5),
+  changed DATETIME
 );
 CREATE INDEX sessions_mod ON sessions (mod);
 CREATE INDEX sessions_session ON sessions (session, date);
@@ -45,8 +46,9 @@ CREATE TABLE checkin (
   session  VARCHAR(20) NOT NULL,
   chkonly  BOOLEAN,
   traffic  BOOLEAN,
-  seq      DATETIME NOT NULL
+  seq      DATETIME NOT NULL,
+  changed  DATETIME
 );
 CREATE INDEX checkin_session ON checkin (session, date);
 
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;

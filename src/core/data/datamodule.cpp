@@ -403,6 +403,9 @@ bool DataModule::sessBeforePost()
     normaliseSession(control, netname);
     sessions.setValue(field::sessions::control, control);
     sessions.setValue(field::sessions::netName, netname);
+    // Every stored edit marks the row, so that a merge elsewhere takes this copy over an
+    // older one.
+    sessions.setValue(field::sessions::changed, m_clock.now());
     return true;
 }
 
@@ -427,6 +430,8 @@ bool DataModule::checkinsBeforePost()
         checkins.setValue(f::session, sessions.value(field::sessions::id));
         checkins.setValue(f::checkedIn, m_clock.now());
     }
+    // A corrected location or a ticked flag marks the row as a merge elsewhere must see it.
+    checkins.setValue(f::changed, m_clock.now());
     return true;
 }
 

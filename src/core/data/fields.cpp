@@ -103,7 +103,8 @@ QList<FieldDef> sessionFields()
     return {text(f::id, 20, "Session ID", true), text(f::date, 10, "Date"),
             text(f::startTime, 8, "Start time"), text(f::endTime, 8, "End time"),
             text(f::control, 50, "Net Control"), text(f::netName, 100, "Net Name"),
-            stamp(f::created, "Created"),        text(f::service, 5, "Type")};
+            stamp(f::created, "Created"),        text(f::service, 5, "Type"),
+            stamp(f::changed, "Changed")};
 }
 
 QList<FieldDef> checkinFields()
@@ -117,7 +118,8 @@ QList<FieldDef> checkinFields()
             text(f::session, 20, "Session ID", true),
             flag(f::checkOnly, "Chk Only"),
             flag(f::traffic, "Traffic"),
-            stamp(f::checkedIn, "Check-in time", true)};
+            stamp(f::checkedIn, "Check-in time", true),
+            stamp(f::changed, "Changed")};
 }
 
 const QStringList& licenceColumns()

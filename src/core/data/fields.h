@@ -75,6 +75,8 @@ inline const QString control = QStringLiteral("control");
 inline const QString netName = QStringLiteral("netname");
 inline const QString created = QStringLiteral("mod");
 inline const QString service = QStringLiteral("servtyp");
+// When the row was last stored (made or edited); empty in rows not stored since it came in.
+inline const QString changed = QStringLiteral("changed");
 } // namespace sessions
 
 namespace checkins {
@@ -88,6 +90,8 @@ inline const QString session = QStringLiteral("session"); // the session's id
 inline const QString checkOnly = QStringLiteral("chkonly");
 inline const QString traffic = QStringLiteral("traffic");
 inline const QString checkedIn = QStringLiteral("seq"); // the time of the check-in
+// When the row was last stored (made or edited); empty in rows not stored since it came in.
+inline const QString changed = QStringLiteral("changed");
 } // namespace checkins
 
 // The licence tables (GEN for GMRS, HEN for amateur) share one layout.

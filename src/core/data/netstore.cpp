@@ -9,6 +9,7 @@
 #include "core/text/texthelpers.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace vandrel::data {
 
@@ -142,6 +143,10 @@ template <typename Record> Outcome NetStore::write(Record record)
 {
     const QString table = TableOf<Record>::name();
     const QList<FieldDef> fields = TableOf<Record>::fields();
+    // Every stored session and check-in is marked, so that a merge elsewhere takes this copy
+    // over an older one.
+    if constexpr (std::is_same_v<Record, Session> || std::is_same_v<Record, Checkin>)
+        record.changed = m_clock.now();
     const QVariantList values = valuesOf(record);
     if (const QString problem = rowProblem(fields, values); !problem.isEmpty())
         return refused(problem);

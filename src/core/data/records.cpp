@@ -71,13 +71,22 @@ QVariantList valuesOf(const Session& s)
             textValue(s.control),
             textValue(s.netName),
             stampValue(s.modified),
-            textValue(s.service)};
+            textValue(s.service),
+            stampValue(s.changed)};
 }
 
 QVariantList valuesOf(const Checkin& c)
 {
-    return {c.callsign,  textValue(c.name), textValue(c.location), c.date, c.member, c.session,
-            c.checkOnly, c.traffic,         stampValue(c.arrived)};
+    return {c.callsign,
+            textValue(c.name),
+            textValue(c.location),
+            c.date,
+            c.member,
+            c.session,
+            c.checkOnly,
+            c.traffic,
+            stampValue(c.arrived),
+            stampValue(c.changed)};
 }
 
 Person personFrom(const StoredRow& row)
@@ -95,13 +104,13 @@ Net netFrom(const StoredRow& row)
 Session sessionFrom(const StoredRow& row)
 {
     return {row.rowid,    text(row, 0), text(row, 1),  text(row, 2), text(row, 3),
-            text(row, 4), text(row, 5), stamp(row, 6), text(row, 7)};
+            text(row, 4), text(row, 5), stamp(row, 6), text(row, 7), stamp(row, 8)};
 }
 
 Checkin checkinFrom(const StoredRow& row)
 {
-    return {row.rowid,    text(row, 0), text(row, 1), text(row, 2), text(row, 3),
-            flag(row, 4), text(row, 5), flag(row, 6), flag(row, 7), stamp(row, 8)};
+    return {row.rowid,    text(row, 0), text(row, 1), text(row, 2),  text(row, 3), flag(row, 4),
+            text(row, 5), flag(row, 6), flag(row, 7), stamp(row, 8), stamp(row, 9)};
 }
 
 QString rowProblem(const QList<FieldDef>& fields, const QVariantList& values)

@@ -62,6 +62,7 @@ struct Session
     QString netName;
     QDateTime modified;
     QString service;
+    QDateTime changed; // when last stored; invalid in a row not stored since it came in
 
     SessionKey key() const { return {id, date}; }
     bool ended() const { return !endTime.trimmed().isEmpty(); }
@@ -80,6 +81,7 @@ struct Checkin
     bool checkOnly = false;
     bool traffic = false;
     QDateTime arrived;
+    QDateTime changed; // when last stored; invalid in a row not stored since it came in
 
     SessionKey sessionKey() const { return {session, date}; }
     bool operator==(const Checkin&) const = default;

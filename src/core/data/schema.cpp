@@ -11,6 +11,10 @@ const QList<Migration>& netMigrations()
         // The roster's order (call signs by their bytes): showing its first people reads them
         // from this index instead of sorting them all.
         {2, QStringLiteral("CREATE INDEX IF NOT EXISTS members_order ON members (callsign)")},
+        // When a session or check-in was last stored, so that a merge takes the copy edited
+        // last; rows of before hold none and are compared by the time they were made.
+        {3, QStringLiteral("ALTER TABLE sessions ADD COLUMN changed DATETIME;"
+                           "ALTER TABLE checkin ADD COLUMN changed DATETIME")},
     };
     return steps;
 }

@@ -127,7 +127,12 @@ bool hasVersionTable(PgConnection& db)
 
 const QList<Migration>& sharedMigrations()
 {
-    static const QList<Migration> steps{{1, Version1}};
+    static const QList<Migration> steps{
+        {1, Version1},
+        // When a session or check-in was last stored (net.db's step 3).
+        {2, QStringLiteral("ALTER TABLE sessions ADD COLUMN changed TIMESTAMP(3);"
+                           "ALTER TABLE checkin ADD COLUMN changed TIMESTAMP(3);")},
+    };
     return steps;
 }
 

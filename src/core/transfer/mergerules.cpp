@@ -108,9 +108,39 @@ QString keyOf(const QStringList& parts)
     return key;
 }
 
-int mergeTable(const TableRule& rule, data::Connection& source, MergeTarget& target,
-               const std::atomic<bool>* stop, const QString& stoppedText)
+// The columns of the source's table, case-folded.
+QSet<QString> sourceColumns(data::Connection& source, const QString& table)
 {
+    data::Statement info =
+        query(source, QStringLiteral("PRAGMA table_info(") + data::quotedName(table) + u')');
+    QSet<QString> present;
+    while (info.step())
+        present.insert(info.text(1).toCaseFolded());
+    return present;
+}
+
+// The first of the stamp columns that holds a value, as a time.
+qint64 stampOfValues(const TableRule& rule, const QVariantList& values)
+{
+    for (int s : rule.stamps) {
+        const QString text = values.at(s).toString();
+        if (!text.isEmpty())
+            return stampOf(text);
+    }
+    return 0;
+}
+
+struct TableCount
+{
+    int read = 0;
+    int added = 0;
+    int updated = 0;
+};
+
+TableCount mergeTable(const TableRule& rule, data::Connection& source, MergeTarget& target,
+                      const std::atomic<bool>* stop, const QString& stoppedText)
+{
+    const bool stamped = !rule.stamps.isEmpty();
     const QList<FieldDef> defs = rule.defs();
     const int width = static_cast<int>(rule.columns.size());
     const QList<int>& keys =
@@ -125,7 +155,7 @@ int mergeTable(const TableRule& rule, data::Connection& source, MergeTarget& tar
     };
     QHash<QString, Stored> stored;
     target.readStored(rule, keys, [&](const StoredMatch& row, const QStringList& parts) {
-        const qint64 stamp = rule.stamp >= 0 ? stampOf(row.stamp) : 0;
+        const qint64 stamp = stamped ? stampOf(row.stamp) : 0;
         const QString key = keyOf(parts);
         auto it = stored.find(key);
         if (it == stored.end())
@@ -134,9 +164,14 @@ int mergeTable(const TableRule& rule, data::Connection& source, MergeTarget& tar
             *it = {row.rowid, stamp};
     });
 
+    // A file of an older version lacks the optional columns: they are read as empty.
+    const QSet<QString> present =
+        rule.optional.isEmpty() ? QSet<QString>() : sourceColumns(source, rule.source);
     QStringList names;
     for (const QString& c : rule.columns)
-        names << data::quotedName(c);
+        names << (rule.optional.contains(c) && !present.contains(c.toCaseFolded())
+                      ? QStringLiteral("NULL")
+                      : data::quotedName(c));
     data::Statement read =
         query(source, QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
                           QStringLiteral(" FROM ") + data::quotedName(rule.source));
@@ -147,13 +182,13 @@ int mergeTable(const TableRule& rule, data::Connection& source, MergeTarget& tar
     const int controlCol = static_cast<int>(rule.columns.indexOf(sf::control));
     const int netnameCol = static_cast<int>(rule.columns.indexOf(sf::netName));
 
-    int count = 0;
+    TableCount count;
     QVariantList values(width);
     QStringList parts;
     while (read.step()) {
         if (stop && stop->load(std::memory_order_relaxed))
             throw DbError(stoppedText);
-        ++count;
+        ++count.read;
         for (int i = 0; i < width; ++i)
             values[i] = readValue(read, i, defs.at(i).type);
 
@@ -173,19 +208,20 @@ int mergeTable(const TableRule& rule, data::Connection& source, MergeTarget& tar
             values[controlCol] = control;
             values[netnameCol] = netname;
         }
-        validate(defs, values, rule, count, source);
+        validate(defs, values, rule, count.read, source);
 
         parts.clear();
         for (int k : keys)
             parts << values.at(k).toString();
         const QString key = keyOf(parts);
-        const qint64 stamp = rule.stamp >= 0 ? stampOf(values.at(rule.stamp).toString()) : 0;
+        const qint64 stamp = stamped ? stampOfValues(rule, values) : 0;
         try {
             auto it = stored.find(key);
             if (it == stored.end()) {
                 if (const std::optional<qint64> rowid = target.insert(rule, values)) {
                     // A later row of the source with the same key finds this one.
                     stored.insert(key, {*rowid, stamp});
+                    ++count.added;
                     continue;
                 }
                 // The store's own rule found the row the matching missed: it is a match.
@@ -193,15 +229,15 @@ int mergeTable(const TableRule& rule, data::Connection& source, MergeTarget& tar
                 if (!match)
                     throw DbError(QStringLiteral("the row was refused as a duplicate of a row "
                                                  "that cannot be found"));
-                it =
-                    stored.insert(key, {match->rowid, rule.stamp >= 0 ? stampOf(match->stamp) : 0});
+                it = stored.insert(key, {match->rowid, stamped ? stampOf(match->stamp) : 0});
             }
-            if (rule.stamp < 0 || stamp > it->stamp) {
-                target.update(rule, it->rowid, values);
+            if (!stamped || stamp > it->stamp) {
+                if (target.update(rule, it->rowid, values))
+                    ++count.updated;
                 it->stamp = stamp;
             }
         } catch (const DbError& e) {
-            refuse(source, QStringLiteral("row ") + QString::number(count) +
+            refuse(source, QStringLiteral("row ") + QString::number(count.read) +
                                QStringLiteral(" of the table ") + rule.source +
                                QStringLiteral(" could not be stored: ") + e.text());
         }
@@ -230,9 +266,10 @@ const QList<TableRule>& mergeRules()
          {mf::callsign, mf::name, mf::location, mf::current, mf::handle, mf::phone, mf::arrl},
          {0, 1},
          {},
-         -1,
+         {},
          N::Member,
-         false},
+         false,
+         {}},
         {NetTable::Nets,
          QStringLiteral("Nets"),
          nf::table,
@@ -240,34 +277,38 @@ const QList<TableRule>& mergeRules()
          {nf::name, nf::purpose, nf::schedule, nf::script, nf::controller, nf::service},
          {0},
          {},
-         -1,
+         {},
          N::None,
-         false},
+         false,
+         {}},
         {NetTable::Sessions,
          QStringLiteral("sessions"),
          sf::table,
          data::sessionFields(),
          {sf::netName, sf::id, sf::date, sf::startTime, sf::endTime, sf::control, sf::created,
-          sf::service},
+          sf::service, sf::changed},
          // An identifier is unique only within its date (12 January and 2 November at the same
          // time give the same one); with its date it is what links a session to its check-ins.
          {1, 2},
          {1, 2},
-         6,
+         {8, 6},
          N::Session,
-         true},
+         true,
+         {sf::changed}},
         {NetTable::Checkins,
          QStringLiteral("checkin"),
          cf::table,
          data::checkinFields(),
          {cf::callsign, cf::name, cf::session, cf::date, cf::location, cf::member, cf::checkedIn,
-          cf::checkOnly, cf::traffic},
-         {0, 1, 2, 3},
-         // The shared checkin table holds one row per call sign of a session and date.
+          cf::checkOnly, cf::traffic, cf::changed},
+         // One check-in per call sign of a session and date (the shared checkin table's unique
+         // rule, and check-in entry's): a corrected name is the same check-in.
          {0, 2, 3},
-         6,
+         {0, 2, 3},
+         {9, 6},
          N::None,
-         false},
+         true,
+         {cf::changed}},
     };
     return rules;
 }
@@ -286,13 +327,9 @@ void checkSourceTables(data::Connection& source, const QString& missingNote)
             kind.text(1).trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
             refuse(source, rule.source + QStringLiteral(" is not a plain table."));
 
-        data::Statement info = query(source, QStringLiteral("PRAGMA table_info(") +
-                                                 data::quotedName(rule.source) + u')');
-        QSet<QString> present;
-        while (info.step())
-            present.insert(info.text(1).toCaseFolded());
+        const QSet<QString> present = sourceColumns(source, rule.source);
         for (const QString& column : rule.columns)
-            if (!present.contains(column.toCaseFolded()))
+            if (!present.contains(column.toCaseFolded()) && !rule.optional.contains(column))
                 refuse(source, QStringLiteral("the table ") + rule.source +
                                    QStringLiteral(" has no column ") + column + u'.');
     }
@@ -306,7 +343,10 @@ MergeCounts mergeTables(data::Connection& source, MergeTarget& target,
     for (const TableRule& rule : mergeRules()) {
         if (progress.tableStarted)
             progress.tableStarted(rule.table);
-        counts[rule.table] = mergeTable(rule, source, target, stop, stoppedText);
+        const TableCount count = mergeTable(rule, source, target, stop, stoppedText);
+        counts[rule.table] = count.read;
+        counts.addedTo(rule.table) = count.added;
+        counts.updatedIn(rule.table) = count.updated;
         if (progress.tableDone)
             progress.tableDone(rule.table, counts[rule.table]);
     }

@@ -42,9 +42,14 @@ struct TableRule
     // target with such rules matches on these instead, so that a row the rule would refuse
     // is a match. Empty for a table without one.
     QList<int> uniqueKeys;
-    int stamp = -1; // a match is replaced only when this column is later
+    // A match is replaced only when the source's stamp is later: the first of these columns
+    // that holds a value (when the row was last changed, else when it was made). Empty: a
+    // match is always overwritten.
+    QList<int> stamps;
     Normalise normalise = Normalise::None;
     bool latestStored = false; // of several stored matches, compare with the latest
+    // Columns that files of older versions lack: read as empty from such a file.
+    QStringList optional;
 
     QList<data::FieldDef> defs() const;
 };
@@ -56,7 +61,7 @@ const QList<TableRule>& mergeRules();
 struct StoredMatch
 {
     qint64 rowid = 0;
-    QString stamp; // the stamp column as text, empty when the rule has none or it is null
+    QString stamp; // the first stamp column that holds a value, as text; empty when none does
 };
 
 // A store that merged rows are written into, within a transaction its owner holds.
@@ -68,7 +73,7 @@ public:
     // True when the store's tables keep the unique rules of TableRule::uniqueKeys.
     virtual bool keepsUniqueKeys() const = 0;
     // Hands every stored row of the rule's table to take, oldest first, with the texts of the
-    // columns keys names (indexes into rule.columns).
+    // columns keys names (indexes into rule.columns) and its stamp (rule.stamps).
     using StoredRowSink = std::function<void(const StoredMatch& row, const QStringList& keys)>;
     virtual void readStored(const TableRule& rule, const QList<int>& keys,
                             const StoredRowSink& take) = 0;
@@ -79,7 +84,9 @@ public:
     // The stored row that made insert() return nothing.
     virtual std::optional<StoredMatch> storedDuplicate(const TableRule& rule,
                                                        const QVariantList& values) = 0;
-    virtual void update(const TableRule& rule, qint64 rowid, const QVariantList& values) = 0;
+    // Writes the values over the stored row; false when it held them already (nothing
+    // written).
+    virtual bool update(const TableRule& rule, qint64 rowid, const QVariantList& values) = 0;
 };
 
 // Refuses a source that lacks a table or column the rules read, or holds a view or a virtual
@@ -90,15 +97,16 @@ void checkSourceTables(data::Connection& source, const QString& missingNote);
 // Merges the four tables of source into target by the rules:
 // - people match on call sign and name, nets on name: a match is overwritten, else added;
 // - sessions match on session identifier and date (one identifier recurs on other dates),
-//   check-ins on call sign, name, session identifier and date: a match is replaced only when
-//   the source's time stamp (mod, seq) is strictly later, else the row is added; an empty or
-//   unreadable stamp is the earliest;
-// - on a target that keeps the shared tables' unique rules, a check-in matches on call sign,
-//   session identifier and date alone (one check-in per call sign of a session): of two
-//   check-ins of one call sign in one session under different names, the later is kept;
+//   check-ins on call sign, session identifier and date (one check-in per call sign of a
+//   session, whatever its name was corrected to): a match is replaced only when the source's
+//   copy was stored later (its changed stamp, or for a row never changed the time it was made:
+//   mod, seq), else the row is added; an empty or unreadable stamp is the earliest; of
+//   several stored check-ins of one call sign in one session, the latest is compared;
 // - keys match ignoring letter case; people and sessions get the normalisation of rows
 //   typed by hand, check-ins are stored as they come;
 // - each row gets the checks the tables give rows typed by hand (required fields, lengths).
+// The counts say, per table, how many rows were read, added and updated (a match written over
+// with other values).
 // Reads the source and writes the target within the transactions their owner holds; any
 // failure throws DbError naming the source, and the owner rolls back. stop is looked at
 // before each row, and stopping throws DbError(stoppedText); progress is called on the

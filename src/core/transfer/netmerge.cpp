@@ -100,8 +100,8 @@ public:
         QStringList cols{QStringLiteral("rowid")};
         for (int k : keys)
             cols << data::quotedName(rule.columns.at(k));
-        if (rule.stamp >= 0)
-            cols << data::quotedName(rule.columns.at(rule.stamp));
+        for (int s : rule.stamps)
+            cols << data::quotedName(rule.columns.at(s));
         data::Statement q(m_db,
                           QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
                               QStringLiteral(" FROM ") + data::quotedName(rule.target) +
@@ -113,7 +113,10 @@ public:
             parts.clear();
             for (int k = 0; k < width; ++k)
                 parts << q.text(k + 1);
-            take({q.integer(0), rule.stamp >= 0 ? q.text(width + 1) : QString()}, parts);
+            QString stamp;
+            for (int s = 0; s < rule.stamps.size() && stamp.isEmpty(); ++s)
+                stamp = q.text(width + 1 + s);
+            take({q.integer(0), stamp}, parts);
         }
     }
 
@@ -129,12 +132,13 @@ public:
         return std::nullopt; // insert() refuses nothing
     }
 
-    void update(const TableRule& rule, qint64 rowid, const QVariantList& values) override
+    bool update(const TableRule& rule, qint64 rowid, const QVariantList& values) override
     {
         prepare(rule);
         m_update->bindAll(values);
         m_update->bind(static_cast<int>(values.size()) + 1, rowid);
         m_update->run();
+        return m_db.changes() > 0;
     }
 
 private:
@@ -154,10 +158,17 @@ private:
                              names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                              QStringList(names.size(), QStringLiteral("?")).join(u',') + u')',
                          data::PrepareOptions{.sqlInMessage = false});
+        // A row that holds the values already is not written, so the counters tell the rows
+        // that changed.
+        QStringList differs;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            differs << names.at(i) + QStringLiteral(" IS NOT ?") + QString::number(i + 1);
         m_update.emplace(m_db,
                          QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
                              names.join(QStringLiteral(" = ?, ")) +
-                             QStringLiteral(" = ? WHERE rowid = ?"),
+                             QStringLiteral(" = ? WHERE rowid = ?") +
+                             QString::number(names.size() + 1) + QStringLiteral(" AND (") +
+                             differs.join(QStringLiteral(" OR ")) + u')',
                          data::PrepareOptions{.sqlInMessage = false});
         m_table = rule.target;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -19,16 +20,23 @@ enum class NetTable
     Checkins
 };
 
-// Rows read from each table of the imported file: added, replaced and left alone alike.
+// Rows read from each table of the imported file (added, replaced and left alone alike), and
+// of those how many were added and how many updated a stored row.
 struct MergeCounts
 {
     int members = 0;
     int nets = 0;
     int sessions = 0;
     int checkins = 0;
+    std::array<int, 4> added{};   // by NetTable
+    std::array<int, 4> updated{}; // by NetTable
 
     int& operator[](NetTable table);
     int operator[](NetTable table) const;
+    int& addedTo(NetTable table) { return added.at(static_cast<std::size_t>(table)); }
+    int addedTo(NetTable table) const { return added.at(static_cast<std::size_t>(table)); }
+    int& updatedIn(NetTable table) { return updated.at(static_cast<std::size_t>(table)); }
+    int updatedIn(NetTable table) const { return updated.at(static_cast<std::size_t>(table)); }
     bool operator==(const MergeCounts&) const = default;
 };
 
@@ -42,8 +50,8 @@ struct MergeProgress
 // Merges the net data of an exported database file into the net database at netDb, over a
 // connection of its own (so it may run on any thread; the data module's connection may stay
 // open meanwhile), by the merge rules of core/transfer/mergerules.h: people match on call sign
-// and name, nets on name, sessions on identifier and date, check-ins on call sign, name,
-// session and date, the later time stamp winning.
+// and name, nets on name, sessions on identifier and date, check-ins on call sign, session
+// and date, the copy stored later winning.
 // The file is outside input: it is opened read-only with SQLite's defences for untrusted
 // files, and checked whole (an SQLite database that passes the integrity check, with the
 // four tables and every column read) before anything is written. The merge is one

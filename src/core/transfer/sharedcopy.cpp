@@ -46,8 +46,8 @@ public:
         QStringList cols{QStringLiteral("rowid")};
         for (int k : keys)
             cols << column(rule.columns.at(k));
-        if (rule.stamp >= 0)
-            cols << column(rule.columns.at(rule.stamp));
+        for (int s : rule.stamps)
+            cols << column(rule.columns.at(s));
         const PgResult result = m_db.exec(
             QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
             data::quotedName(rule.target) + QStringLiteral(" ORDER BY rowid"));
@@ -57,9 +57,7 @@ public:
             parts.clear();
             for (int k = 0; k < width; ++k)
                 parts << result.text(r, k + 1);
-            take({result.value(r, 0).toLongLong(),
-                  rule.stamp >= 0 ? stampText(result, r, width + 1) : QString()},
-                 parts);
+            take({result.value(r, 0).toLongLong(), firstStamp(rule, result, r, width + 1)}, parts);
         }
     }
 
@@ -102,19 +100,18 @@ public:
                 terms << column(name) + QStringLiteral(" = ") + mark;
         }
         QString sql = QStringLiteral("SELECT rowid");
-        if (rule.stamp >= 0)
-            sql += QStringLiteral(", ") + column(rule.columns.at(rule.stamp));
+        for (int s : rule.stamps)
+            sql += QStringLiteral(", ") + column(rule.columns.at(s));
         const PgResult result =
             m_db.exec(sql + QStringLiteral(" FROM ") + data::quotedName(rule.target) +
                           QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")),
                       params);
         if (result.rows() == 0)
             return std::nullopt;
-        return StoredMatch{result.value(0, 0).toLongLong(),
-                           rule.stamp >= 0 ? stampText(result, 0, 1) : QString()};
+        return StoredMatch{result.value(0, 0).toLongLong(), firstStamp(rule, result, 0, 1)};
     }
 
-    void update(const TableRule& rule, qint64 rowid, const QVariantList& values) override
+    bool update(const TableRule& rule, qint64 rowid, const QVariantList& values) override
     {
         QStringList sets;
         QStringList names;
@@ -128,13 +125,14 @@ public:
         QVariantList params = serverValues(rule, values);
         params << rowid;
         // A row that would stay as it is is not written: every station would hear of it.
-        m_db.exec(QStringLiteral("UPDATE ") + data::quotedName(rule.target) +
-                      QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                      QStringLiteral(" WHERE rowid = ") + placeholder(params.size()) +
-                      QStringLiteral(" AND (") + names.join(QStringLiteral(", ")) +
-                      QStringLiteral(") IS DISTINCT FROM (") + marks.join(QStringLiteral(", ")) +
-                      u')',
-                  params);
+        return m_db.exec(QStringLiteral("UPDATE ") + data::quotedName(rule.target) +
+                             QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+                             QStringLiteral(" WHERE rowid = ") + placeholder(params.size()) +
+                             QStringLiteral(" AND (") + names.join(QStringLiteral(", ")) +
+                             QStringLiteral(") IS DISTINCT FROM (") +
+                             marks.join(QStringLiteral(", ")) + u')',
+                         params)
+                   .affectedRows() > 0;
     }
 
 private:
@@ -143,6 +141,15 @@ private:
     {
         const QDateTime dt = result.value(row, col).toDateTime();
         return dt.isValid() ? data::dateTimeToText(dt) : QString();
+    }
+
+    // The first of the rule's stamp columns, read from col on, that holds a time.
+    static QString firstStamp(const TableRule& rule, const PgResult& result, int row, int col)
+    {
+        QString stamp;
+        for (int s = 0; s < rule.stamps.size() && stamp.isEmpty(); ++s)
+            stamp = stampText(result, row, col + s);
+        return stamp;
     }
 
     // The values as the server's columns take them. net.db keeps a time stamp it cannot read
@@ -207,15 +214,21 @@ MergeCounts copyNetDbToShared(const QString& netDb, const SharedDbSettings& sett
 
 QString sharedCopyReport(const MergeCounts& counts, const SharedDbSettings& settings)
 {
+    int added = 0;
+    int updated = 0;
+    for (NetTable t : {NetTable::Members, NetTable::Nets, NetTable::Sessions, NetTable::Checkins}) {
+        added += counts.addedTo(t);
+        updated += counts.updatedIn(t);
+    }
     return QStringLiteral("This station's net data was copied to the shared database at %1: "
                           "%2 people, %3 nets, %4 sessions and %5 check-ins were read from "
-                          "net.db. Rows the shared database held already were matched, not "
-                          "added again. Where net.db holds two check-ins of one call sign in "
-                          "one session under different names, the shared database keeps the "
-                          "later one only.")
+                          "net.db; %6 rows were added and %7 updated. Rows the shared database "
+                          "held already were matched, not added again. Where net.db holds two "
+                          "check-ins of one call sign in one session under different names, "
+                          "the shared database keeps the later one only.")
         .arg(data::serverName(settings), QString::number(counts.members),
              QString::number(counts.nets), QString::number(counts.sessions),
-             QString::number(counts.checkins));
+             QString::number(counts.checkins), QString::number(added), QString::number(updated));
 }
 
 SharedCopyJob::SharedCopyJob(QString netDb, SharedDbSettings settings, QObject* parent)

@@ -43,6 +43,14 @@ QLabel* makeCounter(QWidget* parent, const char* name)
     return l;
 }
 
+// What an import changed in a table: rows added and rows updated.
+QLabel* makeChanges(QWidget* parent, const char* name)
+{
+    auto* l = new ValueLabel(QString(), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
 // A progress note: yellow, shown when its table starts.
 QLabel* makeNote(QWidget* parent, const char* name, const QString& text)
 {
@@ -70,6 +78,8 @@ ImportDialog::ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent,
       Label5(makeLabel(this, "Label5", QStringLiteral("Checkins"))),
       mcnt(makeCounter(this, "mcnt")), ncnt(makeCounter(this, "ncnt")),
       scnt(makeCounter(this, "scnt")), ccnt(makeCounter(this, "ccnt")),
+      mchg(makeChanges(this, "mchg")), nchg(makeChanges(this, "nchg")),
+      schg(makeChanges(this, "schg")), cchg(makeChanges(this, "cchg")),
       memlbl(makeNote(this, "memlbl", QStringLiteral("Importing from Members table"))),
       netlbl(makeNote(this, "netlbl", QStringLiteral("Importing from Nets table"))),
       seslbl(makeNote(this, "seslbl", QStringLiteral("Importing from Sessions table"))),
@@ -94,6 +104,13 @@ ImportDialog::ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent,
         count->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     }
 
+    const QList<QPair<QLabel*, QLabel*>> changes = {
+        {Label2, mchg}, {Label3, nchg}, {Label4, schg}, {Label5, cchg}};
+    for (const auto& [title, changed] : changes) {
+        changed->setAccessibleName(title->text() + QStringLiteral(" added and updated"));
+        changed->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    }
+
     startbtn->setObjectName(QStringLiteral("startbtn"));
     startbtn->setDefault(true);
     closebtn->setObjectName(QStringLiteral("closebtn"));
@@ -103,9 +120,10 @@ ImportDialog::ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent,
     for (int i = 0; i < titled.size(); ++i) {
         counts->addWidget(titled.at(i).first, i, 0);
         counts->addWidget(titled.at(i).second, i, 1);
-        counts->addWidget(notes.at(i), i, 2);
+        counts->addWidget(changes.at(i).second, i, 2);
+        counts->addWidget(notes.at(i), i, 3);
     }
-    counts->setColumnStretch(2, 1);
+    counts->setColumnStretch(3, 1);
     counts->setHorizontalSpacing(16);
 
     auto* buttons = new QHBoxLayout;
@@ -221,10 +239,31 @@ QLabel* ImportDialog::progressLabel(NetTable table) const
     return chklbl;
 }
 
-void ImportDialog::showCounts(const MergeCounts& counts)
+QLabel* ImportDialog::changesLabel(NetTable table) const
 {
-    for (NetTable t : {NetTable::Members, NetTable::Nets, NetTable::Sessions, NetTable::Checkins})
+    switch (table) {
+    case NetTable::Members:
+        return mchg;
+    case NetTable::Nets:
+        return nchg;
+    case NetTable::Sessions:
+        return schg;
+    case NetTable::Checkins:
+        break;
+    }
+    return cchg;
+}
+
+void ImportDialog::showCounts(const MergeCounts& counts, bool merged)
+{
+    for (NetTable t : {NetTable::Members, NetTable::Nets, NetTable::Sessions, NetTable::Checkins}) {
         counter(t)->setText(QString::number(counts[t]));
+        // Of the rows read, what the merge stored: the rest were there already, or older.
+        changesLabel(t)->setText(merged ? QStringLiteral("%1 added, %2 updated")
+                                              .arg(counts.addedTo(t))
+                                              .arg(counts.updatedIn(t))
+                                        : QString());
+    }
 }
 
 void ImportDialog::startImport()
@@ -250,12 +289,12 @@ void ImportDialog::startImport()
     for (QLabel* note : {memlbl, netlbl, seslbl, chklbl})
         note->hide();
     if (const QString refusal = sharedTransferRefusal(m_dm); !refusal.isEmpty()) {
-        showCounts({});
+        showCounts({}, false);
         m_ctx.prompter.message(refusal);
         return;
     }
     if (!m_dm.netDb.isOpen()) {
-        showCounts({});
+        showCounts({}, false);
         m_ctx.prompter.error(
             QStringLiteral("net.db: the database is not open. Nothing was imported."));
         return;
@@ -266,6 +305,7 @@ void ImportDialog::startImport()
     connectGuarded(m_ctx.prompter, job, &NetMergeJob::tableStarted, this, [this](NetTable t) {
         progressLabel(t)->show();
         counter(t)->setText(QStringLiteral("0"));
+        changesLabel(t)->clear();
     });
     connectGuarded(m_ctx.prompter, job, &NetMergeJob::tableDone, this,
                    [this](NetTable t, int rows) { counter(t)->setText(QString::number(rows)); });
@@ -313,7 +353,7 @@ void ImportDialog::mergeEnded(const QString& dir, const MergeOutcome& outcome)
     setImporting(false);
     if (!outcome.ok()) {
         // Nothing was stored: the counters say so.
-        showCounts({});
+        showCounts({}, false);
         for (QLabel* note : {memlbl, netlbl, seslbl, chklbl})
             note->hide();
         m_ctx.prompter.error(outcome.error);
@@ -329,7 +369,7 @@ void ImportDialog::mergeEnded(const QString& dir, const MergeOutcome& outcome)
     if (m_view)
         m_view->restartQuickSearch([this] { return m_dm.quickSearchItems(); });
     m_dm.showCheckinCount();
-    showCounts(m_counts);
+    showCounts(m_counts, true);
     for (QLabel* note : {memlbl, netlbl, seslbl, chklbl})
         note->show();
 }

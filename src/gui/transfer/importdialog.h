@@ -63,7 +63,9 @@ private:
     void writeImpDat(const QString& dir);
     QLabel* counter(NetTable table) const;
     QLabel* progressLabel(NetTable table) const;
-    void showCounts(const MergeCounts& counts);
+    QLabel* changesLabel(NetTable table) const;
+    // The rows read; with merged, also the rows added and updated (cleared otherwise).
+    void showCounts(const MergeCounts& counts, bool merged);
     void setImporting(bool on);
     void mergeEnded(const QString& dir, const MergeOutcome& outcome);
 
@@ -89,6 +91,10 @@ public:
     QLabel* ncnt;
     QLabel* scnt;
     QLabel* ccnt;
+    QLabel* mchg; // "3 added, 1 updated"
+    QLabel* nchg;
+    QLabel* schg;
+    QLabel* cchg;
     QLabel* memlbl;
     QLabel* netlbl;
     QLabel* seslbl;

@@ -696,6 +696,7 @@ void TestDataModule::olderFilesMigratedOnOpen_data()
     // any version, of the same layout.
     QTest::newRow("net.db 1, no roster order") << false << 1 << u"members_order"_s << roster;
     QTest::newRow("net.db 0, no roster order") << false << 0 << u"members_order"_s << roster;
+    QTest::newRow("net.db 2, no changed stamps") << false << 2 << u"members_order"_s << roster;
     QTest::newRow("fcc.db 1, no call-sign index") << true << 1 << u"HEN_callsign"_s << lookup;
     QTest::newRow("fcc.db 2, no standing columns")
         << true << 2 << u"HEN_prevcall"_s
@@ -720,8 +721,14 @@ void TestDataModule::olderFilesMigratedOnOpen()
             db.exec(u"INSERT INTO HEN (callsign, name, status) VALUES ('K9OLD', 'OLD ROW', 'A')"_s);
             test::makeLicenceLayoutVersion2(db);
         }
-        if (version < 2 || !licence)
+        if (version < 2)
             db.exec(QStringLiteral("DROP INDEX ") + index);
+        if (!licence && version < 3) {
+            // A session and a check-in of that version, which keep their values.
+            db.exec(u"ALTER TABLE sessions DROP COLUMN changed; ALTER TABLE checkin DROP COLUMN "
+                    u"changed; INSERT INTO checkin (callsign, date, session, seq) VALUES "
+                    u"('K9OLD', '07/03/2026', '1', '2026-07-03 19:00:00.000')"_s);
+        }
         db.exec(QStringLiteral("PRAGMA user_version = ") + QString::number(version));
     }
     DataModule dm(home.paths(), clock);
@@ -736,6 +743,25 @@ void TestDataModule::olderFilesMigratedOnOpen()
         detail += plan.text(plan.columnCount() - 1) + u'|';
     QVERIFY2(detail.contains(index), qPrintable(detail));
     QVERIFY2(!detail.contains(QStringLiteral("TEMP B-TREE")), qPrintable(detail));
+    if (!licence) {
+        // The stamps follow the columns of before, empty in the rows of before.
+        for (const auto& [table, fields] : {std::pair{u"sessions"_s, sessionFields()},
+                                            std::pair{u"checkin"_s, checkinFields()}}) {
+            QStringList columns;
+            Statement info(db, u"SELECT name FROM pragma_table_info(?1) ORDER BY cid"_s);
+            info.bind(1, table);
+            while (info.step())
+                columns << info.text(0);
+            QStringList names;
+            for (const FieldDef& f : fields)
+                names << f.name;
+            QCOMPARE(columns, names);
+        }
+        if (version < 3)
+            QCOMPARE(db.scalar(u"SELECT callsign || '|' || ifnull(changed, 'none') FROM checkin"_s)
+                         .toString(),
+                     u"K9OLD|none"_s);
+    }
     if (licence) {
         // The columns of before keep their place; the new ones follow, empty until the next
         // import fills them.

@@ -246,9 +246,12 @@ void TstNetStore::editCheckin()
 
     CheckinEdit tick;
     tick.traffic = true;
+    env.clock.advance(60'000);
     QVERIFY(env.store.editCheckin(rowid, tick).stored());
     QCOMPARE(changes.size(), 1);
     QVERIFY(env.store.checkins(s.key()).first().traffic);
+    // Marked as changed when it was stored, for a merge elsewhere to take it.
+    QCOMPARE(env.store.checkins(s.key()).first().changed, env.clock.now());
     QCOMPARE(env.store.editCheckin(rowid, tick).status, Status::Unchanged);
     QCOMPARE(changes.size(), 1);
 

@@ -110,11 +110,14 @@ void TestSharedSchema::tablesMatchNetDb()
         Statement columns =
             netDb.prepare(u"SELECT name, type, \"notnull\" FROM pragma_table_info(?)"_s);
         columns.bind(1, table);
-        while (columns.step())
+        while (columns.step()) {
             expected << describe(columns.text(0).toLower(), sharedType(columns.text(1)),
                                  columns.integer(2) != 0);
-        if (table == u"checkin")
-            expected << describe(u"uid"_s, u"uuid"_s, true);
+            // The shared table's own column came in its first version, before the changed
+            // stamp was added to both.
+            if (table == u"checkin" && columns.text(0) == u"seq")
+                expected << describe(u"uid"_s, u"uuid"_s, true);
+        }
 
         const PgResult result = db.exec(
             u"SELECT column_name, data_type, character_maximum_length, datetime_precision, "

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 using namespace vandrel;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -67,6 +68,9 @@ const QString kSessionCols =
     QStringLiteral("netname, session, date, stime, etime, control, mod, servtyp");
 const QString kCheckinCols =
     QStringLiteral("callsign, name, session, date, location, member, seq, chkonly, traffic");
+
+// fillClub()'s rows read, each added to an empty installation.
+const MergeCounts kAllAdded{3, 2, 2, 3, {3, 2, 2, 3}, {}};
 
 // A club's data as the program stores it.
 void fillClub(Installation& club)
@@ -141,6 +145,7 @@ private Q_SLOTS:
     void peopleMatchOnCallSignAndName();
     void laterStampReplaces_data();
     void laterStampReplaces();
+    void correctionsReachTheOtherInstallation();
     void sessionsMatchOnIdentifierAndDate_data();
     void sessionsMatchOnIdentifierAndDate();
     void rowsAreNormalisedAsWhenTyped();
@@ -178,7 +183,7 @@ void TestNetMerge::exportThenImportGivesEqualTablesAndTwiceAddsNothing()
                  QFile::Permissions());
         counts = mergeNetData(other.dm, source.path());
     }
-    QCOMPARE(counts, (MergeCounts{3, 2, 2, 3}));
+    QCOMPARE(counts, kAllAdded);
     // The user's archive is left as it was, nothing is unpacked beside it, and the private
     // copy is gone.
     QCOMPARE(test::readAll(dir + ExportZipName), archive);
@@ -197,7 +202,7 @@ void TestNetMerge::exportThenImportGivesEqualTablesAndTwiceAddsNothing()
     QCOMPARE(other.dm.sessions.text(QStringLiteral("session")), QStringLiteral("45CE1A9"));
     QCOMPARE(other.dm.checkins.rowCount(), 2);
 
-    // The same archive imported again adds nothing.
+    // The same archive imported again adds and updates nothing.
     QCOMPARE(mergeNetData(other.dm, findImportFile(dir).path()), (MergeCounts{3, 2, 2, 3}));
     for (const auto& [table, cols] : tables)
         QCOMPARE(other.rows(table, cols), club.rows(table, cols));
@@ -228,7 +233,7 @@ void TestNetMerge::exportPathsOfEveryKind()
              QStringList{QStringLiteral("3")});
 
     Installation other;
-    QCOMPARE(mergeNetData(other.dm, findImportFile(dir).path()), (MergeCounts{3, 2, 2, 3}));
+    QCOMPARE(mergeNetData(other.dm, findImportFile(dir).path()), kAllAdded);
 }
 
 void TestNetMerge::exportTwiceReplacesTheArchive()
@@ -419,6 +424,89 @@ void TestNetMerge::laterStampReplaces()
 
     mergeNetData(home.dm, file);
     QCOMPARE(home.rows(table, cols), QStringList{expected});
+}
+
+namespace {
+
+// One stored edit as a window makes it: the row found, edited, posted through the record rules.
+void correct(data::TableCursor& cursor, const QString& keyField, const QString& key,
+             const QString& field, const QString& value)
+{
+    QVERIFY(cursor.locate({keyField}, {key}, true));
+    cursor.edit();
+    cursor.setValue(field, value);
+    cursor.post();
+}
+
+// The file an installation exports now, merged into another.
+MergeCounts carry(Installation& from, Installation& to)
+{
+    QTemporaryDir transfer;
+    const QString dir = transfer.path() + u'/';
+    exportNetData(from.dm.netDb, dir);
+    return mergeNetData(to.dm, findImportFile(dir).path());
+}
+
+} // namespace
+
+void TestNetMerge::correctionsReachTheOtherInstallation()
+{
+    Installation club;
+    fillClub(club);
+    club.dm.closedb();
+    club.dm.opendb();
+    Installation other;
+    QCOMPARE(carry(club, other), kAllAdded);
+    const QString sessionCols = QStringLiteral("session, control, ifnull(changed, '')");
+    const QString checkinCols = QStringLiteral("callsign, name, location, ifnull(changed, '')");
+
+    // Both correct the newest session's rows afterwards, each at its own time: W1AW's
+    // location and name at both (the club's later), the Net Control at both (the other's
+    // later).
+    club.clock.set(QDateTime(QDate(2026, 7, 10), QTime(12, 0)));
+    correct(club.dm.checkins, u"callsign"_s, u"W1AW"_s, u"location"_s, u"hartford"_s);
+    correct(club.dm.checkins, u"callsign"_s, u"W1AW"_s, u"name"_s, u"hiram p. maxim"_s);
+    correct(club.dm.sessions, u"session"_s, u"45CE1A9"_s, u"control"_s, u"jane doe"_s);
+    other.clock.set(QDateTime(QDate(2026, 7, 8), QTime(9, 0)));
+    correct(other.dm.checkins, u"callsign"_s, u"W1AW"_s, u"location"_s, u"boston"_s);
+    other.clock.set(QDateTime(QDate(2026, 7, 12), QTime(9, 0)));
+    correct(other.dm.sessions, u"session"_s, u"45CE1A9"_s, u"control"_s, u"bob roe"_s);
+
+    // Each way, the copy stored later wins; a check-in is the same whatever its name became.
+    MergeCounts toOther = carry(club, other);
+    QCOMPARE(toOther.addedTo(NetTable::Checkins), 0);
+    QCOMPARE(toOther.updatedIn(NetTable::Checkins), 1);
+    QCOMPARE(toOther.updatedIn(NetTable::Sessions), 0);
+    QCOMPARE(toOther.updatedIn(NetTable::Members) + toOther.updatedIn(NetTable::Nets), 0);
+    MergeCounts toClub = carry(other, club);
+    QCOMPARE(toClub, (MergeCounts{3, 2, 2, 3, {}, {0, 0, 1, 0}}));
+    for (Installation* i : {&club, &other}) {
+        QCOMPARE(i->rows(u"checkin"_s, checkinCols).filter(u"W1AW"_s),
+                 QStringList{u"W1AW|Hiram P. Maxim|Hartford|2026-07-10 12:00:00.000"_s});
+        QCOMPARE(i->rows(u"sessions"_s, sessionCols).filter(u"45CE1A9"_s),
+                 QStringList{u"45CE1A9|Bob Roe|2026-07-12 09:00:00.000"_s});
+    }
+    // Nothing is left to carry either way.
+    QCOMPARE(carry(club, other), (MergeCounts{3, 2, 2, 3}));
+
+    // A file of an older version has no changed stamps: its rows are compared by the time
+    // they were made, so a stored correction stands and a new row comes in.
+    QTemporaryDir older;
+    const QString file = makeFile(
+        older.path(),
+        u"ALTER TABLE sessions DROP COLUMN changed; ALTER TABLE checkin DROP COLUMN changed;"
+        "INSERT INTO sessions (session, date, stime, etime, control, netname, mod, servtyp) VALUES"
+        " ('45CE1A9', '07/03/2026', '19:05', '19:48', 'Old Control', 'Sunday Evening Net',"
+        " '2026-07-03 19:05:09.045', 'HAM');"
+        "INSERT INTO checkin (callsign, name, location, date, member, session, chkonly, traffic,"
+        " seq) VALUES ('W1AW', 'Hiram Maxim', 'Newington', '07/03/2026', 0, '45CE1A9', 1, 0,"
+        " '2026-07-03 19:07:30.500'), ('N0NEW', 'New One', 'Omaha', '07/03/2026', 0, '45CE1A9',"
+        " 0, 0, '2026-07-03 19:30:00.000');"_s);
+    QCOMPARE(mergeNetData(club.dm, file), (MergeCounts{0, 0, 1, 2, {0, 0, 0, 1}, {}}));
+    QCOMPARE(club.rows(u"sessions"_s, sessionCols).filter(u"45CE1A9"_s),
+             QStringList{u"45CE1A9|Bob Roe|2026-07-12 09:00:00.000"_s});
+    QCOMPARE(club.rows(u"checkin"_s, checkinCols).filter(u"N0NEW"_s),
+             QStringList{u"N0NEW|New One|Omaha|"_s});
 }
 
 void TestNetMerge::sessionsMatchOnIdentifierAndDate_data()
@@ -734,7 +822,7 @@ void TestNetMerge::jobReportsEachTableThenTheCounts()
                                 QStringLiteral("start 3"), QStringLiteral("done 3: 3"),
                                 QStringLiteral("finished")}));
     QVERIFY2(outcome.ok(), qPrintable(outcome.error));
-    QCOMPARE(outcome.counts, (MergeCounts{3, 2, 2, 3}));
+    QCOMPARE(outcome.counts, kAllAdded);
     // Committed: the data module's own connection, left open throughout, reads the rows.
     QCOMPARE(other.rows(QStringLiteral("checkin"), kCheckinCols),
              club.rows(QStringLiteral("checkin"), kCheckinCols));

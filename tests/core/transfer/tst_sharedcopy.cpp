@@ -59,7 +59,10 @@ struct Station
     QString netDb() const { return home.paths().file(u"net.db"_s); }
 };
 
+// Rows read; the first copy adds each but the later K9XYZ, which replaces the earlier (and
+// the earlier W1AW, which is left).
 const MergeCounts kStationCounts{2, 1, 2, 4};
+const MergeCounts kFirstCopyCounts{2, 1, 2, 4, {2, 1, 2, 2}, {0, 0, 0, 1}};
 
 const QStringList kMembers{u"K9XYZ|John Smith|Springfield|t|217-555-0101|Johnny|f"_s,
                            u"W1AW|Hiram Maxim|Newington|f|||t"_s};
@@ -143,7 +146,7 @@ void TestSharedCopy::copyGivesNetDbsRowsAndTwiceAddsNothing()
 {
     Station station;
     // Into a database without the tables: the copy makes them.
-    QCOMPARE(copyNetDbToShared(station.netDb(), settings()), kStationCounts);
+    QCOMPARE(copyNetDbToShared(station.netDb(), settings()), kFirstCopyCounts);
     QCOMPARE(rows(u"members"_s, kMemberCols), kMembers);
     QCOMPARE(rows(u"nets"_s, kNetCols), kNets);
     QCOMPARE(rows(u"sessions"_s, kSessionCols), kSessions);
@@ -160,9 +163,10 @@ void TestSharedCopy::copyGivesNetDbsRowsAndTwiceAddsNothing()
     QCOMPARE(everything(), first);
     QCOMPARE(test::waitForNotifications(listener, 1, 500).size(), 0);
 
-    const QString report = sharedCopyReport(kStationCounts, settings());
-    QVERIFY2(report.contains(data::serverName(settings()) + u": 2 people, 1 nets, 2 sessions and "
-                                                            u"4 check-ins were read"_s),
+    const QString report = sharedCopyReport(kFirstCopyCounts, settings());
+    QVERIFY2(report.contains(data::serverName(settings()) +
+                             u": 2 people, 1 nets, 2 sessions and 4 check-ins were read from "
+                             u"net.db; 7 rows were added and 1 updated."_s),
              qPrintable(report));
     QVERIFY2(report.contains(u"keeps the later one only"_s), qPrintable(report));
 }

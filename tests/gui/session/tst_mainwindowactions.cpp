@@ -69,6 +69,7 @@ private Q_SLOTS:
     void quickSearchSortedByItemText();
     void saveChangesStoresProperCase();
     void tickedTrafficStoredAtOnce();
+    void correctionsMarkTheRowChanged();
     void addPeopleFromTheGridStartsABlankPerson();
     void menusAndControlsNamed();
     void sharedDatabaseChoiceAtStart_data();
@@ -394,6 +395,56 @@ void TestMainWindowActions::tickedTrafficStoredAtOnce()
                         Qt::CheckStateRole)
                  .toInt(),
              int(Qt::Checked));
+}
+
+void TestMainWindowActions::correctionsMarkTheRowChanged()
+{
+    test::RunningProgram app(kNow);
+    saveSettings(app.paths());
+    {
+        data::DataModule dm(app.paths(), app.clock);
+        dm.preparedb();
+        dm.sessions.append();
+        dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("S1"));
+        dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
+        dm.sessions.setValue(QStringLiteral("control"), QStringLiteral("Ann Old"));
+        dm.sessions.setValue(QStringLiteral("mod"), kNow);
+        dm.sessions.post();
+        dm.checkins.append();
+        dm.checkins.setValue(QStringLiteral("callsign"), QStringLiteral("K1AAA"));
+        dm.checkins.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
+        dm.checkins.setValue(QStringLiteral("location"), QStringLiteral("Springfeld"));
+        dm.checkins.post();
+    }
+    QVERIFY(app.start());
+    MainWindow& w = app.mainWindow();
+    QTRY_VERIFY(w.chkgrid->model()->rowCount() == 1);
+
+    // The location corrected in the grid with F2, an hour later.
+    app.clock.advance(3'600'000);
+    auto* model = w.chkgrid->tableModel();
+    w.chkgrid->setFocus();
+    w.chkgrid->setCurrentIndex(model->index(0, model->columnOfField(QStringLiteral("location"))));
+    QTest::keyClick(w.chkgrid, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != w.chkgrid);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("springfield"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(
+        netDbValue(app.paths(), QStringLiteral("SELECT location || ' ' || changed FROM checkin")),
+        QStringLiteral("Springfield 2026-07-03 20:05:09.045"));
+
+    // Net Control changed and saved, later again: marked changed, its creation time kept.
+    app.clock.advance(60'000);
+    w.controltxt->setFocus();
+    w.controltxt->selectAll();
+    QTest::keyClicks(w.controltxt, QStringLiteral("bob new"));
+    QTest::mouseClick(w.savebtn, Qt::LeftButton);
+    QCOMPARE(netDbValue(app.paths(),
+                        QStringLiteral("SELECT control || '|' || mod || '|' || changed FROM "
+                                       "sessions")),
+             QStringLiteral("Bob New|2026-07-03 19:05:09.045|2026-07-03 20:06:09.045"));
 }
 
 void TestMainWindowActions::addPeopleFromTheGridStartsABlankPerson()

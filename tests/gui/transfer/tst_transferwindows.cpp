@@ -22,6 +22,7 @@
 #include <zip.h>
 
 using namespace vandrel;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -99,6 +100,12 @@ void fillClub(Station& club)
 QString counters(gui::ImportDialog& w)
 {
     return QStringList{w.mcnt->text(), w.ncnt->text(), w.scnt->text(), w.ccnt->text()}.join(u' ');
+}
+
+// What the window says the import stored, table by table.
+QStringList changes(gui::ImportDialog& w)
+{
+    return {w.mchg->text(), w.nchg->text(), w.schg->text(), w.cchg->text()};
 }
 
 // Waits for the merge the window started; generous for a slow shared machine.
@@ -231,6 +238,8 @@ void TestTransferWindows::importMergesAndShowsTheCounts()
 
     QVERIFY2(other.prompter.errors.isEmpty(), qPrintable(other.prompter.errors.join(u'\n')));
     QCOMPARE(counters(w), QStringLiteral("2 1 1 2"));
+    QCOMPARE(changes(w), (QStringList{u"2 added, 0 updated"_s, u"1 added, 0 updated"_s,
+                                      u"1 added, 0 updated"_s, u"2 added, 0 updated"_s}));
     QCOMPARE(notesShown(w), (QList<bool>{true, true, true, true}));
     QVERIFY(w.isVisible());
     QCOMPARE(other.count("checkin"), 2);
@@ -243,10 +252,22 @@ void TestTransferWindows::importMergesAndShowsTheCounts()
     QCOMPARE(test::readAll(dir + ExportZipName), archive);
     QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{ExportZipName});
 
-    // Again: the same archive adds nothing; the counters are the rows read.
+    // Again, after one check-in was corrected at the club: the counters are the rows read, and
+    // the one row changed is the one updated.
+    club.clock.advance(3'600'000);
+    club.dm.closedb();
+    club.dm.opendb();
+    QVERIFY(club.dm.checkins.locate({u"callsign"_s}, {u"W1AW"_s}, false));
+    club.dm.checkins.edit();
+    club.dm.checkins.setValue(u"location"_s, u"Hartford"_s);
+    club.dm.checkins.post();
+    QVERIFY(exportNetData(club.dm.netDb, dir).created);
     QTest::mouseClick(w.startbtn, Qt::LeftButton);
     QVERIFY(importEnds(w));
     QCOMPARE(counters(w), QStringLiteral("2 1 1 2"));
+    QCOMPARE(changes(w), (QStringList{u"0 added, 0 updated"_s, u"0 added, 0 updated"_s,
+                                      u"0 added, 0 updated"_s, u"0 added, 1 updated"_s}));
+    QCOMPARE(other.count("checkin WHERE location = 'Hartford'"), 1);
     QCOMPARE(other.count("members"), 2);
     QCOMPARE(other.count("checkin"), 2);
     QCOMPARE(other.view.rebuilds, 2);

@@ -2,6 +2,7 @@
 
 #include "core/app/errors.h"
 #include "core/files/fileops.h"
+#include "core/text/bidi.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,7 +180,7 @@ std::optional<ArchiveSet> chosenArchives(const QStringList& files, Service shown
                    own.hasMatch() && dayIndex(own.captured(1).toLower()) >= 0) {
             dayName = own.captured(1).toLower();
         } else {
-            unknown << name;
+            unknown << isolated(name);
             continue;
         }
         if (service) {
@@ -230,7 +231,8 @@ QString noImportFilesMessage(Service service, RunState::UpdateKind kind, const Q
     QString text =
         QStringLiteral("No import files found in %1. Looked for the %2 archive %3, or EN.dat and "
                        "HD.dat.")
-            .arg(QDir::toNativeSeparators(dir), serviceName(service), archiveNames(service, kind));
+            .arg(isolated(QDir::toNativeSeparators(dir)), serviceName(service),
+                 archiveNames(service, kind));
     const RunState::UpdateKind other = kind == RunState::UpdateKind::Full
                                            ? RunState::UpdateKind::Weekly
                                            : RunState::UpdateKind::Full;
@@ -294,7 +296,7 @@ bool unpackArchives(const ArchiveSet& set, const QString& dir,
             // The import pairs the lines of the two files by position: one without the
             // other would pair every later day's licences wrongly.
             throw IoError(QStringLiteral("%1 holds %2 without %3")
-                              .arg(archive.path, hasEn ? en : hd, hasEn ? hd : en));
+                              .arg(isolated(archive.path), hasEn ? en : hd, hasEn ? hd : en));
         }
         if (!hasEn)
             continue;

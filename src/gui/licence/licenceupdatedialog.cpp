@@ -6,6 +6,7 @@
 #include "core/data/datamodule.h"
 #include "core/licence/licencefetch.h"
 #include "core/licence/licenceimport.h"
+#include "core/text/bidi.h"
 #include "core/text/texthelpers.h"
 #include "gui/app/context.h"
 #include "gui/app/downloadfolderdialog.h"
@@ -311,7 +312,7 @@ void LicenceUpdateDialog::importFromFiles()
     QTemporaryDir scratch(serviceDir + QStringLiteral(".import-XXXXXX"));
     if (!scratch.isValid())
         throw IoError(QStringLiteral("Unable to create a folder in %1: %2")
-                          .arg(serviceDir, scratch.errorString()));
+                          .arg(isolated(serviceDir), scratch.errorString()));
     scratch.setAutoRemove(false); // the import job removes it when it ends
     plan.dir = scratch.path() + u'/';
     plan.unpack = true;
@@ -405,10 +406,12 @@ void LicenceUpdateDialog::showImportOutcome(const licence::ImportOutcome& outcom
         if (m_plan.ownArchives) {
             QStringList names;
             for (const licence::Archive& archive : m_plan.archives.archives)
-                names << QFileInfo(archive.path).fileName();
+                names << isolated(QFileInfo(archive.path).fileName());
+            const QString folder = isolated(QDir::toNativeSeparators(
+                QFileInfo(m_plan.archives.archives.value(0).path).absolutePath()));
             m_ctx.prompter.message(
-                QStringLiteral("No import files found: %1 %2 no EN.dat and HD.dat.")
-                    .arg(names.join(QStringLiteral(", ")),
+                QStringLiteral("No import files found in %1: %2 %3 no EN.dat and HD.dat.")
+                    .arg(folder, names.join(QStringLiteral(", ")),
                          names.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold")));
         } else {
             m_ctx.prompter.message(licence::noImportFilesMessage(m_plan.options.service,

@@ -572,7 +572,10 @@ void TestLicenceUpdateDialog::importFromFiles()
 void TestLicenceUpdateDialog::importFromFilesRefuses_data()
 {
     QTest::addColumn<QStringList>("chosen");
-    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("said"); // %1: the folder of the files
+    QTest::newRow("a complete archive without records")
+        << QStringList{u"l_amat.zip"_s}
+        << u"No import files found in %1: l_amat.zip holds no EN.dat and HD.dat."_s;
     QTest::newRow("not an archive of the FCC")
         << QStringList{u"l_am_mon.zip"_s, u"QZexport.zip"_s}
         << u"QZexport.zip is not an FCC licence archive. Choose l_amat.zip or l_gmrs.zip, or "
@@ -597,16 +600,21 @@ void TestLicenceUpdateDialog::importFromFilesRefuses()
     QTemporaryDir stick;
     QStringList paths;
     for (const QString& name : chosen) {
-        QVERIFY(vandrel::test::makeDayArchive(stick.filePath(name), "EN|1\r\n", "HD|1\r\n"));
+        // A lone archive holds only `counts`; those of a mix hold records, so that only the
+        // mix is refused.
+        QVERIFY(chosen.size() == 1
+                    ? vandrel::test::makeUnchangedDayArchive(stick.filePath(name))
+                    : vandrel::test::makeDayArchive(stick.filePath(name), "EN|1\r\n", "HD|1\r\n"));
         paths << stick.filePath(name);
     }
     f.form.chooseArchiveFiles = [&paths] {
         return paths;
     };
     f.form.show();
+    f.choose("areagrp", 0);
     QTest::mouseClick(child<QPushButton>(&f.form, "filesbtn"), Qt::LeftButton);
-    QCOMPARE(f.prompter.messages, QStringList{said});
-    QVERIFY(!f.form.updateRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form.updateRunning(), 60000);
+    QCOMPARE(f.prompter.messages, QStringList{said.arg(stick.path())});
     QCOMPARE(f.rows(u"HEN"_s), 1);
     QVERIFY(f.form.isVisible());
 }

@@ -1,5 +1,11 @@
 #include "core/licence/licencestanding.h"
 
+#include "core/data/fields.h"
+#include "core/data/licencetable.h"
+#include "core/text/bidi.h"
+
+#include <QStringList>
+
 namespace vandrel::licence {
 
 QString licenceStatusName(const QString& code)
@@ -51,6 +57,69 @@ QString operatorClassName(const QString& code)
 QDate licenceDate(const QString& text)
 {
     return text.size() == 10 ? QDate::fromString(text, QStringLiteral("MM/dd/yyyy")) : QDate();
+}
+
+namespace {
+
+// "03/2031" of "03/15/2031"; empty for what is no date.
+QString monthOf(const QString& date)
+{
+    const QDate d = licenceDate(date);
+    return d.isValid() ? d.toString(QStringLiteral("MM/yyyy")) : QString();
+}
+
+QString withMonth(const QString& text, const QString& date)
+{
+    const QString month = monthOf(date);
+    return month.isEmpty() ? text : text + u' ' + month;
+}
+
+} // namespace
+
+CheckinStanding standingOf(const data::LicenceTable& licence, const QString& callsign,
+                           const QDate& today)
+{
+    namespace f = data::field::licences;
+    const QString status = licence.value(f::status);
+    const QString expires = licence.value(f::expires);
+    const QDate expiry = licenceDate(expires);
+    // Isolated: the call is typed or comes from the files, and may hold anything.
+    const QString who = isolated(callsign) + QStringLiteral(": licence ");
+    if (status == QLatin1String("E") ||
+        (status == QLatin1String("A") && expiry.isValid() && expiry < today))
+        return {withMonth(who + QStringLiteral("expired"), expires), true};
+    if (status == QLatin1String("C"))
+        return {withMonth(who + QStringLiteral("cancelled"), licence.value(f::cancelled)), true};
+    if (status == QLatin1String("T"))
+        return {withMonth(who + QStringLiteral("terminated"), licence.value(f::cancelled)), true};
+    QStringList parts;
+    if (const QString cls = operatorClassName(licence.value(f::operatorClass)); !cls.isEmpty())
+        parts << cls;
+    if (const QString month = monthOf(expires); !month.isEmpty())
+        parts << QStringLiteral("expires ") + month;
+    return {parts.join(QStringLiteral(", ")), false};
+}
+
+CheckinStanding notInData(const data::LicenceTable& table, const QString& callsign,
+                          const QDate& today)
+{
+    const QDate data = table.dataDate();
+    if (!data.isValid() || data < today.addMonths(-1))
+        return {};
+    return {isolated(callsign) + QStringLiteral(": not in the licence data"), true};
+}
+
+CheckinStanding nowHolds(const QString& formerCallsign, const data::LicenceTable& licence,
+                         const QDate& today)
+{
+    const QString current = licence.value(data::field::licences::callsign);
+    CheckinStanding out{
+        isolated(formerCallsign) + QStringLiteral(" now holds ") + isolated(current), false};
+    const CheckinStanding of = standingOf(licence, current, today);
+    if (!of.text.isEmpty())
+        out = {out.text + (of.alarm ? QStringLiteral("; ") : QStringLiteral(", ")) + of.text,
+               of.alarm};
+    return out;
 }
 
 } // namespace vandrel::licence

@@ -3,6 +3,10 @@
 #include <QDate>
 #include <QString>
 
+namespace vandrel::data {
+class LicenceTable;
+}
+
 namespace vandrel::licence {
 
 // The FCC's licence status code (HD.dat) in words: "Active", "Expired", "Cancelled",
@@ -17,5 +21,30 @@ QString operatorClassName(const QString& code);
 
 // A date of the licence files ("mm/dd/yyyy"); invalid for anything else.
 QDate licenceDate(const QString& text);
+
+// What the licence data says of a station as it is checked in.
+struct CheckinStanding
+{
+    // "General, expires 03/2031"; or, said plainly (alarm): "W1XYZ: licence expired 02/2024",
+    // "W1XYZ: licence cancelled 07/2024", "W1XYZ: licence terminated", "W1XYZ: not in the
+    // licence data"; "N1ABC now holds K1ZZZ". Empty when there is nothing to say.
+    QString text;
+    bool alarm = false; // the licence is not in force, or there is none
+};
+
+// Of the licence at the table's current row, checked in as callsign on the given day. A
+// licence whose status is active but whose expiry date has passed counts as expired.
+CheckinStanding standingOf(const data::LicenceTable& licence, const QString& callsign,
+                           const QDate& today);
+
+// Of a call sign the table does not hold: said only while the table's data is at most a
+// month old, since a newer licence may not be in older data yet.
+CheckinStanding notInData(const data::LicenceTable& table, const QString& callsign,
+                          const QDate& today);
+
+// Of a former call sign, for the licence at the table's current row that holds it now:
+// "N1ABC now holds K1ZZZ", then what standingOf says of that licence.
+CheckinStanding nowHolds(const QString& formerCallsign, const data::LicenceTable& licence,
+                         const QDate& today);
 
 } // namespace vandrel::licence

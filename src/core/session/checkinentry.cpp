@@ -53,16 +53,26 @@ QString checkinStatusLine(const CheckinEntry::Outcome& outcome, int count)
     const QString completed = !typedCall.isEmpty() && typedCall != outcome.callsign
                                   ? QStringLiteral(" (") + typedCall + QStringLiteral(" typed)")
                                   : QString();
+    // The check-in is made whatever the licence data says: net control decides.
+    const auto withStanding = [&outcome](const QString& line) -> QString {
+        const licence::CheckinStanding& standing = outcome.standing;
+        if (standing.text.isEmpty())
+            return line;
+        return standing.alarm ? standing.text + QStringLiteral(". ") + line
+                              : line + QStringLiteral(". ") + standing.text;
+    };
     switch (outcome.result) {
     case Result::Added:
         if (outcome.asTyped)
-            return outcome.callsign + QStringLiteral(" checked in as typed, without a name, ") +
-                   inTheNet;
-        return station(outcome) + QStringLiteral(" checked in") + completed + QStringLiteral(", ") +
-               inTheNet;
+            return withStanding(outcome.callsign +
+                                QStringLiteral(" checked in as typed, without a name, ") +
+                                inTheNet);
+        return withStanding(station(outcome) + QStringLiteral(" checked in") + completed +
+                            QStringLiteral(", ") + inTheNet);
     case Result::AddedNewUser:
-        return station(outcome) + QStringLiteral(" checked in") + completed + QStringLiteral(", ") +
-               inTheNet + QStringLiteral(", new on the roster");
+        return withStanding(station(outcome) + QStringLiteral(" checked in") + completed +
+                            QStringLiteral(", ") + inTheNet +
+                            QStringLiteral(", new on the roster"));
     case Result::Nothing:
         if (!outcome.callsign.isEmpty())
             return station(outcome) +
@@ -111,9 +121,43 @@ bool CheckinEntry::findlicense(const QString& callsign)
         return false;
     if (!m_run.service)
         return false;
-    LicenceTable& table =
-        *m_run.service == licence::Service::Gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;
-    return table.locateCallsign(callsign);
+    return serviceLicences().locateCallsign(callsign);
+}
+
+LicenceTable& CheckinEntry::serviceLicences() const
+{
+    return m_run.service == licence::Service::Gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;
+}
+
+licence::CheckinStanding CheckinEntry::standingOfCall(const QString& callsign) const
+{
+    if (!m_run.service || m_dm.licenceImportRunning() || !serviceLicences().isActive())
+        return {};
+    QStringList calls = baseCallsigns(callsign);
+    if (calls.isEmpty())
+        calls << callsign;
+    const QDate today = m_clock.now().date();
+    try {
+        QList<LicenceTable*> tables{&serviceLicences()};
+        if (*m_run.service == licence::Service::Gmrs)
+            tables << &m_dm.hamLicences;
+        for (const QString& call : calls) {
+            for (LicenceTable* table : tables) {
+                if (table->locateCallsign(call))
+                    return licence::standingOf(*table, call, today);
+            }
+        }
+        for (const QString& call : calls) {
+            for (LicenceTable* table : tables) {
+                if (table->locatePreviousCallsign(call))
+                    return licence::nowHolds(call, *table, today);
+            }
+        }
+        return licence::notInData(serviceLicences(), calls.constFirst(), today);
+    } catch (const Error&) {
+        // The check-in is stored; only what the licence data would add is left out.
+        return {};
+    }
 }
 
 CheckinEntry::Outcome CheckinEntry::addcheckin(const QString& completedItem,
@@ -164,8 +208,35 @@ CheckinEntry::Outcome CheckinEntry::enter(const QString& completedItem, const QS
     for (const QString& base : bases)
         if (findlicense(base))
             return fromLicence(callsign);
-    if (!item && findlicense(callsign))
+    if (!item && findlicense(callsign)) {
+        // A station whose roster entry still has the call sign it held before: that person,
+        // under the call given now.
+        LicenceTable& licence = serviceLicences();
+        const QString former = licence.value(lf::previousCallsign);
+        if (const QString renamed = rosterItemFor(former);
+            !former.isEmpty() && !renamed.isEmpty()) {
+            const licence::CheckinStanding standing =
+                licence::nowHolds(former, licence, m_clock.now().date());
+            Outcome outcome = fromRoster(renamed, dateText, uppercase(licence.value(lf::callsign)));
+            if (outcome.result == Result::Added)
+                outcome.standing = standing;
+            return outcome;
+        }
         return fromLicence();
+    }
+    if (!item && completedItem.isEmpty() && m_run.service &&
+        serviceLicences().locatePreviousCallsign(callsign)) {
+        // A call sign given up for a newer one: the licence that holds that one now, and the
+        // roster entry under it.
+        LicenceTable& licence = serviceLicences();
+        const licence::CheckinStanding standing =
+            licence::nowHolds(callsign, licence, m_clock.now().date());
+        const QString current = rosterItemFor(uppercase(licence.value(lf::callsign)));
+        Outcome outcome = current.isEmpty() ? fromLicence() : fromRoster(current, dateText);
+        if (outcome.result == Result::Added || outcome.result == Result::AddedNewUser)
+            outcome.standing = standing;
+        return outcome;
+    }
     // Completion saves keys only for a start that is no known call sign itself.
     if (!completedItem.isEmpty())
         return fromRoster(completedItem, dateText);
@@ -196,7 +267,9 @@ CheckinEntry::Outcome CheckinEntry::enterAsTyped(const QString& typedText)
     if (!storeCheckin(m_dm, m_run, m_clock,
                       {call, {}, {}, false, m_dm.sessions.value(data::field::sessions::date)}))
         return duplicate();
-    return {Result::Added, {}, call, {}, {}, true};
+    Outcome outcome{Result::Added, {}, call, {}, {}, true};
+    outcome.standing = standingOfCall(call);
+    return outcome;
 }
 
 QString CheckinEntry::rosterItemFor(const QString& callsign) const
@@ -231,8 +304,18 @@ QString CheckinEntry::refusalOf(const QString& callsign) const
 
 CheckinEntry::Outcome CheckinEntry::fromLicence(const QString& portable)
 {
-    const LicenceTable& licence =
-        m_run.service == licence::Service::Gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;
+    const LicenceTable& licence = serviceLicences();
+    const licence::CheckinStanding standing =
+        licence::standingOf(licence, uppercase(licence.value(lf::callsign)), m_clock.now().date());
+    Outcome outcome = storeLicensee(portable);
+    if (outcome.result == Result::Added || outcome.result == Result::AddedNewUser)
+        outcome.standing = standing;
+    return outcome;
+}
+
+CheckinEntry::Outcome CheckinEntry::storeLicensee(const QString& portable)
+{
+    const LicenceTable& licence = serviceLicences();
     TableCursor& checkins = m_dm.checkins;
     const QString licensed = uppercase(licence.value(lf::callsign));
     const QString call = portable.isEmpty() ? licensed : portable;
@@ -288,7 +371,9 @@ CheckinEntry::Outcome CheckinEntry::fromRoster(const QString& item, const QStrin
                       {call, name, members.valueAt(row, mf::location).toString(),
                        members.valueAt(row, mf::current).toBool(), dateText}))
         return duplicate();
-    return {Result::Added, {}, call, name, {}};
+    Outcome outcome{Result::Added, {}, call, name, {}};
+    outcome.standing = standingOfCall(call);
+    return outcome;
 }
 
 } // namespace vandrel

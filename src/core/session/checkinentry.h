@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/licence/licencestanding.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -10,7 +12,8 @@ struct RunState;
 
 namespace vandrel::data {
 class DataModule;
-}
+class LicenceTable;
+} // namespace vandrel::data
 
 namespace vandrel {
 
@@ -61,6 +64,9 @@ public:
         QString name;         // the name checked in with it
         QString typed;        // the text typed, upper case
         bool asTyped = false; // checked in as typed, without a licence record (Ctrl+Enter)
+        // What the licence data says of the station checked in: class and expiry, a licence
+        // not in force, or a newer call sign.
+        licence::CheckinStanding standing = {};
     };
 
     CheckinEntry(data::DataModule& dm, const RunState& run, const Clock& clock);
@@ -97,8 +103,15 @@ private:
     QString refusalOf(const QString& callsign) const;
     // The licensee of the licence row found, checked in under the portable call when given.
     Outcome fromLicence(const QString& portable = {});
+    Outcome storeLicensee(const QString& portable);
     // The roster item's person, checked in under the portable call when given.
     Outcome fromRoster(const QString& item, const QString& dateText, const QString& portable = {});
+    data::LicenceTable& serviceLicences() const;
+    // What the licence data says of a call sign checked in from the roster or as typed (a
+    // portable call: of its base call); the GMRS table is looked up first in a GMRS net, then
+    // the amateur one (amateurs check in to GMRS nets too). Nothing when the data cannot be
+    // read.
+    licence::CheckinStanding standingOfCall(const QString& callsign) const;
 
     data::DataModule& m_dm;
     const RunState& m_run;
@@ -107,7 +120,8 @@ private:
 
 // The status line's text after an Enter in the Quick Search box: what that Enter did, with
 // the number of check-ins of the session (count) once one was stored, and the text typed
-// when the call sign stored differs from it (completion).
+// when the call sign stored differs from it (completion); then what the licence data says of
+// the station, or first, when that is a licence not in force.
 QString checkinStatusLine(const CheckinEntry::Outcome& outcome, int count);
 
 } // namespace vandrel

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 using namespace vandrel;
+using namespace Qt::StringLiterals;
 using Result = CheckinEntry::Result;
 
 namespace {
@@ -109,6 +110,8 @@ private Q_SLOTS:
     void exactCallsignNeverReplacedByALongerOne_data();
     void exactCallsignNeverReplacedByALongerOne();
     void checkinAsTyped();
+    void licenceStandingAtCheckin_data();
+    void licenceStandingAtCheckin();
     void duplicateDecidedByTheStore();
     void runningSessionShownAgain();
     void netState_data();
@@ -630,6 +633,123 @@ void TestCheckinEntry::netState()
     QFETCH(QString, shown);
     QFETCH(bool, elsewhere);
     QCOMPARE(netStateText(hasSession, running, stime, etime, elsewhere), shown);
+}
+
+void TestCheckinEntry::licenceStandingAtCheckin_data()
+{
+    // How the station is entered: "typed" (Enter), "roster" (a roster item), "as typed"
+    // (Ctrl+Enter); the service of the net; the newest grant date of the data; the status line,
+    // and the check-in stored ("CALL|Name").
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QDate>("dataDate");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("stored");
+
+    const QDate fresh(2026, 6, 20); // the clock says 07/03/2026
+    const QDate stale(2026, 5, 20);
+    QTest::newRow("licence: class and expiry")
+        << u"typed"_s << u"w1gen"_s << u"HAM"_s << fresh
+        << u"W1GEN Gene Ral checked in, 1 in the net, new on the roster. General, expires "
+           "03/2031"_s
+        << u"W1GEN|Gene Ral"_s;
+    QTest::newRow("roster call: its licence")
+        << u"roster"_s << u"K9XYZ=John Smith"_s << u"HAM"_s << fresh
+        << u"K9XYZ John Smith checked in, 1 in the net. Amateur Extra, expires 11/2027"_s
+        << u"K9XYZ|John Smith"_s;
+    QTest::newRow("expired") << u"typed"_s << u"W1EXP"_s << u"HAM"_s << fresh
+                             << u"W1EXP: licence expired 02/2024. W1EXP Old Timer checked in, 1 "
+                                "in the net, new on the roster"_s
+                             << u"W1EXP|Old Timer"_s;
+    QTest::newRow("active, but past its expiry")
+        << u"typed"_s << u"W1LATE"_s << u"HAM"_s << fresh
+        << u"W1LATE: licence expired 01/2026. W1LATE Late Renewer checked in, 1 in the net, new "
+           "on the roster"_s
+        << u"W1LATE|Late Renewer"_s;
+    QTest::newRow("cancelled") << u"typed"_s << u"W1CAN"_s << u"HAM"_s << fresh
+                               << u"W1CAN: licence cancelled 07/2024. W1CAN Can Celled checked "
+                                  "in, 1 in the net, new on the roster"_s
+                               << u"W1CAN|Can Celled"_s;
+    QTest::newRow("terminated") << u"typed"_s << u"W1TRM"_s << u"HAM"_s << fresh
+                                << u"W1TRM: licence terminated. W1TRM Term Inated checked in, 1 "
+                                   "in the net, new on the roster"_s
+                                << u"W1TRM|Term Inated"_s;
+    QTest::newRow("roster call not in recent data")
+        << u"roster"_s << u"N0CALL=Ann Other"_s << u"HAM"_s << fresh
+        << u"N0CALL: not in the licence data. N0CALL Ann Other checked in, 1 in the net"_s
+        << u"N0CALL|Ann Other"_s;
+    QTest::newRow("roster call not in older data")
+        << u"roster"_s << u"N0CALL=Ann Other"_s << u"HAM"_s << stale
+        << u"N0CALL Ann Other checked in, 1 in the net"_s << u"N0CALL|Ann Other"_s;
+    QTest::newRow("as typed, not in recent data")
+        << u"as typed"_s << u"kx9new"_s << u"HAM"_s << fresh
+        << u"KX9NEW: not in the licence data. KX9NEW checked in as typed, without a name, 1 in "
+           "the net"_s
+        << u"KX9NEW|"_s;
+    QTest::newRow("portable call: the licence of its home call")
+        << u"as typed"_s << u"w1exp/4"_s << u"HAM"_s << fresh
+        << u"W1EXP: licence expired 02/2024. W1EXP/4 checked in as typed, without a name, 1 in "
+           "the net"_s
+        << u"W1EXP/4|"_s;
+    // N1ABC now holds K1ZZZ; the roster knows her under N1ABC.
+    QTest::newRow("former call on the roster")
+        << u"roster"_s << u"N1ABC=Nina Able"_s << u"HAM"_s << fresh
+        << u"N1ABC Nina Able checked in, 1 in the net. N1ABC now holds K1ZZZ, General, expires "
+           "05/2033"_s
+        << u"N1ABC|Nina Able"_s;
+    QTest::newRow("new call typed: the roster entry of the former")
+        << u"typed"_s << u"k1zzz"_s << u"HAM"_s << fresh
+        << u"K1ZZZ Nina Able checked in, 1 in the net. N1ABC now holds K1ZZZ, General, expires "
+           "05/2033"_s
+        << u"K1ZZZ|Nina Able"_s;
+    QTest::newRow("former call typed, not on the roster")
+        << u"typed"_s << u"n2old"_s << u"HAM"_s << fresh
+        << u"W2NOW Walt Now checked in (N2OLD typed), 1 in the net, new on the roster. N2OLD now "
+           "holds W2NOW, Technician, expires 08/2030"_s
+        << u"W2NOW|Walt Now"_s;
+    QTest::newRow("amateur on the roster of a GMRS net")
+        << u"roster"_s << u"K9XYZ=John Smith"_s << u"GMRS"_s << fresh
+        << u"K9XYZ John Smith checked in, 1 in the net. Amateur Extra, expires 11/2027"_s
+        << u"K9XYZ|John Smith"_s;
+}
+
+void TestCheckinEntry::licenceStandingAtCheckin()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    QFETCH(QString, service);
+    QFETCH(QDate, dataDate);
+    QFETCH(QString, line);
+    QFETCH(QString, stored);
+
+    Net net;
+    net.addMember(u"N1ABC"_s, u"Nina Able"_s, u"Avon"_s, true);
+    net.dm.licenceDb.exec(
+        u"UPDATE HEN SET opclass = 'E', expires = '11/30/2027' WHERE callsign = 'K9XYZ';"
+        "INSERT INTO HEN (callsign, name, city, status, expires, cancelled, opclass, prevcall) "
+        "VALUES ('W1GEN', 'GENE RAL', 'X', 'A', '03/15/2031', '', 'G', ''),"
+        " ('W1EXP', 'OLD TIMER', 'X', 'E', '02/10/2024', '', 'T', ''),"
+        " ('W1LATE', 'LATE RENEWER', 'X', 'A', '01/31/2026', '', 'G', ''),"
+        " ('W1CAN', 'CAN CELLED', 'X', 'C', '02/10/2030', '07/04/2024', 'T', ''),"
+        " ('W1TRM', 'TERM INATED', 'X', 'T', '02/10/2030', '', 'T', ''),"
+        " ('K1ZZZ', 'NINA ABLE', 'X', 'A', '05/01/2033', '', 'G', 'N1ABC'),"
+        " ('W2NOW', 'WALT NOW', 'X', 'A', '08/01/2030', '', 'T', 'N2OLD');"_s);
+    net.dm.licenceDb.scalar(
+        u"INSERT INTO licence_data (tablename, newest) VALUES ('HEN', ?1), ('GEN', ?1)"_s,
+        {dataDate.toString(Qt::ISODate)});
+    net.workflow.startSession(u"Net"_s, {}, service);
+    const int people = net.stored(u"SELECT count(*) FROM members"_s);
+
+    const CheckinEntry::Outcome out = how == u"as typed"_s ? net.entry.addAsTyped(text)
+                                      : how == u"roster"_s ? net.roster(text)
+                                                           : net.typed(text);
+    // The check-in is made whatever the licence data says.
+    QCOMPARE(checkinStatusLine(out, net.dm.checkins.rowCount()), line);
+    QCOMPARE(net.lastCheckin(), stored);
+    // A roster entry found through a former call is no new person.
+    if (text == u"k1zzz"_s)
+        QCOMPARE(net.stored(u"SELECT count(*) FROM members"_s), people);
 }
 
 void TestCheckinEntry::serviceModeChoosesTable()

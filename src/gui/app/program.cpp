@@ -2,6 +2,7 @@
 
 #include "core/app/prompter.h"
 #include "core/data/datamodule.h"
+#include "core/licence/scheduledupdate.h"
 #include "gui/app/downloadfolderdialog.h"
 #include "gui/app/organizationdialog.h"
 #include "gui/app/shareddbdialog.h"
@@ -11,6 +12,7 @@
 #include "gui/licence/licencelookupdialog.h"
 #include "gui/licence/licencematchesdialog.h"
 #include "gui/licence/licenceupdatedialog.h"
+#include "gui/licence/schedulebox.h"
 #include "gui/licence/statefilterdialog.h"
 #include "gui/people/addpersondialog.h"
 #include "gui/people/editpersondialog.h"
@@ -26,6 +28,9 @@
 #include "gui/session/sessionhistorydialog.h"
 #include "gui/transfer/exportdialog.h"
 #include "gui/transfer/importdialog.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace vandrel::gui {
 
@@ -46,6 +51,29 @@ std::unique_ptr<data::DataModule> openData(const AppPaths& paths, const QStringL
     return dm;
 }
 
+// The daily licence update looks every few seconds whether it is due, never while a net runs
+// here or, on shared data, elsewhere; it says what it did in the status line and a notice.
+void startScheduledUpdates(licence::ScheduledUpdater& updater, MainWindow& owner, Windows& windows,
+                           Prompter& prompter)
+{
+    updater.setNetRunning([&owner] {
+        SessionWorkflow& workflow = owner.workflow();
+        return workflow.running() || workflow.shownRunsElsewhere();
+    });
+    updater.setOtherUpdateRunning(
+        [&windows] { return windows.fccfrm.isMade() && windows.fccfrm->updateRunning(); });
+    QObject::connect(&updater, &licence::ScheduledUpdater::ended, &owner,
+                     [&owner, &prompter](const QString& notice, bool failed) {
+                         owner.setStatus(notice);
+                         prompter.checkinNotice(notice, failed);
+                     });
+    // A settings file that cannot be used is said once the window is up (and in the licence
+    // window); the update stays off meanwhile.
+    if (const QString problem = updater.loadProblem(); !problem.isEmpty())
+        QTimer::singleShot(0, &owner, [&owner, problem] { owner.setStatus(problem); });
+    updater.startLooking(5000);
+}
+
 } // namespace
 
 Program::Program(const AppPaths& paths, const QStringList& arguments, const Clock& clock,
@@ -62,6 +90,10 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     Windows* windows = &m_windows;
     const RunState* run = &m_run;
     const Clock* time = &clock;
+    m_updater = std::make_unique<licence::ScheduledUpdater>(
+        paths, *dm, clock, [settings] { return SettingsRecord::text(settings->record().dldir); });
+    licence::ScheduledUpdater* updater = m_updater.get();
+    startScheduledUpdates(*updater, *owner, m_windows, prompter);
     // Made when first needed: a start-up builds only the main window.
     m_windows.netfrm.setMaker([=] { return new NetListDialog(*says, *dm, *windows, owner); });
     m_windows.addnetfrm.setMaker(
@@ -86,7 +118,16 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     m_windows.quickfrm.setMaker([=] { return new QuickAddDialog(*says, *dm, *run, *time, owner); });
     m_windows.exportfrm.setMaker([=] { return new ExportDialog(*ctx, *dm, owner); });
     m_windows.impdb.setMaker([=] { return new ImportDialog(*ctx, *dm, owner, owner); });
-    m_windows.fccfrm.setMaker([=] { return new LicenceUpdateDialog(*ctx, *dm, owner); });
+    m_windows.fccfrm.setMaker([=] {
+        auto* fccfrm = new LicenceUpdateDialog(*ctx, *dm, owner);
+        fccfrm->scheduledUpdateRunning = [updater] {
+            return updater->isRunning();
+        };
+        // Below the options, above the buttons.
+        if (auto* layout = qobject_cast<QVBoxLayout*>(fccfrm->layout()))
+            layout->insertWidget(1, new ScheduleBox(*updater, *says, fccfrm));
+        return fccfrm;
+    });
     m_windows.dlfrm.setMaker([=] { return new DownloadDialog(owner); });
     m_windows.statefrm.setMaker([=] { return new StateFilterDialog(owner); });
     m_windows.myhttp.setMaker(

@@ -15,6 +15,10 @@ namespace vandrel::data {
 class DataModule;
 }
 
+namespace vandrel::licence {
+class ScheduledUpdater;
+}
+
 namespace vandrel::gui {
 
 class MainWindow;
@@ -35,6 +39,7 @@ public:
     RunState& run() { return m_run; }
     Settings& settings() { return m_settings; }
     Windows& windows() { return m_windows; }
+    licence::ScheduledUpdater& scheduledUpdater() const { return *m_updater; }
 
 private:
     RunState m_run;
@@ -44,6 +49,8 @@ private:
     // Before the windows, which all work on it, and so destroyed after them.
     std::unique_ptr<data::DataModule> m_dataModule;
     std::unique_ptr<MainWindow> m_mainWindow;
+    // Works on the data module and asks the windows: goes before both.
+    std::unique_ptr<licence::ScheduledUpdater> m_updater;
 };
 
 } // namespace vandrel::gui

@@ -238,9 +238,18 @@ void LicenceUpdateDialog::setRunning(bool running)
         option->setEnabled(!running);
 }
 
+bool LicenceUpdateDialog::refusedForScheduled()
+{
+    if (!scheduledUpdateRunning || !scheduledUpdateRunning())
+        return false;
+    m_ctx.prompter.message(QStringLiteral("The scheduled licence update is running. Start this "
+                                          "update when it has ended."));
+    return true;
+}
+
 void LicenceUpdateDialog::startUpdate()
 {
-    if (updateRunning())
+    if (updateRunning() || refusedForScheduled())
         return;
     try {
         const bool fetch = !skip->isChecked();
@@ -275,7 +284,7 @@ QString LicenceUpdateDialog::askForDownloadDir()
 
 void LicenceUpdateDialog::importFromFiles()
 {
-    if (updateRunning())
+    if (updateRunning() || refusedForScheduled())
         return;
     const QStringList files = chooseArchiveFiles();
     if (files.isEmpty())
@@ -381,6 +390,11 @@ void LicenceUpdateDialog::importlicenses(const licence::ImportPlan& plan)
     // Read once for the clearing at the end, and at each extraction for the archives; the
     // operator's own archives are never deleted.
     m_plan.deleteArchives = !plan.ownArchives && del->isChecked();
+    // Another import (the scheduled one, begun while this run's files came) holds the tables.
+    if (!m_job.isRunning() && m_dm.licenceImportRunning()) {
+        m_ctx.prompter.message(licence::importRunningMessage());
+        return;
+    }
     if (!m_job.start(m_plan))
         return;
     setRunning(true);

@@ -62,6 +62,8 @@ public:
     std::function<QStringList()> chooseArchiveFiles;
     // From the start of the downloads to the end of the import.
     bool updateRunning() const { return m_downloading || m_job.isRunning(); }
+    // Whether the scheduled update runs: an update of this window waits for its end.
+    std::function<bool()> scheduledUpdateRunning;
     licence::LicenceImportJob& importJob() { return m_job; }
 
     licence::Service service() const;
@@ -85,6 +87,8 @@ private:
     void setRunning(bool running);
     // The states of this run: none for National; nothing when the choice is cancelled.
     std::optional<QStringList> chooseStates();
+    // Says so and is true while the scheduled update runs.
+    bool refusedForScheduled();
     // dldir, asked for when there is none; empty when the operator gave none.
     QString askForDownloadDir();
 

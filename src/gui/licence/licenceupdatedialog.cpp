@@ -21,6 +21,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -106,8 +107,14 @@ LicenceUpdateDialog::LicenceUpdateDialog(Context& ctx, data::DataModule& dm, QWi
     filesbtn->setAutoDefault(false);
     closebtn->setAutoDefault(false);
     chooseArchiveFiles = [this] {
-        return QFileDialog::getOpenFileNames(this, QStringLiteral("Import from files"), {},
-                                             QStringLiteral("FCC licence archives (*.zip)"));
+        // Where the archives were found the last time, else the home folder.
+        QStringList files = QFileDialog::getOpenFileNames(
+            this, QStringLiteral("Import from files"),
+            m_archiveFolder.isEmpty() ? QDir::homePath() : m_archiveFolder,
+            QStringLiteral("FCC licence archives (*.zip)"));
+        if (!files.isEmpty())
+            m_archiveFolder = QFileInfo(files.first()).absolutePath();
+        return files;
     };
 
     auto* options = new QVBoxLayout;

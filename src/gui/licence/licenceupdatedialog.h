@@ -97,6 +97,7 @@ private:
     licence::LicenceImportJob m_job;
     licence::ImportPlan m_plan; // of the run going or last run
     bool m_downloading = false;
+    QString m_archiveFolder; // where "Import from files..." last found archives
 
 public:
     QButtonGroup* servgroup = nullptr; // 0 = GMRS, 1 = HAM

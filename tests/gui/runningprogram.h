@@ -30,7 +30,9 @@ public:
             answering ? *answering : static_cast<Prompter&>(prompter));
         gui::MainWindow& w = mainWindow();
         w.show();
-        return QTest::qWaitFor([&w] { return w.formShown(); });
+        // Generous: a start on a shared server, on a machine busy with other tests, can take
+        // seconds where it takes a tenth of one alone.
+        return QTest::qWaitFor([&w] { return w.formShown(); }, 30000);
     }
 
     // Ends the program as a kill or a power cut would: nothing of closing runs. start()

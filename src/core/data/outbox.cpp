@@ -150,9 +150,9 @@ std::vector<OutboxRow> Outbox::pending(QStringList* setAsideNow)
                 rows.push_back(readRow(st, m_db.path()));
             } catch (const DbError& e) {
                 // What the operator can still recognise of it: the start of its values.
-                QString values = st.text(4).left(60);
+                const QString values = st.text(4).left(60);
                 damaged.push_back({st.integer(0),
-                                   QStringLiteral("the queued row ") +
+                                   QStringLiteral("The queued row ") +
                                        QString::number(st.integer(0)) + QStringLiteral(" (") +
                                        values + u')',
                                    e.text()});
@@ -163,7 +163,7 @@ std::vector<OutboxRow> Outbox::pending(QStringList* setAsideNow)
         setAside(d.seq, d.reason);
         if (setAsideNow)
             setAsideNow->append(d.name + QStringLiteral(" is damaged and was set aside in ") +
-                                m_db.path());
+                                m_db.path() + u'.');
     }
     return rows;
 }

@@ -28,6 +28,11 @@ namespace {
 
 const QDateTime kEvening(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
 
+// How long a change may take to reach the other station, or a server to be noticed gone or
+// back: each needs the other program's event loop, the server and the retry timer, all on a
+// machine that may be running many tests at once.
+constexpr int kAcross = 30000;
+
 // A program whose home chooses the shared server, with its organisation saved already.
 std::unique_ptr<test::RunningProgram> station(const SharedDbSettings& server)
 {
@@ -111,12 +116,12 @@ void TestSharedWindow::twoStationsOneNet()
 
     // A session started at one station, and check-ins typed at both.
     startSession(wa, kEvening);
-    QTRY_COMPARE(wb.netnametxt->text(), u"Shared Net"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(wb.netnametxt->text(), u"Shared Net"_s, kAcross);
     QCOMPARE(wb.statelbl->text(), u"Net running since 7:05 PM"_s);
     enter(wa, u"k1abc"_s);
     enter(wb, u"w2def"_s);
-    QTRY_COMPARE(wa.chknum->text(), u"2"_s);
-    QTRY_COMPARE(wb.chknum->text(), u"2"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(wa.chknum->text(), u"2"_s, kAcross);
+    QTRY_COMPARE_WITH_TIMEOUT(wb.chknum->text(), u"2"_s, kAcross);
 
     // The server goes: the window says so, and how many check-ins wait.
     m_server->stop();
@@ -126,15 +131,15 @@ void TestSharedWindow::twoStationsOneNet()
     QVERIFY(wa.sharedlbl->text().contains(u"1 check-in waits"_s));
     enter(wa, u"k4jkl"_s);
     QVERIFY(wa.sharedlbl->text().contains(u"2 check-ins wait"_s));
-    QTRY_VERIFY(wb.sharedlbl->text().startsWith(u"OFFLINE"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(wb.sharedlbl->text().startsWith(u"OFFLINE"_s), kAcross);
 
     // Back: the waiting check-ins arrive at the other station, and both say so; what the
     // Quick Search box holds is not touched by the rows read again.
     const QString typed = wa.srcbox->lineEdit()->text();
     QVERIFY(m_server->start().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(wa.sharedlbl->text().startsWith(u"Shared database"_s), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(wb.chknum->text(), u"4"_s, 15000);
-    QCOMPARE(wa.chknum->text(), u"4"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(wa.sharedlbl->text().startsWith(u"Shared database"_s), kAcross);
+    QTRY_COMPARE_WITH_TIMEOUT(wb.chknum->text(), u"4"_s, kAcross);
+    QTRY_COMPARE_WITH_TIMEOUT(wa.chknum->text(), u"4"_s, kAcross);
     QCOMPARE(wa.srcbox->lineEdit()->text(), typed);
 }
 
@@ -152,7 +157,7 @@ void TestSharedWindow::checkinsSentLateKeepTheirArrivalOrder()
         app->mainWindow().dataModule().sharedLink()->setRetryInterval(100);
     const QDateTime start(QDate(2026, 7, 3), QTime(10, 50));
     startSession(wa, start);
-    QTRY_COMPARE(wb.netnametxt->text(), u"Shared Net"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(wb.netnametxt->text(), u"Shared Net"_s, kAcross);
 
     // Both stations log while the server is away; whichever sends its outbox first, the
     // rows reach the server in another order than they arrived in.
@@ -167,8 +172,8 @@ void TestSharedWindow::checkinsSentLateKeepTheirArrivalOrder()
 
     QVERIFY(m_server->start().isEmpty());
     const QStringList arrived{u"K1ABC"_s, u"K2ABC"_s, u"K1ABD"_s};
-    QTRY_COMPARE_WITH_TIMEOUT(listed(wa), arrived, 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(listed(wb), arrived, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(wa), arrived, kAcross);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(wb), arrived, kAcross);
 }
 
 void TestSharedWindow::outboxTroubleIsSaidAtStart()

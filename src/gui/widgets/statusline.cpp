@@ -80,6 +80,10 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent), m_message(new QWidget(
 void StatusLine::say(const QString& text, Announce announce)
 {
     setText(text);
+    // A long line wraps onto as many lines as it needs, never cut off at the height of the
+    // line before.
+    if (wordWrap() && width() > 0)
+        setMinimumHeight(heightForWidth(width()));
     QAccessibleEvent changed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
     if (announce == Announce::No || text.isEmpty())

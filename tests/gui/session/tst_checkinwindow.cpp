@@ -158,6 +158,7 @@ private Q_SLOTS:
     void keysTypedAtAMessageStartTheNextCall();
     void keysTypedAtTheWarningWindowGoOn();
     void exactCallsignIsNotCompleted();
+    void lapsedLicenceSaidWholeAndCheckedIn();
     void statusLineSaysWhatEachEnterDid();
     void unknownCallCheckedInAsTyped();
     void checkinsGoToTheRunningNet();
@@ -176,8 +177,8 @@ void TestCheckinWindow::keysTypedAtAMessageStartTheNextCall()
     Fixture::key(Qt::Key_Return);
     auto* notice = qobject_cast<QMessageBox*>(Fixture::notice());
     QVERIFY(notice);
-    const QString said = QStringLiteral(
-        "ZZ9<B>Z is not a call sign. Only letters, digits and \"/\" belong in one.");
+    const QString said =
+        QStringLiteral("ZZ9<B>Z is not a call sign. Only letters, digits and \"/\" belong in one.");
     QCOMPARE(notice->text(), said);
     QCOMPARE(notice->textFormat(), Qt::PlainText);
     // The message stays readable under the box, and a screen reader hears it.
@@ -322,6 +323,25 @@ void TestCheckinWindow::statusLineSaysWhatEachEnterDid()
     QCOMPARE(f.checkins(), QStringLiteral("K9XYZ/John Smith KB8PVD/Dave Long W1NEW/Doe, Jane"));
 }
 
+void TestCheckinWindow::lapsedLicenceSaidWholeAndCheckedIn()
+{
+    Fixture f;
+    MainWindow& w = f.w();
+    f.app.program().dataModule().licenceDb.exec(
+        QStringLiteral("INSERT INTO HEN (callsign, name, city, status, expires, opclass) VALUES "
+                       "('W1OLD', 'MAXIMILIAN-BARTHOLOMEW, ALEXANDRA CHRISTINA', 'NEWINGTON', "
+                       "'E', '02/10/2024', 'G')"));
+    f.startNet();
+    Fixture::type(QStringLiteral("w1old"));
+    Fixture::key(Qt::Key_Return);
+    QVERIFY2(
+        w.statuslbl->text().startsWith(QStringLiteral("W1OLD: licence expired 02/2024. W1OLD ")),
+        qPrintable(w.statuslbl->text()));
+    QCOMPARE(f.checkins(), QStringLiteral("W1OLD/Maximilian-Bartholomew, Alexandra Christina"));
+    // However many lines it wraps onto, none is cut off.
+    QTRY_VERIFY(w.statuslbl->height() >= w.statuslbl->heightForWidth(w.statuslbl->width()));
+}
+
 void TestCheckinWindow::unknownCallCheckedInAsTyped()
 {
     Fixture f;
@@ -346,9 +366,10 @@ void TestCheckinWindow::unknownCallCheckedInAsTyped()
     w.srcbox->lineEdit()->clear();
     Fixture::type(QStringLiteral("K9XYZ=John"));
     Fixture::key(Qt::Key_Return, Qt::ControlModifier);
-    QCOMPARE(f.scripted.messages.last(),
-             QStringLiteral("K9XYZ=JOHN is not a call sign. Only letters, digits and \"/\" belong in "
-                            "one."));
+    QCOMPARE(
+        f.scripted.messages.last(),
+        QStringLiteral("K9XYZ=JOHN is not a call sign. Only letters, digits and \"/\" belong in "
+                       "one."));
     w.srcbox->lineEdit()->clear();
     const qsizetype said = f.scripted.messages.size() + f.scripted.warnings.size();
     Fixture::key(Qt::Key_Return, Qt::ControlModifier);

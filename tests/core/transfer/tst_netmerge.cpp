@@ -141,6 +141,7 @@ private Q_SLOTS:
     void exportTwiceReplacesTheArchive();
     void findsTheFileToImport_data();
     void findsTheFileToImport();
+    void importsFromAReadOnlyFolder();
     void peopleMatchOnCallSignAndName_data();
     void peopleMatchOnCallSignAndName();
     void laterStampReplaces_data();
@@ -300,6 +301,29 @@ void TestNetMerge::findsTheFileToImport()
     QCOMPARE(noImportFileMessage(dir), QStringLiteral("No import file was found in ") + dir +
                                            QStringLiteral(". No QZexport.zip or QZexport.db "
                                                           "file was found."));
+}
+
+void TestNetMerge::importsFromAReadOnlyFolder()
+{
+    // A write-protected USB stick, say: nothing needs writing there.
+    Installation club;
+    fillClub(club);
+    QTemporaryDir transfer;
+    const QString dir = transfer.path() + u'/';
+    exportNetData(club.dm.netDb, dir);
+    const QByteArray archive = test::readAll(dir + ExportZipName);
+    QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+    Installation other;
+    {
+        test::PermissionsApply permissions;
+        QVERIFY(permissions.active());
+        const ImportSource source = findImportFile(dir);
+        QVERIFY(source.found());
+        QCOMPARE(mergeNetData(other.dm, source.path()), kAllAdded);
+    }
+    QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{ExportZipName});
+    QCOMPARE(test::readAll(dir + ExportZipName), archive);
 }
 
 void TestNetMerge::peopleMatchOnCallSignAndName_data()

@@ -174,9 +174,17 @@ void ScheduledUpdater::startImport()
     // The folder is the run's own: the job removes it, archives and all, when it ends.
     plan.ownArchives = true;
     plan.deleteArchives = false;
-    if (m_dm.licenceImportRunning() || !m_job.start(plan)) {
+    QString refusal;
+    try {
+        if (m_dm.licenceImportRunning() || !m_job.start(plan))
+            refusal = importRunningMessage();
+    } catch (const Error& e) {
+        // Reached from a timer or a download's end: nothing may leave it.
+        refusal = e.text();
+    }
+    if (!refusal.isEmpty()) {
         QDir(plan.dir).removeRecursively();
-        serviceEnded(importRunningMessage(), true, false);
+        serviceEnded(refusal, true, false);
     }
 }
 

@@ -56,16 +56,20 @@ std::unique_ptr<data::DataModule> openData(const AppPaths& paths, const QStringL
 void startScheduledUpdates(licence::ScheduledUpdater& updater, MainWindow& owner, Windows& windows,
                            Prompter& prompter)
 {
-    updater.setNetRunning([&owner] {
+    const auto netRunning = [&owner] {
         SessionWorkflow& workflow = owner.workflow();
         return workflow.running() || workflow.shownRunsElsewhere();
-    });
+    };
+    updater.setNetRunning(netRunning);
     updater.setOtherUpdateRunning(
         [&windows] { return windows.fccfrm.isMade() && windows.fccfrm->updateRunning(); });
     QObject::connect(&updater, &licence::ScheduledUpdater::ended, &owner,
-                     [&owner, &prompter](const QString& notice, bool failed) {
+                     [&owner, &prompter, netRunning](const QString& notice, bool failed) {
                          owner.setStatus(notice);
-                         prompter.checkinNotice(notice, failed);
+                         // A run stopped by a net is only noted: the net's own notices come
+                         // first, and the run says how it went after the net.
+                         if (!netRunning())
+                             prompter.checkinNotice(notice, failed);
                      });
     // A settings file that cannot be used is said once the window is up (and in the licence
     // window); the update stays off meanwhile.

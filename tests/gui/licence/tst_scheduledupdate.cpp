@@ -204,6 +204,9 @@ void TestScheduledUpdate::netHoldsItOffAndStopsIt()
              QStringLiteral("The scheduled licence update that began 09/20/2025 3:05 was "
                             "stopped because a net began. It runs again after the net, today."));
     QCOMPARE(ended.first().last().toBool(), false);
+    // Said in the status line only: the net's own notices are not covered.
+    QCOMPARE(f.status(), ended.first().first().toString());
+    QCOMPARE(f.app.prompter.messages, QStringList());
     QCOMPARE(f.henRows(), 0);
     QVERIFY(!licence::loadSchedule(f.app.paths()).log.lastRun.isValid());
     QVERIFY(!QDir(f.hamDir + u".scheduled").exists());

@@ -31,6 +31,9 @@ ScheduleBox::ScheduleBox(licence::ScheduledUpdater& updater, Prompter& prompter,
     schedtime->setAccessibleName(QStringLiteral("Time of the daily update"));
     schedgmrs->setObjectName(QStringLiteral("schedgmrs"));
     schedham->setObjectName(QStringLiteral("schedham"));
+    // Apart from the Download type's GMRS and HAM above, for a screen reader.
+    schedgmrs->setAccessibleName(QStringLiteral("Daily update of GMRS"));
+    schedham->setAccessibleName(QStringLiteral("Daily update of HAM"));
     schedstates->setObjectName(QStringLiteral("schedstates"));
     schedstates->setPlaceholderText(QStringLiteral("every state"));
     schedstates->setToolTip(QStringLiteral("The states whose licences are added, as \"IL WI\"; "

@@ -253,7 +253,6 @@ Outcome NetStore::endSession(const SessionKey& key, const QString& endTime)
         if (s->ended())
             return {Status::Unchanged, s->endTime, s->rowid};
         s->endTime = endTime;
-        s->modified = m_clock.now();
         return write(std::move(*s));
     } catch (const Error& e) {
         return failed(e);
@@ -266,7 +265,6 @@ Outcome NetStore::saveSession(Session s)
         if (s.rowid == 0 || !m_rows.selectRow(queryOf(sf::table, sessionFields()), s.rowid))
             return refused(gone(s.key()));
         normaliseSession(s.control, s.netName);
-        s.modified = m_clock.now();
         return write(std::move(s));
     } catch (const Error& e) {
         return failed(e);

@@ -85,12 +85,13 @@ public:
     Outcome editCheckin(RowId rowid, const CheckinEdit& edit);
     Outcome removeCheckin(RowId rowid);
 
-    // A new session: net control and net name in proper case, stamped with the clock.
+    // A new session: net control and net name in proper case, stamped with the clock. That
+    // stamp (mod) orders the session list and stays; every later store marks the row changed.
     Outcome startSession(Session session);
     // Stores the end time on that session, never over one that is set (Unchanged then, with
     // the end that stays); refused when the session no longer exists.
     Outcome endSession(const SessionKey& key, const QString& endTime);
-    // The fields of a stored session as edited (found by its rowid), stamped as changed.
+    // The fields of a stored session as edited (found by its rowid), marked as changed.
     Outcome saveSession(Session session);
     // The session with every check-in of it, together or not at all.
     Outcome removeSession(const SessionKey& key);

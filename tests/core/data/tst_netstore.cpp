@@ -208,6 +208,9 @@ void TstNetStore::endSessionByKey()
     QVERIFY2(o.stored(), qPrintable(o.message));
     QCOMPARE(env.store.session(mine.key())->endTime, u"19:45"_s);
     QVERIFY(!env.store.session(later.key())->ended());
+    // Marked changed for a merge elsewhere, but still where it stood in the list.
+    QCOMPARE(env.store.session(mine.key())->changed, env.clock.now());
+    QCOMPARE(env.store.sessions().first().key(), later.key());
 
     // An end that is set is never written over.
     const Outcome again = env.store.endSession(mine.key(), u"20:10"_s);

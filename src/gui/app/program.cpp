@@ -134,8 +134,10 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     });
     m_windows.dlfrm.setMaker([=] { return new DownloadDialog(owner); });
     m_windows.statefrm.setMaker([=] { return new StateFilterDialog(owner); });
-    m_windows.myhttp.setMaker(
-        [=] { return new LicenceLookupDialog(*ctx, *dm, new LicenceMatchesDialog(owner), owner); });
+    m_windows.myhttp.setMaker([=] {
+        return new LicenceLookupDialog(*ctx, *dm, owner->licenceSearch(),
+                                       new LicenceMatchesDialog(owner), owner);
+    });
     new HelpSystem(HelpWindow::helpDirFor(paths.programDir), owner);
 }
 

@@ -79,8 +79,9 @@ QString selectedCellText(const QAbstractItemView* grid)
 }
 
 LicenceLookupDialog::LicenceLookupDialog(Context& ctx, data::DataModule& dm,
+                                         licence::LicenceSearch& search,
                                          LicenceMatchesDialog* resfrm, QWidget* parent)
-    : PreparedDialog(parent), m_ctx(ctx), m_dm(dm), m_search(dm), m_resfrm(resfrm),
+    : PreparedDialog(parent), m_ctx(ctx), m_dm(dm), m_search(search), m_resfrm(resfrm),
       Label1(new QLabel(QStringLiteral("CallSign"), this)), calltxt(new QLineEdit(this)),
       getbtn(makeButton(QStringLiteral("Search"), "getbtn", this)),
       closebtn(makeButton(QStringLiteral("Close"), "closebtn", this)),

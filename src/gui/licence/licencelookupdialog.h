@@ -26,9 +26,10 @@ class LicenceLookupDialog : public PreparedDialog
     Q_OBJECT
 
 public:
-    // resfrm is the window that lists several name matches; it is owned by its parent.
-    LicenceLookupDialog(Context& ctx, data::DataModule& dm, LicenceMatchesDialog* resfrm,
-                        QWidget* parent = nullptr);
+    // resfrm is the window that lists several name matches; it is owned by its parent. The
+    // search is shared with the check-in entry and outlives this window.
+    LicenceLookupDialog(Context& ctx, data::DataModule& dm, licence::LicenceSearch& search,
+                        LicenceMatchesDialog* resfrm, QWidget* parent = nullptr);
     ~LicenceLookupDialog() override;
 
     // What other windows call: shows this window, puts the text into the search box and
@@ -59,7 +60,7 @@ private:
 
     Context& m_ctx;
     data::DataModule& m_dm;
-    licence::LicenceSearch m_search;
+    licence::LicenceSearch& m_search;
     LicenceMatchesDialog* m_resfrm;
 
 public:

@@ -8,7 +8,10 @@
 #include "core/data/datamodule.h"
 #include "core/data/sharedlink.h"
 #include "core/data/tablemodel.h"
+#include "core/licence/callslips.h"
 #include "core/licence/licenceimport.h"
+#include "core/licence/licencesearch.h"
+#include "core/session/meantcalls.h"
 #include "core/session/netselection.h"
 #include "core/session/netstate.h"
 #include "core/text/bidi.h"
@@ -20,6 +23,7 @@
 #include "gui/licence/licenceupdatedialog.h"
 #include "gui/reports/printing.h"
 #include "gui/session/aboutdialog.h"
+#include "gui/session/callchoicelist.h"
 #include "gui/session/netselectdialog.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/session/servicetypedialog.h"
@@ -62,6 +66,15 @@ using data::GridColumn;
 
 namespace {
 
+// The calls of a list, as the status line says them.
+QString offeredText(const std::vector<CallChoice>& calls)
+{
+    QStringList texts;
+    for (const CallChoice& c : calls)
+        texts << c.callsign;
+    return texts.join(QStringLiteral(", "));
+}
+
 const QString kCaption = QStringLiteral("Vandrel v2.0.0");
 constexpr int kWidth = 1470;
 constexpr int kHeight = 865;
@@ -98,6 +111,7 @@ MainWindow::MainWindow(Context& ctx, data::DataModule& dm) : m_ctx(ctx), m_dm(&d
     setObjectName(QStringLiteral("mainfrm"));
     m_workflow = std::make_unique<SessionWorkflow>(*m_dm, m_ctx.run, m_ctx.clock);
     m_entry = std::make_unique<CheckinEntry>(*m_dm, m_ctx.run, m_ctx.clock);
+    m_licences = std::make_unique<licence::LicenceSearch>(*m_dm);
     m_printing = new Printing(m_ctx, *m_dm, this);
 
     setWindowTitle(kCaption);
@@ -337,6 +351,11 @@ void MainWindow::buildCheckinTab(QWidget* tab)
 
     connectGuarded(m_ctx.prompter, srcbox, &QuickSearchBox::enterPressed, this,
                    &MainWindow::checkInFromQuickSearch);
+    // Over the window, below the box; made after the box so that it sees the box's keys first.
+    callchoices = new CallChoiceList(srcbox, this);
+    connectGuarded(m_ctx.prompter, callchoices, &CallChoiceList::chosen, this,
+                   &MainWindow::checkInChosenCall);
+    connect(callchoices, &CallChoiceList::choiceShown, this, &MainWindow::setStatus);
     connectGuarded(m_ctx.prompter, srcbox, &QuickSearchBox::enterAsTypedPressed, this,
                    &MainWindow::checkInAsTyped);
     // A key typed while a check-in message is shown closes it; Enter and Escape only do that,
@@ -1081,7 +1100,66 @@ void MainWindow::lookUpSelectedCall()
 void MainWindow::checkInFromQuickSearch()
 {
     showRunningSession();
-    tell(m_entry->addcheckin(srcbox->selectedItem(), srcbox->typedText(), datetxt->text()));
+    const QString typed = srcbox->typedText();
+    if (offerMatchingCalls(typed))
+        return;
+    const CheckinEntry::Outcome outcome =
+        m_entry->addcheckin(srcbox->selectedItem(), typed, datetxt->text());
+    // A call found nowhere, or refused for its shape (an O typed for a zero), may be a slip.
+    const bool slip =
+        outcome.result == CheckinEntry::Result::NotFound ||
+        (outcome.result == CheckinEntry::Result::NotACallsign && !typed.contains(u'='));
+    if (slip && offerMeantCalls(typed, outcome))
+        return;
+    tell(outcome);
+}
+
+bool MainWindow::offerMatchingCalls(const QString& typed)
+{
+    if (!licence::hasWildcard(typed))
+        return false;
+    constexpr int listed = 20;
+    const licence::Service service = m_ctx.run.service.value_or(licence::Service::Ham);
+    std::vector<CallChoice> calls =
+        callsMatching(m_dm->members, *m_licences, service, typed, listed + 1);
+    const bool more = calls.size() > std::size_t(listed);
+    calls.resize(std::min(calls.size(), std::size_t(listed)));
+    if (calls.empty())
+        setStatus(withReturnNote(QStringLiteral("No call sign matches ") + typed + u'.'));
+    else if (more)
+        setStatus(withReturnNote(QStringLiteral("More than %1 call signs match %2; the first %1 "
+                                                "are listed under the box.")
+                                     .arg(listed)
+                                     .arg(typed)));
+    else
+        setStatus(
+            withReturnNote(QStringLiteral("%1 call signs match %2: ").arg(calls.size()).arg(typed) +
+                           offeredText(calls) + u'.'));
+    callchoices->offer(calls);
+    refocus();
+    return true;
+}
+
+bool MainWindow::offerMeantCalls(const QString& typed, const CheckinEntry::Outcome& notFound)
+{
+    const licence::Service service = m_ctx.run.service.value_or(licence::Service::Ham);
+    const std::vector<CallChoice> calls = meantCalls(m_dm->members, *m_licences, service, typed);
+    if (calls.empty())
+        return false;
+    setStatus(withReturnNote(notFound.message + QStringLiteral(" Did you mean ") +
+                             offeredText(calls) +
+                             QStringLiteral("? Up and Down choose, Enter "
+                                            "checks in, Escape closes.")));
+    callchoices->offer(calls);
+    refocus();
+    return true;
+}
+
+void MainWindow::checkInChosenCall(const QString& callsign)
+{
+    showRunningSession();
+    srcbox->lineEdit()->setText(callsign);
+    tell(m_entry->addcheckin(QString(), callsign, datetxt->text()));
 }
 
 void MainWindow::checkInAsTyped()

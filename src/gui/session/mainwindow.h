@@ -20,6 +20,9 @@ class QToolButton;
 namespace vandrel::data {
 class DataModule;
 }
+namespace vandrel::licence {
+class LicenceSearch;
+}
 
 namespace vandrel::gui {
 
@@ -28,6 +31,7 @@ class DataGrid;
 class Printing;
 class FieldLabel;
 class QuickSearchBox;
+class CallChoiceList;
 class ClockWidget;
 class ValueLabel;
 
@@ -45,6 +49,9 @@ public:
     data::DataModule& dataModule() const { return *m_dm; }
     SessionWorkflow& workflow() { return *m_workflow; }
     CheckinEntry& checkinEntry() { return *m_entry; }
+    // The licence search of this run, shared with the search window: it holds the names and
+    // call signs of the licence data in memory once used.
+    licence::LicenceSearch& licenceSearch() { return *m_licences; }
     // True once the first show has run its start-up work.
     bool formShown() const { return m_formShown; }
 
@@ -141,6 +148,12 @@ private:
     void saveWindowPlace();
     // Check-ins go to the running net: the tab returns to it first, and the status says so.
     void showRunningSession();
+    // A pattern typed lists the calls it matches; true when the text was one.
+    bool offerMatchingCalls(const QString& typed);
+    // For a call found nowhere, lists the calls the operator may have meant; true when some.
+    bool offerMeantCalls(const QString& typed, const CheckinEntry::Outcome& notFound);
+    // A call taken from that list is checked in as if typed.
+    void checkInChosenCall(const QString& callsign);
     // Says what a check-in gave, and goes on with what was typed meanwhile.
     void tell(const CheckinEntry::Outcome& outcome);
     QString withReturnNote(const QString& text) const;
@@ -151,6 +164,7 @@ private:
     data::DataModule* m_dm; // owned by the program, which outlives every window
     std::unique_ptr<SessionWorkflow> m_workflow;
     std::unique_ptr<CheckinEntry> m_entry;
+    std::unique_ptr<licence::LicenceSearch> m_licences;
     Printing* m_printing = nullptr;
     bool m_showStarted = false;
     bool m_rosterReadDue = false;
@@ -163,6 +177,7 @@ public:
     QWidget* chktab = nullptr;
     QWidget* peeptab = nullptr;
     QuickSearchBox* srcbox = nullptr;
+    CallChoiceList* callchoices = nullptr; // calls offered under srcbox
     FieldEdit* datetxt = nullptr;
     FieldEdit* timetxt = nullptr;
     FieldEdit* netnametxt = nullptr;

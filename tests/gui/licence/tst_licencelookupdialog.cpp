@@ -152,6 +152,7 @@ private Q_SLOTS:
     void peopleSearchUsesTheSelectedCell();
     void severalMatchesArePicked_data();
     void severalMatchesArePicked();
+    void callPatternListsCalls();
     void notFoundEmptiesTheWindow();
     void keyboardStaysAfterAMessage();
     void serviceModeFollowsTheSearchType();
@@ -309,6 +310,29 @@ void TestLicenceLookupDialog::severalMatchesArePicked()
                                   u"BROWN, BILL|0000000005|K1ABE|HAM|2000005||Expired"_qs}));
     QCOMPARE(st.value("calllbl"), callsign);
     QCOMPARE(st.search().calltxt->text(), u"brown"_qs);
+}
+
+void TestLicenceLookupDialog::callPatternListsCalls()
+{
+    Station st;
+    st.setMode(false, true);
+    QStringList listed;
+    whenModal([&](QWidget* modal) {
+        QAbstractItemModel* model = child<QTableView>(modal, "rgrid")->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            listed << model->index(r, 2).data().toString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    // No name holds it: the calls the pattern matches, in call-sign order.
+    st.search().searchFor(u"k1ab?"_qs);
+    QCOMPARE(listed, (QStringList{u"K1ABC"_qs, u"K1ABD"_qs, u"K1ABE"_qs}));
+    QCOMPARE(st.value("calllbl"), u"K1ABD"_qs);
+
+    st.search().searchFor(u"W1?W"_qs);
+    QCOMPARE(st.value("calllbl"), u"W1AW"_qs);
+    QVERIFY(st.prompter.messages.isEmpty());
 }
 
 void TestLicenceLookupDialog::notFoundEmptiesTheWindow()

@@ -54,6 +54,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vandrel::gui {
 
@@ -239,10 +240,8 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     chkgrid->setProperty("helpKeyword", QStringLiteral("checkins"));
     chkgrid->setAccessibleName(QStringLiteral("Check Ins"));
     chkgrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    chkgrid->setColumnWidth(0, 140);
-    chkgrid->setColumnWidth(1, 260);
-    chkgrid->setColumnWidth(2, 220);
     chkgrid->horizontalHeader()->setSectionsMovable(true);
+    shareGridWidth();
     boxLayout->addWidget(chkgrid);
 
     left->addLayout(fields);
@@ -344,6 +343,8 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     const QMargins margins = right->contentsMargins();
     statuslbl->setFixedSize(360 - margins.left() - margins.right(),
                             2 * statuslbl->fontMetrics().lineSpacing() + 2);
+    // The instructions keep all their lines however low the window is.
+    help->setMinimumHeight(help->heightForWidth(statuslbl->width()));
     // The shared database's two lines, connected or not, keep the same room.
     sharedlbl->setFixedSize(statuslbl->width(), 2 * sharedlbl->fontMetrics().lineSpacing() + 6);
     outer->addLayout(left, 1);
@@ -1068,11 +1069,63 @@ void MainWindow::showNetScript()
     // The script is read aloud beside the net: the keyboard stays with the next call sign.
     if (QDialog* script = m_ctx.windows.scriptfrm) {
         script->setAttribute(Qt::WA_ShowWithoutActivating);
+        if (!script->isVisible())
+            placeBesideGrid(script);
         script->show();
         script->raise();
     }
     activateWindow();
     refocus();
+}
+
+void MainWindow::placeBesideGrid(QWidget* window) const
+{
+    // Right of the check-ins and below the Quick Search box and its instructions: the
+    // check-ins stay in sight while the script is read.
+    const auto* grid = findChild<QWidget*>(QStringLiteral("GroupBox1"));
+    const auto* help = findChild<QWidget*>(QStringLiteral("Label5"));
+    const QScreen* screen = this->screen();
+    if (!grid || !help || !screen)
+        return;
+    constexpr int gap = 6;
+    const QRect free = screen->availableGeometry();
+    const int left = grid->mapToGlobal(QPoint(grid->width(), 0)).x() + gap;
+    const int top = help->mapToGlobal(QPoint(0, help->height())).y() + gap;
+    const int bottom = std::min(free.bottom(), frameGeometry().bottom());
+    const QRect frame(QPoint(left, top), QPoint(free.right(), bottom));
+    // No room there (the main window reaches past the screen): the window manager places it.
+    constexpr QSize least(240, 160);
+    if (frame.width() < least.width() || frame.height() < least.height())
+        return;
+    window->setGeometry(frame.marginsRemoved(expectedFrame(window)));
+}
+
+void MainWindow::shareGridWidth()
+{
+    // The columns share the grid's width, so that every one shows on a laptop's screen: the
+    // name and the location take what the call sign, the flags and the arrival time leave, and
+    // those keep room for their usual text (and stay resizable).
+    QHeaderView* header = chkgrid->horizontalHeader();
+    header->setStretchLastSection(false);
+    const data::TableModel* model = chkgrid->tableModel();
+    const QFontMetrics metrics = chkgrid->fontMetrics();
+    const int padding = 3 * chkgrid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const std::pair<QString, QString> sized[] = {{cf::callsign, QStringLiteral("KM7CLV/4")},
+                                                 {cf::checkOnly, {}},
+                                                 {cf::traffic, {}},
+                                                 {cf::member, {}},
+                                                 {cf::checkedIn, QStringLiteral("12:00:00 PM")}};
+    for (const auto& [field, sample] : sized) {
+        const int c = model->columnOfField(field);
+        if (c < 0)
+            continue;
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+        chkgrid->setColumnWidth(
+            c, std::max(header->sectionSizeHint(c), metrics.horizontalAdvance(sample) + padding));
+    }
+    for (const QString& field : {cf::name, cf::location})
+        if (const int c = model->columnOfField(field); c >= 0)
+            header->setSectionResizeMode(c, QHeaderView::Stretch);
 }
 
 void MainWindow::openLicenceLookup()

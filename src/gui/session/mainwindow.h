@@ -158,6 +158,9 @@ private:
     void tell(const CheckinEntry::Outcome& outcome);
     QString withReturnNote(const QString& text) const;
     void showNetState();
+    // The check-in grid's columns fit its width; a window placed where it hides no check-in.
+    void shareGridWidth();
+    void placeBesideGrid(QWidget* window) const;
     QAction* action(QMenu* menu, const char* name, const QString& text);
 
     Context& m_ctx;

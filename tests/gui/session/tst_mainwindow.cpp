@@ -1,9 +1,10 @@
 // The main window on the operator's screen: its size and place, what the keyboard reaches, and
-// the grid keys that delete. Runs on the offscreen platform's small screen and, registered a
-// second time, on a full-HD one.
+// the grid keys that delete. Runs on the offscreen platform's small screen and, registered
+// again, on a full-HD one and on a 1366x768 laptop's.
 #include "core/app/clock.h"
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
+#include "core/data/tablemodel.h"
 #include "gui/app/downloadfolderdialog.h"
 #include "gui/app/organizationdialog.h"
 #include "gui/app/program.h"
@@ -24,6 +25,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTabWidget>
 #include <QtTest>
@@ -104,6 +106,8 @@ class TestMainWindow : public QObject
 private Q_SLOTS:
     void opensToFitTheScreen();
     void layoutsStretchTheGrids();
+    void checkinsFitALaptop();
+    void scriptLeavesTheCheckinsInSight();
     void settingsWindowsCentredWhenFirstShown();
     void rememberedBetweenRunsBesideNetCfg();
     void storedPlaceOffTheScreenBroughtOntoIt_data();
@@ -163,20 +167,98 @@ void TestMainWindow::layoutsStretchTheGrids()
     Run run(home, clock);
     MainWindow& w = run.w();
     w.showNormal();
-    w.resize(1000, 600);
-    QTRY_COMPARE(w.size(), QSize(1000, 600));
+    w.resize(1000, 680);
+    QTRY_COMPARE(w.size(), QSize(1000, 680));
     const QSize grid = w.chkgrid->size();
-    w.resize(1200, 700);
-    QTRY_COMPARE(w.size(), QSize(1200, 700));
+    w.resize(1200, 780);
+    QTRY_COMPARE(w.size(), QSize(1200, 780));
     // The right-hand column keeps its width; the grid takes what the window gained.
     QTRY_COMPARE(w.chkgrid->width(), grid.width() + 200);
     QCOMPARE(w.chkgrid->height(), grid.height() + 100);
     QVERIFY(wholeInside(w.closebtn, w));
     w.pages->setCurrentWidget(w.peeptab);
     const QSize people = w.membergrid->size();
-    w.resize(1000, 600);
+    w.resize(1000, 680);
     QTRY_COMPARE(w.membergrid->width(), people.width() - 200);
     QCOMPARE(w.membergrid->height(), people.height() - 100);
+}
+
+// Columns of the grid that lie outside its visible width.
+QStringList cutColumns(const DataGrid* grid)
+{
+    QStringList cut;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        const int at = header->sectionViewportPosition(c);
+        if (at < 0 || at + header->sectionSize(c) > grid->viewport()->width())
+            cut << grid->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    return cut;
+}
+
+void TestMainWindow::checkinsFitALaptop()
+{
+    test::TempHome home;
+    FixedClock clock(kNow);
+    // More check-ins than the grid shows at once: its vertical scroll bar takes room too.
+    prepare(home.paths(), clock, 40);
+    Run run(home, clock);
+    MainWindow& w = run.w();
+    w.showNormal();
+    // A 1366x768 screen less a panel and a title bar, and the window at its least.
+    for (const QSize size : {QSize(1366, 700), w.minimumSizeHint()}) {
+        w.resize(size);
+        QTRY_COMPARE(w.size(), size);
+        QTRY_VERIFY(w.chkgrid->verticalScrollBar()->isVisible());
+        const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        // Every column shows, with no scroll bar across.
+        QVERIFY2(cutColumns(w.chkgrid).isEmpty(),
+                 qPrintable(at + u' ' + cutColumns(w.chkgrid).join(u',')));
+        QTRY_VERIFY2(!w.chkgrid->horizontalScrollBar()->isVisible(), qPrintable(at));
+        // The instructions keep all their lines.
+        auto* help = child<QLabel>(&w, "Label5");
+        QVERIFY2(help->height() >= help->heightForWidth(help->width()), qPrintable(at));
+        QVERIFY2(wholeInside(help, w), qPrintable(at));
+    }
+    // The name and the location take what the window gains.
+    const int name =
+        w.chkgrid->columnWidth(w.chkgrid->tableModel()->columnOfField(QStringLiteral("name")));
+    w.resize(1366, 700);
+    QTRY_VERIFY(w.chkgrid->columnWidth(
+                    w.chkgrid->tableModel()->columnOfField(QStringLiteral("name"))) > name);
+}
+
+void TestMainWindow::scriptLeavesTheCheckinsInSight()
+{
+    test::TempHome home;
+    FixedClock clock(kNow);
+    prepare(home.paths(), clock, 3);
+    Run run(home, clock);
+    MainWindow& w = run.w();
+    const QRect free = available(w);
+    if (free.width() < w.minimumSizeHint().width() || free.height() < w.minimumSizeHint().height())
+        QSKIP("the screen is smaller than the window");
+    // The window over the whole screen, as on a laptop, where nothing is beside it.
+    w.showNormal();
+    w.setGeometry(free);
+    QTRY_COMPARE(w.geometry(), free);
+    w.showNetScript();
+    QWidget* script = run.program->windows().scriptfrm;
+    QVERIFY(script && QTest::qWaitForWindowExposed(script));
+    const QRect grid(w.chkgrid->mapToGlobal(QPoint(0, 0)), w.chkgrid->size());
+    const QRect box(w.srcbox->mapToGlobal(QPoint(0, 0)), w.srcbox->size());
+    QVERIFY2(!script->frameGeometry().intersects(grid) && !script->frameGeometry().intersects(box),
+             qPrintable(QStringLiteral("script %1,%2 %3x%4")
+                            .arg(script->x())
+                            .arg(script->y())
+                            .arg(script->width())
+                            .arg(script->height())));
+    QVERIFY(free.contains(script->frameGeometry()));
+    QVERIFY(script->width() >= 240 && script->height() >= 160);
+    // The keys stay with the next call sign.
+    QTRY_VERIFY(w.srcbox->hasFocus());
 }
 
 void TestMainWindow::settingsWindowsCentredWhenFirstShown()

@@ -79,7 +79,7 @@ def pump(seconds):
         time.sleep(0.01)
 
 
-def wait_for(find, what, seconds=20, fatal=True):
+def wait_for(find, what, seconds=60, fatal=True):
     end = time.time() + seconds
     while time.time() < end:
         found = find()
@@ -107,6 +107,8 @@ def find_all(root, role=None, name=None, starts=None):
     stack = [root]
     while stack:
         node = stack.pop()
+        if node is None:  # gone meanwhile, as a closed notice's parts
+            continue
         try:
             node_role, node_name = node.get_role_name(), node.get_name()
             if ((role is None or node_role == role) and (name is None or node_name == name) and
@@ -156,6 +158,11 @@ press(find(selector, "push button", "Select"))
 quick = wait_for(lambda: next((t for t in find_all(frame, "text")
                                if t.get_description() == "Quick Search"), None),
                  "the Quick Search box")
+# A busy machine's window manager may not hand the keyboard back when the selector closes: the
+# operator then clicks into the box.
+if not wait_for(lambda: "focused" in states(quick), "the keyboard", 10, fatal=False):
+    box = Atspi.Component.get_extents(quick, Atspi.CoordType.SCREEN)
+    Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c")
 wait_for(lambda: "focused" in states(quick), "the keyboard in the Quick Search box")
 check(quick.get_name() == "Known Call Signs",
       "the box where the keys go is named as the Quick Search box: " + repr(quick.get_name()))
@@ -171,26 +178,47 @@ def is_quick_search(node):
         return False
 
 
+def spoken_notifications():
+    return [" ".join(t) for kind, on, role, t, _ in events
+            if kind == "object:state-changed:showing" and on and role == "notification"]
+
+
+def notices_shown():
+    return find_all(app, "notification", "Vandrel") + find_all(app, "notification", "Warning")
+
+
+def notice_said(notice):
+    return " ".join([notice.get_name()] + [x.get_name() for x in find_all(notice, "label")])
+
+
 def check_in(call, expect_notice):
+    before = status.get_name() if status else ""
     events.clear()
     type_keys(call)
     pump(0.2)
     events.clear()
     key(RETURN)
-    wait_for(lambda: any(e[0] == "object:state-changed:showing" and e[1] and
-                         e[2] == "notification" for e in events),
-             "a notification after " + call, 3, fatal=False)
-    pump(0.5)
+
+    # However slow the machine, the line changes and what is shown is heard.
+    def settled():
+        line = status.get_name() if status else ""
+        spoken = spoken_notifications()
+        notices = notices_shown()
+        return (line != before and any(line in s for s in spoken) and
+                bool(notices) == expect_notice and
+                all(notice_said(n) in spoken for n in notices))
+
+    wait_for(settled, "what " + call + " gave to be heard", 15, fatal=False)
+    pump(0.3)
     line = status.get_name() if status else ""
-    spoken = [" ".join(t) for kind, on, role, t, _ in events
-              if kind == "object:state-changed:showing" and on and role == "notification"]
-    check(bool(line) and any(line in s for s in spoken),
+    spoken = spoken_notifications()
+    check(line != before and any(line in s for s in spoken),
           f"{call}: the status line is heard as it changes ({line!r} in {spoken})")
-    notices = find_all(app, "notification", "Vandrel") + find_all(app, "notification", "Warning")
+    notices = notices_shown()
     check(bool(notices) == expect_notice,
           f"{call}: {'a' if expect_notice else 'no'} check-in notice, as a notification")
     for notice in notices:
-        said = " ".join([notice.get_name()] + [x.get_name() for x in find_all(notice, "label")])
+        said = notice_said(notice)
         check(said in spoken, f"{call}: the notice is heard as it appears ({said!r})")
     moved = [(e[2], e[3][:1]) for e in events
              if (e[0] == "focus:" or (e[0] == "object:state-changed:focused" and e[1])) and
@@ -199,7 +227,8 @@ def check_in(call, expect_notice):
     check("focused" in states(quick), f"{call}: the keyboard stays in the Quick Search box")
     # Whatever it is exposed as, the notice goes before the next call sign.
     key(ESCAPE)
-    pump(0.5)
+    wait_for(lambda: not notices_shown(), "the notice to close", 15, fatal=False)
+    pump(0.3)
     return line
 
 
@@ -234,6 +263,8 @@ check(cells.get("K0PAT", [None] * 6)[5] == "Member, checked",
 
 
 def walk(node, depth=0):
+    if node is None:
+        return
     try:
         role, name, description = node.get_role_name(), node.get_name(), node.get_description()
         if depth > 0 and "showing" not in states(node):

@@ -51,4 +51,15 @@ CREATE TABLE checkin (
 );
 CREATE INDEX checkin_session ON checkin (session, date);
 
-PRAGMA user_version = 3;
+-- What the operator types for a session's incident forms: one row per session.
+CREATE TABLE incidents (
+  session    VARCHAR(20) NOT NULL,
+  date       VARCHAR(10) NOT NULL,
+  incident   VARCHAR(100),
+  activation VARCHAR(50),
+  prepname   VARCHAR(50),
+  prepcall   VARCHAR(15),
+  PRIMARY KEY (session, date)
+);
+
+PRAGMA user_version = 4;

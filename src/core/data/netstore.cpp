@@ -130,6 +130,14 @@ QList<Checkin> NetStore::checkins(const SessionKey& key)
     return out;
 }
 
+QList<Checkin> NetStore::allCheckins()
+{
+    QList<Checkin> out;
+    for (const StoredRow& r : m_rows.select(queryOf(cf::table, checkinFields()), {}, 0, nullptr))
+        out.append(checkinFrom(r));
+    return out;
+}
+
 std::optional<Session> NetStore::session(const SessionKey& key)
 {
     const auto rows = m_rows.select(queryOf(sf::table, sessionFields(), {sf::id, sf::date}),

@@ -77,6 +77,9 @@ public:
     QList<Session> sessions();
     QList<Checkin> checkins(const SessionKey& session);
     std::optional<Session> session(const SessionKey& key);
+    // Every check-in of every session, in the order they were stored: one read for the whole
+    // history a report looks back over.
+    QList<Checkin> allCheckins();
 
     // A check-in of a stored session: the call sign upper case and a call sign; refused when
     // the session no longer exists, a duplicate when that station is in it already. Stamped

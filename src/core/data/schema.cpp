@@ -15,6 +15,12 @@ const QList<Migration>& netMigrations()
         // last; rows of before hold none and are compared by the time they were made.
         {3, QStringLiteral("ALTER TABLE sessions ADD COLUMN changed DATETIME;"
                            "ALTER TABLE checkin ADD COLUMN changed DATETIME")},
+        // What the operator types for a session's incident forms: one row per session.
+        {4,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS incidents (session VARCHAR(20) NOT NULL, date "
+                        "VARCHAR(10) NOT NULL, incident VARCHAR(100), activation VARCHAR(50), "
+                        "prepname VARCHAR(50), prepcall VARCHAR(15), PRIMARY KEY (session, "
+                        "date))")},
     };
     return steps;
 }

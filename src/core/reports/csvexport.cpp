@@ -1,6 +1,7 @@
 #include "core/reports/csvexport.h"
 
 #include "core/app/errors.h"
+#include "core/data/records.h"
 #include "core/data/sqlite.h"
 #include "core/text/csv.h"
 
@@ -154,6 +155,18 @@ QString rosterCsv(data::Connection& netDb)
         csv += csvRecord({st.text(0), st.text(1), st.text(2), yesNo(st.integer(3) != 0), st.text(4),
                           st.text(5), yesNo(st.integer(6) != 0)});
     }
+    return csv;
+}
+
+QString rosterCsv(const QList<data::Person>& people)
+{
+    QString csv =
+        csvRecord({QStringLiteral("Call Sign"), QStringLiteral("Name"), QStringLiteral("Location"),
+                   QStringLiteral("Current"), QStringLiteral("Phone"), QStringLiteral("Handle"),
+                   QStringLiteral("ARRL")});
+    for (const data::Person& p : people)
+        csv += csvRecord(
+            {p.callsign, p.name, p.location, yesNo(p.current), p.phone, p.handle, yesNo(p.arrl)});
     return csv;
 }
 

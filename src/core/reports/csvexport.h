@@ -9,7 +9,8 @@
 
 namespace vandrel::data {
 class Connection;
-}
+struct Person;
+} // namespace vandrel::data
 
 namespace vandrel::reports {
 
@@ -21,6 +22,9 @@ QString checkinsCsv(const QList<SessionRecord>& history, const StatisticsQuery& 
 QString sessionsCsv(const QList<SessionRecord>& history, const StatisticsQuery& query);
 // Every person of the roster, by call sign.
 QString rosterCsv(data::Connection& netDb);
+// The same from the people as the net store reads them (net.db or the shared database), in
+// their order.
+QString rosterCsv(const QList<data::Person>& people);
 
 // Writes the text as UTF-8 with a byte-order mark, which spreadsheets take as the sign of
 // UTF-8; the file is replaced whole or not at all. Throws IoError naming the file.

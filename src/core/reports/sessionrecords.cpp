@@ -1,5 +1,6 @@
 #include "core/reports/sessionrecords.h"
 
+#include "core/data/netstore.h"
 #include "core/data/sqlite.h"
 
 #include <QHash>
@@ -192,6 +193,64 @@ std::optional<SessionRecord> readSessionRecord(data::Connection& netDb, const QS
     while (cs.step())
         s.checkins.append(checkinFrom(cs));
     return s;
+}
+
+namespace {
+
+CheckinRecord checkinRecordOf(const data::Checkin& c)
+{
+    // Kept as the wall-clock time it was stored as, like the stamps read from net.db.
+    const QDateTime arrived =
+        c.arrived.isValid() ? QDateTime(c.arrived.date(), c.arrived.time(), Qt::UTC) : QDateTime();
+    return {c.callsign, c.name, c.location, arrived, c.traffic, c.checkOnly};
+}
+
+SessionRecord sessionOnly(const data::Session& session)
+{
+    SessionRecord s;
+    s.id = session.id;
+    s.date = parseDate(session.date);
+    s.start = parseTime(session.startTime);
+    s.end = parseTime(session.endTime);
+    s.net = session.netName;
+    s.control = session.control;
+    return s;
+}
+
+void sortByArrival(QList<CheckinRecord>& checkins)
+{
+    std::stable_sort(
+        checkins.begin(), checkins.end(),
+        [](const CheckinRecord& a, const CheckinRecord& b) { return a.arrived < b.arrived; });
+}
+
+} // namespace
+
+SessionRecord sessionRecordOf(const data::Session& session, const QList<data::Checkin>& checkins)
+{
+    SessionRecord s = sessionOnly(session);
+    for (const data::Checkin& c : checkins)
+        s.checkins.append(checkinRecordOf(c));
+    sortByArrival(s.checkins);
+    return s;
+}
+
+QList<SessionRecord> sessionRecordsOf(data::NetStore& store)
+{
+    QList<SessionRecord> out;
+    QHash<QString, qsizetype> where; // "id\ndate" -> index in out
+    for (const data::Session& session : store.sessions()) {
+        where.insert(session.id + u'\n' + session.date, out.size());
+        out.append(sessionOnly(session));
+    }
+    for (const data::Checkin& c : store.allCheckins()) {
+        const auto it = where.constFind(c.session + u'\n' + c.date);
+        if (it != where.cend())
+            out[*it].checkins.append(checkinRecordOf(c));
+    }
+    for (SessionRecord& s : out)
+        sortByArrival(s.checkins);
+    return out;
 }
 
 int sessionMinutes(const QTime& start, const QTime& end)

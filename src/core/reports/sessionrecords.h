@@ -10,7 +10,10 @@
 
 namespace vandrel::data {
 class Connection;
-}
+class NetStore;
+struct Session;
+struct Checkin;
+} // namespace vandrel::data
 
 namespace vandrel::reports {
 
@@ -46,6 +49,13 @@ QList<SessionRecord> readSessionRecords(data::Connection& netDb, const QStringLi
 // One session by its key, or nothing when it is not stored.
 std::optional<SessionRecord> readSessionRecord(data::Connection& netDb, const QString& id,
                                                const QString& dateText);
+
+// A session as the net store reads it (from net.db or the shared database), with its
+// check-ins put in arrival order.
+SessionRecord sessionRecordOf(const data::Session& session, const QList<data::Checkin>& checkins);
+// Every stored session with its check-ins, through the store, newest first; check-ins of no
+// stored session are left out. Throws DbError.
+QList<SessionRecord> sessionRecordsOf(data::NetStore& store);
 
 // How long a session ran, in minutes; a negative value when it has no end time. An end
 // before the start means the net ran past midnight.

@@ -3,6 +3,8 @@
 #include "core/app/errors.h"
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
+#include "core/app/stationcall.h"
+#include "core/data/netstore.h"
 #include "core/text/texthelpers.h"
 #include "gui/app/guard.h"
 #include "gui/widgets/placement.h"
@@ -59,6 +61,9 @@ OrganizationDialog::OrganizationDialog(Settings& settings, Prompter& prompter, Q
     row(QStringLiteral("Zip"), m_ziptxt);
     row(QStringLiteral("Phone"), m_phonetxt);
     row(QStringLiteral("Contact Name"), m_contxt);
+    m_stacalltxt = addEdit("stacalltxt");
+    m_stacalltxt->setMaxLength(15);
+    row(QStringLiteral("Station call sign"), m_stacalltxt);
     row(QStringLiteral("Download directory"), m_dltxt);
     row(QStringLiteral("Export directory"), m_exptxt);
     row(QStringLiteral("Database directory"), m_dbtxt);
@@ -84,6 +89,8 @@ OrganizationDialog::OrganizationDialog(Settings& settings, Prompter& prompter, Q
 
     // The radio buttons are made after the buttons: Tab reaches them where they are shown,
     // between the last box and Save.
+    setTabOrder(m_contxt, m_stacalltxt);
+    setTabOrder(m_stacalltxt, m_dltxt);
     setTabOrder(m_dbtxt, gmrs);
     setTabOrder(gmrs, ham);
     setTabOrder(ham, m_savebtn);
@@ -137,6 +144,7 @@ void OrganizationDialog::prepareForShow()
     m_ziptxt->setText(shown(rec.orgzip));
     m_phonetxt->setText(shown(rec.orgphone));
     m_contxt->setText(shown(rec.orgcontact));
+    m_stacalltxt->setText(readStationCall(m_settings.paths()));
     m_dltxt->setText(shown(rec.dldir));
     m_exptxt->setText(shown(rec.expdir));
     m_dbtxt->setText(shown(rec.dbdir));
@@ -162,6 +170,15 @@ void OrganizationDialog::saveSettings()
         edit->selectAll();
         return;
     }
+    const QString stationCall = uppercase(m_stacalltxt->text().trimmed());
+    if (!stationCall.isEmpty()) {
+        if (const QString why = data::callsignRefusal(stationCall); !why.isEmpty()) {
+            m_prompter.message(why);
+            m_stacalltxt->setFocus();
+            m_stacalltxt->selectAll();
+            return;
+        }
+    }
     SettingsRecord& rec = m_settings.record();
     rec.orgname = SettingsRecord::fit(propercase(m_nametxt->text()));
     rec.orgaddress = SettingsRecord::fit(propercase(m_addtxt->text()));
@@ -176,6 +193,7 @@ void OrganizationDialog::saveSettings()
     rec.defmode = static_cast<quint8>(srvboxIndex());
     try {
         m_settings.savecfg();
+        saveStationCall(m_settings.paths(), stationCall);
     } catch (const IoError& e) {
         // The record keeps the new values so that the user can correct them and save again.
         m_prompter.error(e.text());

@@ -56,6 +56,7 @@ private:
     QLineEdit* m_ziptxt;
     QLineEdit* m_phonetxt;
     QLineEdit* m_contxt;
+    QLineEdit* m_stacalltxt = nullptr;
     QLineEdit* m_dltxt;
     QLineEdit* m_exptxt;
     QLineEdit* m_dbtxt;

@@ -1,6 +1,7 @@
 #include "gui/reports/printing.h"
 
 #include "core/app/errors.h"
+#include "core/app/prompter.h"
 #include "core/data/datamodule.h"
 #include "core/reports/pdftarget.h"
 #include "gui/app/context.h"
@@ -132,6 +133,35 @@ bool Printing::saveSessionPdf(QWidget* parent)
         path += QStringLiteral(".pdf");
     PdfFileTarget target(path, m_printer.pageLayout().pageSize());
     return m_reports.print(Reports::Kind::Session, target);
+}
+
+bool Printing::printWith(const QString& jobName,
+                         const std::function<void(QPagedPaintDevice&)>& layOut)
+{
+    PrinterTarget target(m_printer);
+    if (!target.canPrint()) {
+        m_ctx.prompter.warning(
+            QStringLiteral("Your printer is not responding. Check it and try again."));
+        return false;
+    }
+    const QString before = m_printer.docName();
+    m_printer.setDocName(jobName);
+    layOut(target.device());
+    m_printer.setDocName(before);
+    return true;
+}
+
+bool Printing::savePdfWith(QWidget* parent, const QString& suggestedName,
+                           const std::function<void(QPagedPaintDevice&)>& layOut)
+{
+    QString path = choosePdfFile(parent, QDir(QDir::homePath()).filePath(suggestedName));
+    if (path.isEmpty())
+        return false;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    PdfFileTarget target(path, m_printer.pageLayout().pageSize());
+    layOut(target.device());
+    return true;
 }
 
 void Printing::setup(QWidget* parent)

@@ -46,6 +46,14 @@ public:
     // printer's sheet size; false when no file was chosen.
     bool saveSessionPdf(QWidget* parent);
 
+    // A report of the given layout on the current printer, under the job name; false (and
+    // said) when the printer does not take jobs now.
+    bool printWith(const QString& jobName, const std::function<void(QPagedPaintDevice&)>& layOut);
+    // Asks for a PDF file, offering the suggested file name in the home folder, and draws the
+    // report there on the current printer's sheet size; false when no file was chosen.
+    bool savePdfWith(QWidget* parent, const QString& suggestedName,
+                     const std::function<void(QPagedPaintDevice&)>& layOut);
+
     // The printing system's set-up dialog on the current printer.
     void setup(QWidget* parent);
 

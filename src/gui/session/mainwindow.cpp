@@ -22,6 +22,7 @@
 #include "gui/licence/licencelookupdialog.h"
 #include "gui/licence/licenceupdatedialog.h"
 #include "gui/reports/printing.h"
+#include "gui/reports/reportwindows.h"
 #include "gui/session/aboutdialog.h"
 #include "gui/session/callchoicelist.h"
 #include "gui/session/netselectdialog.h"
@@ -476,6 +477,7 @@ void MainWindow::buildMenus()
 
     QMenu* helpMenu = bar->addMenu(QStringLiteral("&Help"));
     QAction* helpmnu = action(helpMenu, "helpmnu", QStringLiteral("Help"));
+    (new ReportWindows(m_ctx, *m_dm, *m_printing, this))->addMenu(bar, helpMenu->menuAction());
     connectGuarded(m_ctx.prompter, helpmnu, &QAction::triggered, this, [this] {
         if (HelpSystem* help = HelpSystem::of(this))
             help->showContents();

@@ -461,7 +461,8 @@ void TestMainWindow::menuMnemonics_data()
     QTest::addColumn<int>("menu");
     QTest::newRow("Alt+M") << int(Qt::Key_M) << 0;
     QTest::newRow("Alt+C") << int(Qt::Key_C) << 1;
-    QTest::newRow("Alt+H") << int(Qt::Key_H) << 2;
+    QTest::newRow("Alt+R") << int(Qt::Key_R) << 2;
+    QTest::newRow("Alt+H") << int(Qt::Key_H) << 3;
 }
 
 void TestMainWindow::menuMnemonics()

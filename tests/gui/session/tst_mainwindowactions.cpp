@@ -531,7 +531,7 @@ void TestMainWindowActions::menusAndControlsNamed()
     for (QAction* a : w.menuBar()->actions())
         mainMenus << a->text();
     QCOMPARE(mainMenus, (QStringList{QStringLiteral("&Main"), QStringLiteral("&Config"),
-                                     QStringLiteral("&Help")}));
+                                     QStringLiteral("&Reports"), QStringLiteral("&Help")}));
 
     const QList<std::pair<const char*, const char*>> buttons = {
         {"newbtn", "New Session"},   {"endbtn", "End Session"},

@@ -43,6 +43,14 @@ QString statusText(const QString& stored)
     return stored == QLatin1String("A") ? QStringLiteral("Active") : QStringLiteral("Expired");
 }
 
+// What the search window says of a licence's status: the FCC's own word when there is one
+// ("Cancelled", "Terminated"), else "Active" or "Expired".
+QString shownStatus(const QString& stored)
+{
+    const QString words = licenceStatusName(stored);
+    return words.isEmpty() || words == stored ? statusText(stored) : words;
+}
+
 bool isWildcard(char c)
 {
     return c == '*' || c == '?' || c == '[';
@@ -80,7 +88,7 @@ LicenceDetails LicenceDetails::of(const data::LicenceTable& table, Service servi
     LicenceDetails d;
     d.callsign = table.value(f::callsign);
     d.name = propercase(table.value(f::name));
-    d.status = statusText(table.value(f::status));
+    d.status = shownStatus(table.value(f::status));
     d.phone = table.value(f::phone);
     d.expires = table.value(f::expires);
     d.type = table.value(f::code);
@@ -117,12 +125,23 @@ NameMatches::Row NameMatches::row(int index) const
     if (m_rows.size() >= 4096)
         m_rows.clear();
     data::Statement st(
-        *m_conn, QStringLiteral("SELECT name, frn, callsign, licenseid, city, status FROM ") +
+        *m_conn, QStringLiteral("SELECT name, frn, callsign, licenseid, city, status, "
+                                "opclass, issued, expires, cancelled, prevcall FROM ") +
                      data::quotedName(tableName(m_service)) + QStringLiteral(" WHERE rowid = ?1"));
     st.bind(1, static_cast<qint64>(m_rowids[static_cast<std::size_t>(index)]));
     Row r;
     if (st.step())
-        r = {st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), statusText(st.text(5))};
+        r = {st.text(0),
+             st.text(1),
+             st.text(2),
+             st.text(3),
+             st.text(4),
+             shownStatus(st.text(5)),
+             operatorClassName(st.text(6)),
+             st.text(7),
+             st.text(8),
+             st.text(9),
+             st.text(10)};
     return m_rows.emplace(index, r).first->second;
 }
 

@@ -22,7 +22,7 @@ struct LicenceDetails
 {
     QString callsign;
     QString name;          // proper case
-    QString status;        // "Active" or "Expired"
+    QString status;        // "Active" or "Expired", or the FCC's word when it has one
     QString licenceStatus; // the FCC's status in words: "Active", "Cancelled", "Terminated"...
     QString phone;
     QString expires;
@@ -53,8 +53,13 @@ public:
         QString frn;
         QString callsign;
         QString licenseid;
-        QString city;   // as stored
-        QString status; // as the details say it
+        QString city;          // as stored
+        QString status;        // the FCC's status in words ("Cancelled"), as the details say
+        QString operatorClass; // in words, empty for GMRS
+        QString issued;        // mm/dd/yyyy as stored
+        QString expires;
+        QString cancelled;
+        QString previousCallsign;
     };
 
     NameMatches(data::Connection& conn, Service service, std::vector<std::int64_t> rowids);

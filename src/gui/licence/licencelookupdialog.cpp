@@ -95,7 +95,8 @@ LicenceLookupDialog::LicenceLookupDialog(Context& ctx, data::DataModule& dm,
       typelbl(makeValue("typelbl", GroupBox1)), addlbl(makeValue("addlbl", GroupBox1)),
       citylbl(makeValue("citylbl", GroupBox1)), statelbl(makeValue("statelbl", GroupBox1)),
       uselbl(makeValue("uselbl", GroupBox1)), frnlbl(makeValue("frnlbl", GroupBox1)),
-      issuelbl(makeValue("issuelbl", GroupBox1))
+      issuelbl(makeValue("issuelbl", GroupBox1)), classlbl(makeValue("classlbl", GroupBox1)),
+      canclbl(makeValue("canclbl", GroupBox1)), prevlbl(makeValue("prevlbl", GroupBox1))
 {
     setObjectName(QStringLiteral("myhttp"));
     setWindowTitle(QStringLiteral("FCC License Lookup"));
@@ -118,10 +119,12 @@ LicenceLookupDialog::LicenceLookupDialog(Context& ctx, data::DataModule& dm,
         const char* caption;
         QLabel* value;
     };
-    const Pair pairs[] = {{"Callsign :", calllbl}, {"Name :", namelbl},   {"Status :", statlbl},
-                          {"Phone :", phonelbl},   {"Expires :", explbl}, {"Type :", typelbl},
-                          {"Address :", addlbl},   {"City :", citylbl},   {"State :", statelbl},
-                          {"Use :", uselbl},       {"FRN :", frnlbl},     {"Issued :", issuelbl}};
+    const Pair pairs[] = {
+        {"Callsign :", calllbl}, {"Name :", namelbl},      {"Status :", statlbl},
+        {"Phone :", phonelbl},   {"Expires :", explbl},    {"Type :", typelbl},
+        {"Address :", addlbl},   {"City :", citylbl},      {"State :", statelbl},
+        {"Use :", uselbl},       {"FRN :", frnlbl},        {"Issued :", issuelbl},
+        {"Class :", classlbl},   {"Cancelled :", canclbl}, {"Previous call :", prevlbl}};
     auto* details = new QGridLayout;
     details->setColumnStretch(1, 1);
     details->setColumnStretch(3, 1);
@@ -151,7 +154,7 @@ LicenceLookupDialog::LicenceLookupDialog(Context& ctx, data::DataModule& dm,
     layout->addWidget(Label11);
     layout->addWidget(GroupBox1, 1);
     layout->addLayout(buttons);
-    resize(620, 380);
+    resize(620, 420);
 
     QWidget* order[] = {calltxt,
                         getbtn,
@@ -169,6 +172,9 @@ LicenceLookupDialog::LicenceLookupDialog(Context& ctx, data::DataModule& dm,
                         uselbl,
                         frnlbl,
                         issuelbl,
+                        classlbl,
+                        canclbl,
+                        prevlbl,
                         closebtn};
     for (size_t k = 1; k < std::size(order); ++k)
         setTabOrder(order[k - 1], order[k]);
@@ -281,6 +287,9 @@ void LicenceLookupDialog::showlicense(const licence::LicenceDetails& d)
     uselbl->setText(d.use);
     frnlbl->setText(d.frn);
     issuelbl->setText(d.issued);
+    classlbl->setText(d.operatorClass);
+    canclbl->setText(d.cancelled);
+    prevlbl->setText(d.previousCallsign);
 }
 
 void LicenceLookupDialog::clearDetails()

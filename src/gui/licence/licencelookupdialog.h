@@ -85,6 +85,9 @@ public:
     QLabel* uselbl;
     QLabel* frnlbl;
     QLabel* issuelbl;
+    QLabel* classlbl;
+    QLabel* canclbl;
+    QLabel* prevlbl;
 };
 
 // The text of a grid's selected cell (current row, selected column); empty without one.

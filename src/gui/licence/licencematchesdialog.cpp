@@ -59,8 +59,18 @@ public:
             return row.licenseid;
         case 5:
             return row.city;
-        default:
+        case 6:
             return row.status;
+        case 7:
+            return row.operatorClass;
+        case 8:
+            return row.issued;
+        case 9:
+            return row.expires;
+        case 10:
+            return row.cancelled;
+        default:
+            return row.previousCallsign;
         }
     }
 
@@ -73,9 +83,10 @@ public:
     }
 
 private:
-    // City and status tell apart licensees of one name.
-    static constexpr const char* kTitles[] = {"Name",     "FRN",  "CallSign", "Use",
-                                              "license#", "City", "Status"};
+    // City, status, class, dates and the call held before tell apart licensees of one name.
+    static constexpr const char* kTitles[] = {"Name",     "FRN",     "CallSign",  "Use",
+                                              "license#", "City",    "Status",    "Class",
+                                              "Issued",   "Expires", "Cancelled", "Previous call"};
     const licence::NameMatches* m_matches = nullptr;
     QString m_use;
 };
@@ -136,7 +147,7 @@ LicenceMatchesDialog::LicenceMatchesDialog(QWidget* parent)
     // Fixed widths: measuring the contents would read every row of a long list.
     rgrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     rgrid->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {220, 90, 80, 50, 80, 110, 60};
+    const int widths[] = {200, 85, 75, 45, 70, 100, 75, 95, 75, 75, 75, 80};
     for (int i = 0; i < static_cast<int>(std::size(widths)); ++i)
         rgrid->setColumnWidth(i, widths[i]);
     auto* grid = static_cast<ResultGrid*>(rgrid);
@@ -159,7 +170,7 @@ LicenceMatchesDialog::LicenceMatchesDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1, 1);
     layout->addLayout(bottom);
-    resize(680, 380);
+    resize(1000, 420);
     setTabOrder(rgrid, closebtn);
 
     connect(rgrid, &QTableView::clicked, this, &LicenceMatchesDialog::pickMatch);

@@ -165,7 +165,9 @@ void TestLicenceSearch::status_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("A") << QVariant(u"A"_qs) << u"Active"_qs;
     QTest::newRow("E") << QVariant(u"E"_qs) << u"Expired"_qs;
-    QTest::newRow("C") << QVariant(u"C"_qs) << u"Expired"_qs;
+    QTest::newRow("C: the FCC's word") << QVariant(u"C"_qs) << u"Cancelled"_qs;
+    QTest::newRow("T: the FCC's word") << QVariant(u"T"_qs) << u"Terminated"_qs;
+    QTest::newRow("unknown code") << QVariant(u"Q"_qs) << u"Expired"_qs;
     QTest::newRow("empty") << QVariant(u""_qs) << u"Expired"_qs;
     QTest::newRow("null") << QVariant() << u"Expired"_qs;
     QTest::newRow("lower-case a") << QVariant(u"a"_qs) << u"Expired"_qs;
@@ -192,7 +194,7 @@ void TestLicenceSearch::severalMatchesArePicked_data()
     QTest::addColumn<QString>("callsign");
     QTest::addColumn<QString>("status");
     QTest::newRow("first") << 0 << u"K1ABE"_qs << u"Expired"_qs;
-    QTest::newRow("second") << 1 << u"K1ABC"_qs << u"Expired"_qs;
+    QTest::newRow("second") << 1 << u"K1ABC"_qs << u"Cancelled"_qs;
     QTest::newRow("none picked: the last") << -1 << u"K1ABD"_qs << u"Active"_qs;
     QTest::newRow("out of range: the last") << 7 << u"K1ABD"_qs << u"Active"_qs;
 }
@@ -217,7 +219,7 @@ void TestLicenceSearch::severalMatchesArePicked()
         });
     // Stored order: BROWN, BILL has the smallest row id.
     QCOMPARE(rows, (QStringList{u"BROWN, BILL|0000000006|K1ABE|4000006||Expired"_qs,
-                                u"BROWN, BOB|0000000004|K1ABC|4000004||Expired"_qs,
+                                u"BROWN, BOB|0000000004|K1ABC|4000004||Cancelled"_qs,
                                 u"BROWN, BETTY|0000000005|K1ABD|4000005||Active"_qs}));
     QVERIFY(out.found);
     QCOMPARE(out.details.callsign, callsign);

@@ -35,9 +35,9 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 7, 3), QTime(19, 5, 9, 45));
 
-const char* const kValueLabels[] = {"calllbl",  "namelbl", "statlbl", "phonelbl",
-                                    "explbl",   "typelbl", "addlbl",  "citylbl",
-                                    "statelbl", "uselbl",  "frnlbl",  "issuelbl"};
+const char* const kValueLabels[] = {"calllbl", "namelbl",  "statlbl",  "phonelbl", "explbl",
+                                    "typelbl", "addlbl",   "citylbl",  "statelbl", "uselbl",
+                                    "frnlbl",  "issuelbl", "classlbl", "canclbl",  "prevlbl"};
 
 void saveSettings(const AppPaths& paths)
 {
@@ -91,7 +91,11 @@ struct Station
                 " ('K1ABE', 'BROWN, BILL', 'E', '', '', 'HA', '', '', '', '0000000005', '',"
                 "  '2000005');"
                 "INSERT INTO GEN (callsign, name, status, code, city, state, licenseid) VALUES"
-                " ('WRAA001', 'SMITH, JOHN A', 'A', 'ZA', 'NEW HAVEN', 'CT', '3000001');"));
+                " ('WRAA001', 'SMITH, JOHN A', 'A', 'ZA', 'NEW HAVEN', 'CT', '3000001');"
+                "UPDATE HEN SET opclass = 'E', prevcall = 'WA1OLD' WHERE callsign = 'W1AW';"
+                "UPDATE HEN SET cancelled = '02/03/2024' WHERE callsign = 'K1ABC';"
+                "UPDATE HEN SET opclass = 'G', issued = '01/05/2021', expires = '01/05/2031'"
+                " WHERE callsign = 'K1ABD';"));
         }
         QVERIFY(app.start());
     }
@@ -177,7 +181,8 @@ void TestLicenceLookupDialog::fccSearchShowsTheSelectedCallsign()
     QCOMPARE(st.values(),
              (QStringList{u"W1AW"_qs, u"Arrl Hq Operators Club"_qs, u"Active"_qs, u"8605940200"_qs,
                           u"07/01/2030"_qs, u"HB"_qs, u"225 Main St"_qs, u"Newington"_qs, u"CT"_qs,
-                          u"HAM"_qs, u"0004511143"_qs, u"06/15/2020"_qs}));
+                          u"HAM"_qs, u"0004511143"_qs, u"06/15/2020"_qs, u"Amateur Extra"_qs,
+                          QString(), u"WA1OLD"_qs}));
     QCOMPARE(st.search().srvboxIndex(), 1);
     QVERIFY(st.prompter.messages.isEmpty());
 
@@ -305,9 +310,12 @@ void TestLicenceLookupDialog::severalMatchesArePicked()
     QVERIFY(closed);
     QCOMPARE(title, u"Multi Result"_qs);
     QCOMPARE(count, u"3 records"_qs);
-    QCOMPARE(listed, (QStringList{u"BROWN, BOB|0000000003|K1ABC|HAM|2000003||Expired"_qs,
-                                  u"BROWN, BETTY|0000000004|K1ABD|HAM|2000004||Active"_qs,
-                                  u"BROWN, BILL|0000000005|K1ABE|HAM|2000005||Expired"_qs}));
+    // City, status, class, dates and the call held before tell the three apart.
+    QCOMPARE(listed,
+             (QStringList{u"BROWN, BOB|0000000003|K1ABC|HAM|2000003||Cancelled||||02/03/2024|"_qs,
+                          u"BROWN, BETTY|0000000004|K1ABD|HAM|2000004||Active|General|01/05/2021|"
+                          "01/05/2031||"_qs,
+                          u"BROWN, BILL|0000000005|K1ABE|HAM|2000005||Expired|||||"_qs}));
     QCOMPARE(st.value("calllbl"), callsign);
     QCOMPARE(st.search().calltxt->text(), u"brown"_qs);
 }
@@ -507,9 +515,10 @@ void TestLicenceLookupDialog::controlsAreNamedForScreenReaders()
     QStringList names;
     for (const char* label : kValueLabels)
         names << child<QLabel>(&s, label)->accessibleName();
-    QCOMPARE(names, (QStringList{u"Callsign"_qs, u"Name"_qs, u"Status"_qs, u"Phone"_qs,
-                                 u"Expires"_qs, u"Type"_qs, u"Address"_qs, u"City"_qs, u"State"_qs,
-                                 u"Use"_qs, u"FRN"_qs, u"Issued"_qs}));
+    QCOMPARE(names,
+             (QStringList{u"Callsign"_qs, u"Name"_qs, u"Status"_qs, u"Phone"_qs, u"Expires"_qs,
+                          u"Type"_qs, u"Address"_qs, u"City"_qs, u"State"_qs, u"Use"_qs, u"FRN"_qs,
+                          u"Issued"_qs, u"Class"_qs, u"Cancelled"_qs, u"Previous call"_qs}));
     // Before the first show the value labels carry their own names.
     QCOMPARE(s.calllbl->text(), u"calllbl"_qs);
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <future>
 #include <sqlite3.h>
 #include <string>
@@ -33,6 +34,9 @@ constexpr int AmClass = 6;
 constexpr int AmPreviousCall = 16;
 constexpr int SysidField = 2;
 constexpr int StateField = 18;
+
+// What an empty field is bound to: text of no bytes at an address that stays valid.
+constexpr char kEmptyField[] = "";
 
 constexpr int HdUsed = HdFields - HdFirstUsed + 1;
 constexpr int Columns = EnFields + HdUsed + 2;
@@ -471,6 +475,7 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
             data::Statement insert = prepareInsert(feds, table);
             RecordReader reader(en, hd, withAm ? &am : nullptr, n, stateBytes(options.states));
             Batch current, next;
+            std::array<bool, Columns> boundEmpty{};
             reader.fill(current);
             qint64 linesBefore = 0;
             for (;;) {
@@ -489,10 +494,21 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
                 const int records = current.records();
                 for (int r = 0; r < records; ++r) {
                     const Field* fields = current.fields.data() + std::size_t(r) * Columns;
-                    // The batch's bytes stay put until the row is stored.
-                    for (int k = 0; k < Columns; ++k)
-                        insert.bindText(k + 1,
-                                        std::string_view(bytes + fields[k].offset, fields[k].size));
+                    // The batch's bytes stay put until the row is stored. An empty field is
+                    // bound to one empty text that never moves, and a binding stays from row
+                    // to row, so a column empty in the row before is left as it is: many are
+                    // empty in most records, and the calls add up over millions of rows.
+                    for (int k = 0; k < Columns; ++k) {
+                        if (fields[k].size == 0) {
+                            if (!boundEmpty[k])
+                                insert.bindText(k + 1, std::string_view(kEmptyField));
+                            boundEmpty[k] = true;
+                        } else {
+                            insert.bindText(
+                                k + 1, std::string_view(bytes + fields[k].offset, fields[k].size));
+                            boundEmpty[k] = false;
+                        }
+                    }
                     // A row that breaks a rule of the table is passed over.
                     insert.tryRun();
                 }

@@ -50,6 +50,10 @@ constexpr Entry kWindows[] = {
     {"resfrm", "licences.html#several-results"},
     {"exportfrm", "transfer.html#export"},
     {"impdb", "transfer.html#import"},
+    {"ics309frm", "reports.html#ics309"},
+    {"ics214frm", "reports.html#ics214"},
+    {"netrptfrm", "reports.html#net-report"},
+    {"csvfrm", "reports.html#csv"},
 };
 
 // Controls of the main window whose subject has a page of its own.

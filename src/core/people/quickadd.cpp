@@ -4,6 +4,8 @@
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
 #include "core/session/checkinentry.h"
+#include "core/text/bidi.h"
+#include "core/text/callsign.h"
 #include "core/text/texthelpers.h"
 
 namespace vandrel {
@@ -44,6 +46,9 @@ QString QuickAdd::problem(const QList<Row>& rows) const
                        QStringLiteral("\" is longer than ") + QString::number(def.length) +
                        QStringLiteral(" characters. Nothing was added.");
         }
+        if (QString why = callsignRefusal(callOf(row)); !why.isEmpty())
+            return QStringLiteral("Row ") + QString::number(i + 1) + QStringLiteral(": ") + why +
+                   QStringLiteral(" Nothing was added.");
     }
     return {};
 }
@@ -56,24 +61,50 @@ QuickAdd::Outcome QuickAdd::addAll(const QList<Row>& rows)
     if (!any)
         return {};
     if (!m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
-        return {0, QStringLiteral("There is no session to check in to. Press New Session first.")};
+        return {0,
+                QStringLiteral("There is no session to check in to. Press New Session first."),
+                {},
+                false};
     if (const QString why = problem(rows); !why.isEmpty())
-        return {0, why};
+        return {0, why, {}, false};
 
+    CheckinEntry entry(m_dm, m_run, m_clock);
     Outcome outcome;
-    for (const Row& row : rows) {
-        const QString call = callOf(row);
-        if (call.isEmpty())
+    outcome.checked = true;
+    QStringList duplicates;
+    QStringList said;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row& row = rows.at(i);
+        if (callOf(row).isEmpty())
             continue;
-        const QString name = propercase(row.name);
-        const QString location = propercase(row.location);
-        const bool member = row.member == QLatin1String("1");
-        // A station the shared database holds for this session already is not counted.
-        if (storeCheckin(
-                m_dm, m_run, m_clock,
-                {call, name, location, member, m_dm.sessions.value(data::field::sessions::date)}))
+        const CheckinEntry::Outcome line =
+            entry.addLine(row.callsign, row.name, row.location, row.member == QLatin1String("1"));
+        switch (line.result) {
+        case CheckinEntry::Result::Added:
             ++outcome.stored;
+            break;
+        case CheckinEntry::Result::AddedNewUser:
+        case CheckinEntry::Result::AddedNotOnRoster:
+            ++outcome.stored;
+            said << line.message;
+            break;
+        case CheckinEntry::Result::Duplicate:
+            duplicates << isolated(line.callsign);
+            break;
+        case CheckinEntry::Result::NotFound:
+        case CheckinEntry::Result::NotLookedUp:
+        case CheckinEntry::Result::NoSession:
+        case CheckinEntry::Result::NotACallsign:
+        case CheckinEntry::Result::Nothing:
+            outcome.unsettled << int(i);
+            said << line.message;
+            break;
+        }
     }
+    if (!duplicates.isEmpty())
+        said.prepend(QStringLiteral("Duplicate entry ignored: ") +
+                     duplicates.join(QStringLiteral(", ")) + u'.');
+    outcome.message = said.join(u'\n');
     return outcome;
 }
 

@@ -29,15 +29,19 @@ public:
     struct Outcome
     {
         int stored = 0;
-        QString message; // why nothing was stored; empty otherwise
+        QString message;      // what to tell the operator (why rows were not stored); or empty
+        QList<int> unsettled; // rows with a call sign neither stored nor refused as duplicates
+        bool checked = false; // the rows were gone through (none was refused beforehand)
     };
 
     QuickAdd(data::DataModule& dm, const RunState& run, const Clock& clock);
 
-    // Stores one check-in per row with a call sign, in the order given: call sign upper-case,
-    // name and location proper-case, each becoming the last check-in values. Rows without a
-    // call sign are skipped. A row that cannot be stored (a text too long for its field) is
-    // reported before anything is stored, so that a second try adds nobody twice.
+    // Checks each row with a call sign in, in the order given, by the rules of an Enter in
+    // Quick Search (CheckinEntry::addLine): a station already in the session is refused and
+    // named, a roster or licence call gets its person's name and location. Rows without a
+    // call sign are skipped. A row that cannot be stored (no call sign, a text too long for
+    // its field) is reported before anything is stored, so that a second try adds nobody
+    // twice.
     Outcome addAll(const QList<Row>& rows);
 
 private:

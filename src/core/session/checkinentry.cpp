@@ -190,12 +190,12 @@ CheckinEntry::Outcome CheckinEntry::enter(const QString& completedItem, const QS
     const QString callsign = uppercase(typed);
     // Text that starts no roster entry and cannot be a call sign is said to be none.
     if (!item && completedItem.isEmpty())
-        if (QString why = refusalOf(callsign); !why.isEmpty())
+        if (QString why = callsignProblem(callsign); !why.isEmpty())
             return {Result::NotACallsign, why, {}, {}, {}};
     // A portable call (KM7CLV/4, VE3/W1AW) is the person of its base call: the roster's,
     // else the licensee's, checked in under the call as typed.
     const QStringList bases =
-        item || !refusalOf(callsign).isEmpty() ? QStringList() : baseCallsigns(callsign);
+        item || !callsignProblem(callsign).isEmpty() ? QStringList() : baseCallsigns(callsign);
     for (const QString& base : bases)
         if (const QString person = rosterItemFor(base); !person.isEmpty())
             return fromRoster(person, dateText, callsign);
@@ -259,7 +259,7 @@ CheckinEntry::Outcome CheckinEntry::enterAsTyped(const QString& typedText)
     if (call.isEmpty())
         return {};
     TableCursor& checkins = m_dm.checkins;
-    if (QString why = refusalOf(call); !why.isEmpty())
+    if (QString why = callsignProblem(call); !why.isEmpty())
         return {Result::NotACallsign, why, {}, {}, {}};
     if (checkins.find({cf::callsign}, {call}, true) >= 0)
         return duplicate();
@@ -290,7 +290,7 @@ QString CheckinEntry::rosterItemFor(const QString& callsign) const
     return best;
 }
 
-QString CheckinEntry::refusalOf(const QString& callsign) const
+QString CheckinEntry::callsignProblem(const QString& callsign) const
 {
     if (QString why = callsignRefusal(callsign); !why.isEmpty())
         return why;
@@ -318,13 +318,22 @@ CheckinEntry::Outcome CheckinEntry::storeLicensee(const QString& portable)
     const LicenceTable& licence = serviceLicences();
     TableCursor& checkins = m_dm.checkins;
     const QString licensed = uppercase(licence.value(lf::callsign));
-    const QString call = portable.isEmpty() ? licensed : portable;
     const QString name = checkins.fitted(cf::name, propercase(licence.value(lf::name)));
     const QString city = checkins.fitted(cf::location, propercase(licence.value(lf::city)));
+    return storeLicensee(portable.isEmpty() ? licensed : portable, licensed,
+                         {name, city, false, true});
+}
 
+CheckinEntry::Outcome CheckinEntry::storeLicensee(const QString& call, const QString& licensed,
+                                                  const Licensee& person)
+{
+    const QString& name = person.name;
     if (!storeCheckin(m_dm, m_run, m_clock,
-                      {call, name, city, false, m_dm.sessions.value(data::field::sessions::date)}))
+                      {call, name, person.city, person.member,
+                       m_dm.sessions.value(data::field::sessions::date)}))
         return duplicate();
+    if (!person.enrol)
+        return {Result::Added, {}, call, name, {}};
 
     // The roster keeps the person under the licence's call, portable or not.
     TableCursor& members = m_dm.members;
@@ -334,7 +343,7 @@ CheckinEntry::Outcome CheckinEntry::storeLicensee(const QString& portable)
     try {
         members.setValue(mf::name, name);
         members.setValue(mf::callsign, licensed);
-        members.setValue(mf::location, city);
+        members.setValue(mf::location, person.city);
         members.setValue(mf::current, false);
         members.post();
     } catch (const Error& e) {
@@ -349,6 +358,82 @@ CheckinEntry::Outcome CheckinEntry::storeLicensee(const QString& portable)
     }
     return {
         Result::AddedNewUser, QStringLiteral("Added new User ") + propercase(name), call, name, {}};
+}
+
+CheckinEntry::Outcome CheckinEntry::addLine(const QString& callText, const QString& nameText,
+                                            const QString& locationText, bool ticked)
+{
+    if (!m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
+        return noSession();
+    const QString call = uppercase(callText.trimmed());
+    if (call.isEmpty())
+        return {};
+    Outcome outcome;
+    if (QString why = callsignProblem(call); !why.isEmpty())
+        outcome = {Result::NotACallsign, why, {}, {}, {}};
+    else
+        outcome =
+            line(call, propercase(nameText.trimmed()), propercase(locationText.trimmed()), ticked);
+    if (outcome.callsign.isEmpty())
+        outcome.callsign = call;
+    outcome.typed = call;
+    return outcome;
+}
+
+CheckinEntry::Outcome CheckinEntry::line(const QString& call, const QString& name,
+                                         const QString& location, bool ticked)
+{
+    TableCursor& checkins = m_dm.checkins;
+    if (checkins.find({cf::callsign}, {call}, true) >= 0)
+        return duplicate();
+    const QVariant date = m_dm.sessions.value(data::field::sessions::date);
+    QStringList calls{call};
+    calls += baseCallsigns(call);
+
+    // A person of the roster: the one of the name typed, else the first of the call.
+    const TableCursor& members = m_dm.members;
+    for (const QString& each : calls) {
+        const QString item = rosterItemFor(each);
+        const int row = name.isEmpty() ? members.find({mf::callsign, mf::name},
+                                                      {each, item.section(u'=', 1)}, true)
+                                       : members.find({mf::callsign, mf::name}, {each, name}, true);
+        if (item.isEmpty() || row < 0)
+            continue;
+        const QString rosterName = members.valueAt(row, mf::name).toString();
+        const QString where =
+            location.isEmpty() ? members.valueAt(row, mf::location).toString() : location;
+        const bool member = ticked || members.valueAt(row, mf::current).toBool();
+        if (!storeCheckin(m_dm, m_run, m_clock, {call, rosterName, where, member, date}))
+            return duplicate();
+        return {Result::Added, {}, call, rosterName, {}};
+    }
+
+    // What was typed in full needs no look-up.
+    if (name.isEmpty() || location.isEmpty()) {
+        if (m_dm.licenceImportRunning())
+            return {Result::NotLookedUp,
+                    isolated(call) + QStringLiteral(" was not looked up. ") +
+                        licence::importRunningMessage(),
+                    call,
+                    {},
+                    {}};
+        for (const QString& each : calls) {
+            if (!findlicense(each))
+                continue;
+            const LicenceTable& licence =
+                m_run.service == licence::Service::Gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;
+            const QString licensed = uppercase(licence.value(lf::callsign));
+            // The licensee joins the roster only under the licence's own name.
+            const QString licName = checkins.fitted(cf::name, propercase(licence.value(lf::name)));
+            const QString city = checkins.fitted(cf::location, propercase(licence.value(lf::city)));
+            return storeLicensee(call, licensed,
+                                 {name.isEmpty() ? licName : name,
+                                  location.isEmpty() ? city : location, ticked, name.isEmpty()});
+        }
+    }
+    if (!storeCheckin(m_dm, m_run, m_clock, {call, name, location, ticked, date}))
+        return duplicate();
+    return {Result::Added, {}, call, name, {}, name.isEmpty()};
 }
 
 CheckinEntry::Outcome CheckinEntry::fromRoster(const QString& item, const QString& dateText,

@@ -92,6 +92,17 @@ public:
     // checked in to the shown session or is no call sign.
     Outcome addAsTyped(const QString& typedText);
 
+    // One line of Quick Add (call sign, name and location as typed, the Member tick), by the
+    // rules of an Enter: refused when it is no call sign or already checked in to the shown
+    // session; a roster call gets the roster's name, location and member flag, a licence
+    // call the licensee's name and city (and the licensee joins the roster), a portable call
+    // those of its base call. What was typed in a cell is kept over what would fill it; a
+    // call found nowhere is checked in as typed.
+    Outcome addLine(const QString& call, const QString& name, const QString& location, bool ticked);
+
+    // Why the call sign cannot be checked in as it stands; empty when it can.
+    QString callsignProblem(const QString& callsign) const;
+
     // The roster item ("CALL=Name") of that call sign (ignoring case), the first in the Quick
     // Search list's order when several people share it; empty when nobody has it.
     QString rosterItemFor(const QString& callsign) const;
@@ -99,11 +110,21 @@ public:
 private:
     Outcome enter(const QString& completedItem, const QString& typedText, const QString& dateText);
     Outcome enterAsTyped(const QString& typedText);
-    // Why the call sign cannot be checked in as it stands; empty when it can.
-    QString refusalOf(const QString& callsign) const;
+    struct Licensee
+    {
+        QString name;
+        QString city;
+        bool member = false;
+        bool enrol = false; // added to the roster when it lacks that person
+    };
+
+    Outcome line(const QString& call, const QString& name, const QString& location, bool ticked);
     // The licensee of the licence row found, checked in under the portable call when given.
     Outcome fromLicence(const QString& portable = {});
+    // The licensee of the licence row found, its values as the roster and check-in take them.
     Outcome storeLicensee(const QString& portable);
+    // Stores the check-in under call; the roster gets the person under the licence's call.
+    Outcome storeLicensee(const QString& call, const QString& licensed, const Licensee& person);
     // The roster item's person, checked in under the portable call when given.
     Outcome fromRoster(const QString& item, const QString& dateText, const QString& portable = {});
     data::LicenceTable& serviceLicences() const;

@@ -203,10 +203,19 @@ void QuickAddDialog::checkInAll()
     const QuickAdd::Outcome outcome = m_quick.addAll(rows());
     if (!outcome.message.isEmpty())
         m_prompter.message(outcome.message);
-    if (outcome.stored == 0)
+    // Nothing typed, or a row to correct before anything is stored: all stays as typed.
+    if (!outcome.checked)
         return;
-    resetGrid();
-    accept();
+    if (outcome.unsettled.isEmpty()) {
+        resetGrid();
+        accept();
+        return;
+    }
+    // The rows stored or refused as duplicates go; those still to be checked in stay.
+    for (int row = addgrid->rowCount() - 1; row >= 0; --row)
+        if (!outcome.unsettled.contains(row))
+            addgrid->removeRow(row);
+    addgrid->setCurrentCell(0, CallColumn);
 }
 
 } // namespace vandrel::gui

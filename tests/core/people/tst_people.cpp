@@ -101,6 +101,7 @@ private Q_SLOTS:
     void handTypedNamesAsTheRulesMakeThem();
     void closeDropsPendingPerson();
     void quickAddStoresRowsInOrder();
+    void quickAddFollowsTheCheckinRules();
     void quickAddWithoutCallsignsStoresNothing();
     void quickAddRefusesTooLongBeforeStoring_data();
     void quickAddRefusesTooLongBeforeStoring();
@@ -264,9 +265,59 @@ void TestPeople::quickAddStoresRowsInOrder()
              (QStringList{QStringLiteral("W1XYZ|Ann Smith|Newtown|0") + tail,
                           QStringLiteral("K2XYZ|O'Neil-Ray Jr|East End|1") + tail}));
     QCOMPARE(r.dm.checkins.rowCount(), 2);
-    // No roster rows and no duplicate check: the same station again is checked in again.
-    QCOMPARE(r.quick.addAll({row("W1XYZ", "Ann Smith")}).stored, 1);
+    // The same station again is refused and named; what was typed in full adds nobody to
+    // the roster.
+    const QuickAdd::Outcome again = r.quick.addAll({row("W1XYZ", "Ann Smith")});
+    QCOMPARE(again.stored, 0);
+    QCOMPARE(again.message, QStringLiteral("Duplicate entry ignored: W1XYZ."));
+    QVERIFY(again.unsettled.isEmpty());
+    QCOMPARE(r.dm.checkins.rowCount(), 2);
     QVERIFY(r.stored().isEmpty());
+}
+
+void TestPeople::quickAddFollowsTheCheckinRules()
+{
+    Roster r;
+    r.dm.members.append();
+    r.dm.members.setValue(QStringLiteral("callsign"), QStringLiteral("K9XYZ"));
+    r.dm.members.setValue(QStringLiteral("Name"), QStringLiteral("John Smith"));
+    r.dm.members.setValue(QStringLiteral("location"), QStringLiteral("Springfield"));
+    r.dm.members.setValue(QStringLiteral("current"), true);
+    r.dm.members.post();
+    SessionWorkflow workflow(r.dm, r.run, r.clock);
+    const QString id =
+        workflow.startSession(QStringLiteral("Net"), QStringLiteral("Bob"), QStringLiteral("HAM"));
+    QCOMPARE(r.quick.addAll({row("k9xyz")}).stored, 1);
+
+    // A call sign that is none stops everything before anything is stored.
+    const QuickAdd::Outcome refused =
+        r.quick.addAll({row("w1new"), row("N1'\"X;--", "bobby tables")});
+    QCOMPARE(refused.stored, 0);
+    QCOMPARE(refused.message, QStringLiteral("Row 2: N1'\"X;-- is not a call sign. Only letters, "
+                                             "digits and \"/\" belong in one. Nothing was added."));
+    QCOMPARE(r.dm.checkins.rowCount(), 1);
+
+    const QuickAdd::Outcome outcome = r.quick.addAll({
+        row("k9xyz"),                    // checked in above: refused
+        row("w1new"),                    // the licensee's name and city; on the roster now
+        row("k9xyz/m"),                  // portable: the roster's person of its base call
+        row("ve3/w1new", "", "Toronto"), // a cell typed is kept
+        row("w1new"),                    // twice in one go: refused
+        row("n0one", "", "", "1"),       // known nowhere: as typed
+    });
+    QCOMPARE(outcome.stored, 4);
+    QCOMPARE(outcome.message,
+             QStringLiteral("Duplicate entry ignored: K9XYZ, W1NEW.\nAdded new User Doe, Jane"));
+    QVERIFY(outcome.unsettled.isEmpty());
+    const QString tail = u'|' + id + QStringLiteral("|07/03/2026");
+    QCOMPARE(r.storedCheckins(),
+             (QStringList{QStringLiteral("K9XYZ|John Smith|Springfield|1") + tail,
+                          QStringLiteral("W1NEW|Doe, Jane|Newington|0") + tail,
+                          QStringLiteral("K9XYZ/M|John Smith|Springfield|1") + tail,
+                          QStringLiteral("VE3/W1NEW|Doe, Jane|Toronto|0") + tail,
+                          QStringLiteral("N0ONE|||1") + tail}));
+    QCOMPARE(r.stored(), (QStringList{QStringLiteral("K9XYZ|John Smith|Springfield||1|"),
+                                      QStringLiteral("W1NEW|Doe, Jane|Newington||0|")}));
 }
 
 void TestPeople::quickAddWithoutCallsignsStoresNothing()

@@ -152,6 +152,7 @@ private Q_SLOTS:
     void membergridEnterStoresInPlaceEdit();
     void quickAddThreeRows();
     void quickAddEmptyRowsStaysOpen();
+    void quickAddRefusesDuplicatesAndNamesLicensees();
     void quickAddGridKeys();
     void quickAddTabReachesTheButtons();
     void lookupSearchesTheWindowsOwnService();
@@ -441,6 +442,36 @@ void TestPeopleWindows::quickAddThreeRows()
     QCOMPARE(w.chknum->text(), QStringLiteral("2"));
     QVERIFY(f.people().isEmpty());
     QCOMPARE(w.focusWidget(), w.srcbox);
+}
+
+void TestPeopleWindows::quickAddRefusesDuplicatesAndNamesLicensees()
+{
+    Fixture f({QStringLiteral("K9XYZ|John Smith|Springfield|1")});
+    MainWindow& w = f.w();
+    w.workflow().startSession(QStringLiteral("Net"), QStringLiteral("Bob"), QStringLiteral("HAM"));
+    QTest::keyClicks(w.srcbox, QStringLiteral("K9XYZ"));
+    QTest::keyClick(w.srcbox, Qt::Key_Return);
+    auto* quick = static_cast<QuickAddDialog*>(f.windows().quickfrm.get());
+    whenModal([&](QWidget*) {
+        quick->addgrid->setFocus();
+        typeKeys(QStringLiteral("k9xyz"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(quick->addgrid->rowCount(), 2);
+        typeKeys(QStringLiteral("w1new"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(quick->addgrid->rowCount(), 3);
+        click(quick, "addbtn");
+    });
+    triggerAction(w.chkmnu, "MenuItem3");
+    QVERIFY(!quick->isVisible());
+    QCOMPARE(
+        f.prompter.messages,
+        QStringList{QStringLiteral("Duplicate entry ignored: K9XYZ.\nAdded new User Doe, Jane")});
+    QCOMPARE(f.rows(QStringLiteral("SELECT callsign || '|' || name || '|' || location || '|' || "
+                                   "member FROM checkin ORDER BY rowid")),
+             (QStringList{QStringLiteral("K9XYZ|John Smith|Springfield|1"),
+                          QStringLiteral("W1NEW|Doe, Jane|Newington|0")}));
+    QCOMPARE(w.chknum->text(), QStringLiteral("2"));
 }
 
 void TestPeopleWindows::quickAddEmptyRowsStaysOpen()

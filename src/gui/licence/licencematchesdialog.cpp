@@ -143,11 +143,13 @@ LicenceMatchesDialog::LicenceMatchesDialog(QWidget* parent)
     rgrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     rgrid->setSelectionMode(QAbstractItemView::SingleSelection);
     rgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One line a licence, however long its city.
+    rgrid->setWordWrap(false);
     rgrid->verticalHeader()->hide();
     // Fixed widths: measuring the contents would read every row of a long list.
     rgrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     rgrid->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {200, 85, 75, 45, 70, 100, 75, 95, 75, 75, 75, 80};
+    const int widths[] = {190, 85, 70, 45, 85, 110, 75, 100, 85, 85, 85, 90};
     for (int i = 0; i < static_cast<int>(std::size(widths)); ++i)
         rgrid->setColumnWidth(i, widths[i]);
     auto* grid = static_cast<ResultGrid*>(rgrid);
@@ -170,7 +172,7 @@ LicenceMatchesDialog::LicenceMatchesDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1, 1);
     layout->addLayout(bottom);
-    resize(1000, 420);
+    resize(1130, 420);
     setTabOrder(rgrid, closebtn);
 
     connect(rgrid, &QTableView::clicked, this, &LicenceMatchesDialog::pickMatch);

@@ -1202,9 +1202,7 @@ bool MainWindow::offerMeantCalls(const QString& typed, const CheckinEntry::Outco
     if (calls.empty())
         return false;
     setStatus(withReturnNote(notFound.message + QStringLiteral(" Did you mean ") +
-                             offeredText(calls) +
-                             QStringLiteral("? Up and Down choose, Enter "
-                                            "checks in, Escape closes.")));
+                             offeredText(calls) + u'?'));
     callchoices->offer(calls);
     refocus();
     return true;

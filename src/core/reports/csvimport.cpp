@@ -61,14 +61,9 @@ SessionImportResult importSession(data::NetStore& store, const ImportedSessionIn
         return result;
     }
     QTime first;
-    QTime last;
     for (const CsvCheckinRow& row : rows) {
-        if (!row.time.isValid())
-            continue;
-        if (!first.isValid() || row.time < first)
+        if (row.time.isValid() && (!first.isValid() || row.time < first))
             first = row.time;
-        if (!last.isValid() || row.time > last)
-            last = row.time;
     }
     const QTime start = first.isValid() ? first : QTime(0, 0);
     const QString date = info.date.toString(QStringLiteral("MM/dd/yyyy"));
@@ -84,7 +79,8 @@ SessionImportResult importSession(data::NetStore& store, const ImportedSessionIn
     session.id = id;
     session.date = date;
     session.startTime = start.toString(QStringLiteral("H:mm"));
-    session.endTime = last.isValid() ? last.toString(QStringLiteral("H:mm")) : QString();
+    // Ended once its check-ins are in: a session without an end would be taken for one that
+    // runs.
     session.control = info.control;
     session.netName = info.net;
     session.service = info.service;
@@ -143,6 +139,13 @@ SessionImportResult importSession(data::NetStore& store, const ImportedSessionIn
                                    : stored.message;
         result.refused.append({row.line, call, reason});
     }
+    QDateTime last(info.date, start);
+    for (const QDateTime& arrived : taken)
+        last = std::max(last, arrived);
+    const data::Outcome ended =
+        store.endSession(result.key, last.time().toString(QStringLiteral("H:mm")));
+    if (!ended.stored() && ended.status != data::Outcome::Status::Unchanged)
+        result.error = QStringLiteral("The session's end was not stored: ") + ended.message;
     return result;
 }
 

@@ -58,8 +58,8 @@ struct SessionImportResult
 // A new session with the rows as its check-ins, each through the check-in rules of the store
 // (a call sign, once per session), its name and location taken from the file, else from the
 // roster, else from the licence data; a station on the roster is marked as a member when the
-// roster says so. The session starts at the earliest time of the rows and ends at the
-// latest; a row without a time arrives right after the row before it.
+// roster says so. The session starts at the earliest time of the rows and ends at the latest
+// check-in stored; a row without a time arrives right after the stored row before it.
 SessionImportResult importSession(data::NetStore& store, const ImportedSessionInfo& info,
                                   const QList<CsvCheckinRow>& rows, const LicenceLookup& licence);
 

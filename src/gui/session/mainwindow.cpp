@@ -351,6 +351,7 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     outer->addLayout(left, 1);
     outer->addWidget(rightPane);
 
+    connect(srcbox, &QuickSearchBox::keyTyped, this, [this] { m_typedSinceRefocus = true; });
     connectGuarded(m_ctx.prompter, srcbox, &QuickSearchBox::enterPressed, this,
                    &MainWindow::checkInFromQuickSearch);
     // Over the window, below the box; made after the box so that it sees the box's keys first.
@@ -619,6 +620,7 @@ void MainWindow::refocus()
 {
     srcbox->setFocus(Qt::OtherFocusReason);
     srcbox->lineEdit()->selectAll();
+    m_typedSinceRefocus = false;
 }
 
 void MainWindow::setStatus(const QString& text)
@@ -809,7 +811,11 @@ void MainWindow::focusQuickSearchOnActivation()
 {
     if (pages->currentWidget() == chktab)
         srcbox->setFocus(Qt::ActiveWindowFocusReason);
-    srcbox->lineEdit()->selectAll();
+    // Keys typed since the box was made ready are the next call sign, handed on by a notice
+    // that had the keyboard before this window got it back: selecting them would let the next
+    // key replace them.
+    if (!m_typedSinceRefocus)
+        srcbox->lineEdit()->selectAll();
     locateNet();
 }
 

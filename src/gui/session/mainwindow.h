@@ -172,6 +172,7 @@ private:
     bool m_showStarted = false;
     bool m_rosterReadDue = false;
     bool m_formShown = false;
+    bool m_typedSinceRefocus = false; // keys went into the Quick Search box since refocus()
     QString m_returnNote; // said with the next message after the tab returned to the running net
 
 public:

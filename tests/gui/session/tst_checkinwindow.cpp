@@ -157,6 +157,7 @@ class TestCheckinWindow : public QObject
 private Q_SLOTS:
     void keysTypedAtAMessageStartTheNextCall();
     void keysTypedAtTheWarningWindowGoOn();
+    void aNoticeWithTheKeyboardLosesNoKey();
     void exactCallsignIsNotCompleted();
     void lapsedLicenceSaidWholeAndCheckedIn();
     void statusLineSaysWhatEachEnterDid();
@@ -271,6 +272,41 @@ void TestCheckinWindow::keysTypedAtTheWarningWindowGoOn()
     w.findChild<QAction*>(QStringLiteral("delchkmnu"))->trigger();
     QCOMPARE(asked, QStringLiteral("Delete W1NEW?"));
     QCOMPARE(f.checkins(), QStringLiteral("K9XYZ/John Smith W1NEW/Doe, Jane"));
+}
+
+void TestCheckinWindow::aNoticeWithTheKeyboardLosesNoKey()
+{
+    Fixture f(true);
+    MainWindow& w = f.w();
+    f.startNet();
+    QWidget elsewhere; // another window, as a desktop has
+    elsewhere.setWindowTitle(QStringLiteral("elsewhere"));
+    for (const bool keyboardBackLate : {false, true}) {
+        Fixture::type(QStringLiteral("zz9zz"));
+        Fixture::key(Qt::Key_Return);
+        QDialog* notice = Fixture::notice();
+        QVERIFY(notice);
+        notice->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(notice));
+        QTest::keyClick(QApplication::focusWidget(), 'W');
+        QTRY_VERIFY(!Fixture::notice());
+        // A window manager may give the keyboard back to the main window only after the first
+        // key arrived there, and another window may have held it meanwhile.
+        if (keyboardBackLate) {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+            w.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+        }
+        Fixture::type(QStringLiteral("8qth"));
+        QCOMPARE(w.srcbox->currentText(), QStringLiteral("W8qth"));
+        Fixture::key(Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(f.db(QStringLiteral("SELECT count(*) FROM checkin WHERE callsign = 'W8QTH'")),
+                 QStringLiteral("1"));
+        f.db(QStringLiteral("DELETE FROM checkin"));
+        w.dataModule().checkins.refresh();
+    }
 }
 
 void TestCheckinWindow::exactCallsignIsNotCompleted()

@@ -204,8 +204,14 @@ CsvCheckinRows checkinRowsFromCsv(QStringView text)
     const int location =
         columnOf(header, {"location", "qth", "city", "town", "place", "locationcity"});
     const int time = columnOf(header, {"time", "arrived", "timein", "checkintime", "utc", "local"});
+    const int traffic = columnOf(header, {"traffic", "qtc", "hastraffic"});
+    const int checkOnly = columnOf(header, {"chkonly", "checkonly", "checkinonly"});
     const auto cell = [](const QStringList& r, int col) {
         return col >= 0 && col < r.size() ? r[col].trimmed() : QString();
+    };
+    const auto flag = [&cell](const QStringList& r, int col) {
+        const QString v = cell(r, col).toLower();
+        return v == u"yes" || v == u"y" || v == u"true" || v == u"x" || v == u"1";
     };
 
     // Records are counted from the header, which is line 1; a quoted field holding line ends
@@ -216,7 +222,7 @@ CsvCheckinRows checkinRowsFromCsv(QStringView text)
                         [](const QString& f) { return f.trimmed().isEmpty(); }))
             continue;
         out.rows.append({int(i) + 1, cell(r, call).toUpper(), cell(r, name), cell(r, location),
-                         readTime(cell(r, time))});
+                         readTime(cell(r, time)), flag(r, traffic), flag(r, checkOnly)});
     }
     return out;
 }

@@ -37,7 +37,9 @@ struct CsvCheckinRow
     QString callsign;
     QString name;
     QString location;
-    QTime time; // invalid when the file has no time column or this row no readable time
+    QTime time;             // invalid when the file has no time column or this row no readable time
+    bool traffic = false;   // "Yes", "True", "X" or "1" in a traffic column ("Traffic", "QTC")
+    bool checkOnly = false; // the same in a check-only column ("Chk Only", "Check Only")
 };
 
 struct CsvCheckinRows
@@ -48,8 +50,8 @@ struct CsvCheckinRows
 
 // The check-ins of a CSV text whose first record names the columns. The call sign column is
 // needed ("Call", "Callsign", "Call Sign" ...); name, location ("QTH", "City" ...) and time
-// ("Time", "Arrived" ...) are taken when present. Headers are matched without regard to case,
-// spaces or punctuation.
+// ("Time", "Arrived" ...), traffic and check-only are taken when present. Headers are matched
+// without regard to case, spaces or punctuation.
 CsvCheckinRows checkinRowsFromCsv(QStringView text);
 
 } // namespace vandrel::reports

@@ -106,6 +106,8 @@ SessionImportResult importSession(data::NetStore& store, const ImportedSessionIn
         c.date = date;
         c.name = row.name.trimmed();
         c.location = row.location.trimmed();
+        c.traffic = row.traffic;
+        c.checkOnly = row.checkOnly;
         const QString call = uppercase(row.callsign.trimmed());
         if (const auto person = roster.constFind(call); person != roster.cend()) {
             c.member = person->current;

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void rosterCsvFromStoreMatchesNetDb();
     void importAppliesCheckinRules();
     void importRefusesWithoutNet();
+    void exportedSessionImportsBackWhole();
 };
 
 void TestReportData::storeReadsWhatNetDbHolds()
@@ -268,6 +269,38 @@ void TestReportData::importRefusesWithoutNet()
         importSession(store, {QString(), QDate(2026, 3, 2), {}, {}}, {}, {});
     QVERIFY(!result.error.isEmpty());
     QVERIFY(store.sessions().isEmpty());
+}
+
+void TestReportData::exportedSessionImportsBackWhole()
+{
+    test::NetDb db;
+    fillHistory(db);
+    data::SqliteRowStore rows(db.conn);
+    FixedClock clock(kNow);
+    data::NetStore store(rows, clock);
+    const data::SessionKey key{QStringLiteral("S1"), QStringLiteral("01/05/2026")};
+    const SessionRecord before = sessionRecordOf(*store.session(key), store.checkins(key));
+
+    const CsvCheckinRows parsed = checkinRowsFromCsv(sessionCheckinsCsv(before));
+    QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
+    const SessionImportResult result =
+        importSession(store, {before.net, QDate(2026, 2, 1), before.control, QStringLiteral("HAM")},
+                      parsed.rows, {});
+    QVERIFY2(result.refused.isEmpty() && result.error.isEmpty(), qPrintable(result.text()));
+    const SessionRecord after =
+        sessionRecordOf(*store.session(result.key), store.checkins(result.key));
+    QCOMPARE(after.checkins.size(), before.checkins.size());
+    for (qsizetype i = 0; i < before.checkins.size(); ++i) {
+        const CheckinRecord& b = before.checkins[i];
+        const CheckinRecord& a = after.checkins[i];
+        QCOMPARE(a.callsign, b.callsign);
+        QCOMPARE(a.name, b.name);
+        QCOMPARE(a.location, b.location);
+        QCOMPARE(a.arrived.time(), b.arrived.time().addMSecs(-b.arrived.time().msec()));
+        QCOMPARE(a.traffic, b.traffic);
+        QCOMPARE(a.checkOnly, b.checkOnly);
+    }
+    QCOMPARE(after.start, QTime(19, 5)); // sessions keep hours and minutes
 }
 
 QTEST_GUILESS_MAIN(TestReportData)

@@ -188,6 +188,16 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
         QAbstractItemView::currentChanged(current, previous); // NOLINT
 }
 
+void DataGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    // The same for the selection: a check-in selects its row, which is no news to hear while
+    // the keyboard is in the Quick Search box.
+    if (hasFocus())
+        QTableView::selectionChanged(selected, deselected);
+    else // the table view's own adds nothing but those events
+        QAbstractItemView::selectionChanged(selected, deselected); // NOLINT
+}
+
 void DataGrid::focusOutEvent(QFocusEvent* event)
 {
     // A new row nobody typed into is dropped when the operator moves on from the grid to

@@ -40,6 +40,23 @@ public:
     }
 };
 
+// A notice, read as it appears with the labels it holds.
+class NoticeAccessible : public QAccessibleWidget
+{
+public:
+    explicit NoticeAccessible(QWidget* notice)
+        : QAccessibleWidget(notice, QAccessible::Notification)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        // Its labels say the message; a description would say it again.
+        if (t == QAccessible::Description)
+            return {};
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
     if (className == QLatin1String(StatusLine::staticMetaObject.className()))
@@ -52,7 +69,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     if (widget->property(kStatusMessage).toBool())
         return new StatusMessageAccessible(widget);
     if (widget->property(kNotification).toBool())
-        return new QAccessibleWidget(widget, QAccessible::Notification);
+        return new NoticeAccessible(widget);
     return nullptr;
 }
 

@@ -62,7 +62,8 @@ def heard(event):
 
 
 listener = Atspi.EventListener.new(heard)
-for kind in ("object:state-changed:showing", "object:state-changed:focused", "focus:"):
+for kind in ("object:state-changed:showing", "object:state-changed:focused", "focus:",
+             "object:state-changed:selected"):
     listener.register(kind)
 
 program = subprocess.Popen([os.path.join(bindir, "vandrel")],
@@ -220,10 +221,15 @@ def check_in(call, expect_notice):
     for notice in notices:
         said = notice_said(notice)
         check(said in spoken, f"{call}: the notice is heard as it appears ({said!r})")
+        check(not notice.get_description(),
+              f"{call}: the notice says its message once: {notice.get_description()!r}")
     moved = [(e[2], e[3][:1]) for e in events
              if (e[0] == "focus:" or (e[0] == "object:state-changed:focused" and e[1])) and
              not is_quick_search(e[4])]
     check(not moved, f"{call}: no focus event names anything but the Quick Search box {moved}")
+    # A row the check-in selected is not news while the keys are in the Quick Search box.
+    selected = [e[3][:1] for e in events if e[0] == "object:state-changed:selected" and e[1]]
+    check(not selected, f"{call}: nothing is heard as selected meanwhile {selected}")
     check("focused" in states(quick), f"{call}: the keyboard stays in the Quick Search box")
     # Whatever it is exposed as, the notice goes before the next call sign.
     key(ESCAPE)

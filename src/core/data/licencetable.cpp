@@ -49,10 +49,23 @@ bool LicenceTable::locate(const QString& column, const QString& callsign,
         throw DbError(m_table + QStringLiteral(": the table is not open"));
     // The call sign is bound; the names are ours. Of several licences the active one, then
     // the newest grant (dates are mm/dd/yyyy), then the first stored.
+    //
+    // A weekly update adds a licence's newer record beside the one it had: of one licence
+    // (one system identifier) only the record stored last counts, the one that holds its call
+    // sign now or lists this one as its previous call. Both look-ups go through an index.
+    const QString table = quotedName(m_table);
+    const QString superseded =
+        QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + table +
+        QStringLiteral(" n WHERE n.callsign = h.callsign COLLATE NOCASE AND n.sysid = h.sysid "
+                       "AND n.rowid > h.rowid) AND NOT EXISTS (SELECT 1 FROM ") +
+        table +
+        QStringLiteral(" n WHERE n.prevcall = h.callsign COLLATE NOCASE AND n.prevcall <> '' "
+                       "AND n.sysid = h.sysid AND n.rowid > h.rowid)");
     Statement st(*m_conn,
                  QStringLiteral("SELECT ") + licenceColumns().join(u',') +
-                     QStringLiteral(" FROM ") + quotedName(m_table) + QStringLiteral(" WHERE ") +
+                     QStringLiteral(" FROM ") + table + QStringLiteral(" h WHERE ") +
                      quotedName(column) + QStringLiteral(" = ?1 COLLATE NOCASE") + extraCondition +
+                     (column == field::licences::callsign ? superseded : QString()) +
                      QStringLiteral(" ORDER BY status = 'A' DESC") +
                      (column == field::licences::callsign
                           ? QString()

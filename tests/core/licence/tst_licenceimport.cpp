@@ -196,6 +196,7 @@ private Q_SLOTS:
     void amateurFile_data();
     void amateurFile();
     void dataDate();
+    void weeklyUpdateKeepsStandingCurrent();
     void olderDatabaseFilledByImport();
     void stateFilter();
     void stateFilterKeepsFewOfMany();
@@ -402,6 +403,35 @@ void TestLicenceImport::dataDate()
     QCOMPARE(f.dm.gmrsLicences.dataDate(), QDate(2025, 6, 1));
     import(Service::Ham, Kind::Full, {"06/15/2020"});
     QCOMPARE(f.dm.hamLicences.dataDate(), QDate(2020, 6, 15));
+}
+
+void TestLicenceImport::weeklyUpdateKeepsStandingCurrent()
+{
+    // A weekly update stores a licence's newer record beside the old one: look-ups take the
+    // newer, also when the licence changed its call sign.
+    Fixture f;
+    const auto import = [&](Kind kind, const QList<QByteArray>& licences) {
+        QList<QByteArray> en, hd, am;
+        for (const QByteArray& l : licences) {
+            const QList<QByteArray> p = l.split(' '); // sysid call status class [previous]
+            en << enLine(p[1], "N " + p[1], "C", "TX", p[0]);
+            hd << hdLine(p[1], p[2]);
+            am << amLine(p[0], p[1], p[3], p.value(4));
+        }
+        f.writeLines(Service::Ham, en, hd);
+        f.write(Service::Ham, u"AM.dat"_s, am.join("\r\n") + "\r\n");
+        f.run(Service::Ham, kind);
+    };
+    import(Kind::Full, {"42 W1ABC A G", "43 N1OLD A T", "44 W1GONE A T"});
+    import(Kind::Weekly, {"42 W1ABC A E", "43 K1NEW A G N1OLD", "44 W1GONE C T"});
+    auto& hen = f.dm.hamLicences;
+    QVERIFY(hen.locateCallsign(u"w1abc"_s));
+    QCOMPARE(hen.value(u"opclass"_s), u"E"_s);
+    QVERIFY(hen.locateCallsign(u"w1gone"_s));
+    QCOMPARE(hen.value(u"status"_s), u"C"_s);
+    QVERIFY(!hen.locateCallsign(u"n1old"_s));
+    QVERIFY(hen.locatePreviousCallsign(u"n1old"_s));
+    QCOMPARE(hen.value(u"callsign"_s), u"K1NEW"_s);
 }
 
 void TestLicenceImport::olderDatabaseFilledByImport()

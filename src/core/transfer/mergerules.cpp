@@ -3,6 +3,7 @@
 #include "core/app/errors.h"
 #include "core/data/recordrules.h"
 #include "core/data/sqlite.h"
+#include "core/text/callsign.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -77,7 +78,8 @@ QString label(const FieldDef& def)
     return def.caption.isEmpty() ? def.name : def.caption;
 }
 
-// The checks a row gets when the tables store it: required fields and lengths.
+// The checks a row gets when the tables store it: required fields, lengths and the one
+// rule of what a call sign may be.
 void validate(const QList<FieldDef>& defs, const QVariantList& values, const TableRule& rule,
               int rowNumber, const data::Connection& source)
 {
@@ -91,6 +93,10 @@ void validate(const QList<FieldDef>& defs, const QVariantList& values, const Tab
         else if (!v.isNull() && data::exceedsLength(def, v.toString()))
             problem = label(def) + QStringLiteral(" is longer than ") +
                       QString::number(def.length) + QStringLiteral(" characters");
+        else if (const QString refusal =
+                     def.callsign && !v.isNull() ? callsignRefusal(v.toString()) : QString();
+                 !refusal.isEmpty())
+            problem = refusal.chopped(1); // the message below ends the sentence
         if (!problem.isEmpty())
             refuse(source, QStringLiteral("row ") + QString::number(rowNumber) +
                                QStringLiteral(" of the table ") + rule.source +

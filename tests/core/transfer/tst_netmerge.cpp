@@ -658,6 +658,10 @@ void TestNetMerge::badFileLeavesNetDbUnchanged_data()
         << "row 2 of the table checkin was refused: field 'Callsign' has no value";
     QTest::newRow("too long a call sign") << "long"
                                           << "Callsign is longer than 15 characters";
+    QTest::newRow("no call sign at all")
+        << "not a call"
+        << "row 3 of the table checkin was refused: N1'\"X;-- is not a call sign. Only letters, "
+           "digits and \"/\" belong in one.";
 }
 
 void TestNetMerge::badFileLeavesNetDbUnchanged()
@@ -763,6 +767,10 @@ void TestNetMerge::badFileLeavesNetDbUnchanged()
                 " '2026-01-01 00:00:01.000', 0, 0);"
                 "INSERT INTO checkin VALUES (NULL, 'Ghost', '1', '01/01/2026', '', 0,"
                 " '2026-01-01 00:00:02.000', 0, 0);"));
+    } else if (kind == u"not a call") {
+        data::Connection c;
+        c.open(file);
+        c.exec(QStringLiteral("UPDATE checkin SET callsign = 'N1''\"X;--' WHERE rowid = 3"));
     } else if (kind == u"long") {
         data::Connection c;
         c.open(file);

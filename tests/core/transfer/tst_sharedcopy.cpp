@@ -94,7 +94,7 @@ private Q_SLOTS:
     void copyGivesNetDbsRowsAndTwiceAddsNothing();
     void checkInsOfAnotherStationMatchWithoutTheName_data();
     void checkInsOfAnotherStationMatchWithoutTheName();
-    void callSignsTheServerHoldsEqualAreAMatch();
+    void callSignsTheServerHoldsEqualNeverReachIt();
     void failureLeavesTheSharedDatabaseAsItWas_data();
     void failureLeavesTheSharedDatabaseAsItWas();
 
@@ -206,7 +206,7 @@ void TestSharedCopy::checkInsOfAnotherStationMatchWithoutTheName()
     QCOMPARE(rows(u"checkin"_s, u"callsign, name"_s), (QStringList{kept, u"W1AW|Hiram Maxim"_s}));
 }
 
-void TestSharedCopy::callSignsTheServerHoldsEqualAreAMatch()
+void TestSharedCopy::callSignsTheServerHoldsEqualNeverReachIt()
 {
     // Under ICU's rules upper() makes the dotless ı an I, so the checkin table's unique rule
     // takes KI1X and Kı1X for one call sign, while their case-folded forms differ.
@@ -228,9 +228,18 @@ void TestSharedCopy::callSignsTheServerHoldsEqualAreAMatch()
     station.dm.netDb.exec(u"INSERT INTO checkin (callsign, name, date, session, seq) VALUES"
                           " ('Kı1X', 'Ann Lee', '07/03/2026', '45CE1A9',"
                           " '2026-07-03 19:30:00.000')"_s);
-    copyNetDbToShared(station.netDb(), settings(u"neticu"_s));
+    // Such a call sign is none by the rule every stored call sign follows: it is refused,
+    // with the reason, before the server's collation can take it for another.
+    try {
+        copyNetDbToShared(station.netDb(), settings(u"neticu"_s));
+        QFAIL("the copy went through");
+    } catch (const DbError& e) {
+        QVERIFY2(e.text().contains(u"Kı1X is not a call sign. Only letters, digits and \"/\" "
+                                   u"belong in one."_s),
+                 qPrintable(e.text()));
+    }
     QCOMPARE(rows(u"checkin"_s, u"callsign, name"_s, false, u"neticu"_s),
-             (QStringList{u"K9XYZ|Johnny Smith"_s, u"Kı1X|Ann Lee"_s, u"W1AW|Hiram Maxim"_s}));
+             (QStringList{u"KI1X|Ann"_s}));
 }
 
 void TestSharedCopy::failureLeavesTheSharedDatabaseAsItWas_data()

@@ -1,6 +1,7 @@
 // The club's reports over a big installation's history (10,000 sessions, 200,000 check-ins):
 // the statistics of all nets over all dates and of one net over one year (the history read
-// from net.db and every figure, table row and chart series computed), an ICS-309 of 70
+// from net.db and every figure, table row and chart series computed), the history through the
+// net store for a net report, an ICS-309 of 70
 // check-ins drawn into a PDF, and the CSV of every check-in written to a file. Prints
 // min/median/max of each and whether the targets are met.
 //
@@ -9,10 +10,14 @@
 #include "benchdata.h"
 #include "benchoptions.h"
 #include "benchstats.h"
+#include "core/app/clock.h"
 #include "core/app/errors.h"
+#include "core/data/netstore.h"
+#include "core/data/rowstore.h"
 #include "core/data/sqlite.h"
 #include "core/reports/csvexport.h"
 #include "core/reports/icsforms.h"
+#include "core/reports/netreport.h"
 #include "core/reports/netstatistics.h"
 #include "core/reports/pdftarget.h"
 
@@ -94,6 +99,17 @@ int main(int argc, char** argv)
             {"reading the history alone", 0,
              [&] {
                  sink += int(readSessionRecords(netDb).size());
+             }},
+            // What the Net Report window reads once a showing on a shared database: every
+            // session through the net store, and the report of one session against it (on
+            // net.db it reads the net's sessions the way the statistics do).
+            {"net report, history through the net store", 0,
+             [&] {
+                 data::SqliteRowStore rows(netDb);
+                 SystemClock clock;
+                 data::NetStore store(rows, clock);
+                 const QList<SessionRecord> history = sessionRecordsOf(store);
+                 sink += netReportFor(formSession, history, QStringLiteral("W9NCS")).checkins;
              }},
             {"figures alone, all nets and dates", 0,
              [&] {

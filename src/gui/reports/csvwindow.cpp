@@ -54,7 +54,12 @@ CsvWindow::CsvWindow(Context& ctx, data::DataModule& dm, QWidget* parent)
     showChoices();
 }
 
-CsvWindow::~CsvWindow() = default;
+CsvWindow::~CsvWindow()
+{
+    // Radio buttons going with the window must not reach this part of it, gone before them.
+    for (QWidget* control : findChildren<QWidget*>())
+        control->disconnect(this);
+}
 
 void CsvWindow::showEvent(QShowEvent* event)
 {

@@ -53,7 +53,12 @@ SessionReportWindow::SessionReportWindow(Kind kind, Context& ctx, data::DataModu
     }
 }
 
-SessionReportWindow::~SessionReportWindow() = default;
+SessionReportWindow::~SessionReportWindow()
+{
+    // The boxes say they lost the keyboard as they go, after this part of the window is gone.
+    for (QWidget* control : findChildren<QWidget*>())
+        control->disconnect(this);
+}
 
 QString SessionReportWindow::title() const
 {
@@ -80,6 +85,7 @@ void SessionReportWindow::showEvent(QShowEvent* event)
 void SessionReportWindow::prepareForShow()
 {
     m_stationCall = readStationCall(m_ctx.paths);
+    m_history.reset();
     data::NetStore store(m_dm.netStore(), m_ctx.clock);
     const QList<data::Session> sessions = store.sessions();
     data::SessionKey shown;
@@ -196,12 +202,25 @@ void SessionReportWindow::showReport()
     case Kind::NetReport:
         break;
     }
-    data::NetStore store(m_dm.netStore(), m_ctx.clock);
-    m_ui->reporttxt->setPlainText(reports::netReportText(
-        reports::netReportFor(*m_session, reports::sessionRecordsOf(store), m_stationCall)));
+    m_ui->reporttxt->setPlainText(reports::netReportText(netReport()));
 }
 
-void SessionReportWindow::layOut(QPagedPaintDevice& device) const
+reports::NetReport SessionReportWindow::netReport()
+{
+    if (!m_history) {
+        // net.db is read in one pass over each table, the net's sessions only; a shared
+        // database through the store.
+        if (m_dm.netDb.isOpen() && !m_dm.isShared()) {
+            m_history = reports::readSessionRecords(m_dm.netDb, {m_session->net});
+        } else {
+            data::NetStore store(m_dm.netStore(), m_ctx.clock);
+            m_history = reports::sessionRecordsOf(store);
+        }
+    }
+    return reports::netReportFor(*m_session, *m_history, m_stationCall);
+}
+
+void SessionReportWindow::layOut(QPagedPaintDevice& device)
 {
     const QDateTime now = m_ctx.clock.now();
     switch (m_kind) {
@@ -218,9 +237,7 @@ void SessionReportWindow::layOut(QPagedPaintDevice& device) const
     case Kind::NetReport:
         break;
     }
-    data::NetStore store(m_dm.netStore(), m_ctx.clock);
-    reports::layOutNetReport(
-        device, reports::netReportFor(*m_session, reports::sessionRecordsOf(store), m_stationCall));
+    reports::layOutNetReport(device, netReport());
 }
 
 bool SessionReportWindow::print()
@@ -247,9 +264,7 @@ void SessionReportWindow::copyText()
 {
     if (!m_session)
         return;
-    data::NetStore store(m_dm.netStore(), m_ctx.clock);
-    QGuiApplication::clipboard()->setText(reports::netReportText(
-        reports::netReportFor(*m_session, reports::sessionRecordsOf(store), m_stationCall)));
+    QGuiApplication::clipboard()->setText(reports::netReportText(netReport()));
 }
 
 } // namespace vandrel::gui

@@ -3,6 +3,7 @@
 #include "core/data/records.h"
 #include "core/data/sqlite.h"
 #include "core/reports/icsforms.h"
+#include "core/reports/netreport.h"
 #include "core/reports/sessionrecords.h"
 
 #include <QDialog>
@@ -66,7 +67,9 @@ private:
     void keepIncident();
     // Where the incident details live: net.db, opened here while the net tables are shared.
     data::Connection& incidentDb();
-    void layOut(QPagedPaintDevice& device) const;
+    void layOut(QPagedPaintDevice& device);
+    // The net report of the chosen session, against the history read once a showing.
+    reports::NetReport netReport();
     QString title() const;
 
     Kind m_kind;
@@ -76,6 +79,9 @@ private:
     std::unique_ptr<Ui::SessionReportWindow> m_ui;
     QList<data::SessionKey> m_keys; // the sessions of the list, in its order
     std::optional<reports::SessionRecord> m_session;
+    // The sessions that tell which stations are new to the net; read when first needed after a
+    // showing.
+    std::optional<QList<reports::SessionRecord>> m_history;
     QString m_stationCall;
     data::Connection m_ownNetDb;
     bool m_filling = false;

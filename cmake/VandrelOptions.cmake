@@ -2,7 +2,7 @@
 add_library(vandrel_options INTERFACE)
 target_compile_features(vandrel_options INTERFACE cxx_std_20)
 target_compile_options(vandrel_options INTERFACE
-  -Wall -Wextra -Wpedantic -Wold-style-cast -Wshadow -Wnon-virtual-dtor)
+  -Wall -Wextra -Wpedantic -Wold-style-cast -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
 if(VANDREL_WERROR)
   target_compile_options(vandrel_options INTERFACE -Werror)
 endif()
@@ -14,7 +14,12 @@ target_compile_definitions(vandrel_options INTERFACE
   QT_NO_CONTEXTLESS_CONNECT
   QT_USE_QSTRINGBUILDER
   QT_NO_FOREACH
-  QT_NO_KEYWORDS)
+  QT_NO_KEYWORDS
+  # A connection whose argument would be narrowed (a qint64 into an int) does not compile.
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  # Nothing deprecated up to the Qt the project builds on (Qt 6.5 calls this
+  # QT_DISABLE_DEPRECATED_UP_TO).
+  QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
 if(VANDREL_SANITIZE)
   target_compile_options(vandrel_options INTERFACE

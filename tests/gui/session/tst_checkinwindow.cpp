@@ -162,6 +162,7 @@ private Q_SLOTS:
     void lapsedLicenceSaidWholeAndCheckedIn();
     void statusLineSaysWhatEachEnterDid();
     void unknownCallCheckedInAsTyped();
+    void correctedCallInTheListFollowsTheRule();
     void checkinsGoToTheRunningNet();
     void stateOfTheNetAndArrivalTimes();
     void showScriptLeavesTheKeyboardInQuickSearch();
@@ -412,6 +413,29 @@ void TestCheckinWindow::unknownCallCheckedInAsTyped()
     Fixture::key(Qt::Key_Return);
     QCOMPARE(f.scripted.messages.size() + f.scripted.warnings.size(), said);
     QCOMPARE(f.checkins(), QStringLiteral("VE3ABC/"));
+}
+
+void TestCheckinWindow::correctedCallInTheListFollowsTheRule()
+{
+    Fixture f;
+    MainWindow& w = f.w();
+    f.startNet();
+    Fixture::type(QStringLiteral("k9x"));
+    Fixture::key(Qt::Key_Return);
+    // A call sign corrected in the list is stored by Enter in the list, and only if it is one.
+    data::TableModel* model = w.chkgrid->tableModel();
+    const QModelIndex call = model->index(0, model->columnOfField(QStringLiteral("callsign")));
+    w.chkgrid->setCurrentIndex(call);
+    QVERIFY(model->setData(call, QStringLiteral("k9 xyz"), Qt::EditRole));
+    QTest::keyClick(w.chkgrid, Qt::Key_Return);
+    QCOMPARE(f.scripted.errors,
+             QStringList{QStringLiteral("K9 XYZ is not a call sign. Only letters, digits and \"/\" "
+                                        "belong in one.")});
+    QCOMPARE(f.checkins(), QStringLiteral("K9XYZ/John Smith"));
+    QVERIFY(model->setData(call, QStringLiteral("k9xyz/m"), Qt::EditRole));
+    QTest::keyClick(w.chkgrid, Qt::Key_Return);
+    QCOMPARE(f.checkins(), QStringLiteral("K9XYZ/M/John Smith"));
+    QCOMPARE(f.scripted.errors.size(), 1);
 }
 
 void TestCheckinWindow::checkinsGoToTheRunningNet()

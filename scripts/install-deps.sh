@@ -14,6 +14,8 @@ packages=(
     # run: libqt6gui6 carries the xcb and offscreen platform plugins; a font so text shows, and
     # Liberation Sans, which fontconfig gives for the Arial of the reports and the clock
     libqt6gui6 fontconfig fonts-dejavu-core fonts-liberation2
+    # the charts of the Statistics window; Qt Charts' CMake files ask for Qt OpenGL's
+    qt6-charts-dev libqt6opengl6-dev
     # windows without a screen, and screenshots of them
     xvfb xauth imagemagick
     # the screen-reader test: a private session bus, the accessibility bus and its registry,

@@ -82,6 +82,14 @@ void FormSheet::field(const QRectF& inches, const QString& caption, const QStrin
          value, kValuePoints);
 }
 
+void FormSheet::paint(const QRectF& inches,
+                      const std::function<void(QPainter&, const QRectF&)>& draw)
+{
+    m_painter.save();
+    draw(m_painter, toDevice(inches));
+    m_painter.restore();
+}
+
 void FormSheet::newPage()
 {
     m_device.newPage();

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+#include <functional>
 
 class QPagedPaintDevice;
 
@@ -35,6 +36,9 @@ public:
               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
     // A box with its block caption in small type at its top and the value under it.
     void field(const QRectF& inches, const QString& caption, const QString& value);
+    // Lets `draw` paint in the box, given in device pixels; the painter's state is restored
+    // afterwards.
+    void paint(const QRectF& inches, const std::function<void(QPainter&, const QRectF&)>& draw);
     void newPage();
     void finish();
 

@@ -1,5 +1,7 @@
 #include "core/reports/statisticsreport.h"
 
+#include "core/data/datamodule.h"
+#include "core/data/netstore.h"
 #include "core/reports/formsheet.h"
 #include "core/reports/reports.h"
 
@@ -7,6 +9,14 @@
 #include <algorithm>
 
 namespace vandrel::reports {
+
+QList<SessionRecord> statisticsHistory(data::DataModule& dm, const Clock& clock)
+{
+    if (!dm.isShared())
+        return readSessionRecords(dm.netDb);
+    data::NetStore store(dm.netStore(), clock);
+    return sessionRecordsOf(store);
+}
 
 QStringList netNamesOf(const QList<SessionRecord>& history)
 {
@@ -81,7 +91,7 @@ int layOutStatistics(QPagedPaintDevice& device, const StatisticsQuery& query,
                      const NetStatistics& stats, const QList<ChartPainter>& charts)
 {
     constexpr double kLine = 0.22;
-    constexpr double kChartHeight = 3.4;
+    constexpr double kChartHeight = 3.8;
     FormSheet sheet(device);
     const double w = sheet.width();
     int pages = 1;
@@ -111,7 +121,7 @@ int layOutStatistics(QPagedPaintDevice& device, const StatisticsQuery& query,
     }
 
     // Call sign, name, sessions, share, first, last, longest run.
-    const double columns[] = {0, 1.2, 3.4, 4.2, 4.9, 5.8, 6.7};
+    const double columns[] = {0, 1.1, 3.0, 3.8, 4.5, 5.4, 6.3};
     const auto right = [&](int c) {
         return c == 6 ? w : columns[c + 1];
     };

@@ -11,7 +11,19 @@
 class QPagedPaintDevice;
 class QPainter;
 
+namespace vandrel {
+class Clock;
+}
+namespace vandrel::data {
+class DataModule;
+}
+
 namespace vandrel::reports {
+
+// Every stored session with its check-ins: from net.db in one pass over each table, or through
+// the net store from the shared database when this run keeps the net data there. Throws
+// DbError.
+QList<SessionRecord> statisticsHistory(data::DataModule& dm, const Clock& clock);
 
 // The nets the history holds, each once, in alphabetical order.
 QStringList netNamesOf(const QList<SessionRecord>& history);

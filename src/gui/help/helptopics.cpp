@@ -54,6 +54,7 @@ constexpr Entry kWindows[] = {
     {"ics214frm", "reports.html#ics214"},
     {"netrptfrm", "reports.html#net-report"},
     {"csvfrm", "reports.html#csv"},
+    {"statsfrm", "reports.html#statistics"},
 };
 
 // Controls of the main window whose subject has a page of its own.

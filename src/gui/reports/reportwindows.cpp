@@ -3,6 +3,7 @@
 #include "gui/app/context.h"
 #include "gui/app/guard.h"
 #include "gui/reports/csvwindow.h"
+#include "gui/reports/statisticswindow.h"
 
 #include <QAction>
 
@@ -33,6 +34,8 @@ const ReportsMenu& ReportWindows::addMenu(QMenuBar* bar, QAction* before)
                    showReport(Kind::NetReport));
     connectGuarded(m_ctx.prompter, m_menu.exportCsv, &QAction::triggered, this,
                    [this] { show(csv()); });
+    connectGuarded(m_ctx.prompter, m_menu.statistics, &QAction::triggered, this,
+                   [this] { statistics()->showWithHistory(); });
     return m_menu;
 }
 
@@ -49,6 +52,15 @@ CsvWindow* ReportWindows::csv()
     if (!m_csv)
         m_csv = new CsvWindow(m_ctx, m_dm, m_owner);
     return m_csv;
+}
+
+StatisticsWindow* ReportWindows::statistics()
+{
+    if (!m_statistics)
+        m_statistics = new StatisticsWindow(
+            m_ctx.prompter, m_ctx.clock, m_printing,
+            [this] { return reports::statisticsHistory(m_dm, m_ctx.clock); }, m_owner);
+    return m_statistics;
 }
 
 void ReportWindows::show(QWidget* window)

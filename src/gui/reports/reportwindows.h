@@ -18,6 +18,7 @@ namespace vandrel::gui {
 struct Context;
 class CsvWindow;
 class Printing;
+class StatisticsWindow;
 
 // The windows of the Reports menu, each made the first time it is asked for and kept from
 // then on, so that what was typed in one stays between showings.
@@ -35,6 +36,7 @@ public:
 
     SessionReportWindow* sessionReport(SessionReportWindow::Kind kind);
     CsvWindow* csv();
+    StatisticsWindow* statistics();
 
 private:
     void show(QWidget* window);
@@ -46,6 +48,7 @@ private:
     ReportsMenu m_menu;
     QPointer<SessionReportWindow> m_windows[3];
     QPointer<CsvWindow> m_csv;
+    QPointer<StatisticsWindow> m_statistics;
 };
 
 } // namespace vandrel::gui

@@ -18,14 +18,29 @@ namespace {
 
 // Up to this many sessions each shows as a point as well.
 constexpr int kMarkedSessions = 60;
+// Up to this many months each is named under its bar.
+constexpr int kLabelledMonths = 36;
 
 QValueAxis* countAxis(const QString& title, int highest)
 {
     auto* axis = new QValueAxis;
     axis->setTitleText(title);
     axis->setLabelFormat(QStringLiteral("%d"));
-    axis->setRange(0, std::max(highest, 1));
-    axis->applyNiceNumbers();
+    // Ticks on whole numbers only: 1, 2 or 5 times a power of ten apart, five or so of them.
+    int step = 1;
+    for (int scale = 1; step * 5 < highest; scale *= 10) {
+        for (int f : {1, 2, 5}) {
+            step = f * scale;
+            if (step * 5 >= highest)
+                break;
+        }
+    }
+    const int top = std::max(1, (highest + step - 1) / step) * step;
+    axis->setRange(0, top);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setMinorTickCount(0);
     return axis;
 }
 
@@ -52,7 +67,7 @@ QChart* perSession(const reports::NetStatistics& stats)
     dates->setTickCount(6);
     if (!points.isEmpty()) {
         // A single day still gets a width to stand in.
-        constexpr qint64 kDay = 24 * 3600 * 1000LL;
+        constexpr qint64 kDay = 24LL * 3600 * 1000;
         const auto first = qint64(points.first().x());
         const auto last = qint64(points.last().x());
         dates->setRange(QDateTime::fromMSecsSinceEpoch(first - (first == last ? kDay : 0), Qt::UTC),
@@ -74,10 +89,10 @@ QChart* mostFrequent(const QList<reports::StationAttendance>& top)
     QStringList calls;
     int highest = 0;
     // The bars go up from the bottom: the most frequent station stands at the top.
-    for (auto it = top.crbegin(); it != top.crend(); ++it) {
-        set->append(it->sessions);
-        calls.append(it->callsign);
-        highest = std::max(highest, it->sessions);
+    for (qsizetype i = top.size() - 1; i >= 0; --i) {
+        set->append(top[i].sessions);
+        calls.append(top[i].callsign);
+        highest = std::max(highest, top[i].sessions);
     }
     auto* series = new QHorizontalBarSeries;
     series->append(set);
@@ -85,6 +100,7 @@ QChart* mostFrequent(const QList<reports::StationAttendance>& top)
     auto* stations = new QBarCategoryAxis;
     stations->setTitleText(QStringLiteral("Station"));
     stations->append(calls);
+    stations->setTruncateLabels(false); // a call sign is short, and cut it says nothing
     chart->addAxis(stations, Qt::AlignLeft);
     series->attachAxis(stations);
     QValueAxis* counts = countAxis(QStringLiteral("Sessions attended"), highest);
@@ -113,8 +129,20 @@ QChart* perMonth(const reports::NetStatistics& stats)
     series->append(returning);
     chart->addSeries(series);
     auto* axis = new QBarCategoryAxis;
-    axis->setTitleText(QStringLiteral("Month"));
     axis->append(months);
+    if (months.size() > kLabelledMonths && !stats.perMonth.isEmpty()) {
+        // Too many to read side by side: the table beside the chart names each month.
+        axis->setLabelsVisible(false);
+        axis->setTitleText(
+            QStringLiteral("Month, %1 to %2")
+                .arg(c.toString(stats.perMonth.first().month, QStringLiteral("MMM yyyy")),
+                     c.toString(stats.perMonth.last().month, QStringLiteral("MMM yyyy"))));
+    } else {
+        axis->setTitleText(QStringLiteral("Month"));
+        axis->setTruncateLabels(false);
+        if (months.size() > 12)
+            axis->setLabelsAngle(-90);
+    }
     chart->addAxis(axis, Qt::AlignBottom);
     series->attachAxis(axis);
     QValueAxis* counts = countAxis(QStringLiteral("Stations"), highest);

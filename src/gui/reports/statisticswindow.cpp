@@ -6,7 +6,6 @@
 #include "gui/reports/numbersmodel.h"
 #include "gui/reports/printing.h"
 #include "gui/reports/statisticscharts.h"
-#include "gui/widgets/notelabel.h"
 #include "gui/widgets/valuelabel.h"
 
 #include <QChart>
@@ -25,6 +24,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -45,6 +45,12 @@ QTableView* numbersTable(NumbersModel* model, const char* name, const QString& a
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setTabKeyNavigation(false); // Tab leaves the table, the arrows move in it
     view->verticalHeader()->hide();
+    view->setWordWrap(false);
+    // Rows of one height: no row is measured, however many there are.
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->horizontalHeader()->setDefaultSectionSize(
+        view->fontMetrics().horizontalAdvance(QStringLiteral("Returning")) + 24);
     view->horizontalHeader()->setStretchLastSection(true);
     return view;
 }
@@ -60,10 +66,10 @@ void paintChart(QChart* chart, QPainter& painter, const QRectF& area)
 {
     QGraphicsScene scene;
     scene.addItem(chart); // the scene owns it from here
-    const double width = 760;
-    chart->resize(width, width * area.height() / area.width());
+    const QRectF laidOut(0, 0, 900, 900 * area.height() / area.width());
+    chart->setGeometry(laidOut);
     painter.setRenderHint(QPainter::Antialiasing);
-    scene.render(&painter, area, chart->geometry());
+    scene.render(&painter, area, laidOut, Qt::IgnoreAspectRatio);
 }
 
 } // namespace
@@ -76,10 +82,6 @@ StatisticsWindow::StatisticsWindow(Prompter& prompter, const Clock& clock, Print
     setObjectName(QStringLiteral("statsfrm"));
     setWindowTitle(QStringLiteral("Statistics"));
     setSizeGripEnabled(true);
-
-    m_note = new NoteLabel(QString(), this);
-    m_note->setObjectName(QStringLiteral("statnote"));
-    m_note->hide();
 
     m_nets = new QListWidget;
     m_nets->setObjectName(QStringLiteral("statnets"));
@@ -166,7 +168,6 @@ StatisticsWindow::StatisticsWindow(Prompter& prompter, const Clock& clock, Print
     m_pdf->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_note);
     layout->addLayout(top);
     layout->addWidget(m_tabs, 1);
     layout->addWidget(buttons);
@@ -202,18 +203,19 @@ QWidget* StatisticsWindow::chartPage(QChartView*& view, QTableView*& table, Numb
     table = numbersTable(model, name, title + QStringLiteral(", as a table"));
     splitter->addWidget(view);
     splitter->addWidget(table);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    // The table as wide as its columns, the chart the rest.
+    const int tableWidth = model->columnCount() * table->horizontalHeader()->defaultSectionSize() +
+                           table->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    splitter->setSizes({800, tableWidth});
     return splitter;
 }
 
-void StatisticsWindow::open(const QString& refusal)
+void StatisticsWindow::showWithHistory()
 {
     m_history.clear();
-    m_note->setText(refusal);
-    m_note->setVisible(!refusal.isEmpty());
-    if (refusal.isEmpty())
-        m_history = m_readHistory();
+    m_history = m_readHistory();
     m_filling = true;
     const reports::StatisticsQuery year = reports::yearQuery(m_clock.now().date());
     m_from->setDate(year.from);
@@ -268,9 +270,8 @@ void StatisticsWindow::recompute()
 {
     const bool any = anyNetChosen();
     m_stats = any ? reports::computeStatistics(m_history, query()) : reports::NetStatistics();
-    const bool readable = m_note->text().isEmpty();
-    m_print->setEnabled(readable && any);
-    m_pdf->setEnabled(readable && any);
+    m_print->setEnabled(any);
+    m_pdf->setEnabled(any);
     m_top = reports::mostFrequentStations(m_stats, kMostFrequentCount);
 
     const QList<reports::StatisticsFigure> figures = reports::statisticsFigures(m_stats);

@@ -22,7 +22,6 @@ class Prompter;
 
 namespace vandrel::gui {
 
-class NoteLabel;
 class NumbersModel;
 class Printing;
 class ValueLabel;
@@ -42,9 +41,8 @@ public:
                      HistoryReader readHistory, QWidget* parent = nullptr);
     ~StatisticsWindow() override;
 
-    // Reads the history, shows this year over every net and brings the window up. A reason
-    // why the history cannot be read here (instead of reading) is shown in the window.
-    void open(const QString& refusal = {});
+    // Reads the history, shows this year over every net and brings the window up.
+    void showWithHistory();
 
     // The figures of the nets and dates chosen now.
     const reports::NetStatistics& statistics() const { return m_stats; }
@@ -76,7 +74,6 @@ private:
     reports::NetStatistics m_stats;
     QList<reports::StationAttendance> m_top;
 
-    NoteLabel* m_note = nullptr;
     QListWidget* m_nets = nullptr;
     QDateEdit* m_from = nullptr;
     QDateEdit* m_to = nullptr;

@@ -55,11 +55,6 @@ QString localDayArchive(const QString& dayName)
     return dayName + u"_fcc.zip";
 }
 
-QString serviceName(Service service)
-{
-    return service == Service::Gmrs ? QStringLiteral("GMRS") : QStringLiteral("HAM");
-}
-
 // Moves dir/from to dir/to, replacing it.
 void renameReplacing(const QString& dir, const QString& from, const QString& to)
 {
@@ -231,7 +226,7 @@ QString noImportFilesMessage(Service service, RunState::UpdateKind kind, const Q
     QString text =
         QStringLiteral("No import files found in %1. Looked for the %2 archive %3, or EN.dat and "
                        "HD.dat.")
-            .arg(isolated(QDir::toNativeSeparators(dir)), serviceName(service),
+            .arg(isolated(QDir::toNativeSeparators(dir)), serviceText(service),
                  archiveNames(service, kind));
     const RunState::UpdateKind other = kind == RunState::UpdateKind::Full
                                            ? RunState::UpdateKind::Weekly

@@ -22,11 +22,6 @@ namespace vandrel::licence {
 
 namespace {
 
-QString useOf(Service service)
-{
-    return service == Service::Gmrs ? QStringLiteral("GMRS") : QStringLiteral("HAM");
-}
-
 char asciiUpper(char c)
 {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -95,7 +90,7 @@ LicenceDetails LicenceDetails::of(const data::LicenceTable& table, Service servi
     d.address = propercase(table.value(f::address));
     d.city = propercase(table.value(f::city));
     d.state = uppercase(table.value(f::state));
-    d.use = useOf(service);
+    d.use = serviceText(service);
     d.frn = table.value(f::frn);
     d.issued = table.value(f::issued);
     d.licenceStatus = licenceStatusName(table.value(f::status));

@@ -13,11 +13,6 @@ namespace vandrel::licence {
 
 namespace {
 
-QString serviceName(Service service)
-{
-    return service == Service::Gmrs ? QStringLiteral("GMRS") : QStringLiteral("HAM");
-}
-
 // The download's name of a day's archive begins with the day: "mon_fcc.zip".
 bool isOfDays(const QString& file, const QStringList& days)
 {
@@ -212,7 +207,7 @@ void ScheduledUpdater::onImported(const ImportOutcome& outcome)
 
 void ScheduledUpdater::serviceEnded(const QString& part, bool failed, bool imported)
 {
-    m_parts << serviceName(m_current.service) + QStringLiteral(": ") + part;
+    m_parts << serviceText(m_current.service) + QStringLiteral(": ") + part;
     m_failed = m_failed || failed;
     if (imported)
         m_log.setCovered(m_current.service, m_began.date());

@@ -115,9 +115,10 @@ ScheduleFile loadSchedule(const AppPaths& paths)
         const QStringList names = v.value(kSchedule + u"/services").split(u',', Qt::SkipEmptyParts);
         s.gmrs = s.ham = false;
         for (const QString& name : names) {
-            if (name.trimmed() == u"GMRS")
+            const std::optional<Service> service = parseService(name.trimmed());
+            if (service == Service::Gmrs)
                 s.gmrs = true;
-            else if (name.trimmed() == u"HAM")
+            else if (service == Service::Ham)
                 s.ham = true;
             else if (reason.isEmpty())
                 reason = QStringLiteral("\"%1\" is not a service (GMRS or HAM)").arg(name);
@@ -148,9 +149,9 @@ void saveSchedule(const AppPaths& paths, const UpdateSchedule& schedule, const S
 {
     QStringList services;
     if (schedule.gmrs)
-        services << QStringLiteral("GMRS");
+        services << serviceText(Service::Gmrs);
     if (schedule.ham)
-        services << QStringLiteral("HAM");
+        services << serviceText(Service::Ham);
     const auto yes = [](bool b) {
         return b ? QStringLiteral("true") : QStringLiteral("false");
     };

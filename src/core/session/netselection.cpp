@@ -20,7 +20,7 @@ int itemOfServiceType(const QString& servtyp)
 
 QString serviceTypeOf(licence::Service service)
 {
-    return service == licence::Service::Gmrs ? kServiceGmrs : kServiceHam;
+    return licence::serviceText(service);
 }
 
 licence::Service serviceOfItem(int checkedItem)
@@ -37,7 +37,7 @@ std::optional<licence::Service> serviceOfNet(const QString& servtyp, int defmode
 {
     if (!servtyp.isEmpty()) {
         // Only the exact text counts: "gmrs" or "Gmrs" is some other service.
-        return servtyp == kServiceGmrs ? licence::Service::Gmrs : licence::Service::Ham;
+        return licence::serviceOfText(servtyp);
     }
     if (defmode == 0)
         return licence::Service::Gmrs;

@@ -11,8 +11,8 @@
 namespace vandrel {
 
 // The two service types a net or a session can carry.
-inline const QString kServiceGmrs = QStringLiteral("GMRS");
-inline const QString kServiceHam = QStringLiteral("HAM");
+using licence::kServiceGmrs;
+using licence::kServiceHam;
 
 // The "GMRS" / "HAM" radio groups: the first item means GMRS, every other state (the second
 // item, or nothing chosen) means HAM.

@@ -104,8 +104,7 @@ QString SessionWorkflow::startSession(const QString& netName, const QString& con
         m_run.currentSessionId = id;
         m_running = true;
         m_runningDate = dateText(at);
-        m_run.service =
-            servtyp == QLatin1String("GMRS") ? licence::Service::Gmrs : licence::Service::Ham;
+        m_run.service = licence::serviceOfText(servtyp);
         markRunning();
         return id;
     }
@@ -247,8 +246,7 @@ void SessionWorkflow::resumeUnended()
     m_run.currentSessionId = mark->session;
     m_runningDate = mark->date;
     m_running = true;
-    m_run.service = sess.text(sf::service) == QLatin1String("GMRS") ? licence::Service::Gmrs
-                                                                    : licence::Service::Ham;
+    m_run.service = licence::serviceOfText(sess.text(sf::service));
     markRunning();
 }
 

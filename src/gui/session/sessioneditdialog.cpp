@@ -1,6 +1,7 @@
 #include "gui/session/sessioneditdialog.h"
 
 #include "core/data/datamodule.h"
+#include "core/licence/service.h"
 #include "core/text/texthelpers.h"
 #include "gui/app/context.h"
 #include "gui/app/guard.h"
@@ -24,8 +25,8 @@ namespace sf = data::field::sessions;
 
 namespace {
 
-const QString kGmrs = QStringLiteral("GMRS");
-const QString kHam = QStringLiteral("HAM");
+const QString& kGmrs = licence::kServiceGmrs;
+const QString& kHam = licence::kServiceHam;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
 #include "core/licence/licenceimport.h"
+#include "core/licence/service.h"
 #include "core/text/bidi.h"
 #include "core/text/texthelpers.h"
 
@@ -27,7 +28,7 @@ QString guessService(const QString& callsign)
 {
     const bool digit = (callsign.size() > 1 && isAsciiDigit(callsign.at(1))) ||
                        (callsign.size() > 2 && isAsciiDigit(callsign.at(2)));
-    return digit ? QStringLiteral("HAM") : QStringLiteral("GMRS");
+    return licence::serviceText(digit ? licence::Service::Ham : licence::Service::Gmrs);
 }
 
 PersonEntry::PersonEntry(data::DataModule& dm, const Clock& clock) : m_dm(dm), m_clock(clock) {}

@@ -2,6 +2,7 @@
 
 #include "core/app/prompter.h"
 #include "core/data/datamodule.h"
+#include "core/licence/service.h"
 #include "gui/app/guard.h"
 #include "gui/widgets/dialogkeys.h"
 #include "gui/widgets/fieldwidgets.h"
@@ -181,7 +182,7 @@ void AddPersonDialog::prepareForShow()
 
 void AddPersonDialog::lookUpTypedCall()
 {
-    const bool ham = guessService(calltxt->text()) == QLatin1String("HAM");
+    const bool ham = licence::serviceOfText(guessService(calltxt->text())) == licence::Service::Ham;
     srvgroup->button(ham ? 1 : 0)->setChecked(true);
 }
 

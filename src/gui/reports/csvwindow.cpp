@@ -4,6 +4,7 @@
 #include "core/app/errors.h"
 #include "core/data/datamodule.h"
 #include "core/data/netstore.h"
+#include "core/licence/service.h"
 #include "core/reports/csvexport.h"
 #include "core/reports/csvimport.h"
 #include "core/reports/sessionrecords.h"
@@ -156,8 +157,8 @@ bool CsvWindow::importCsv()
     info.control = m_ui->impctltxt->text().trimmed();
     data::NetStore store(m_dm.netStore(), m_ctx.clock);
     // The net's own service, else the default mode, decides which licence data is looked in.
-    info.service =
-        m_ctx.settings.record().defmode == 0 ? QStringLiteral("GMRS") : QStringLiteral("HAM");
+    info.service = licence::serviceText(
+        m_ctx.settings.record().defmode == 0 ? licence::Service::Gmrs : licence::Service::Ham);
     for (const data::Net& net : store.nets()) {
         if (net.name == info.net && !net.service.trimmed().isEmpty())
             info.service = net.service.trimmed().toUpper();
@@ -183,7 +184,9 @@ bool CsvWindow::importCsv()
         return false;
     }
     const reports::SessionImportResult result = reports::importSession(
-        store, info, rows.rows, reports::licenceLookupOf(m_dm, info.service == u"GMRS"));
+        store, info, rows.rows,
+        reports::licenceLookupOf(m_dm,
+                                 licence::serviceOfText(info.service) == licence::Service::Gmrs));
     m_ui->resulttxt->setPlainText(result.text());
     if (!result.key.isValid())
         return false;

@@ -45,7 +45,9 @@ using namespace vandrel;
 
 namespace {
 
-constexpr double TargetMs = 20.0;
+constexpr double TargetMs = 20.0;       // a completion key
+constexpr double RosterTargetMs = 1.5;  // Enter on a roster entry
+constexpr double LicenceTargetMs = 2.5; // Enter on a licence, which also adds the person
 constexpr int SessionCheckins = 200;
 constexpr int WarmUps = 3;
 
@@ -61,6 +63,7 @@ double threadCpuMs()
 struct Samples
 {
     std::vector<double> wall, cpu;
+    std::vector<double> pixels; // painted per Enter
 };
 
 class Stopwatch
@@ -153,6 +156,40 @@ protected:
 private:
     bool m_on = false;
     QMap<QString, std::pair<int, qint64>> m_painted;
+};
+
+// The pixels the main window's widgets paint while one Enter is handled: the area of every
+// paint event's region, a widget under another counted with it. One check-in should paint its
+// new row, the count and the status line, not the window.
+class PaintedPixels : public QObject
+{
+public:
+    explicit PaintedPixels(QWidget* window) : m_window(window) {}
+    void start()
+    {
+        m_pixels = 0;
+        m_on = true;
+    }
+    qint64 stop()
+    {
+        m_on = false;
+        return m_pixels;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_on && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window)
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                m_pixels += qint64(r.width()) * r.height();
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    qint64 m_pixels = 0;
+    bool m_on = false;
 };
 
 // The time of each step, from the mark before it, over many Enters; steps keep the order in
@@ -276,6 +313,7 @@ struct Bench
     Probe* probe = nullptr;
     StepTimes* steps = nullptr;
     PaintLog* paints = nullptr;
+    PaintedPixels* pixels = nullptr;
 
     QWidget* edit() const { return mainfrm.srcbox->lineEdit(); }
     data::TableModel* grid() const { return mainfrm.chkgrid->tableModel(); }
@@ -297,12 +335,17 @@ struct Bench
                 probe->start();
             if (paints && into)
                 paints->setOn(true);
+            if (pixels)
+                pixels->start();
             sendKey(edit(), Qt::Key_Return, QStringLiteral("\r"));
             if (probe)
                 probe->mark(QStringLiteral("rest of Enter (message, repaint, refocus)"));
             QCoreApplication::processEvents();
             if (paints)
                 paints->setOn(false);
+            const qint64 painted = pixels ? pixels->stop() : 0;
+            if (into && pixels)
+                into->pixels.push_back(double(painted));
             if (probe) {
                 probe->mark(QStringLiteral("events processed (grid painted)"));
                 probe->stop();
@@ -331,7 +374,7 @@ struct Bench
     }
 };
 
-void report(QTextStream& out, const QString& what, const Samples& s)
+void report(QTextStream& out, const QString& what, const Samples& s, double target)
 {
     const double med = median(s.wall);
     out << QStringLiteral("%1 median %2  max %3  (CPU median %4  max %5, %6 samples)  ")
@@ -341,8 +384,14 @@ void report(QTextStream& out, const QString& what, const Samples& s)
                .arg(ms(median(s.cpu)))
                .arg(ms(maximum(s.cpu)))
                .arg(s.wall.size())
-        << "target median <= " << TargetMs << " ms: " << (med <= TargetMs ? "met" : "NOT met")
+        << "target median <= " << target << " ms: " << (med <= target ? "met" : "NOT met")
         << Qt::endl;
+    if (!s.pixels.empty())
+        out << QStringLiteral("%1 median %2  max %3 pixels painted on the main window")
+                   .arg(QString(), -44)
+                   .arg(median(s.pixels), 10, 'f', 0)
+                   .arg(maximum(s.pixels), 10, 'f', 0)
+            << Qt::endl;
 }
 
 // Call signs of active HEN licences nobody on the roster has, and that no roster item starts
@@ -580,6 +629,9 @@ int run(const bench::InstallationOptions& options, bool breakdown, QTextStream& 
         << items.size() << " Quick Search items" << Qt::endl;
 
     Bench bench{mainfrm, prompter, out};
+    PaintedPixels pixels(&mainfrm);
+    qApp->installEventFilter(&pixels);
+    bench.pixels = &pixels;
     const int total = WarmUps + runs;
     // The breakdown checks in as many again of each kind.
     const int needed = breakdown ? 2 * total : total;
@@ -631,6 +683,9 @@ int run(const bench::InstallationOptions& options, bool breakdown, QTextStream& 
                     k < WarmUps ? nullptr : &licenceEnter);
 
     // Completion: every key of typical starts of call signs, each typed into an emptied box.
+    bench.pixels = nullptr;
+    qApp->removeEventFilter(&pixels);
+
     out << "Timing completion keys with " << mainfrm.srcbox->count() << " items..." << Qt::endl;
     const QStringList current = dm.quickSearchItems();
     std::uniform_int_distribution<qsizetype> pickItem(0, current.size() - 1);
@@ -685,12 +740,13 @@ int run(const bench::InstallationOptions& options, bool breakdown, QTextStream& 
                     QString::number(expected));
 
     out << Qt::endl;
-    report(out, QStringLiteral("Enter, roster entry:"), rosterEnter);
-    report(out, QStringLiteral("Enter, licence found in HEN (new User):"), licenceEnter);
-    report(out, QStringLiteral("Completion, per key:"), keys);
-    const bool met = median(rosterEnter.wall) <= TargetMs &&
-                     median(licenceEnter.wall) <= TargetMs && median(keys.wall) <= TargetMs &&
-                     maximum(keys.wall) <= TargetMs;
+    report(out, QStringLiteral("Enter, roster entry:"), rosterEnter, RosterTargetMs);
+    report(out, QStringLiteral("Enter, licence found in HEN (new User):"), licenceEnter,
+           LicenceTargetMs);
+    report(out, QStringLiteral("Completion, per key:"), keys, TargetMs);
+    const bool met = median(rosterEnter.wall) <= RosterTargetMs &&
+                     median(licenceEnter.wall) <= LicenceTargetMs &&
+                     median(keys.wall) <= TargetMs && maximum(keys.wall) <= TargetMs;
     out << "Completion keeps up with typing (every key <= " << TargetMs
         << " ms): " << (maximum(keys.wall) <= TargetMs ? "met" : "NOT met") << Qt::endl;
     return met ? 0 : 3;

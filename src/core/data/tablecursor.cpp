@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QScopeGuard>
 #include <algorithm>
+#include <array>
 
 namespace vandrel::data {
 
@@ -60,6 +61,42 @@ bool sameValue(const QVariant& a, const QVariant& b)
 QString label(const FieldDef& def)
 {
     return def.caption.isEmpty() ? def.name : def.caption;
+}
+
+// Every text that equals text ignoring case, as QString::compare with Qt::CaseInsensitive
+// finds it equal: character by character, each character whose case folding is that of the
+// typed one (for "k" that is "k", "K" and the Kelvin sign). Only for texts of plain ASCII
+// with few letters, such as call signs; nullopt for others.
+std::optional<QStringList> caseSpellings(const QString& text)
+{
+    constexpr qsizetype kMostSpellings = 256;
+    // For each ASCII character, the UTF-16 code units that fold to the same character.
+    static const std::array<QList<char16_t>, 128> sameFolded = [] {
+        std::array<QList<char16_t>, 128> table;
+        for (char32_t u = 0; u <= 0xFFFF; ++u) {
+            if (QChar::isSurrogate(u))
+                continue;
+            const char32_t folded = QChar::toCaseFolded(u);
+            if (folded < 128)
+                table[folded].append(char16_t(u));
+        }
+        return table;
+    }();
+    QStringList spellings{QString()};
+    for (const QChar c : text) {
+        if (c.unicode() >= 128)
+            return std::nullopt;
+        const QList<char16_t>& alike = sameFolded[QChar::toCaseFolded(c.unicode())];
+        if (spellings.size() * alike.size() > kMostSpellings)
+            return std::nullopt;
+        QStringList longer;
+        longer.reserve(spellings.size() * alike.size());
+        for (const QString& start : std::as_const(spellings))
+            for (const char16_t u : alike)
+                longer << start + QChar(u);
+        spellings = std::move(longer);
+    }
+    return spellings;
 }
 
 } // namespace
@@ -419,11 +456,21 @@ bool TableCursor::lessThan(const QList<SortKey>& order, const QList<int>& orderI
 
 int TableCursor::sortedPosition(const Row& row, int skip) const
 {
-    int pos = 0;
-    for (int i = 0; i < fetchedCount(); ++i)
-        if (i != skip && lessThan(m_rows[i], row))
-            ++pos;
-    return pos;
+    // The other rows stand in order, so the number of them before row is a binary search: a
+    // new person on a big roster is not compared with every other.
+    const int count = fetchedCount();
+    const bool skips = skip >= 0 && skip < count;
+    int lo = 0;
+    int hi = skips ? count - 1 : count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int at = skips && mid >= skip ? mid + 1 : mid;
+        if (lessThan(m_rows[at], row))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
 }
 
 int TableCursor::indexOfRowid(qint64 rowid) const
@@ -576,6 +623,19 @@ bool TableCursor::moveTo(int index)
 int TableCursor::find(const QStringList& fields, const QVariantList& values,
                       bool caseInsensitive) const
 {
+    const QList<int> rows = matchingRows(fields, values, caseInsensitive, true);
+    return rows.isEmpty() ? -1 : rows.constFirst();
+}
+
+QList<int> TableCursor::findAll(const QStringList& fields, const QVariantList& values,
+                                bool caseInsensitive) const
+{
+    return matchingRows(fields, values, caseInsensitive, false);
+}
+
+QList<int> TableCursor::matchingRows(const QStringList& fields, const QVariantList& values,
+                                     bool caseInsensitive, bool firstOnly) const
+{
     if (fields.size() != values.size())
         throw Error(m_table + QStringLiteral(": locate needs one value per field"));
     ensureAll();
@@ -585,21 +645,89 @@ int TableCursor::find(const QStringList& fields, const QVariantList& values,
         columns << indexOf(fields.at(i));
         wanted << normalised(m_fields.at(columns.last()), values.at(i));
     }
-    for (int row = 0; row < rowCount(); ++row) {
-        bool match = true;
-        for (int i = 0; i < columns.size() && match; ++i) {
+    const auto matches = [&](int row) {
+        for (int i = 0; i < columns.size(); ++i) {
             const FieldDef& def = m_fields.at(columns.at(i));
             const QVariant& have = m_rows[row].values.at(columns.at(i));
+            bool match = false;
             if (caseInsensitive && (def.type == FieldType::Text || def.type == FieldType::Memo) &&
                 !isNull(have) && !isNull(wanted.at(i)))
                 match = have.toString().compare(wanted.at(i).toString(), Qt::CaseInsensitive) == 0;
             else
                 match = sameValue(have, wanted.at(i));
+            if (!match)
+                return false;
         }
-        if (match)
-            return row;
+        return true;
+    };
+    QList<int> found;
+    // Searched by the order's first field, the rows that can match stand together: binary
+    // searches find them (one for each way of writing the text in upper and lower case).
+    if (const std::optional<QStringList> spellings =
+            orderedSpellings(columns, wanted, caseInsensitive)) {
+        for (const QString& spelling : *spellings) {
+            for (int row = firstWithKey(spelling); row < fetchedCount() && hasKey(row, spelling);
+                 ++row) {
+                if (!matches(row))
+                    continue;
+                found << row;
+                if (firstOnly)
+                    break;
+            }
+        }
+        std::sort(found.begin(), found.end());
+        if (firstOnly && found.size() > 1)
+            found.resize(1);
+        return found;
     }
-    return -1;
+    for (int row = 0; row < fetchedCount(); ++row) {
+        if (!matches(row))
+            continue;
+        found << row;
+        if (firstOnly)
+            break;
+    }
+    return found;
+}
+
+std::optional<QStringList> TableCursor::orderedSpellings(const QList<int>& columns,
+                                                         const QVariantList& wanted,
+                                                         bool caseInsensitive) const
+{
+    // Only while every row stands in its place: a row being edited or inserted may not.
+    if (m_order.isEmpty() || columns.isEmpty() || isEditing() || m_order.constFirst().descending ||
+        columns.constFirst() != m_orderIndex.constFirst() || isNull(wanted.constFirst()))
+        return std::nullopt;
+    const FieldType type = m_fields.at(columns.constFirst()).type;
+    if (type != FieldType::Text && type != FieldType::Memo)
+        return std::nullopt;
+    const QString text = wanted.constFirst().toString();
+    if (!caseInsensitive)
+        return QStringList{text};
+    return caseSpellings(text);
+}
+
+int TableCursor::firstWithKey(const QString& key) const
+{
+    const int field = m_orderIndex.constFirst();
+    int lo = 0;
+    int hi = fetchedCount();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const QVariant& v = m_rows[mid].values.at(field);
+        // As compareValues orders texts: null first, then by code unit.
+        if (isNull(v) || QString::compare(v.toString(), key, Qt::CaseSensitive) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+bool TableCursor::hasKey(int row, const QString& key) const
+{
+    const QVariant& v = m_rows[row].values.at(m_orderIndex.constFirst());
+    return !isNull(v) && v.toString() == key;
 }
 
 bool TableCursor::locate(const QStringList& fields, const QVariantList& values,

@@ -120,8 +120,12 @@ public:
     // Moves to the first row whose fields equal the values; texts compared ignoring case
     // when asked. Returns false (and stays) when there is none.
     bool locate(const QStringList& fields, const QVariantList& values, bool caseInsensitive);
-    // Same search without moving: the index or -1.
+    // Same search without moving: the index or -1. Searched by the first field of the order,
+    // it is a binary search, not a walk through every row.
     int find(const QStringList& fields, const QVariantList& values, bool caseInsensitive) const;
+    // Every row that matches, in the cursor's order.
+    QList<int> findAll(const QStringList& fields, const QVariantList& values,
+                       bool caseInsensitive) const;
 
     // Values of the current row (the edit buffer while editing); null when there is none.
     QVariant value(const QString& field) const;
@@ -226,6 +230,16 @@ private:
     // False when the store refused a new row as a duplicate.
     bool writeRow(Row& row);
     int sortedPosition(const Row& row, int skip) const;
+    QList<int> matchingRows(const QStringList& fields, const QVariantList& values,
+                            bool caseInsensitive, bool firstOnly) const;
+    // The texts of the order's first field whose rows can match the search, when the search
+    // can be a binary search over that field (nullopt: every row must be looked at).
+    std::optional<QStringList> orderedSpellings(const QList<int>& columns,
+                                                const QVariantList& wanted,
+                                                bool caseInsensitive) const;
+    // The first row whose first order field is key or sorts after it.
+    int firstWithKey(const QString& key) const;
+    bool hasKey(int row, const QString& key) const;
     bool lessThan(const Row& a, const Row& b) const;
     static bool lessThan(const QList<SortKey>& order, const QList<int>& orderIndex,
                          const QList<FieldDef>& fields, const Row& a, const Row& b);

@@ -278,11 +278,8 @@ QString CheckinEntry::rosterItemFor(const QString& callsign) const
         return {};
     const TableCursor& members = m_dm.members;
     QString best;
-    for (int row = members.find({mf::callsign}, {callsign}, true);
-         row >= 0 && row < members.rowCount(); ++row) {
+    for (const int row : members.findAll({mf::callsign}, {callsign}, true)) {
         const QString call = members.valueAt(row, mf::callsign).toString();
-        if (call.compare(callsign, Qt::CaseInsensitive) != 0)
-            continue;
         const QString item = call + u'=' + members.valueAt(row, mf::name).toString();
         if (best.isEmpty() || quickSearchLess(item, best))
             best = item;

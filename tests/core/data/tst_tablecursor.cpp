@@ -151,6 +151,8 @@ private Q_SLOTS:
     void fieldChangeHandlerPosts();
     void locate_data();
     void locate();
+    void findFindsEverySpellingOfACallsign_data();
+    void findFindsEverySpellingOfACallsign();
     void postedRowSurvivesKill();
     void changesFromElsewhere();
     void changeFromElsewhereWaitsForTheEdit();
@@ -912,6 +914,53 @@ void TestTableCursor::locate()
     QCOMPARE(r.members.currentIndex(), 0); // find does not move
     QCOMPARE(r.members.locate(fields, values, caseInsensitive), found >= 0);
     QCOMPARE(r.members.currentIndex(), found >= 0 ? found : 0);
+}
+
+void TestTableCursor::findFindsEverySpellingOfACallsign_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("caseInsensitive");
+
+    QTest::newRow("upper case") << u"W1AW"_s << true;
+    QTest::newRow("lower case") << u"w1aw"_s << true;
+    QTest::newRow("exact, stored in mixed case") << u"W1aW"_s << false;
+    QTest::newRow("k and the Kelvin sign") << u"K1K"_s << true;
+    QTest::newRow("long s") << u"S1S"_s << true;
+    QTest::newRow("nobody") << u"N0NE"_s << true;
+    QTest::newRow("not plain ASCII") << u"K1\u00c9"_s << true;
+}
+
+void TestTableCursor::findFindsEverySpellingOfACallsign()
+{
+    QFETCH(QString, call);
+    QFETCH(bool, caseInsensitive);
+
+    // Rows stored before call signs were kept in upper case, spread among others.
+    Roster r;
+    for (const QString& stored :
+         {u"w1aw"_s, u"W1AW"_s, u"W1aW"_s, u"W1AWX"_s, u"W1AW"_s, u"K1\u212a"_s, u"k1k"_s, u"K1K"_s,
+          u"K1\u00e9"_s, u"\u017f1S"_s, u"s1s"_s, u"W0AA"_s, u"ZZ9Z"_s})
+        r.db.run(u"INSERT INTO members (callsign, Name, current) VALUES (?, 'X', 0)"_s, {stored});
+    r.members.refresh();
+    const QStringList calls = column(r.members, u"callsign"_s);
+    QList<int> expected;
+    for (int row = 0; row < calls.size(); ++row)
+        if (calls.at(row).compare(call,
+                                  caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0)
+            expected << row;
+
+    QCOMPARE(r.members.findAll({u"callsign"_s}, {call}, caseInsensitive), expected);
+    QCOMPARE(r.members.find({u"callsign"_s}, {call}, caseInsensitive),
+             expected.isEmpty() ? -1 : expected.constFirst());
+    if (caseInsensitive)
+        QCOMPARE(r.members.find({u"callsign"_s, u"Name"_s}, {call, u"x"_s}, true),
+                 expected.isEmpty() ? -1 : expected.constFirst());
+    // A new row not yet in its place is searched too.
+    r.members.append();
+    r.members.setValue(u"callsign"_s, call);
+    QCOMPARE(r.members.findAll({u"callsign"_s}, {call}, caseInsensitive).size(),
+             expected.size() + 1);
+    r.members.cancel();
 }
 
 void TestTableCursor::postedRowSurvivesKill()

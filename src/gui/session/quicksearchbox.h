@@ -54,6 +54,8 @@ private:
     bool takeKey(QKeyEvent* event);
     void complete(const QString& text);
     const QStringList& allItems();
+    class SortedItems;
+    const SortedItems& sortedItems() const;
 
     QStringList m_items; // the texts of every item while m_itemsValid
     bool m_itemsValid = false;

@@ -4,6 +4,7 @@
 #include "core/app/shareddb.h"
 #include "core/data/datamodule.h"
 #include "core/data/tablemodel.h"
+#include "core/session/checkinentry.h"
 #include "gui/app/organizationdialog.h"
 #include "gui/app/program.h"
 #include "gui/app/shareddbdialog.h"
@@ -67,6 +68,7 @@ private Q_SLOTS:
     void showsNewestSessionWithCheckins();
     void wholeRosterReadAfterFirstShow();
     void quickSearchSortedByItemText();
+    void quickSearchKeepsItsOrderAsPeopleChange();
     void saveChangesStoresProperCase();
     void tickedTrafficStoredAtOnce();
     void correctionsMarkTheRowChanged();
@@ -323,6 +325,91 @@ void TestMainWindowActions::quickSearchSortedByItemText()
              (QStringList{QStringLiteral("K1AAA=Aardvark A"), QStringLiteral("K1AAA=Abe Able"),
                           QStringLiteral("W1AW/4=Ann Portable"), QStringLiteral("W1AW=Bea Newer"),
                           QStringLiteral("W1AW=Hiram Maxim")}));
+}
+
+void TestMainWindowActions::quickSearchKeepsItsOrderAsPeopleChange()
+{
+    // More people than the first rows read at start-up, stored out of order, in mixed case
+    // and with portable calls, so that each change lands among many others.
+    test::RunningProgram app(kNow);
+    saveSettings(app.paths());
+    {
+        data::DataModule dm(app.paths(), app.clock);
+        dm.preparedb();
+        for (int i = 0; i < 50; ++i) {
+            const int n = (i * 37) % 50;
+            dm.netDb.exec(QStringLiteral("INSERT INTO members (callsign, Name, current) VALUES "
+                                         "('%1', '%2', 0)")
+                              .arg(n % 7 == 0   ? QStringLiteral("k%1ab").arg(n % 10)
+                                   : n % 5 == 0 ? QStringLiteral("K%1AB/%2").arg(n % 10).arg(n)
+                                                : QStringLiteral("K%1AB").arg(n % 10))
+                              .arg(QStringLiteral("Person %1").arg(n, 2, 10, QChar(u'0'))));
+        }
+    }
+    QVERIFY(app.start());
+    MainWindow& w = app.mainWindow();
+    auto& members = w.dataModule().members;
+    QTRY_VERIFY(!members.canFetchMore() && !members.isPrefetching());
+    const auto shown = [&w] {
+        QStringList all;
+        for (int i = 0; i < w.srcbox->count(); ++i)
+            all << w.srcbox->itemText(i);
+        return all;
+    };
+    const auto sorted = [&members] {
+        QStringList all;
+        for (int row = 0; row < members.rowCount(); ++row)
+            all << members.valueAt(row, QStringLiteral("callsign")).toString() + u'=' +
+                       members.valueAt(row, QStringLiteral("Name")).toString();
+        std::sort(all.begin(), all.end(), quickSearchLess);
+        return all;
+    };
+    QTRY_COMPARE(w.srcbox->count(), 50);
+    QCOMPARE(shown(), sorted());
+    QCOMPARE(w.srcbox->items(), sorted());
+
+    const auto add = [&members](const QString& call, const QString& name) {
+        members.append();
+        members.setValue(QStringLiteral("callsign"), call);
+        members.setValue(QStringLiteral("Name"), name);
+        members.post();
+    };
+    // First, last, among equal call signs, and a name that sorts before a stored one.
+    for (const auto& [call, name] : {std::pair{"A0A", "First"},
+                                     {"ZZ9ZZZ", "Last"},
+                                     {"K5AB", "Person 00"},
+                                     {"K5AB", "Person 99"},
+                                     {"K3AB/9", "Portable"}}) {
+        add(QString::fromLatin1(call), QString::fromLatin1(name));
+        QCOMPARE(shown(), sorted());
+        QCOMPARE(w.srcbox->items(), sorted());
+    }
+    // A call sign changed moves its item; a person removed takes it away.
+    QVERIFY(members.locate({QStringLiteral("callsign")}, {QStringLiteral("A0A")}, false));
+    members.edit();
+    members.setValue(QStringLiteral("callsign"), QStringLiteral("K7AB/1"));
+    members.post();
+    QCOMPARE(shown(), sorted());
+    QVERIFY(members.locate({QStringLiteral("Name")}, {QStringLiteral("Person 21")}, false));
+    members.remove();
+    QCOMPARE(shown(), sorted());
+    QCOMPARE(w.srcbox->items(), sorted());
+
+    // Typing completes to the first item in the list's order, the new ones among them.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    for (const QString& typed :
+         {QStringLiteral("k5ab=person 0"), QStringLiteral("K7AB/"), QStringLiteral("zz")}) {
+        w.refocus();
+        QTest::keyClicks(w.srcbox, typed);
+        const QStringList items = sorted();
+        const auto first = std::find_if(items.begin(), items.end(), [&typed](const QString& i) {
+            return i.startsWith(typed, Qt::CaseInsensitive);
+        });
+        QVERIFY(first != items.end());
+        QCOMPARE(w.srcbox->currentText(), *first);
+        QCOMPARE(w.srcbox->selectedItem(), *first);
+    }
 }
 
 void TestMainWindowActions::saveChangesStoresProperCase()

@@ -130,6 +130,27 @@ DataGrid::DataGrid(TableCursor& cursor, const QList<data::GridColumn>& columns, 
                     m_cursor.isModified())
                     m_cursor.post();
             });
+    // A row added would lay the grid out again and repaint all of it (a check-in at every
+    // Enter): only the rows from the first new one down are repainted, the rows above keep
+    // their pixels and a scroll to the new row moves them. Fewer rows are laid out as before.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int) {
+                m_firstNewRow = m_firstNewRow < 0 ? first : std::min(m_firstNewRow, first);
+            });
+    if (disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int, int)), this,
+                   SLOT(rowCountChanged(int, int))))
+        connect(verticalHeader(), &QHeaderView::sectionCountChanged, this,
+                [this](int oldCount, int newCount) {
+                    const int first = std::exchange(m_firstNewRow, -1);
+                    if (newCount < oldCount || first < 0 || first >= newCount) {
+                        rowCountChanged(oldCount, newCount);
+                        return;
+                    }
+                    updateGeometries();
+                    const int top = std::max(0, rowViewportPosition(first));
+                    if (top < viewport()->height())
+                        viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
+                });
     connect(&m_cursor, &TableCursor::currentChanged, this, &DataGrid::followCursor);
     connect(&m_cursor, &TableCursor::rowsReset, this, &DataGrid::followCursor);
     followCursor();

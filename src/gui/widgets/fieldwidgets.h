@@ -102,6 +102,7 @@ private:
     data::TableCursor& m_cursor;
     data::TableModel* m_model;
     bool m_following = false;
+    int m_firstNewRow = -1; // the first row the model added since the grid was last laid out
 };
 
 } // namespace vandrel::gui

@@ -10,6 +10,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -34,6 +35,22 @@ namespace vandrel::gui {
 namespace {
 
 constexpr auto kDateFormat = "M/d/yyyy";
+
+struct SortChoice
+{
+    const char* text;
+    int column;
+    Qt::SortOrder order;
+};
+constexpr SortChoice kSortChoices[] = {
+    {"Call sign", 0, Qt::AscendingOrder},
+    {"Name", 1, Qt::AscendingOrder},
+    {"Sessions, most first", 2, Qt::DescendingOrder},
+    {"Share, most first", 3, Qt::DescendingOrder},
+    {"First check-in, earliest first", 4, Qt::AscendingOrder},
+    {"Last check-in, latest first", 5, Qt::DescendingOrder},
+    {"Longest run, longest first", 6, Qt::DescendingOrder},
+};
 
 QTableView* numbersTable(NumbersModel* model, const char* name, const QString& accessibleName)
 {
@@ -138,7 +155,24 @@ StatisticsWindow::StatisticsWindow(Prompter& prompter, const Clock& clock, Print
     m_attendance->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);
     m_attendance->setSortingEnabled(true);
     m_attendance->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_tabs->addTab(m_attendance, QStringLiteral("&Attendance"));
+    // The heads sort with the mouse; the keyboard sorts here, each column its useful way
+    // round first.
+    m_sortBy = new QComboBox;
+    m_sortBy->setObjectName(QStringLiteral("statsort"));
+    for (const SortChoice& c : kSortChoices)
+        m_sortBy->addItem(QString::fromLatin1(c.text));
+    m_sortBy->setCurrentIndex(2);
+    auto* sortLabel = new QLabel(QStringLiteral("Sort &by:"));
+    sortLabel->setBuddy(m_sortBy);
+    auto* sortRow = new QHBoxLayout;
+    sortRow->addWidget(sortLabel);
+    sortRow->addWidget(m_sortBy);
+    sortRow->addStretch(1);
+    auto* attendancePage = new QWidget;
+    auto* attendanceLayout = new QVBoxLayout(attendancePage);
+    attendanceLayout->addLayout(sortRow);
+    attendanceLayout->addWidget(m_attendance, 1);
+    m_tabs->addTab(attendancePage, QStringLiteral("&Attendance"));
 
     m_sessionModel = new NumbersModel({QStringLiteral("Date"), QStringLiteral("Start"),
                                        QStringLiteral("Net"), QStringLiteral("Check-ins")},
@@ -174,6 +208,17 @@ StatisticsWindow::StatisticsWindow(Prompter& prompter, const Clock& clock, Print
     resize(1100, 680);
 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_sortBy, &QComboBox::activated, this, [this](int index) {
+        const SortChoice& c = kSortChoices[std::size_t(index)];
+        m_attendance->sortByColumn(c.column, c.order);
+    });
+    // A click on a head shows in the box when it is one of the box's choices.
+    connect(m_attendance->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) {
+                for (std::size_t i = 0; i < std::size(kSortChoices); ++i)
+                    if (kSortChoices[i].column == column && kSortChoices[i].order == order)
+                        m_sortBy->setCurrentIndex(int(i));
+            });
     connectGuarded(m_prompter, m_print, &QPushButton::clicked, this, [this] { printStatistics(); });
     connectGuarded(m_prompter, m_pdf, &QPushButton::clicked, this, [this] { saveStatisticsPdf(); });
     connectGuarded(m_prompter, m_nets, &QListWidget::itemChanged, this, [this] {

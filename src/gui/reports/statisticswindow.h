@@ -9,6 +9,7 @@
 
 class QChart;
 class QChartView;
+class QComboBox;
 class QDateEdit;
 class QListWidget;
 class QPushButton;
@@ -79,6 +80,7 @@ private:
     QDateEdit* m_to = nullptr;
     QList<ValueLabel*> m_figures;
     QTabWidget* m_tabs = nullptr;
+    QComboBox* m_sortBy = nullptr;
     QTableView* m_attendance = nullptr;
     NumbersModel* m_attendanceModel = nullptr;
     QChartView* m_sessionChart = nullptr;

@@ -15,6 +15,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
@@ -261,6 +262,14 @@ void TestStatisticsWindow::chartsAndTheirTables()
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(5) + 5, header->height() / 2));
     QCOMPARE(firstColumn(), QStringList({u"W1AW"_s, u"N1NEW"_s, u"K1ABC"_s}));
+    // By keys: Alt+B to the sort box; Home picks the first choice, by call sign.
+    QTest::keyClick(&w, Qt::Key_B, Qt::AltModifier);
+    auto* sortBy = child<QComboBox>(&w, "statsort");
+    QTRY_COMPARE(QApplication::focusWidget(), sortBy);
+    QCOMPARE(sortBy->currentText(), u"Last check-in, latest first"_s); // the click's sort
+    QTest::keyClick(sortBy, Qt::Key_Home);
+    QCOMPARE(firstColumn(), QStringList({u"K1ABC"_s, u"N1NEW"_s, u"W1AW"_s}));
+    QCOMPARE(header->sortIndicatorSection(), 0);
 
     // Ctrl+Tab to the next page; Tab reaches the table of the chart's numbers.
     auto* tabs = child<QTabWidget>(&w, "stattabs");

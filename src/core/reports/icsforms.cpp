@@ -41,6 +41,19 @@ QString timeText(const QTime& t)
     return t.isValid() ? t.toString(kTime) : QString();
 }
 
+// Block 1: the incident's name, and its activation number on a line of its own, so that a long
+// name never cuts the number short.
+void incidentBlock(FormSheet& sheet, const QRectF& box, const IncidentDetails& incident)
+{
+    sheet.box(box);
+    sheet.text(QRectF(box.x(), box.y() + 0.02, box.width(), 0.17),
+               QStringLiteral("1. Incident Name:"), 7.5, true, Qt::AlignLeft | Qt::AlignTop);
+    sheet.text(QRectF(box.x(), box.y() + 0.19, box.width(), 0.2), incident.incidentName, 10);
+    if (!incident.activationNumber.isEmpty())
+        sheet.text(QRectF(box.x(), box.y() + 0.39, box.width(), 0.2),
+                   QStringLiteral("Activation #: ") + incident.activationNumber, 9);
+}
+
 QString checkinMessage(const CheckinRecord& c)
 {
     QStringList what;
@@ -72,11 +85,7 @@ void drawPage(FormSheet& sheet, const Ics309Form& form, const QList<Ics309Entry>
                true, Qt::AlignCenter);
     sheet.text(QRectF(0, y + kTitleRow * 0.55, titleW, kTitleRow * 0.4), QStringLiteral("ICS 309"),
                9, true, Qt::AlignCenter);
-    QString incident = form.incident.incidentName;
-    if (!form.incident.activationNumber.isEmpty())
-        incident += QStringLiteral("  Activation #: ") + form.incident.activationNumber;
-    sheet.field(QRectF(titleW, y, incidentW, kTitleRow), QStringLiteral("1. Incident Name:"),
-                incident);
+    incidentBlock(sheet, QRectF(titleW, y, incidentW, kTitleRow), form.incident);
     const QRectF period(titleW + incidentW, y, w - titleW - incidentW, kTitleRow);
     sheet.box(period);
     sheet.text(QRectF(period.x(), y + 0.02, period.width(), 0.17),
@@ -330,11 +339,7 @@ void draw214Page(FormSheet& sheet, const Ics214Form& form, const QList<Slot>& sl
                Qt::AlignCenter);
     sheet.text(QRectF(0, y + k214Title * 0.55, titleW, k214Title * 0.4), QStringLiteral("ICS 214"),
                9, true, Qt::AlignCenter);
-    QString incident = form.incident.incidentName;
-    if (!form.incident.activationNumber.isEmpty())
-        incident += QStringLiteral("  Activation #: ") + form.incident.activationNumber;
-    sheet.field(QRectF(titleW, y, incidentW, k214Title), QStringLiteral("1. Incident Name:"),
-                incident);
+    incidentBlock(sheet, QRectF(titleW, y, incidentW, k214Title), form.incident);
     const QRectF period(titleW + incidentW, y, w - titleW - incidentW, k214Title);
     sheet.box(period);
     sheet.text(QRectF(period.x(), y + 0.02, period.width(), 0.17),

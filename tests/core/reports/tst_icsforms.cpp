@@ -39,7 +39,11 @@ SessionRecord session(int checkins)
     return s;
 }
 
-const IncidentDetails kIncident{u"Winter Storm"_s, u"26-001"_s, {u"Ann Lee"_s, u"KD0ANN"_s}};
+// A long incident name, cut at its box: the activation number still shows whole.
+const IncidentDetails kIncident{
+    u"Winter Storm Response of the County Emergency Operations Center"_s,
+    u"26-001"_s,
+    {u"Ann Lee"_s, u"KD0ANN"_s}};
 
 // The words of a page in one string, for finding texts of several words.
 QString pageText(const PdfPages& pdf, int page)
@@ -173,7 +177,8 @@ void TstIcsForms::pdf()
         for (const QString& block : {u"COMMUNICATIONS LOG"_s,
                                      u"ICS 309"_s,
                                      u"1. Incident Name:"_s,
-                                     u"Winter Storm Activation #: 26-001"_s,
+                                     u"Winter Storm"_s,
+                                     u"Activation #: 26-001"_s,
                                      u"2. Operational Period:"_s,
                                      u"Date From: 01/06/2026"_s,
                                      u"Date To: 01/07/2026"_s,
@@ -283,10 +288,11 @@ void TstIcsForms::activityLogPdf()
         const QString text = pageText(pdf, page);
         allPages += text;
         for (const QString& block :
-             {u"ACTIVITY LOG"_s, u"1. Incident Name:"_s, u"2. Operational Period:"_s,
-              u"Date From: 01/06/2026"_s, u"3. Name:"_s, u"County ARES Net"_s,
-              u"4. ICS Position:"_s, u"Net Control"_s, u"5. Home Agency (and Unit):"_s,
-              u"8. Prepared by: Name, Position/Title"_s, u"Ann Lee, KD0ANN, Net Control"_s,
+             {u"ACTIVITY LOG"_s, u"1. Incident Name:"_s, u"Activation #: 26-001"_s,
+              u"2. Operational Period:"_s, u"Date From: 01/06/2026"_s, u"3. Name:"_s,
+              u"County ARES Net"_s, u"4. ICS Position:"_s, u"Net Control"_s,
+              u"5. Home Agency (and Unit):"_s, u"8. Prepared by: Name, Position/Title"_s,
+              u"Ann Lee, KD0ANN, Net Control"_s,
               u"ICS 214, Page %1 of %2"_s.arg(page).arg(pages)}) {
             QVERIFY2(text.contains(block),
                      qPrintable(u"page %1 lacks \"%2\""_s.arg(page).arg(block)));

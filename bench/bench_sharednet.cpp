@@ -65,8 +65,11 @@ namespace {
 namespace cf = data::field::checkins;
 namespace sf = data::field::sessions;
 
-constexpr double PropagationMedianMs = 100;
-constexpr double PropagationP99Ms = 300;
+constexpr double PropagationMedianMs = 5;
+constexpr double PropagationP99Ms = 20;
+// The server's CPU per check-in, whatever the number of stations: each takes the row from the
+// notification instead of reading it.
+constexpr double ServerCpuPerCheckinMs = 2;
 constexpr double EnterMedianMs = 20;
 constexpr double StartSeconds = 0.5;
 constexpr int WarmUps = 3;
@@ -994,12 +997,14 @@ int run(const Options& o, QTextStream& out)
         << perCheckin(serverTotal) << " per check-in (at " << o.rate << " a second "
         << QString::number(serverTotal * 100 / count * o.rate, 'f', 1)
         << "% of one core):" << Qt::endl
-        << "  stations' row connections (the INSERT, every station's read of the new row): "
+        << "  stations' row connections (the INSERT, any station's read of a row): "
         << perCheckin(share.rows) << Qt::endl
         << "  stations' listening connections (the notification to " << o.stations
         << " listeners): " << perCheckin(share.listeners) << Qt::endl
         << "  the rest (postmaster, WAL writer, other workers): " << perCheckin(share.rest)
-        << Qt::endl;
+        << Qt::endl
+        << "target server CPU per check-in <= " << ServerCpuPerCheckinMs
+        << " ms: " << verdict(serverTotal * 1000 / count <= ServerCpuPerCheckinMs) << Qt::endl;
     if (!fleet.inProcess())
         out << "Station CPU per check-in: " << perCheckin(stationCpu / writers)
             << " at a simulated station (its process), " << perCheckin(controlCpu)

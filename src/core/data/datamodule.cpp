@@ -130,10 +130,11 @@ void DataModule::openNetTables()
                                                  m_paths.file(QStringLiteral("outbox.db")));
         // Connected before it opens: opening sends what a run that ended offline left, and
         // tells what the server refused of it.
-        connect(link.get(), &SharedLink::changed, this, [this](const QString& table, qint64 rowid) {
-            // Reading the row may fail when the server just went; the link says so.
+        connect(link.get(), &SharedLink::changed, this, [this](const SharedChange& change) {
+            // Reading a row the notification did not carry may fail when the server just
+            // went; the link says so.
             try {
-                takeChangeFromElsewhere(table, rowid);
+                takeChangeFromElsewhere(change);
             } catch (const Error&) {
             }
         });
@@ -314,22 +315,37 @@ QStringList DataModule::quickSearchItems() const
 
 void DataModule::takeChangeFromElsewhere(const QString& table, qint64 rowid)
 {
-    if (table == sessions.tableName()) {
+    takeChangeFromElsewhere(SharedChange{table, SharedChange::Op::Update, rowid, {}});
+}
+
+void DataModule::takeChangeFromElsewhere(const SharedChange& change)
+{
+    const auto told = [&change](const TableCursor& c) {
+        ChangeFromElsewhere what{change.rowid, ChangeFromElsewhere::Known::Nothing, {}};
+        if (change.op == SharedChange::Op::Delete) {
+            what.known = ChangeFromElsewhere::Known::Gone;
+        } else if (std::optional<StoredRow> row = change.rowFor(c.fields())) {
+            what.known = ChangeFromElsewhere::Known::Row;
+            what.values = std::move(row->values);
+        }
+        return what;
+    };
+    if (change.table == sessions.tableName()) {
         // A station that shows the newest session and runs none of its own follows a session
         // started elsewhere, as it would its own New Session: its next check-ins go to the
         // net that is on the air, not to last week's. One that looks at an older session, or
         // runs its own, stays where it is.
         const bool onNewest = sessions.currentIndex() <= 0 && !sessions.isEditing();
         const qint64 newest = sessions.fetchedCount() > 0 ? sessions.rowidAt(0) : 0;
-        sessions.takeChangeFromElsewhere(rowid);
+        sessions.takeChangeFromElsewhere(told(sessions));
         if (onNewest && sessions.fetchedCount() > 0 && sessions.rowidAt(0) != newest &&
             sessions.currentIndex() != 0 && !(m_runsOwnSession && m_runsOwnSession()))
             sessions.first();
         return;
     }
     for (TableCursor* c : {&members, &nets, &checkins})
-        if (c->tableName() == table)
-            c->takeChangeFromElsewhere(rowid);
+        if (c->tableName() == change.table)
+            c->takeChangeFromElsewhere(told(*c));
 }
 
 bool DataModule::sessionIdTaken(const QString& id, const QString& date)

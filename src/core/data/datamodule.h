@@ -19,6 +19,7 @@ namespace vandrel::data {
 
 class SessionView;
 class SharedLink;
+struct SharedChange;
 
 // The data module: both database connections, one cursor per table and the record rules that
 // run on every post, whichever window posts. Owned by the main window for the whole run.
@@ -93,6 +94,9 @@ public:
     // elsewhere becomes the shown one at a station that showed the newest and runs none of
     // its own. Other tables are ignored.
     void takeChangeFromElsewhere(const QString& table, qint64 rowid);
+    // The same with what the shared database's notification carried: the row itself, so
+    // that nothing is read, and a check-in of a session not shown costs nothing.
+    void takeChangeFromElsewhere(const SharedChange& change);
 
     // Whether a stored session of that date carries the identifier.
     bool sessionIdTaken(const QString& id, const QString& date);

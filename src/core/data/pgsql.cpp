@@ -122,11 +122,14 @@ std::optional<QByteArray> parameterText(const QVariant& value)
     }
 }
 
-// PostgreSQL writes a timestamp as "2024-05-01 19:30:00" with as many digits of the fraction
-// as it has (none, "1", "12", "123"); sqlite.h reads the form with three.
+} // namespace
+
 QDateTime timestampFromText(const QString& text)
 {
+    // sqlite.h reads the form with three digits of the fraction.
     QString t = text;
+    if (t.size() > 10 && t[10] == u'T')
+        t[10] = u' ';
     if (t.size() == 19)
         t += QStringLiteral(".000");
     else if (t.size() > 19 && t.size() < 23 && t[19] == u'.')
@@ -135,8 +138,6 @@ QDateTime timestampFromText(const QString& text)
         t.truncate(23);
     return dateTimeFromText(t);
 }
-
-} // namespace
 
 QString serverName(const SharedDbSettings& settings)
 {

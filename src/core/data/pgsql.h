@@ -7,6 +7,7 @@
 #include "core/app/shareddb.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -25,6 +26,10 @@ using vandrel::SharedDbSettings;
 
 // "host:port/database", as messages name the server.
 QString serverName(const SharedDbSettings& settings);
+
+// A timestamp as PostgreSQL writes it, "2024-05-01 19:30:00" (or with a "T" in the place of the
+// space, as in JSON) and as many digits of the fraction as it has; invalid when it is not one.
+QDateTime timestampFromText(const QString& text);
 
 // True when host is this machine: empty (libpq's local socket), a socket folder, "localhost" or
 // a loopback address. A comma-separated list of hosts is local only when all of them are.

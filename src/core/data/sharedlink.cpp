@@ -4,6 +4,7 @@
 #include "core/data/fields.h"
 #include "core/data/sharedschema.h"
 
+#include <QMetaMethod>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUuid>
@@ -45,7 +46,12 @@ public:
                                  const QVariantList& values) override
     {
         if (table != field::checkins::table)
-            return online([&] { return m_server.insert(table, fields, values); });
+            return online([&] {
+                const std::optional<qint64> rowid = m_server.insert(table, fields, values);
+                if (rowid)
+                    m_link.noteOwnWrite(table, *rowid);
+                return rowid;
+            });
         QStringList names;
         for (const FieldDef& def : fields)
             names << def.name;
@@ -54,7 +60,11 @@ public:
         if (m_link.isOnline()) {
             try {
                 bool known = false;
-                return m_server.insertWithUid(table, names, values, uid, &known);
+                const std::optional<qint64> rowid =
+                    m_server.insertWithUid(table, names, values, uid, &known);
+                if (rowid)
+                    m_link.noteOwnWrite(table, *rowid);
+                return rowid;
             } catch (const DbError& e) {
                 m_link.noteFailure(e.text());
                 if (m_link.isOnline())
@@ -78,6 +88,7 @@ public:
         }
         online([&] {
             m_server.update(table, fields, rowid, values);
+            m_link.noteOwnWrite(table, rowid);
             return 0;
         });
     }
@@ -93,6 +104,7 @@ public:
         }
         online([&] {
             m_server.remove(table, rowid);
+            m_link.noteOwnWrite(table, rowid);
             return 0;
         });
     }
@@ -168,7 +180,7 @@ void SharedLink::open()
         m_rows.open(m_settings);
         migrateShared(m_rows);
         m_listener.open(m_settings);
-        m_listener.listen(sharedChangesChannel);
+        m_listener.listen(sharedRowsChannel);
     } catch (...) {
         close();
         throw;
@@ -205,6 +217,7 @@ void SharedLink::close()
     m_listener.close();
     m_rows.close();
     m_outbox.close();
+    m_ownWrites.clear();
     m_open = false;
     m_online = false;
 }
@@ -253,15 +266,35 @@ void SharedLink::readNotifications()
     }
     const int own = m_rows.backendPid();
     for (const PgNotification& n : std::as_const(received)) {
-        if (n.senderPid == own || n.channel != sharedChangesChannel)
+        if (n.channel != sharedRowsChannel)
             continue;
-        // "table:op:rowid", as the tables' trigger writes it.
-        const QStringList parts = n.payload.split(u':');
-        bool ok = false;
-        const qint64 rowid = parts.size() == 3 ? parts.at(2).toLongLong(&ok) : 0;
-        if (ok)
-            Q_EMIT changed(parts.at(0), rowid);
+        std::optional<SharedChange> change = parseSharedChange(n.payload);
+        if (!change)
+            continue;
+        const OwnWrite key{change->table, change->rowid};
+        const auto pending = m_ownWrites.find(key);
+        if (n.senderPid == own) {
+            // This station's cursors have the row already; from here on, what others tell of
+            // it is newer than this station's write.
+            if (pending != m_ownWrites.end() && --*pending <= 0)
+                m_ownWrites.erase(pending);
+            continue;
+        }
+        // Another station's change that was made before this station's own write of the row
+        // (whose notification is still to come) would put back what this station replaced:
+        // the row is read instead.
+        if (pending != m_ownWrites.end())
+            change->row = {};
+        Q_EMIT changed(*change);
+        if (isSignalConnected(QMetaMethod::fromSignal(&SharedLink::rowChanged)))
+            if (const std::optional<RowChange> row = rowChangeOf(*change))
+                Q_EMIT rowChanged(*row);
     }
+}
+
+void SharedLink::noteOwnWrite(const QString& table, qint64 rowid)
+{
+    ++m_ownWrites[OwnWrite{table, rowid}];
 }
 
 void SharedLink::noteFailure(const QString& why)
@@ -298,7 +331,7 @@ void SharedLink::tryReconnect()
         try {
             rows->open(settings, &m_stopReconnecting);
             listener->open(settings, &m_stopReconnecting);
-            listener->listen(sharedChangesChannel);
+            listener->listen(sharedRowsChannel);
         } catch (const std::exception&) {
             rows.reset();
             listener.reset();
@@ -322,6 +355,8 @@ void SharedLink::takeReconnection(const std::shared_ptr<PgConnection>& rows,
     m_retry->stop();
     m_online = true;
     m_offlineReason.clear();
+    // What the old connection stored is read again with everything else (reconnected()).
+    m_ownWrites.clear();
     listenOn();
     QStringList told;
     int sent = 0;

@@ -4,7 +4,9 @@
 #include "core/data/outbox.h"
 #include "core/data/pgrowstore.h"
 #include "core/data/pgsql.h"
+#include "core/data/sharedchange.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <atomic>
@@ -19,9 +21,9 @@ namespace vandrel::data {
 class SharedStore;
 
 // A station's link to the club's shared net database: one connection that reads and stores the
-// rows, and a second that listens for the changes every station's writes announce. Each change
-// another station made comes out as changed(); this station's own are left out, its cursors
-// have them already.
+// rows, and a second that listens for the changes every station's writes announce, each with
+// its row (sharedchange.h). Each change another station made comes out as changed(); this
+// station's own are left out, its cursors have them already.
 //
 // When the server cannot be reached during a net the link goes offline: check-ins go to the
 // station's outbox (an SQLite file of its own) and show at once with a provisional row
@@ -65,8 +67,12 @@ public:
     void setRetryInterval(int ms);
 
 Q_SIGNALS:
-    // A row of table was stored, changed or deleted by another station.
-    void changed(const QString& table, qint64 rowid);
+    // A row was stored, changed or deleted by another station; the change carries the row
+    // unless it was too long for a notification.
+    void changed(const vandrel::data::SharedChange& change);
+    // The same as the typed records announce it, for a change that carried its row; made
+    // only while something is connected.
+    void rowChanged(const vandrel::data::RowChange& change);
     // Online or offline, or the number of check-ins waiting, changed.
     void stateChanged();
     // Back online with the outbox sent; the rows changed meanwhile must be read again.
@@ -80,6 +86,8 @@ private:
 
     void readNotifications();
     void listenOn();
+    // This station stored, changed or deleted that row; its notification is still to come.
+    void noteOwnWrite(const QString& table, qint64 rowid);
     // The connection failed under a statement: offline, with that reason, when it is lost.
     void noteFailure(const QString& why);
     void goOffline(const QString& why);
@@ -98,6 +106,10 @@ private:
     QString m_outboxPath;
     std::unique_ptr<PgRowStore> m_server;
     std::unique_ptr<SharedStore> m_store;
+    // This station's writes whose notifications have not come back yet, by row: another
+    // station's change to such a row may be older than what this station stored.
+    using OwnWrite = std::pair<QString, qint64>;
+    QHash<OwnWrite, int> m_ownWrites;
     QSocketNotifier* m_notifier = nullptr;
     QTimer* m_retry = nullptr;
     bool m_open = false;

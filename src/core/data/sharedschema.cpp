@@ -123,6 +123,35 @@ bool hasVersionTable(PgConnection& db)
         .toBool();
 }
 
+// Every change announces its row on the rows channel, so that a station takes it in without
+// reading it. The short form stays on the changes channel for stations of an older version
+// that are running while this step is made (they read the row again, as they always did); at
+// their next start the schema's version tells them this database is newer than they know.
+const QString Version3 = QStringLiteral(R"sql(
+CREATE OR REPLACE FUNCTION vandrel_notify_change() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+  r RECORD;
+  payload TEXT;
+BEGIN
+  IF TG_OP = 'DELETE' THEN
+    r := OLD;
+  ELSE
+    r := NEW;
+  END IF;
+  PERFORM pg_notify('vandrel_changes', TG_TABLE_NAME || ':' || lower(TG_OP) || ':' || r.rowid);
+  payload := json_build_object('table', TG_TABLE_NAME, 'op', lower(TG_OP), 'rowid', r.rowid,
+                               'row', row_to_json(r))::text;
+  -- NOTIFY takes less than 8000 bytes: a longer row is left for the station to read.
+  IF octet_length(payload) >= 8000 THEN
+    payload := json_build_object('table', TG_TABLE_NAME, 'op', lower(TG_OP),
+                                 'rowid', r.rowid)::text;
+  END IF;
+  PERFORM pg_notify('vandrel_rows', payload);
+  RETURN NULL;
+END
+$$;
+)sql");
+
 } // namespace
 
 const QList<Migration>& sharedMigrations()
@@ -132,6 +161,7 @@ const QList<Migration>& sharedMigrations()
         // When a session or check-in was last stored (net.db's step 3).
         {2, QStringLiteral("ALTER TABLE sessions ADD COLUMN changed TIMESTAMP(3);"
                            "ALTER TABLE checkin ADD COLUMN changed TIMESTAMP(3);")},
+        {3, Version3},
     };
     return steps;
 }

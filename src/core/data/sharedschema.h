@@ -15,8 +15,10 @@
 //   again after a lost answer never stores it twice;
 // - one check-in per call sign (letter case ignored) for a session and date, and one session
 //   per session id and date, are rules of the tables: two stations cannot both store one;
-// - every insert, update and delete sends a notification on sharedChangesChannel with the
-//   payload "table:op:rowid" (op being insert, update or delete), when its transaction commits.
+// - every insert, update and delete sends, when its transaction commits, a notification on
+//   sharedRowsChannel that carries the row (sharedchange.h), and one on sharedChangesChannel
+//   with the payload "table:op:rowid" (op being insert, update or delete), which stations of
+//   versions before the rows channel listen to.
 #include "core/data/schema.h"
 
 #include <QList>
@@ -27,6 +29,7 @@ namespace vandrel::data {
 class PgConnection;
 
 inline const QString sharedChangesChannel = QStringLiteral("vandrel_changes");
+inline const QString sharedRowsChannel = QStringLiteral("vandrel_rows");
 
 // The steps of the shared database, oldest first; version 1 makes the tables.
 const QList<Migration>& sharedMigrations();

@@ -1018,15 +1018,46 @@ void TableCursor::remove()
 
 void TableCursor::takeChangeFromElsewhere(qint64 rowid)
 {
-    if (!isActive() || rowid <= 0)
+    takeChangeFromElsewhere(ChangeFromElsewhere{rowid, ChangeFromElsewhere::Known::Nothing, {}});
+}
+
+void TableCursor::takeChangeFromElsewhere(ChangeFromElsewhere change)
+{
+    if (!isActive() || change.rowid <= 0)
         return;
+    if (change.known == ChangeFromElsewhere::Known::Row) {
+        if (change.values.size() != m_fields.size()) {
+            change.known = ChangeFromElsewhere::Known::Nothing;
+            change.values.clear();
+        }
+        for (int i = 0; i < change.values.size(); ++i)
+            change.values[i] = normalised(m_fields.at(i), change.values.at(i));
+    }
+    // A row this cursor neither holds nor shows: nothing to do, and nothing to read.
+    const bool untouched =
+        indexOfRowid(change.rowid) < 0 && (change.known == ChangeFromElsewhere::Known::Gone ||
+                                           (change.known == ChangeFromElsewhere::Known::Row &&
+                                            !belongsToShownKey(Row{change.rowid, change.values})));
     if (isEditing() || m_posting) {
-        if (std::find(m_waitingChanges.begin(), m_waitingChanges.end(), rowid) ==
-            m_waitingChanges.end())
-            m_waitingChanges.push_back(rowid);
+        // The row being edited here is stored before the change is taken: what the change
+        // told of it is older than that, and it is read again then.
+        if (change.known == ChangeFromElsewhere::Known::Row && m_current >= 0 &&
+            m_rows[m_current].rowid == change.rowid) {
+            change.known = ChangeFromElsewhere::Known::Nothing;
+            change.values.clear();
+        }
+        // One waiting change a row, the newest: what the row became.
+        const auto same = std::find_if(
+            m_waitingChanges.begin(), m_waitingChanges.end(),
+            [&](const ChangeFromElsewhere& waiting) { return waiting.rowid == change.rowid; });
+        if (same != m_waitingChanges.end())
+            *same = std::move(change);
+        else if (!untouched)
+            m_waitingChanges.push_back(std::move(change));
         return;
     }
-    applyChangeFromElsewhere(rowid);
+    if (!untouched)
+        applyChangeFromElsewhere(change);
 }
 
 void TableCursor::applyWaitingChanges()
@@ -1038,9 +1069,9 @@ void TableCursor::applyWaitingChanges()
         return;
     }
     while (!m_waitingChanges.empty()) {
-        const qint64 rowid = m_waitingChanges.front();
+        const ChangeFromElsewhere change = std::move(m_waitingChanges.front());
         m_waitingChanges.erase(m_waitingChanges.begin());
-        applyChangeFromElsewhere(rowid);
+        applyChangeFromElsewhere(change);
     }
 }
 
@@ -1135,15 +1166,25 @@ void TableCursor::applyResync()
     Q_EMIT dataChanged();
 }
 
-void TableCursor::applyChangeFromElsewhere(qint64 rowid)
+void TableCursor::applyChangeFromElsewhere(const ChangeFromElsewhere& change)
 {
-    std::optional<Row> stored = openStore().selectRow(rowQuery(), rowid);
-    if (stored) {
-        for (int i = 0; i < stored->values.size(); ++i)
-            stored->values[i] = normalised(m_fields.at(i), stored->values.at(i));
-        if (!belongsToShownKey(*stored))
-            stored.reset();
+    const qint64 rowid = change.rowid;
+    std::optional<Row> stored;
+    switch (change.known) {
+    case ChangeFromElsewhere::Known::Nothing:
+        stored = openStore().selectRow(rowQuery(), rowid);
+        if (stored)
+            for (int i = 0; i < stored->values.size(); ++i)
+                stored->values[i] = normalised(m_fields.at(i), stored->values.at(i));
+        break;
+    case ChangeFromElsewhere::Known::Row:
+        stored = Row{rowid, change.values};
+        break;
+    case ChangeFromElsewhere::Known::Gone:
+        break;
     }
+    if (stored && !belongsToShownKey(*stored))
+        stored.reset();
     // Rows a helper read before this change lack it.
     ++m_generation;
     const int at = indexOfRowid(rowid);

@@ -19,6 +19,20 @@ namespace vandrel::data {
 
 class Connection;
 
+// A row changed by someone else, with what its announcement told of it.
+struct ChangeFromElsewhere
+{
+    enum class Known
+    {
+        Nothing, // read the row to learn what became of it
+        Row,     // values hold it as stored now
+        Gone     // deleted
+    };
+    qint64 rowid = 0;
+    Known known = Known::Nothing;
+    QVariantList values; // with Row: in the cursor's field order, as the store gives them
+};
+
 // The rows of one table in their presentation order, a current row, a state and hooks:
 // what the windows bind to. Rows are read whole when the cursor opens or refreshes (a
 // detail cursor reads only the rows of its master's current row), or, with a fetch size,
@@ -98,6 +112,9 @@ public:
     // row is stored or cancelled. A detail takes only rows of its master's current row; a
     // cursor read in part leaves a row that sorts past the rows read to be read with the rest.
     void takeChangeFromElsewhere(qint64 rowid);
+    // The same, told what became of the row, so that no read is needed: a row it does not
+    // show and does not hold (a check-in of another session) costs nothing.
+    void takeChangeFromElsewhere(ChangeFromElsewhere change);
 
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
@@ -214,7 +231,7 @@ private:
     int indexOfRowid(qint64 rowid) const;
     void followMaster(bool force);
     void insertRow(bool atEnd);
-    void applyChangeFromElsewhere(qint64 rowid);
+    void applyChangeFromElsewhere(const ChangeFromElsewhere& change);
     // Takes the changes that waited for an edit to end.
     void applyWaitingChanges();
     void applyResync();
@@ -269,8 +286,8 @@ private:
     // Counts every change of the rows read or of the table made through this cursor, so that
     // rows read by a helper since then are known to be stale.
     quint64 m_generation = 0;
-    std::vector<qint64> m_waitingChanges; // rowids changed elsewhere during an edit here
-    bool m_resyncWaiting = false;         // a resync() asked for during an edit here
+    std::vector<ChangeFromElsewhere> m_waitingChanges; // rows changed elsewhere during an edit
+    bool m_resyncWaiting = false;                      // a resync() asked for during an edit here
     quint64 m_prefetchGeneration = 0;
     ThreadInbox m_inbox;                      // the helper's hand-back; outlives it
     std::future<std::vector<Row>> m_prefetch; // last, so that it is waited for first

@@ -2,7 +2,11 @@
 // rules that keep two stations from storing one thing twice, the change notifications, the
 // numbered steps under their lock, and the station role's SQL.
 #include "core/app/errors.h"
+#include "core/data/fields.h"
+#include "core/data/pgrowstore.h"
 #include "core/data/pgsql.h"
+#include "core/data/records.h"
+#include "core/data/sharedchange.h"
 #include "core/data/sharedschema.h"
 #include "core/data/sqlite.h"
 #include "pgfixture.h"
@@ -41,6 +45,17 @@ QString sharedType(const QString& sqliteType)
     return t.toLower(); // TEXT, BOOLEAN
 }
 
+QList<FieldDef> fieldsOf(const QString& table)
+{
+    if (table == u"members")
+        return memberFields();
+    if (table == u"nets")
+        return netFields();
+    if (table == u"sessions")
+        return sessionFields();
+    return checkinFields();
+}
+
 } // namespace
 
 class TestSharedSchema : public QObject
@@ -55,6 +70,8 @@ private Q_SLOTS:
     void rulesOfLiveUse();
     void changesAreNotified_data();
     void changesAreNotified();
+    void rowTooLongForANotification();
+    void olderSchemaUpgraded();
     void stepsRunInOrder();
     void newerDatabaseRefused();
     void racingStationsMakeItOnce();
@@ -231,22 +248,127 @@ void TestSharedSchema::changesAreNotified()
     PgConnection other;
     openAdmin(station);
     migrateShared(station);
+    station.listen(sharedRowsChannel);
     station.listen(sharedChangesChannel);
     openAdmin(other);
 
-    const QVariant rowid = other.scalar(insert + u" RETURNING rowid"_s);
+    // The row as a read of the server gives it, after each change.
+    const QList<FieldDef> fields = fieldsOf(table);
+    PgRowStore store(other, m_server->superuserSettings(u"net"_s));
+    const RowQuery query{table, fields, {}, {}, {}};
+    const qint64 rowid = other.scalar(insert + u" RETURNING rowid"_s).toLongLong();
+    const std::optional<StoredRow> inserted = store.selectRow(query, rowid);
     other.exec(update, {rowid});
+    const std::optional<StoredRow> updated = store.selectRow(query, rowid);
+    QVERIFY(inserted && updated && inserted->values != updated->values);
     other.exec(u"DELETE FROM "_s + table + u" WHERE rowid = $1"_s, {rowid});
 
-    const QString id = rowid.toString();
-    const QList<PgNotification> received = test::waitForNotifications(station, 3);
-    QStringList payloads;
+    const QString id = QString::number(rowid);
+    const QList<PgNotification> received = test::waitForNotifications(station, 6);
+    QStringList shortForms;
+    QList<SharedChange> changes;
     for (const PgNotification& n : received) {
-        QCOMPARE(n.channel, sharedChangesChannel);
-        payloads << n.payload;
+        if (n.channel == sharedChangesChannel) {
+            shortForms << n.payload;
+            continue;
+        }
+        QCOMPARE(n.channel, sharedRowsChannel);
+        const std::optional<SharedChange> change = parseSharedChange(n.payload);
+        QVERIFY2(change, qPrintable(n.payload));
+        changes << *change;
     }
-    QCOMPARE(payloads, (QStringList{table + u":insert:"_s + id, table + u":update:"_s + id,
-                                    table + u":delete:"_s + id}));
+    // Stations of an older version still hear of every change in the form they read.
+    QCOMPARE(shortForms, (QStringList{table + u":insert:"_s + id, table + u":update:"_s + id,
+                                      table + u":delete:"_s + id}));
+
+    // Each change carries its row exactly as a read would give it, the deleted one as it
+    // was; and the typed record.
+    const QList<SharedChange::Op> ops{SharedChange::Op::Insert, SharedChange::Op::Update,
+                                      SharedChange::Op::Delete};
+    const QList<RowChange::Kind> kinds{RowChange::Kind::Added, RowChange::Kind::Updated,
+                                       RowChange::Kind::Removed};
+    const QList<QVariantList> rows{inserted->values, updated->values, updated->values};
+    QCOMPARE(changes.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const SharedChange& c = changes.at(i);
+        QCOMPARE(c.table, table);
+        QCOMPARE(c.op, ops.at(i));
+        QCOMPARE(c.rowid, rowid);
+        const std::optional<StoredRow> row = c.rowFor(fields);
+        QVERIFY(row);
+        QCOMPARE(row->values, rows.at(i));
+        const std::optional<RowChange> typed = rowChangeOf(c);
+        QVERIFY(typed);
+        QCOMPARE(typed->kind, kinds.at(i));
+    }
+}
+
+void TestSharedSchema::rowTooLongForANotification()
+{
+    PgConnection station;
+    PgConnection other;
+    openAdmin(station);
+    migrateShared(station);
+    station.listen(sharedRowsChannel);
+    openAdmin(other);
+
+    // A script of 9,000 letters: the payload would pass NOTIFY's 8,000 bytes.
+    const qint64 rowid =
+        other
+            .scalar(u"INSERT INTO nets (name, sced, purp, script) "
+                    u"VALUES ('Net', 'Mon', 'Drill', repeat('x', 9000)) RETURNING rowid"_s)
+            .toLongLong();
+    const QList<PgNotification> received = test::waitForNotifications(station, 1);
+    QCOMPARE(received.size(), 1);
+    const std::optional<SharedChange> change = parseSharedChange(received.at(0).payload);
+    QVERIFY(change);
+    QCOMPARE(change->rowid, rowid);
+    QCOMPARE(change->op, SharedChange::Op::Insert);
+    // Told without the row, which the station reads.
+    QVERIFY(!change->carriesRow());
+    QVERIFY(!change->rowFor(netFields()));
+}
+
+void TestSharedSchema::olderSchemaUpgraded()
+{
+    // A database of the version before the rows channel, in use, with a check-in stored.
+    PgConnection old;
+    openAdmin(old);
+    migrateShared(old, sharedMigrations().mid(0, 2));
+    QCOMPARE(storedSharedVersion(old), 2);
+    const QVariant rowid =
+        old.scalar(CheckinSql, {u"W1AW"_s, u"07/03/2026"_s, u"S1"_s, QVariant()});
+    // A station of that version listens on the changes channel, a newer one on both.
+    PgConnection olderStation;
+    openAdmin(olderStation);
+    olderStation.listen(sharedChangesChannel);
+    PgConnection station;
+    openAdmin(station);
+    station.listen(sharedRowsChannel);
+    old.exec(u"UPDATE checkin SET traffic = true WHERE rowid = $1"_s, {rowid});
+    QCOMPARE(test::waitForNotifications(olderStation, 1).size(), 1);
+    QVERIFY(test::waitForNotifications(station, 1, 200).isEmpty());
+
+    // A newer station's start brings it up to date; the row stays as it was.
+    PgConnection newer;
+    openAdmin(newer);
+    migrateShared(newer);
+    QCOMPARE(storedSharedVersion(newer), schemaVersion(sharedMigrations()));
+    old.exec(u"UPDATE checkin SET chkonly = true WHERE rowid = $1"_s, {rowid});
+
+    const QList<PgNotification> shortForm = test::waitForNotifications(olderStation, 1);
+    QCOMPARE(shortForm.size(), 1);
+    QCOMPARE(shortForm.at(0).payload, u"checkin:update:"_s + rowid.toString());
+    const QList<PgNotification> received = test::waitForNotifications(station, 1);
+    QCOMPARE(received.size(), 1);
+    const std::optional<SharedChange> change = parseSharedChange(received.at(0).payload);
+    QVERIFY(change);
+    const std::optional<RowChange> typed = rowChangeOf(*change);
+    QVERIFY(typed);
+    const Checkin& checkin = std::get<Checkin>(typed->row);
+    QCOMPARE(checkin.callsign, u"W1AW"_s);
+    QCOMPARE(checkin.sessionKey(), (SessionKey{u"S1"_s, u"07/03/2026"_s}));
+    QVERIFY(checkin.traffic && checkin.checkOnly);
 }
 
 void TestSharedSchema::stepsRunInOrder()

@@ -123,6 +123,7 @@ private Q_SLOTS:
     void storedAtOneShownAtTheOther();
     void serverOutOfReachAtStart();
     void sessionStartedElsewhereIsFollowedFromTheNewest();
+    void changesTakenFromTheNotificationAlone();
     void checkinsKeptWhileTheServerIsDown();
     void outboxSentOnceWhateverHappenedMeanwhile();
     void serverGoneWithoutAWord();
@@ -190,6 +191,19 @@ void TestSharedNet::storedAtOneShownAtTheOther()
     b.dm.checkins.post();
     QTRY_COMPARE(a.dm.checkins.valueAt(0, u"name"_s).toString(), u"Johnny Smith"_s);
     QCOMPARE(b.dm.checkins.valueAt(0, u"name"_s).toString(), u"Johnny Smith"_s);
+    // Again with A's change not yet taken at B when B stores: its row, older than B's, must
+    // not put A's name back at B.
+    a.dm.checkins.first();
+    b.dm.checkins.first();
+    a.dm.checkins.edit();
+    a.dm.checkins.setValue(u"name"_s, u"John Smith"_s);
+    a.dm.checkins.post();
+    b.dm.checkins.edit();
+    b.dm.checkins.setValue(u"name"_s, u"J. Smith"_s);
+    b.dm.checkins.post();
+    QTRY_COMPARE(a.dm.checkins.valueAt(0, u"name"_s).toString(), u"J. Smith"_s);
+    QTest::qWait(100);
+    QCOMPARE(b.dm.checkins.valueAt(0, u"name"_s).toString(), u"J. Smith"_s);
     b.dm.checkins.last();
     b.dm.checkins.remove();
     QTRY_COMPARE(calls(a.dm.checkins), QStringList{u"K9XYZ"_s});
@@ -243,6 +257,49 @@ void TestSharedNet::sessionStartedElsewhereIsFollowedFromTheNewest()
     QCOMPARE(looker.dm.sessions.text(u"session"_s), lastWeek);
     QTRY_COMPARE(other.dm.sessions.rowCount(), 4);
     QCOMPARE(other.dm.sessions.text(u"session"_s), own);
+}
+
+void TestSharedNet::changesTakenFromTheNotificationAlone()
+{
+    Station a(settings());
+    Station b(settings());
+    const QString id = a.workflow.startSession(u"Net"_s, u"Ann"_s, u"HAM"_s);
+    QTRY_COMPARE(b.dm.sessions.text(u"session"_s), id);
+    const QString date = b.dm.sessions.text(u"date"_s);
+    a.run.service = licence::Service::Ham;
+    QCOMPARE(a.entry.addAsTyped(u"K9XYZ"_s).result, Result::Added);
+    QTRY_COMPARE(calls(b.dm.checkins), QStringList{u"K9XYZ"_s});
+
+    // The server ends B's connection for reading: a read there would take B offline, so B
+    // takes in what follows from the notifications alone.
+    data::PgConnection admin;
+    admin.open(settings());
+    const int reader = b.dm.sharedLink()->connection().backendPid();
+    QVERIFY(admin.scalar(u"SELECT pg_terminate_backend($1)"_s, {reader}).toBool());
+
+    // A check-in of a session B does not show costs B nothing.
+    admin.exec(u"INSERT INTO checkin (callsign, date, session, seq) "
+               u"VALUES ('W1AW', $1, 'other', now())"_s,
+               {date});
+    QCOMPARE(a.entry.addAsTyped(u"N0CALL"_s).result, Result::Added);
+    a.dm.checkins.first();
+    a.dm.checkins.edit();
+    a.dm.checkins.setValue(u"traffic"_s, true); // stored at once
+    a.dm.members.append();
+    a.dm.members.setValue(u"callsign"_s, u"W9ABC"_s);
+    a.dm.members.post();
+    QTRY_COMPARE(calls(b.dm.checkins), (QStringList{u"K9XYZ"_s, u"N0CALL"_s}));
+    QTRY_VERIFY(b.dm.checkins.valueAt(0, u"traffic"_s).toBool());
+    QTRY_COMPARE(calls(b.dm.members), QStringList{u"W9ABC"_s});
+    a.dm.checkins.last();
+    a.dm.checkins.remove();
+    QTRY_COMPARE(calls(b.dm.checkins), QStringList{u"K9XYZ"_s});
+    a.clock.set(kStart.addSecs(3600));
+    a.workflow.endSession();
+    QTRY_COMPARE(b.dm.sessions.text(u"etime"_s), u"20:05"_s);
+    // Never offline meanwhile (which would have connected again and read it all).
+    QVERIFY(b.dm.sharedLink()->isOnline());
+    QCOMPARE(b.dm.sharedLink()->connection().backendPid(), reader);
 }
 
 void TestSharedNet::serverOutOfReachAtStart()

@@ -146,7 +146,13 @@ DataGrid::DataGrid(TableCursor& cursor, const QList<data::GridColumn>& columns, 
                         rowCountChanged(oldCount, newCount);
                         return;
                     }
+                    // Laid out for more rows, the rows above may shift (a grid scrolled to its
+                    // end keeps its rows' places by the top row, no longer by the bottom): their
+                    // pixels move with them.
+                    const int offset = verticalHeader()->offset();
                     updateGeometries();
+                    if (const int moved = offset - verticalHeader()->offset(); moved != 0)
+                        viewport()->scroll(0, moved);
                     const int top = std::max(0, rowViewportPosition(first));
                     if (top < viewport()->height())
                         viewport()->update(0, top, viewport()->width(), viewport()->height() - top);

@@ -407,6 +407,28 @@ void TestMainWindow::newCheckinScrolledIntoView()
     QTRY_VERIFY(w.chkgrid->viewport()->rect().contains(
         w.chkgrid->visualRect(w.chkgrid->model()->index(60, 0))));
     QVERIFY(wholeInside(w.chkgrid, w));
+
+    // Each check-in repaints only part of the grid: what the screen shows of it is still what
+    // painting the whole grid shows, the rows moved by the scroll and the new one alike.
+    const auto onScreen = [&w] {
+        const QPoint at = w.chkgrid->mapTo(&w, QPoint(0, 0));
+        const qreal ratio = w.devicePixelRatio();
+        return w.screen()
+            ->grabWindow(w.winId())
+            .toImage()
+            .copy(QRect(at * ratio, w.chkgrid->size() * ratio))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // A roster call, then a call checked in as typed (Ctrl+Enter).
+    for (const auto& [call, keys] : {std::pair{QStringLiteral("K1OLD"), Qt::NoModifier},
+                                     std::pair{QStringLiteral("N0ONE"), Qt::ControlModifier}}) {
+        w.refocus();
+        QTest::keyClicks(w.srcbox, call);
+        QTest::keyClick(w.srcbox, Qt::Key_Return, keys);
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(onScreen(), w.chkgrid->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
+    QCOMPARE(w.chkgrid->model()->rowCount(), 63);
 }
 
 void TestMainWindow::mainMenuFromTheKeyboard_data()

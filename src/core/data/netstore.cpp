@@ -190,8 +190,10 @@ Outcome NetStore::addCheckin(Checkin checkin)
             return refused(
                 gone(checkin.sessionKey()) +
                 QStringLiteral(" The check-in of %1 was not stored.").arg(checkin.callsign));
+        // One person once: the family of a GMRS licensee shares its call under their names.
         for (const Checkin& other : checkins(checkin.sessionKey())) {
-            if (other.callsign.compare(checkin.callsign, Qt::CaseInsensitive) == 0)
+            if (other.callsign.compare(checkin.callsign, Qt::CaseInsensitive) == 0 &&
+                other.name.compare(checkin.name, Qt::CaseInsensitive) == 0)
                 return {Status::Duplicate, QStringLiteral("Duplicate entry ignored"), other.rowid};
         }
         if (!checkin.arrived.isValid())

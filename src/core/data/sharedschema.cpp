@@ -162,6 +162,11 @@ const QList<Migration>& sharedMigrations()
         {2, QStringLiteral("ALTER TABLE sessions ADD COLUMN changed TIMESTAMP(3);"
                            "ALTER TABLE checkin ADD COLUMN changed TIMESTAMP(3);")},
         {3, Version3},
+        // One person once per session: the family of a GMRS licensee shares its call, each
+        // under their own name.
+        {4, QStringLiteral("DROP INDEX checkin_once;"
+                           "CREATE UNIQUE INDEX checkin_once ON checkin "
+                           "(session, date, upper(callsign), upper(coalesce(name, '')));")},
     };
     return steps;
 }

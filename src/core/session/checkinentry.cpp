@@ -9,6 +9,9 @@
 #include "core/text/callsign.h"
 #include "core/text/texthelpers.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+
 namespace vandrel {
 
 using data::LicenceTable;
@@ -49,7 +52,7 @@ QString checkinStatusLine(const CheckinEntry::Outcome& outcome, int count)
     using Result = CheckinEntry::Result;
     const QString inTheNet = QString::number(count) + QStringLiteral(" in the net");
     // The call typed, when what was stored is another (the box completed it).
-    const QString typedCall = outcome.typed.section(u'=', 0, 0);
+    const QString typedCall = outcome.typed.section(u'=', 0, 0).trimmed();
     const QString completed = !typedCall.isEmpty() && typedCall != outcome.callsign
                                   ? QStringLiteral(" (") + typedCall + QStringLiteral(" typed)")
                                   : QString();
@@ -61,16 +64,20 @@ QString checkinStatusLine(const CheckinEntry::Outcome& outcome, int count)
         return standing.alarm ? standing.text + QStringLiteral(". ") + line
                               : line + QStringLiteral(". ") + standing.text;
     };
+    // A family member checks in under the licensee's call.
+    const QString family = outcome.familyOf.isEmpty()
+                               ? QString()
+                               : QStringLiteral(" (family of ") + isolated(outcome.familyOf) + u')';
     switch (outcome.result) {
     case Result::Added:
         if (outcome.asTyped)
             return withStanding(outcome.callsign +
                                 QStringLiteral(" checked in as typed, without a name, ") +
                                 inTheNet);
-        return withStanding(station(outcome) + QStringLiteral(" checked in") + completed +
+        return withStanding(station(outcome) + QStringLiteral(" checked in") + family + completed +
                             QStringLiteral(", ") + inTheNet);
     case Result::AddedNewUser:
-        return withStanding(station(outcome) + QStringLiteral(" checked in") + completed +
+        return withStanding(station(outcome) + QStringLiteral(" checked in") + family + completed +
                             QStringLiteral(", ") + inTheNet +
                             QStringLiteral(", new on the roster"));
     case Result::Nothing:
@@ -180,12 +187,16 @@ CheckinEntry::Outcome CheckinEntry::enter(const QString& completedItem, const QS
     // Text holding "=" is a roster item, typed or picked in full or in part: no call sign.
     const bool item = typed.contains(u'=');
     if (!item) {
-        const QString exact = rosterItemFor(typed);
+        const QString exact = licenseeItemFor(typed);
         if (!exact.isEmpty())
             return fromRoster(exact, dateText);
     } else if (!completedItem.isEmpty()) {
         return fromRoster(completedItem, dateText);
     }
+
+    if (item && completedItem.isEmpty())
+        if (const std::optional<FamilyEntry> family = familyEntryOf(typed))
+            return fromFamily(*family, dateText);
 
     const QString callsign = uppercase(typed);
     // Text that starts no roster entry and cannot be a call sign is said to be none.
@@ -244,6 +255,78 @@ CheckinEntry::Outcome CheckinEntry::enter(const QString& completedItem, const QS
         Result::NotFound, isolated(callsign) + QStringLiteral(" license not found."), {}, {}, {}};
 }
 
+CheckinEntry::Outcome CheckinEntry::fromFamily(const FamilyEntry& family, const QString& dateText)
+{
+    const QString call = uppercase(family.callsign);
+    if (QString why = callsignProblem(call); !why.isEmpty())
+        return {Result::NotACallsign, why, {}, {}, {}};
+    // An amateur licence is one person's: on a HAM net the text is no call sign.
+    if (m_run.service != licence::Service::Gmrs)
+        return {Result::NotACallsign,
+                QStringLiteral("\"= Name\" is for GMRS families: on a HAM net each "
+                               "operator checks in under their own call sign."),
+                {},
+                {},
+                {}};
+    TableCursor& checkins = m_dm.checkins;
+    const QString name = checkins.fitted(cf::name, propercase(family.name));
+    if (checkins.find({cf::callsign, cf::name}, {call, name}, true) >= 0)
+        return duplicate();
+
+    const bool lookUp = !m_dm.licenceImportRunning();
+    LicenceTable& licence = serviceLicences();
+    const bool licensed = lookUp && findlicense(call);
+    const QString licensee = licensed ? propercase(licence.value(lf::name)) : QString();
+    const auto familyOf = [&licensee](Outcome outcome) {
+        if (outcome.name.compare(licensee, Qt::CaseInsensitive) != 0)
+            outcome.familyOf = licensee;
+        return outcome;
+    };
+
+    const TableCursor& members = m_dm.members;
+    if (const int row = members.find({mf::callsign, mf::name}, {call, name}, true); row >= 0)
+        return familyOf(fromRoster(members.valueAt(row, mf::callsign).toString() + u'=' +
+                                       members.valueAt(row, mf::name).toString(),
+                                   dateText));
+    if (!lookUp)
+        return {Result::NotLookedUp,
+                call + QStringLiteral(" was not looked up. ") + licence::importRunningMessage(),
+                {},
+                {},
+                {}};
+    if (!licensed)
+        return {
+            Result::NotFound, isolated(call) + QStringLiteral(" license not found."), {}, {}, {}};
+    const licence::CheckinStanding standing =
+        licence::standingOf(licence, uppercase(licence.value(lf::callsign)), m_clock.now().date());
+    const QString city = checkins.fitted(cf::location, propercase(licence.value(lf::city)));
+    const bool licenseeOnRoster = !rosterItemFor(call).isEmpty();
+    Outcome outcome = storeLicensee(call, call, {name, city, false, true});
+    if (outcome.result == Result::Added || outcome.result == Result::AddedNewUser)
+        outcome.standing = standing;
+    if (outcome.result == Result::AddedNewUser && !licenseeOnRoster)
+        enrolLicensee(call, checkins.fitted(cf::name, licensee), city);
+    return familyOf(outcome);
+}
+
+void CheckinEntry::enrolLicensee(const QString& call, const QString& name, const QString& city)
+{
+    TableCursor& members = m_dm.members;
+    if (name.isEmpty() || members.find({mf::callsign, mf::name}, {call, name}, true) >= 0)
+        return;
+    members.append();
+    try {
+        members.setValue(mf::name, name);
+        members.setValue(mf::callsign, call);
+        members.setValue(mf::location, city);
+        members.setValue(mf::current, false);
+        members.post();
+    } catch (const Error&) {
+        // The family member is stored; the licensee joins at their own first check-in.
+        members.cancel();
+    }
+}
+
 CheckinEntry::Outcome CheckinEntry::addAsTyped(const QString& typedText)
 {
     Outcome outcome = enterAsTyped(typedText);
@@ -285,6 +368,34 @@ QString CheckinEntry::rosterItemFor(const QString& callsign) const
             best = item;
     }
     return best;
+}
+
+QString CheckinEntry::licenseeItemFor(const QString& callsign)
+{
+    QString first = rosterItemFor(callsign);
+    if (first.isEmpty() || m_run.service != licence::Service::Gmrs || m_dm.licenceImportRunning() ||
+        !findlicense(callsign))
+        return first;
+    // The licensee's entry is the one whose every word is in the licence's name ("Rick Roe"
+    // for "ROE, RICK Q"); the family's names differ.
+    const auto wordsOf = [](const QString& name) {
+        static const QRegularExpression between(QStringLiteral("[\\s,]+"));
+        return name.toLower().split(between, Qt::SkipEmptyParts);
+    };
+    const QStringList licensee = wordsOf(serviceLicences().value(lf::name));
+    const TableCursor& members = m_dm.members;
+    for (int row = members.find({mf::callsign}, {callsign}, true);
+         row >= 0 && row < members.rowCount(); ++row) {
+        const QString call = members.valueAt(row, mf::callsign).toString();
+        if (call.compare(callsign, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString name = members.valueAt(row, mf::name).toString();
+        const QStringList words = wordsOf(name);
+        if (!words.isEmpty() && std::all_of(words.cbegin(), words.cend(),
+                                            [&](const QString& w) { return licensee.contains(w); }))
+            return call + u'=' + name;
+    }
+    return first;
 }
 
 QString CheckinEntry::callsignProblem(const QString& callsign) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/licence/licencestanding.h"
+#include "core/session/familyentry.h"
 
 #include <QString>
 #include <QVariant>
@@ -67,6 +68,8 @@ public:
         // What the licence data says of the station checked in: class and expiry, a licence
         // not in force, or a newer call sign.
         licence::CheckinStanding standing = {};
+        // A GMRS family member's licensee ("John Doe"); empty for the licensee themselves.
+        QString familyOf = {};
     };
 
     CheckinEntry(data::DataModule& dm, const RunState& run, const Clock& clock);
@@ -83,7 +86,8 @@ public:
     // otherwise the completed entry. A portable call (KM7CLV/4) not on the roster as typed is
     // checked in as typed with the person of its base call, from the roster first, else from
     // the licence data. Text that starts no roster entry and is no call sign is refused with
-    // the reason. Nothing typed checks in nobody.
+    // the reason. "CALL = Name" that completed to no roster entry checks in a GMRS licensee's
+    // family member (refused on a HAM net). Nothing typed checks in nobody.
     Outcome addcheckin(const QString& completedItem, const QString& typedText,
                        const QString& dateText);
 
@@ -108,8 +112,16 @@ public:
     QString rosterItemFor(const QString& callsign) const;
 
 private:
+    // rosterItemFor, but on a GMRS net the licensee before the family under the call.
+    QString licenseeItemFor(const QString& callsign);
     Outcome enter(const QString& completedItem, const QString& typedText, const QString& dateText);
     Outcome enterAsTyped(const QString& typedText);
+    // "CALL = Name" on a GMRS net: that person under the call from the roster, else a new
+    // roster entry under the call with the licensee's city.
+    Outcome fromFamily(const FamilyEntry& family, const QString& dateText);
+    // The licensee joins the roster with the first of the family, so that the call alone
+    // still means the licensee.
+    void enrolLicensee(const QString& call, const QString& name, const QString& city);
     struct Licensee
     {
         QString name;

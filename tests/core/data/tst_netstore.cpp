@@ -104,6 +104,14 @@ void TstNetStore::checkIn()
     QCOMPARE(again.rowid, o.rowid);
     QCOMPARE(changes.size(), 1);
     QCOMPARE(env.count("checkin"), 1);
+
+    // A GMRS licensee's family share the call, each under their own name.
+    Checkin family = env.checkinTo(s, u"W1AW"_s);
+    family.name = u"Jane"_s;
+    QVERIFY(env.store.addCheckin(family).stored());
+    family.name = u"JANE"_s;
+    QCOMPARE(env.store.addCheckin(family).status, Status::Duplicate);
+    QCOMPARE(env.count("checkin"), 2);
 }
 
 void TstNetStore::checkInRefused_data()

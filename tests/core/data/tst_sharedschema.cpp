@@ -26,6 +26,8 @@ namespace {
 const QString CheckinSql = u"INSERT INTO checkin (callsign, date, session, seq, uid) "
                            u"VALUES ($1, $2, $3, now(), COALESCE($4::uuid, gen_random_uuid())) "
                            u"RETURNING rowid"_s;
+const QString NamedCheckinSql = u"INSERT INTO checkin (callsign, name, date, session, seq) "
+                                u"VALUES ($1, $2, $3, $4, now()) RETURNING rowid"_s;
 const QString SessionSql = u"INSERT INTO sessions (session, date) VALUES ($1, $2)"_s;
 
 // A column as "name type NOT NULL", the way both sides are compared.
@@ -181,6 +183,14 @@ void TestSharedSchema::rulesOfLiveUse_data()
     QTest::newRow("same call sign and session, next day")
         << CheckinSql << w1aw << CheckinSql
         << QVariantList{u"W1AW"_s, u"2024-05-08"_s, u"S1"_s, QVariant()} << false;
+    // The family of a GMRS licensee shares its call, each under their own name.
+    const QVariantList jane{u"WRXZ123"_s, u"Jane"_s, date, u"S1"_s};
+    QTest::newRow("family member under the same call")
+        << NamedCheckinSql << jane << NamedCheckinSql
+        << QVariantList{u"WRXZ123"_s, u"John Doe"_s, date, u"S1"_s} << false;
+    QTest::newRow("same person, other letter case")
+        << NamedCheckinSql << jane << NamedCheckinSql
+        << QVariantList{u"wrxz123"_s, u"JANE"_s, date, u"S1"_s} << true;
     QTest::newRow("check-in sent again")
         << CheckinSql << QVariantList{u"W1AW"_s, date, u"S1"_s, uid} << CheckinSql
         << QVariantList{u"K1ABC"_s, date, u"S1"_s, uid} << true;

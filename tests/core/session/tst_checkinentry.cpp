@@ -6,6 +6,7 @@
 #include "core/data/datamodule.h"
 #include "core/licence/licenceimport.h"
 #include "core/session/checkinentry.h"
+#include "core/session/familyentry.h"
 #include "core/session/netstate.h"
 #include "core/session/sessionworkflow.h"
 #include "testsupport.h"
@@ -110,6 +111,9 @@ private Q_SLOTS:
     void exactCallsignNeverReplacedByALongerOne_data();
     void exactCallsignNeverReplacedByALongerOne();
     void checkinAsTyped();
+    void familyEntryOfText_data();
+    void familyEntryOfText();
+    void gmrsFamilyChecksInUnderTheLicenceCall();
     void licenceStandingAtCheckin_data();
     void licenceStandingAtCheckin();
     void duplicateDecidedByTheStore();
@@ -515,6 +519,82 @@ void TestCheckinEntry::checkinAsTyped()
              2);
     QCOMPARE(net.dm.checkins.rowCount(), 2);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members")), people);
+}
+
+void TestCheckinEntry::familyEntryOfText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("split"); // "CALL|Name", empty when it is no family entry
+
+    QTest::newRow("spaced") << u"WRXZ123 = Jane"_s << u"WRXZ123|Jane"_s;
+    QTest::newRow("unspaced, name spaces made single")
+        << u" wrxz123=jane   doe "_s << u"wrxz123|jane doe"_s;
+    QTest::newRow("a second = is the name's") << u"WRXZ123 = a=b"_s << u"WRXZ123|a=b"_s;
+    QTest::newRow("call alone") << u"WRXZ123"_s << QString();
+    QTest::newRow("no name") << u"WRXZ123 = "_s << QString();
+    QTest::newRow("no call") << u" = Jane"_s << QString();
+    QTest::newRow("space inside the call") << u"WRXZ 123 = Jane"_s << QString();
+}
+
+void TestCheckinEntry::familyEntryOfText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, split);
+    const std::optional<FamilyEntry> family = familyEntryOf(text);
+    QCOMPARE(family ? family->callsign + u'|' + family->name : QString(), split);
+}
+
+void TestCheckinEntry::gmrsFamilyChecksInUnderTheLicenceCall()
+{
+    Net net;
+    net.workflow.startSession(u"Net"_s, {}, u"GMRS"_s);
+    // Someone new to the roster: their own name under the call, the licensee's city.
+    const CheckinEntry::Outcome jane = net.typed(u"wrab123 =  jane   roe "_s);
+    QCOMPARE(jane.result, Result::AddedNewUser);
+    QCOMPARE(net.lastCheckin(), u"WRAB123|Jane Roe"_s);
+    QCOMPARE(net.dm.checkins.text(u"location"_s), u"Dayton"_s);
+    QCOMPARE(
+        checkinStatusLine(jane, 1),
+        u"WRAB123 Jane Roe checked in (family of Roe, Rick), 1 in the net, new on the roster"_s);
+    QCOMPARE(net.stored(u"SELECT count(*) FROM members WHERE callsign = 'WRAB123' "
+                        u"AND Name = 'Jane Roe' AND location = 'Dayton' AND NOT current"_s),
+             1);
+    // The licensee joined the roster with her, so that the call alone is still Rick.
+    QCOMPARE(net.stored(u"SELECT count(*) FROM members WHERE callsign = 'WRAB123' "
+                        u"AND Name = 'Roe, Rick'"_s),
+             1);
+
+    // The same person again, in any letter case, is refused; the licensee is another.
+    QCOMPARE(net.typed(u"WRAB123 = JANE ROE"_s).result, Result::Duplicate);
+    const CheckinEntry::Outcome rick = net.typed(u"WRAB123"_s);
+    QCOMPARE(rick.result, Result::Added);
+    QCOMPARE(net.lastCheckin(), u"WRAB123|Roe, Rick"_s);
+    QVERIFY(rick.familyOf.isEmpty());
+
+    // One on the roster checks in with the roster's entry.
+    net.addMember(u"WRAB123"_s, u"Tim Roe"_s, u"Kettering"_s, true);
+    const CheckinEntry::Outcome tim = net.typed(u"WRAB123=tim roe"_s);
+    QCOMPARE(tim.result, Result::Added);
+    QCOMPARE(net.lastCheckin(), u"WRAB123|Tim Roe"_s);
+    QCOMPARE(net.dm.checkins.text(u"location"_s), u"Kettering"_s);
+    QVERIFY(net.dm.checkins.flag(u"member"_s));
+    QCOMPARE(checkinStatusLine(tim, 3),
+             u"WRAB123 Tim Roe checked in (family of Roe, Rick), 3 in the net"_s);
+
+    // No licence, nobody made up.
+    const CheckinEntry::Outcome unknown = net.typed(u"WRZZ999 = Ann"_s);
+    QCOMPARE(unknown.result, Result::NotFound);
+    QCOMPARE(unknown.message, u"WRZZ999 license not found."_s);
+    QCOMPARE(net.stored(u"SELECT count(*) FROM checkin"_s), 3);
+
+    // An amateur licence is one person's.
+    net.workflow.endSession();
+    net.workflow.startSession(u"Ham Net"_s, {}, u"HAM"_s);
+    const CheckinEntry::Outcome ham = net.typed(u"K9XYZ = Jane"_s);
+    QCOMPARE(ham.result, Result::NotACallsign);
+    QCOMPARE(ham.message, u"\"= Name\" is for GMRS families: on a HAM net each operator checks "
+                          u"in under their own call sign."_s);
+    QCOMPARE(net.dm.checkins.rowCount(), 0);
 }
 
 void TestCheckinEntry::duplicateDecidedByTheStore()

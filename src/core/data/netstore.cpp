@@ -5,6 +5,7 @@
 #include "core/data/fields.h"
 #include "core/data/recordrules.h"
 #include "core/data/rowstore.h"
+#include "core/licence/service.h"
 #include "core/text/bidi.h"
 #include "core/text/texthelpers.h"
 
@@ -186,14 +187,17 @@ Outcome NetStore::addCheckin(Checkin checkin)
         checkin.callsign = uppercase(checkin.callsign.trimmed());
         if (const QString why = callsignRefusal(checkin.callsign); !why.isEmpty())
             return refused(why);
-        if (!session(checkin.sessionKey()))
+        const std::optional<Session> into = session(checkin.sessionKey());
+        if (!into)
             return refused(
                 gone(checkin.sessionKey()) +
                 QStringLiteral(" The check-in of %1 was not stored.").arg(checkin.callsign));
-        // One person once: the family of a GMRS licensee shares its call under their names.
+        // A call checks in once; on a GMRS net the licensee's family share the call, each once
+        // under their own name.
+        const bool family = licence::serviceOfText(into->service) == licence::Service::Gmrs;
         for (const Checkin& other : checkins(checkin.sessionKey())) {
             if (other.callsign.compare(checkin.callsign, Qt::CaseInsensitive) == 0 &&
-                other.name.compare(checkin.name, Qt::CaseInsensitive) == 0)
+                (!family || other.name.compare(checkin.name, Qt::CaseInsensitive) == 0))
                 return {Status::Duplicate, QStringLiteral("Duplicate entry ignored"), other.rowid};
         }
         if (!checkin.arrived.isValid())

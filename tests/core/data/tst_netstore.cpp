@@ -22,7 +22,7 @@ struct Env
 {
     Env() : rows(db.conn), store(rows, clock) {}
 
-    Session newSession(const QString& id, const QString& date)
+    Session newSession(const QString& id, const QString& date, const QString& service = u"HAM"_s)
     {
         Session s;
         s.id = id;
@@ -30,7 +30,7 @@ struct Env
         s.startTime = u"19:00"_s;
         s.control = u"bob jones w9ncs"_s;
         s.netName = u"county net"_s;
-        s.service = u"HAM"_s;
+        s.service = service;
         const Outcome o = store.startSession(s);
         if (!o.stored())
             qFatal("%s", qPrintable(o.message));
@@ -105,13 +105,19 @@ void TstNetStore::checkIn()
     QCOMPARE(changes.size(), 1);
     QCOMPARE(env.count("checkin"), 1);
 
-    // A GMRS licensee's family share the call, each under their own name.
-    Checkin family = env.checkinTo(s, u"W1AW"_s);
+    // On a HAM net a call is one person; on a GMRS net the licensee's family share the call,
+    // each under their own name.
+    Checkin other = env.checkinTo(s, u"W1AW"_s);
+    other.name = u"Jane"_s;
+    QCOMPARE(env.store.addCheckin(other).status, Status::Duplicate);
+    const Session gmrs = env.newSession(u"0106G"_s, u"01/06/2026"_s, u"GMRS"_s);
+    Checkin family = env.checkinTo(gmrs, u"WRXZ123"_s);
+    QVERIFY(env.store.addCheckin(family).stored());
     family.name = u"Jane"_s;
     QVERIFY(env.store.addCheckin(family).stored());
     family.name = u"JANE"_s;
     QCOMPARE(env.store.addCheckin(family).status, Status::Duplicate);
-    QCOMPARE(env.count("checkin"), 2);
+    QCOMPARE(env.count("checkin"), 3);
 }
 
 void TstNetStore::checkInRefused_data()

@@ -3,12 +3,68 @@
 #include "core/data/tablemodel.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 
 namespace vandrel::gui {
 
 using data::TableCursor;
+
+namespace {
+
+// The row numbers beside a grid. Its width is worked out again from up to 200 of its labels
+// whenever a row is added (a check-in at every Enter), each label laid out as text: the size of
+// each label is kept instead, since a number's size is the same whichever row shows it.
+class RowNumbers final : public QHeaderView
+{
+public:
+    explicit RowNumbers(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        // As a table view's own row header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    void setModel(QAbstractItemModel* model) override
+    {
+        m_sizes.clear();
+        if (this->model())
+            disconnect(this->model(), &QAbstractItemModel::headerDataChanged, this, nullptr);
+        QHeaderView::setModel(model);
+        if (model)
+            connect(model, &QAbstractItemModel::headerDataChanged, this,
+                    [this] { m_sizes.clear(); });
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        if (!model())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QString label =
+            model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        const auto kept = m_sizes.constFind(label);
+        if (kept != m_sizes.cend())
+            return *kept;
+        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        m_sizes.insert(label, size);
+        return size;
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_sizes.clear();
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QHash<QString, QSize> m_sizes; // by label
+};
+
+} // namespace
 
 FieldEdit::FieldEdit(TableCursor& cursor, QString field, QWidget* parent)
     : QLineEdit(parent), m_cursor(cursor), m_field(std::move(field))
@@ -102,6 +158,7 @@ void FieldLabel::showValue()
 DataGrid::DataGrid(TableCursor& cursor, const QList<data::GridColumn>& columns, QWidget* parent)
     : QTableView(parent), m_cursor(cursor), m_model(new data::TableModel(&cursor, columns, this))
 {
+    setVerticalHeader(new RowNumbers(this));
     setModel(m_model);
     for (int c = 0; c < m_model->columnCount(); ++c)
         setColumnHidden(c, !m_model->isColumnVisible(c));

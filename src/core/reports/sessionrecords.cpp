@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <algorithm>
 #include <sqlite3.h>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace vandrel::reports {
 
@@ -108,12 +111,42 @@ SessionRecord sessionFrom(const data::Statement& st)
     return s;
 }
 
-CheckinRecord checkinFrom(const data::Statement& st)
+// The texts of a read, each made once: a history of 200,000 check-ins holds a few thousand
+// call signs, names and places, and a repeated one is shared instead of made again.
+class TextPool
+{
+public:
+    QString text(const data::Statement& st, int column)
+    {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), column));
+        if (!bytes)
+            return {};
+        const std::string_view key(bytes, std::size_t(sqlite3_column_bytes(st.handle(), column)));
+        if (const auto found = m_texts.find(key); found != m_texts.end())
+            return found->second;
+        QString made = QString::fromUtf8(key.data(), qsizetype(key.size()));
+        m_texts.emplace(std::string(key), made);
+        return made;
+    }
+
+private:
+    struct Hash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const
+        {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+};
+
+CheckinRecord checkinFrom(const data::Statement& st, TextPool& pool)
 {
     CheckinRecord c;
-    c.callsign = st.text(1);
-    c.name = st.text(2);
-    c.location = st.text(3);
+    c.callsign = pool.text(st, 1);
+    c.name = pool.text(st, 2);
+    c.location = pool.text(st, 3);
     c.arrived = wallClock(st, 4);
     c.traffic = st.integer(5) != 0;
     c.checkOnly = st.integer(6) != 0;
@@ -156,6 +189,7 @@ QList<SessionRecord> readSessionRecords(data::Connection& netDb, const QStringLi
     QStringList checkinColumns = kCheckinColumns.split(QStringLiteral(", "));
     for (QString& column : checkinColumns)
         column.prepend(QStringLiteral("c."));
+    TextPool pool;
     data::Statement cs(netDb, QStringLiteral("SELECT s.rowid, ") +
                                   checkinColumns.join(QStringLiteral(", ")) +
                                   QStringLiteral(" FROM checkin c JOIN sessions s ON "
@@ -165,7 +199,7 @@ QList<SessionRecord> readSessionRecords(data::Connection& netDb, const QStringLi
     while (cs.step()) {
         const auto at = byRowid.constFind(cs.integer(0));
         if (at != byRowid.cend())
-            sessions[*at].checkins.append(checkinFrom(cs));
+            sessions[*at].checkins.append(checkinFrom(cs, pool));
     }
     for (SessionRecord& s : sessions) {
         std::stable_sort(
@@ -186,12 +220,13 @@ std::optional<SessionRecord> readSessionRecord(data::Connection& netDb, const QS
         return std::nullopt;
     SessionRecord s = sessionFrom(ss);
 
+    TextPool pool;
     data::Statement cs(netDb, QStringLiteral("SELECT 0, ") + kCheckinColumns +
                                   QStringLiteral(" FROM checkin WHERE session = ? AND date = ? "
                                                  "ORDER BY seq"));
     cs.bind(1, id).bind(2, dateText);
     while (cs.step())
-        s.checkins.append(checkinFrom(cs));
+        s.checkins.append(checkinFrom(cs, pool));
     return s;
 }
 

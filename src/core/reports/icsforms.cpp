@@ -78,8 +78,9 @@ void drawPage(FormSheet& sheet, const Ics309Form& form, const QList<Ics309Entry>
     double y = 0;
 
     // Title, block 1 and block 2.
-    const double titleW = 2.4;
-    const double incidentW = (w - titleW) * 0.45;
+    const double titleW = 2.2;
+    // Block 2 takes what its dates need on the narrower A4 sheet too.
+    const double incidentW = (w - titleW) * 0.4;
     sheet.box(QRectF(0, y, titleW, kTitleRow));
     sheet.text(QRectF(0, y, titleW, kTitleRow * 0.6), QStringLiteral("COMMUNICATIONS LOG"), 11,
                true, Qt::AlignCenter);
@@ -200,10 +201,15 @@ QString callSignIn(const QString& text)
 
 FormPerson netControlOf(const SessionRecord& session, const QString& stationCall)
 {
-    const QString control = session.control.simplified();
+    return personIn(session.control, stationCall);
+}
+
+FormPerson personIn(const QString& text, const QString& otherwiseCall)
+{
+    const QString control = text.simplified();
     const QString call = callSignIn(control);
     if (call.isEmpty())
-        return {control, stationCall.trimmed().toUpper()};
+        return {control, otherwiseCall.trimmed().toUpper()};
     // The name is what is left once the call sign is taken out.
     QStringList rest;
     for (const QString& w : control.split(u' ', Qt::SkipEmptyParts)) {
@@ -332,8 +338,9 @@ void draw214Page(FormSheet& sheet, const Ics214Form& form, const QList<Slot>& sl
     const double w = sheet.width();
     double y = 0;
 
-    const double titleW = 2.4;
-    const double incidentW = (w - titleW) * 0.45;
+    const double titleW = 2.2;
+    // Block 2 takes what its dates need on the narrower A4 sheet too.
+    const double incidentW = (w - titleW) * 0.4;
     sheet.box(QRectF(0, y, titleW, k214Title));
     sheet.text(QRectF(0, y, titleW, k214Title * 0.6), QStringLiteral("ACTIVITY LOG"), 11, true,
                Qt::AlignCenter);

@@ -31,6 +31,9 @@ struct IncidentDetails
 // the stroke of portable operation), upper-cased: "Bob Jones w9ncs" gives W9NCS. Empty when
 // there is none.
 QString callSignIn(const QString& text);
+// A person named by a text such as "Bob Jones W9NCS": the call sign in it, else the one given,
+// and the rest of the text as the name.
+FormPerson personIn(const QString& text, const QString& otherwiseCall);
 // Net control as the session names it: the call sign of its Net Control text, else the
 // station's own call sign; the name is the rest of the text.
 FormPerson netControlOf(const SessionRecord& session, const QString& stationCall);

@@ -16,8 +16,9 @@ IncidentDetails defaultIncident(const SessionRecord& session, const QString& con
 {
     IncidentDetails d;
     const FormPerson control = netControlOf(session, stationCall);
-    d.preparedBy.name = contact.trimmed().isEmpty() ? control.name : contact.trimmed();
-    d.preparedBy.callsign = control.callsign;
+    // The contact may name the preparer with a call sign ("Bob Jones W9NCS"): it goes to the
+    // call sign box, not into the name as well.
+    d.preparedBy = contact.trimmed().isEmpty() ? control : personIn(contact, control.callsign);
     return d;
 }
 

@@ -5,6 +5,7 @@
 #include "core/reports/formsheet.h"
 #include "core/reports/icsforms.h"
 #include "core/reports/pdftarget.h"
+#include "core/reports/sessionforms.h"
 #include "pdfwords.h"
 
 #include <QTemporaryDir>
@@ -112,6 +113,12 @@ void TstIcsForms::netControl()
     QCOMPARE(netControlOf(s, u"k0pat"_s).text(), u"Bob Jones, K0PAT"_s);
     s.control.clear();
     QCOMPARE(netControlOf(s, QString()).text(), QString());
+
+    // The preparer from the Organization contact: a call sign in it is the preparer's.
+    s.control = u"Bob Jones W9NCS"_s;
+    QCOMPARE(defaultIncident(s, u"Ann Lee KD0ANN"_s, {}).preparedBy.text(), u"Ann Lee, KD0ANN"_s);
+    QCOMPARE(defaultIncident(s, u"Ann Lee"_s, {}).preparedBy.text(), u"Ann Lee, W9NCS"_s);
+    QCOMPARE(defaultIncident(s, {}, {}).preparedBy.text(), u"Bob Jones, W9NCS"_s);
 }
 
 void TstIcsForms::logLines()

@@ -4,7 +4,9 @@
 #include "core/app/errors.h"
 #include "core/app/shareddb.h"
 #include "core/data/outbox.h"
+#include "core/data/records.h"
 #include "core/data/recordrules.h"
+#include "core/data/records.h"
 #include "core/data/schema.h"
 #include "core/data/sessionview.h"
 #include "core/data/sharedlink.h"
@@ -140,6 +142,11 @@ void DataModule::openNetTables()
         });
         connect(link.get(), &SharedLink::stateChanged, this, &DataModule::showSharedState);
         connect(link.get(), &SharedLink::reconnected, this, &DataModule::sharedReconnected);
+        connect(link.get(), &SharedLink::rowsRefused, this, [this](const QStringList& why) {
+            if (m_view)
+                m_view->tellShared(QStringLiteral("Not shown from the shared database: ") +
+                                   why.join(QStringLiteral("; ")));
+        });
         try {
             link->open();
         } catch (const Error& e) {
@@ -320,13 +327,20 @@ void DataModule::takeChangeFromElsewhere(const QString& table, qint64 rowid)
 
 void DataModule::takeChangeFromElsewhere(const SharedChange& change)
 {
-    const auto told = [&change](const TableCursor& c) {
+    const auto told = [this, &change](const TableCursor& c) {
         ChangeFromElsewhere what{change.rowid, ChangeFromElsewhere::Known::Nothing, {}};
         if (change.op == SharedChange::Op::Delete) {
             what.known = ChangeFromElsewhere::Known::Gone;
         } else if (std::optional<StoredRow> row = change.rowFor(c.fields())) {
-            what.known = ChangeFromElsewhere::Known::Row;
-            what.values = std::move(row->values);
+            if (QString why = callsignProblem(c.fields(), row->values); !why.isEmpty()) {
+                // Not shown, as a row read with such a call sign is not: gone from here.
+                what.known = ChangeFromElsewhere::Known::Gone;
+                if (m_shared)
+                    m_shared->noteRefusedRows({why});
+            } else {
+                what.known = ChangeFromElsewhere::Known::Row;
+                what.values = std::move(row->values);
+            }
         }
         return what;
     };

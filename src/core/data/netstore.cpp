@@ -7,6 +7,7 @@
 #include "core/data/rowstore.h"
 #include "core/licence/service.h"
 #include "core/text/bidi.h"
+#include "core/text/callsign.h"
 #include "core/text/texthelpers.h"
 
 #include <algorithm>
@@ -71,17 +72,6 @@ QString gone(const SessionKey& key)
 }
 
 } // namespace
-
-QString callsignRefusal(const QString& callsign)
-{
-    const bool letters =
-        !callsign.isEmpty() && std::all_of(callsign.cbegin(), callsign.cend(), [](QChar c) {
-            return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'/';
-        });
-    if (!letters || characterCount(callsign) > 15)
-        return isolated(callsign) + QStringLiteral(" is not a call sign.");
-    return {};
-}
 
 NetStore::NetStore(RowStore& rows, const Clock& clock, QObject* parent)
     : QObject(parent), m_rows(rows), m_clock(clock)
@@ -185,7 +175,7 @@ Outcome NetStore::addCheckin(Checkin checkin)
     try {
         checkin.rowid = 0;
         checkin.callsign = uppercase(checkin.callsign.trimmed());
-        if (const QString why = callsignRefusal(checkin.callsign); !why.isEmpty())
+        if (const QString why = vandrel::callsignRefusal(checkin.callsign); !why.isEmpty())
             return refused(why);
         const std::optional<Session> into = session(checkin.sessionKey());
         if (!into)
@@ -316,7 +306,7 @@ Outcome NetStore::savePerson(Person p)
     try {
         if (!normaliseMember(p.callsign, p.name, p.location))
             return refused(QStringLiteral("Field 'Callsign' must have a value"));
-        if (const QString why = callsignRefusal(p.callsign); !why.isEmpty())
+        if (const QString why = vandrel::callsignRefusal(p.callsign); !why.isEmpty())
             return refused(why);
         p.modified = m_clock.now();
         return write(std::move(p));

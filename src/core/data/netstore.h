@@ -119,8 +119,4 @@ private:
     const Clock& m_clock;
 };
 
-// Why a text cannot be stored as a call sign, or empty when it can: letters, digits and the
-// stroke of portable and foreign operation (W1AW/4, VE3/K9XYZ), at most 15 characters.
-QString callsignRefusal(const QString& callsign);
-
 } // namespace vandrel::data

@@ -2,6 +2,7 @@
 
 #include "core/data/fields.h"
 #include "core/data/sqlite.h"
+#include "core/text/callsign.h"
 
 namespace vandrel::data {
 
@@ -126,6 +127,17 @@ QString rowProblem(const QList<FieldDef>& fields, const QVariantList& values)
         if (isText && !isNull(v) && exceedsLength(def, v.toString()))
             return label + QStringLiteral(" is longer than ") + QString::number(def.length) +
                    QStringLiteral(" characters");
+    }
+    return {};
+}
+
+QString callsignProblem(const QList<FieldDef>& fields, const QVariantList& values)
+{
+    for (qsizetype i = 0; i < fields.size() && i < values.size(); ++i) {
+        if (!fields[i].callsign)
+            continue;
+        if (const QString why = callsignRefusal(values[i].toString()); !why.isEmpty())
+            return why;
     }
     return {};
 }

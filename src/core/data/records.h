@@ -102,4 +102,9 @@ Checkin checkinFrom(const StoredRow& row);
 // text longer than its field. Empty when the row may be stored.
 QString rowProblem(const QList<FieldDef>& fields, const QVariantList& values);
 
+// Why a row read from elsewhere (another station's, or one written past the program) holds
+// what cannot be a call sign in a call-sign field, naming it; empty when every call sign in it
+// is one.
+QString callsignProblem(const QList<FieldDef>& fields, const QVariantList& values);
+
 } // namespace vandrel::data

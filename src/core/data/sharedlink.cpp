@@ -2,6 +2,7 @@
 
 #include "core/app/errors.h"
 #include "core/data/fields.h"
+#include "core/data/records.h"
 #include "core/data/sharedschema.h"
 
 #include <QMetaMethod>
@@ -31,15 +32,36 @@ public:
 
     bool isOpen() const override { return m_link.isOpen(); }
 
+    // A row whose call sign no Vandrel would store (one written past the program, with psql
+    // or by an older version) is not shown, and the operator is told which.
     std::vector<StoredRow> select(const RowQuery& query, const QVariantList& key, int limit,
                                   bool* more) override
     {
-        return online([&] { return m_server.select(query, key, limit, more); });
+        std::vector<StoredRow> rows =
+            online([&] { return m_server.select(query, key, limit, more); });
+        QStringList refused;
+        std::erase_if(rows, [&](const StoredRow& row) {
+            QString why = callsignProblem(query.fields, row.values);
+            if (why.isEmpty())
+                return false;
+            refused << std::move(why);
+            return true;
+        });
+        if (!refused.isEmpty())
+            m_link.noteRefusedRows(refused);
+        return rows;
     }
 
     std::optional<StoredRow> selectRow(const RowQuery& query, qint64 rowid) override
     {
-        return online([&] { return m_server.selectRow(query, rowid); });
+        std::optional<StoredRow> row = online([&] { return m_server.selectRow(query, rowid); });
+        if (row) {
+            if (QString why = callsignProblem(query.fields, row->values); !why.isEmpty()) {
+                m_link.noteRefusedRows({why});
+                return std::nullopt;
+            }
+        }
+        return row;
     }
 
     std::optional<qint64> insert(const QString& table, const QList<FieldDef>& fields,
@@ -290,6 +312,12 @@ void SharedLink::readNotifications()
             if (const std::optional<RowChange> row = rowChangeOf(*change))
                 Q_EMIT rowChanged(*row);
     }
+}
+
+void SharedLink::noteRefusedRows(const QStringList& why)
+{
+    QMetaObject::invokeMethod(
+        this, [this, why] { Q_EMIT rowsRefused(why); }, Qt::QueuedConnection);
 }
 
 void SharedLink::noteOwnWrite(const QString& table, qint64 rowid)

@@ -66,6 +66,9 @@ public:
     // How long offline waits between tries to connect again.
     void setRetryInterval(int ms);
 
+    // Tells rowsRefused() of rows this station does not take in, once the event loop is back.
+    void noteRefusedRows(const QStringList& why);
+
 Q_SIGNALS:
     // A row was stored, changed or deleted by another station; the change carries the row
     // unless it was too long for a notification.
@@ -80,6 +83,9 @@ Q_SIGNALS:
     // meanwhile at another station), a row the server refused for good or one damaged in the
     // outbox, both set aside.
     void reconnected(const QStringList& told);
+    // Rows read from the server that this station does not show, one text each: their call
+    // sign is none. Queued, so that it is told after the read that found them.
+    void rowsRefused(const QStringList& why);
 
 private:
     friend class SharedStore;

@@ -3,6 +3,7 @@
 #include "core/data/datamodule.h"
 #include "core/data/fields.h"
 #include "core/text/bidi.h"
+#include "core/text/callsign.h"
 #include "core/text/texthelpers.h"
 
 #include <QHash>
@@ -115,7 +116,7 @@ SessionImportResult importSession(data::NetStore& store, const ImportedSessionIn
                 c.name = person->name;
             if (c.location.isEmpty())
                 c.location = person->location;
-        } else if (c.name.isEmpty() && data::callsignRefusal(call).isEmpty() && licence) {
+        } else if (c.name.isEmpty() && callsignRefusal(call).isEmpty() && licence) {
             if (const std::optional<Licensee> l = licence(call)) {
                 c.name = l->name;
                 if (c.location.isEmpty())

@@ -5,6 +5,7 @@
 #include "core/app/settings.h"
 #include "core/app/stationcall.h"
 #include "core/data/netstore.h"
+#include "core/text/callsign.h"
 #include "core/text/texthelpers.h"
 #include "gui/app/guard.h"
 #include "gui/widgets/placement.h"
@@ -172,7 +173,7 @@ void OrganizationDialog::saveSettings()
     }
     const QString stationCall = uppercase(m_stacalltxt->text().trimmed());
     if (!stationCall.isEmpty()) {
-        if (const QString why = data::callsignRefusal(stationCall); !why.isEmpty()) {
+        if (const QString why = callsignRefusal(stationCall); !why.isEmpty()) {
             m_prompter.message(why);
             m_stacalltxt->setFocus();
             m_stacalltxt->selectAll();

@@ -126,10 +126,12 @@ void TstNetStore::checkInRefused_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("sessionGone");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no call sign") << u"W1AW/'X"_s << u"Pat"_s << false
-                                  << u"W1AW/'X is not a call sign."_s;
-    QTest::newRow("injection") << u"N1'\"X;--"_s << u"Pat"_s << false
-                               << u"N1'\"X;-- is not a call sign."_s;
+    QTest::newRow("no call sign")
+        << u"W1AW/'X"_s << u"Pat"_s << false
+        << u"W1AW/'X is not a call sign. Only letters, digits and \"/\" belong in one."_s;
+    QTest::newRow("injection")
+        << u"N1'\"X;--"_s << u"Pat"_s << false
+        << u"N1'\"X;-- is not a call sign. Only letters, digits and \"/\" belong in one."_s;
     QTest::newRow("name too long")
         << u"W1AW"_s << QString(51, u'x') << false << u"Name is longer than 50 characters"_s;
     QTest::newRow("session deleted elsewhere")
@@ -294,7 +296,7 @@ void TstNetStore::people()
     Person nobody;
     QCOMPARE(env.store.savePerson(nobody).status, Status::Refused);
     nobody.callsign = u"N1'X"_s;
-    QCOMPARE(env.store.savePerson(nobody).message, u"N1'X is not a call sign."_s);
+    QVERIFY(env.store.savePerson(nobody).message.startsWith(u"N1'X is not a call sign."_s));
     QCOMPARE(env.count("members"), 1);
 
     QVERIFY(env.store.removePerson(o.rowid).stored());

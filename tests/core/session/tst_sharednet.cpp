@@ -127,6 +127,7 @@ private Q_SLOTS:
     void checkinsKeptWhileTheServerIsDown();
     void outboxSentOnceWhateverHappenedMeanwhile();
     void serverGoneWithoutAWord();
+    void rowsWithoutACallSignAreNotShown();
 
 private:
     SharedDbSettings settings() const { return m_server->superuserSettings(u"net"_s); }
@@ -489,6 +490,35 @@ void TestSharedNet::serverGoneWithoutAWord()
     admin.open(settings());
     QCOMPARE(admin.scalar(u"SELECT string_agg(callsign, ' ') FROM checkin"_s).toString(),
              u"K1AAA"_s);
+}
+
+void TestSharedNet::rowsWithoutACallSignAreNotShown()
+{
+    Station a(settings());
+    const QString id = a.workflow.startSession(u"Net"_s, u"Ann"_s, u"HAM"_s);
+    const QString date = a.dm.sessions.text(u"date"_s);
+    QCOMPARE(a.entry.addAsTyped(u"K9XYZ"_s).result, Result::Added);
+    QSignalSpy refused(a.dm.sharedLink(), &data::SharedLink::rowsRefused);
+
+    // Written past the program (psql, an older version): no Vandrel stores such a call sign.
+    data::PgConnection admin;
+    admin.open(settings());
+    admin.exec(u"INSERT INTO checkin (callsign, date, session, seq) "
+               u"VALUES ('N1''X;--', $1, $2, now())"_s,
+               {date, id});
+    admin.exec(u"INSERT INTO members (callsign, name) VALUES ('W1AW/''X', 'Mallory')"_s);
+    QTRY_VERIFY(refused.size() >= 2);
+    QCOMPARE(calls(a.dm.checkins), QStringList{u"K9XYZ"_s});
+    QVERIFY(!calls(a.dm.members).contains(u"W1AW/'X"_s));
+    QVERIFY(refused.first().first().toStringList().join(u' ').contains(u"is not a call sign"_s));
+
+    // Read again whole, they stay out, and the operator is told again.
+    const qsizetype before = refused.size();
+    a.dm.checkins.refresh();
+    a.dm.members.refresh();
+    QCOMPARE(calls(a.dm.checkins), QStringList{u"K9XYZ"_s});
+    QVERIFY(!calls(a.dm.members).contains(u"W1AW/'X"_s));
+    QTRY_VERIFY(refused.size() > before);
 }
 
 QTEST_GUILESS_MAIN(TestSharedNet)

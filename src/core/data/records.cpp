@@ -136,7 +136,7 @@ QString callsignProblem(const QList<FieldDef>& fields, const QVariantList& value
     for (qsizetype i = 0; i < fields.size() && i < values.size(); ++i) {
         if (!fields[i].callsign)
             continue;
-        if (const QString why = callsignRefusal(values[i].toString()); !why.isEmpty())
+        if (QString why = callsignRefusal(values[i].toString()); !why.isEmpty())
             return why;
     }
     return {};

@@ -54,6 +54,42 @@ void incidentBlock(FormSheet& sheet, const QRectF& box, const IncidentDetails& i
                    QStringLiteral("Activation #: ") + incident.activationNumber, 9);
 }
 
+struct Period
+{
+    QDate dateFrom;
+    QDate dateTo;
+    QTime timeFrom;
+    QTime timeTo;
+};
+
+// The first row of both forms: the form's title and tag, block 1 and block 2.
+void topRow(FormSheet& sheet, const QRectF& row, const QString& title, const QString& tag,
+            const IncidentDetails& incident, const Period& p)
+{
+    const double y = row.y();
+    const double h = row.height();
+    const double titleW = 2.2;
+    // Block 2 takes what its dates need on the narrower A4 sheet too.
+    const double incidentW = (row.width() - titleW) * 0.4;
+    sheet.box(QRectF(0, y, titleW, h));
+    sheet.text(QRectF(0, y, titleW, h * 0.6), title, 11, true, Qt::AlignCenter);
+    sheet.text(QRectF(0, y + h * 0.55, titleW, h * 0.4), tag, 9, true, Qt::AlignCenter);
+    incidentBlock(sheet, QRectF(titleW, y, incidentW, h), incident);
+    const QRectF period(titleW + incidentW, y, row.width() - titleW - incidentW, h);
+    sheet.box(period);
+    sheet.text(QRectF(period.x(), y + 0.02, period.width(), 0.17),
+               QStringLiteral("2. Operational Period:"), 7.5, true, Qt::AlignLeft | Qt::AlignTop);
+    const double half = period.width() / 2;
+    sheet.text(QRectF(period.x(), y + 0.19, half, 0.2),
+               QStringLiteral("Date From: ") + dateText(p.dateFrom), 9);
+    sheet.text(QRectF(period.x() + half, y + 0.19, half, 0.2),
+               QStringLiteral("Date To: ") + dateText(p.dateTo), 9);
+    sheet.text(QRectF(period.x(), y + 0.39, half, 0.2),
+               QStringLiteral("Time From: ") + timeText(p.timeFrom), 9);
+    sheet.text(QRectF(period.x() + half, y + 0.39, half, 0.2),
+               QStringLiteral("Time To: ") + timeText(p.timeTo), 9);
+}
+
 QString checkinMessage(const CheckinRecord& c)
 {
     QStringList what;
@@ -78,28 +114,9 @@ void drawPage(FormSheet& sheet, const Ics309Form& form, const QList<Ics309Entry>
     double y = 0;
 
     // Title, block 1 and block 2.
-    const double titleW = 2.2;
-    // Block 2 takes what its dates need on the narrower A4 sheet too.
-    const double incidentW = (w - titleW) * 0.4;
-    sheet.box(QRectF(0, y, titleW, kTitleRow));
-    sheet.text(QRectF(0, y, titleW, kTitleRow * 0.6), QStringLiteral("COMMUNICATIONS LOG"), 11,
-               true, Qt::AlignCenter);
-    sheet.text(QRectF(0, y + kTitleRow * 0.55, titleW, kTitleRow * 0.4), QStringLiteral("ICS 309"),
-               9, true, Qt::AlignCenter);
-    incidentBlock(sheet, QRectF(titleW, y, incidentW, kTitleRow), form.incident);
-    const QRectF period(titleW + incidentW, y, w - titleW - incidentW, kTitleRow);
-    sheet.box(period);
-    sheet.text(QRectF(period.x(), y + 0.02, period.width(), 0.17),
-               QStringLiteral("2. Operational Period:"), 7.5, true, Qt::AlignLeft | Qt::AlignTop);
-    const double half = period.width() / 2;
-    sheet.text(QRectF(period.x(), y + 0.19, half, 0.2),
-               QStringLiteral("Date From: ") + dateText(form.dateFrom), 9);
-    sheet.text(QRectF(period.x() + half, y + 0.19, half, 0.2),
-               QStringLiteral("Date To: ") + dateText(form.dateTo), 9);
-    sheet.text(QRectF(period.x(), y + 0.39, half, 0.2),
-               QStringLiteral("Time From: ") + timeText(form.timeFrom), 9);
-    sheet.text(QRectF(period.x() + half, y + 0.39, half, 0.2),
-               QStringLiteral("Time To: ") + timeText(form.timeTo), 9);
+    topRow(sheet, QRectF(0, y, w, kTitleRow), QStringLiteral("COMMUNICATIONS LOG"),
+           QStringLiteral("ICS 309"), form.incident,
+           {form.dateFrom, form.dateTo, form.timeFrom, form.timeTo});
     y += kTitleRow;
 
     // Blocks 3 and 4.
@@ -338,28 +355,9 @@ void draw214Page(FormSheet& sheet, const Ics214Form& form, const QList<Slot>& sl
     const double w = sheet.width();
     double y = 0;
 
-    const double titleW = 2.2;
-    // Block 2 takes what its dates need on the narrower A4 sheet too.
-    const double incidentW = (w - titleW) * 0.4;
-    sheet.box(QRectF(0, y, titleW, k214Title));
-    sheet.text(QRectF(0, y, titleW, k214Title * 0.6), QStringLiteral("ACTIVITY LOG"), 11, true,
-               Qt::AlignCenter);
-    sheet.text(QRectF(0, y + k214Title * 0.55, titleW, k214Title * 0.4), QStringLiteral("ICS 214"),
-               9, true, Qt::AlignCenter);
-    incidentBlock(sheet, QRectF(titleW, y, incidentW, k214Title), form.incident);
-    const QRectF period(titleW + incidentW, y, w - titleW - incidentW, k214Title);
-    sheet.box(period);
-    sheet.text(QRectF(period.x(), y + 0.02, period.width(), 0.17),
-               QStringLiteral("2. Operational Period:"), 7.5, true, Qt::AlignLeft | Qt::AlignTop);
-    const double half = period.width() / 2;
-    sheet.text(QRectF(period.x(), y + 0.19, half, 0.2),
-               QStringLiteral("Date From: ") + dateText(form.dateFrom), 9);
-    sheet.text(QRectF(period.x() + half, y + 0.19, half, 0.2),
-               QStringLiteral("Date To: ") + dateText(form.dateTo), 9);
-    sheet.text(QRectF(period.x(), y + 0.39, half, 0.2),
-               QStringLiteral("Time From: ") + timeText(form.timeFrom), 9);
-    sheet.text(QRectF(period.x() + half, y + 0.39, half, 0.2),
-               QStringLiteral("Time To: ") + timeText(form.timeTo), 9);
+    topRow(sheet, QRectF(0, y, w, k214Title), QStringLiteral("ACTIVITY LOG"),
+           QStringLiteral("ICS 214"), form.incident,
+           {form.dateFrom, form.dateTo, form.timeFrom, form.timeTo});
     y += k214Title;
 
     const double third = w / 3;

@@ -4,7 +4,6 @@
 #include "core/app/errors.h"
 #include "core/app/shareddb.h"
 #include "core/data/outbox.h"
-#include "core/data/records.h"
 #include "core/data/recordrules.h"
 #include "core/data/records.h"
 #include "core/data/schema.h"

@@ -159,14 +159,7 @@ int main(int argc, char** argv)
                 ms.push_back(double(t.nsecsElapsed()) / 1e6);
                 QCoreApplication::processEvents();
             }
-            const bench::Stats st = bench::stats(ms);
-            const bool met = c.targetMs <= 0 || st.median <= c.targetMs;
-            allMet = allMet && met;
-            out << c.name << ": min " << QString::number(st.min, 'f', 1) << " ms, median "
-                << QString::number(st.median, 'f', 1) << " ms, max "
-                << QString::number(st.max, 'f', 1) << " ms";
-            if (c.targetMs > 0)
-                out << " (target " << c.targetMs << " ms: " << (met ? "met" : "NOT met") << ")";
+            allMet = bench::writeTimes(out, c.name, bench::stats(ms), c.targetMs) && allMet;
             out << " [" << w->statistics().sessions << " sessions, "
                 << w->statistics().attendance.size() << " stations]\n";
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <QTextStream>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -37,6 +39,19 @@ inline double percentile(std::vector<double> s, double p)
     const double rank = std::ceil(p * static_cast<double>(s.size()));
     const std::size_t at = rank < 1 ? 0 : static_cast<std::size_t>(rank) - 1;
     return s[std::min(at, s.size() - 1)];
+}
+
+// Writes "name: min X ms, median Y ms, max Z ms" and, for a target above 0, whether the median
+// meets it; the line is left open for more. True when the target is met or there is none.
+inline bool writeTimes(QTextStream& out, const char* name, const Stats& st, double targetMs)
+{
+    const bool met = targetMs <= 0 || st.median <= targetMs;
+    out << name << ": min " << QString::number(st.min, 'f', 1) << " ms, median "
+        << QString::number(st.median, 'f', 1) << " ms, max " << QString::number(st.max, 'f', 1)
+        << " ms";
+    if (targetMs > 0)
+        out << " (target " << targetMs << " ms: " << (met ? "met" : "NOT met") << ")";
+    return met;
 }
 
 } // namespace vandrel::bench

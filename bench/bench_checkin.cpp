@@ -272,7 +272,7 @@ QString copyInstallation(const QString& bigHome, const QString& home, const QStr
     Settings settings(paths, run);
     settings.loadcfg();
     settings.record().orgname = SettingsRecord::fit(QStringLiteral("Benchmark Amateur Radio Club"));
-    settings.savecfg();
+    settings.save();
     return to;
 }
 
@@ -536,7 +536,7 @@ void printBreakdown(Bench& bench, const std::vector<Target>& roster, const QStri
         // apart from the grids and boxes that follow the cursors.
         const SystemClock clock;
         data::DataModule bare(dm.paths(), clock);
-        bare.preparedb();
+        bare.openDatabases();
         bare.sessions.first();
         piece(QStringLiteral("  the same, no window following (reading alone)"),
               medianMs(runs, [&] { bare.checkins.refresh(); }));
@@ -618,7 +618,7 @@ int run(const bench::InstallationOptions& options, bool breakdown, QTextStream& 
     for (int k = 0; k < SessionCheckins; ++k) {
         const QString& item = items.at(k * stride);
         const CheckinEntry::Outcome o =
-            mainfrm.checkinEntry().addcheckin(item, item, mainfrm.datetxt->text());
+            mainfrm.checkinEntry().checkIn(item, item, mainfrm.datetxt->text());
         if (o.result != CheckinEntry::Result::Added)
             throw Error(QStringLiteral("checking in ") + item + QStringLiteral(" failed: ") +
                         o.message);

@@ -121,7 +121,7 @@ Run importRun(const QString& templates, const QString& files, const QStringList&
     QDir().mkpath(paths.dataDir);
     SystemClock clock;
     data::DataModule dm(paths, clock);
-    dm.preparedb();
+    dm.openDatabases();
     resetPeakRss();
     int calls = 0;
     Run run;

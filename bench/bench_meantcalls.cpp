@@ -203,7 +203,7 @@ int main(int argc, char** argv)
                                          options.templates, options.regenerate, out, volume);
         SystemClock clock;
         data::DataModule dm(AppPaths::compute(options.templates, home), clock);
-        dm.preparedb();
+        dm.openDatabases();
         if (!dm.licenceProblem().isEmpty())
             throw DbError(dm.licenceProblem());
         const int people = dm.members.rowCount();

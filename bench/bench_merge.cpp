@@ -132,7 +132,7 @@ Run mergeOnce(const AppPaths& paths, const QString& netDbSource, const QString& 
     }
     SystemClock clock;
     data::DataModule dm(paths, clock);
-    dm.preparedb();
+    dm.openDatabases();
 
     Run r;
     QElapsedTimer total;
@@ -157,8 +157,8 @@ Run mergeOnce(const AppPaths& paths, const QString& netDbSource, const QString& 
     if (!outcome.ok())
         throw DbError(outcome.error);
     r.counts = outcome.counts;
-    dm.closedb();
-    dm.opendb();
+    dm.closeDatabases();
+    dm.openDatabaseFiles();
     const QStringList items = dm.quickSearchItems();
     r.seconds = total.nsecsElapsed() / 1e9;
     r.cpu = cpuSeconds() - cpu0;

@@ -106,7 +106,7 @@ int main(int argc, char** argv)
         const QString home = options.ensureInstallation(out);
         SystemClock clock;
         data::DataModule dm(AppPaths::compute(templates, home), clock);
-        dm.preparedb();
+        dm.openDatabases();
         if (!dm.licenceProblem().isEmpty())
             throw DbError(dm.licenceProblem());
         out << "HEN rows: " << dm.hamLicences.count() << Qt::endl;

@@ -163,7 +163,7 @@ public:
               &m_dm.checkins,
               {{u"Callsign"_s, cf::callsign}, {u"Name"_s, cf::name}, {u"Location"_s, cf::location}})
     {
-        m_dm.preparedb();
+        m_dm.openDatabases();
         if (!m_dm.isShared())
             throw Error(paths.dataDir + u" is not on the shared database: "_s +
                         m_dm.sharedNotice());
@@ -210,7 +210,7 @@ private:
         WriteMark w{k, nowNs(), 0, {}};
         try {
             const CheckinEntry::Outcome o =
-                m_entry.addcheckin(item, item.section(u'=', 0, 0), m_dm.sessions.text(sf::date));
+                m_entry.checkIn(item, item.section(u'=', 0, 0), m_dm.sessions.text(sf::date));
             if (o.result != CheckinEntry::Result::Added)
                 w.problem = o.message.isEmpty() ? u"not checked in"_s : o.message;
         } catch (const Error& e) {
@@ -627,7 +627,7 @@ QString makeHome(const QString& home, const QString& templates, const QString& f
     Settings settings(paths, run);
     settings.loadcfg();
     settings.record().orgname = SettingsRecord::fit(u"Benchmark Amateur Radio Club"_s);
-    settings.savecfg();
+    settings.save();
     if (server)
         saveSharedDbChoice(paths, {true, *server});
     return home;
@@ -667,7 +667,7 @@ struct RunningProgram
 
 struct StartTimes
 {
-    std::vector<double> dataModule; // creation, preparedb, the first rows
+    std::vector<double> dataModule; // creation, openDatabases, the first rows
     std::vector<double> connect;    // one connection opened
     std::vector<double> shown;      // the program until the main window's first show is done
     std::vector<double> roster;     // ... until the Quick Search list holds the whole roster
@@ -680,7 +680,7 @@ double timeDataModule(const AppPaths& paths, const Clock& clock, int checkinsPer
 {
     const qint64 t0 = nowNs();
     auto dm = std::make_unique<data::DataModule>(paths, clock);
-    dm->preparedb();
+    dm->openDatabases();
     const QString session = dm->sessions.text(sf::id);
     const int checkins = dm->checkins.rowCount();
     const int people = dm->members.fetchedCount();
@@ -1021,7 +1021,7 @@ int run(const Options& o, QTextStream& out)
         const int before = grid->rowCount();
         const qint64 t0 = nowNs();
         const CheckinEntry::Outcome outcome =
-            mainfrm.checkinEntry().addcheckin(item, typed, mainfrm.datetxt->text());
+            mainfrm.checkinEntry().checkIn(item, typed, mainfrm.datetxt->text());
         QCoreApplication::processEvents();
         const double took = msBetween(t0, nowNs());
         const int rows = grid->rowCount();

@@ -272,8 +272,8 @@ void breakdownOnce(const Installation& inst, const Clock& clock, Breakdown& b)
     settle();
     {
         data::DataModule dm(inst.paths, clock);
-        timed(b, QStringLiteral("data module preparedb (whole)"), [&] { dm.preparedb(); });
-        dm.closedb();
+        timed(b, QStringLiteral("data module openDatabases (whole)"), [&] { dm.openDatabases(); });
+        dm.closeDatabases();
         timed(b, QStringLiteral("  net.db opened"), [&] {
             dm.netDb.openExisting(inst.paths.file(QStringLiteral("net.db")),
                                   QStringLiteral("members"));
@@ -286,7 +286,7 @@ void breakdownOnce(const Installation& inst, const Clock& clock, Breakdown& b)
               [&] { dm.members.open(); });
         timed(b, QStringLiteral("  nets opened"), [&] { dm.nets.open(); });
         timed(b, QStringLiteral("  fcc.db opened, pragmas, GEN and HEN checked"),
-              [&] { dm.normalpragmas(); });
+              [&] { dm.openLicenceDb(); });
     }
     settle();
 }

@@ -616,7 +616,7 @@ void saveSettings(const QString& home, const QString& templateDir)
     Settings settings(paths, run);
     settings.loadcfg();
     settings.record().orgname = SettingsRecord::fit(QStringLiteral("Benchmark Amateur Radio Club"));
-    settings.savecfg();
+    settings.save();
 }
 
 QString withSlash(const QString& dir)

@@ -20,7 +20,7 @@ struct RunState
     // True when start-up must ask for the organisation settings before anything else.
     bool setupNeeded = false;
 
-    // Run-time copy of the export directory, refreshed by every savecfg.
+    // Run-time copy of the export directory, refreshed by every save.
     QString exportPath;
 
     // Licence update: a full archive or the daily files.

@@ -261,7 +261,7 @@ void Settings::loadcfg()
     }
 
     if (usable) {
-        savecfg();
+        save();
     } else {
         // The defaults are not written: a file on disk would count as settings the operator
         // saved, and a start whose Organization window was closed unsaved would not ask again.
@@ -271,7 +271,7 @@ void Settings::loadcfg()
     m_run.setServiceFromDefmode(m_rec.defmode);
 }
 
-void Settings::savecfg()
+void Settings::save()
 {
     makeDirectories();
 

@@ -60,17 +60,17 @@ public:
     const AppPaths& paths() const { return m_paths; }
 
     // Reads net.cfg (migrating the old layout or taking defaults), writes it back through
-    // savecfg, then sets the service mode from defmode. Defaults (no usable file) are not
+    // save, then sets the service mode from defmode. Defaults (no usable file) are not
     // written, only their directories made: net.cfg is there once settings were saved, so
     // that every start asks for them until then. A folder setting of the file that is
     // not a full path is replaced by its default and said in notices(). Throws IoError when
-    // net.cfg exists but cannot be read (the file is left as it is) or when savecfg fails.
+    // net.cfg exists but cannot be read (the file is left as it is) or when save fails.
     void loadcfg();
     // Creates the configured directories that are missing (one level each), then writes
     // the whole record to net.cfg and refreshes the export path. Throws IoError naming the
     // path that failed; the steps after it are not done. A folder that is not a full path
     // is refused, and so is an existing net.cfg that cannot be read: it is not overwritten.
-    void savecfg();
+    void save();
 
     // What the last loadcfg replaced, for the operator to read; empty when nothing was.
     QString notices() const { return m_notices; }
@@ -80,7 +80,7 @@ public:
     static QString unreadableProblem(const AppPaths& paths);
 
 private:
-    // The first steps of savecfg: the configured directories that are missing, one level each.
+    // The first steps of save: the configured directories that are missing, one level each.
     void makeDirectories();
 
     AppPaths m_paths;

@@ -47,9 +47,9 @@ DataModule::DataModule(AppPaths paths, const Clock& clock, QObject* parent)
 
 DataModule::~DataModule() = default;
 
-void DataModule::preparedb()
+void DataModule::openDatabases()
 {
-    closedb();
+    closeDatabases();
     if (!QFileInfo(m_paths.dataDir).isDir()) {
         std::error_code ec;
         // A new account may not have ~/.config yet.
@@ -64,8 +64,8 @@ void DataModule::preparedb()
     if (!netInfo.exists() || netInfo.size() == 0)
         copyTemplate(QStringLiteral("net.db1"), net);
     if (!QFileInfo::exists(m_paths.file(QStringLiteral("fcc.db"))))
-        copyfcctemplate();
-    opendb();
+        copyLicenceTemplate();
+    openDatabaseFiles();
 }
 
 void DataModule::copyTemplate(const QString& name, const QString& target)
@@ -84,7 +84,7 @@ void DataModule::copyTemplate(const QString& name, const QString& target)
     QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
-void DataModule::copyfcctemplate()
+void DataModule::copyLicenceTemplate()
 {
     copyTemplate(QStringLiteral("fcc.db1"), m_paths.file(QStringLiteral("fcc.db")));
 }
@@ -96,7 +96,7 @@ void DataModule::useStore(RowStore* store)
         c->setStore(store);
 }
 
-void DataModule::opendb()
+void DataModule::openDatabaseFiles()
 {
     openNetTables();
     for (TableCursor* c : {&sessions, &checkins, &members, &nets})
@@ -113,9 +113,9 @@ void DataModule::opendb()
         if (check.verdict == FileCheck::Verdict::Damaged)
             m_licenceProblem = replaceDamagedLicenceDb(check.reason);
         else
-            normalpragmas();
+            openLicenceDb();
     } catch (const Error& e) {
-        closefeds();
+        closeLicenceDb();
         m_licenceProblem +=
             (m_licenceProblem.isEmpty() ? QString() : QStringLiteral("\n")) + e.text();
     }
@@ -237,7 +237,7 @@ QStringList DataModule::licenceTables() const
 
 QString DataModule::replaceDamagedLicenceDb(const QString& reason)
 {
-    closefeds();
+    closeLicenceDb();
     const QString fcc = m_paths.file(QStringLiteral("fcc.db"));
     const QString stamp = m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = fcc + QStringLiteral(".damaged-") + stamp;
@@ -253,8 +253,8 @@ QString DataModule::replaceDamagedLicenceDb(const QString& reason)
         if (QFileInfo::exists(sides[i]))
             QFile::rename(sides[i], asideSides[i]);
     }
-    copyfcctemplate();
-    normalpragmas();
+    copyLicenceTemplate();
+    openLicenceDb();
     return QStringLiteral("The licence database could not be used: ") + reason +
            QStringLiteral("\nIt has been set aside as ") + aside +
            QStringLiteral(" and replaced by an empty licence database; the net data is "
@@ -262,17 +262,17 @@ QString DataModule::replaceDamagedLicenceDb(const QString& reason)
                           "FCC DB).");
 }
 
-void DataModule::closedb()
+void DataModule::closeDatabases()
 {
     for (TableCursor* c : {&checkins, &sessions, &members, &nets})
         c->close();
     m_shared.reset();
     useStore(&m_localStore);
     netDb.close();
-    closefeds();
+    closeLicenceDb();
 }
 
-void DataModule::normalpragmas()
+void DataModule::openLicenceDb()
 {
     if (!licenceDb.isOpen())
         licenceDb.openExisting(m_paths.file(QStringLiteral("fcc.db")), field::licences::hamTable);
@@ -286,7 +286,7 @@ void DataModule::normalpragmas()
     hamLicences.open();
 }
 
-void DataModule::closefeds()
+void DataModule::closeLicenceDb()
 {
     gmrsLicences.close();
     hamLicences.close();
@@ -295,7 +295,7 @@ void DataModule::closefeds()
 
 void DataModule::beginLicenceImport()
 {
-    closefeds();
+    closeLicenceDb();
     m_licenceImportRunning = true;
 }
 
@@ -384,7 +384,7 @@ void DataModule::showCheckinCount()
 
 void DataModule::connectRules()
 {
-    connect(&sessions, &TableCursor::stateChanged, this, &DataModule::sessrcStateChange);
+    connect(&sessions, &TableCursor::stateChanged, this, &DataModule::sessionStateChanged);
     connect(&sessions, &TableCursor::afterEdit, this, &DataModule::sessAfterEdit);
     sessions.addBeforePost([this](TableCursor&) { return sessBeforePost(); });
     connect(&sessions, &TableCursor::afterPost, this, &DataModule::sessAfterPost);
@@ -392,7 +392,7 @@ void DataModule::connectRules()
     checkins.addBeforePost([this](TableCursor&) { return checkinsBeforePost(); });
     connect(&checkins, &TableCursor::afterPost, this, &DataModule::checkinsAfterPost);
     connect(&checkins, &TableCursor::fieldChanged, this, &DataModule::checkinsFieldChange);
-    connect(&checkins, &TableCursor::dataChanged, this, &DataModule::chksrcDataChange);
+    connect(&checkins, &TableCursor::dataChanged, this, &DataModule::checkinsChanged);
 
     members.addBeforePost([this](TableCursor&) { return membersBeforePost(); });
     connect(&members, &TableCursor::afterPost, this, &DataModule::membersAfterPost);
@@ -402,7 +402,7 @@ void DataModule::connectRules()
 
 // Session rules
 
-void DataModule::sessrcStateChange()
+void DataModule::sessionStateChanged()
 {
     if (!m_view || !m_view->isShowing())
         return;
@@ -478,7 +478,7 @@ void DataModule::checkinsFieldChange(const QString& name)
         checkins.post();
 }
 
-void DataModule::chksrcDataChange()
+void DataModule::checkinsChanged()
 {
     if (m_view && m_view->isShowing())
         showCheckinCount();

@@ -47,8 +47,8 @@ public:
     // licence tables stay closed and licenceProblem() says why. A damaged one (empty, not a
     // database, malformed, without its tables) is set aside and replaced by the template, and
     // licenceProblem() says that instead: the licence data can always be imported again.
-    void preparedb();
-    void opendb();
+    void openDatabases();
+    void openDatabaseFiles();
     // What start-up has to tell about the licence database; empty when all is well.
     const QString& licenceProblem() const { return m_licenceProblem; }
 
@@ -61,11 +61,11 @@ public:
     // What opening has to tell about shared.ini, the shared database or the check-ins that
     // waited in this station's outbox; empty when all is well.
     const QString& sharedNotice() const { return m_sharedNotice; }
-    void closedb();
-    void normalpragmas();
-    void closefeds();
+    void closeDatabases();
+    void openLicenceDb();
+    void closeLicenceDb();
     // Replaces fcc.db (and any journal or log of it) by the template.
-    void copyfcctemplate();
+    void copyLicenceTemplate();
     // Renames a damaged fcc.db to fcc.db.damaged-<date>-<time> (its journal goes with it),
     // puts the template in its place and opens that. The net database is not touched.
     // Returns the message that says so; throws IoError or DbError when it cannot be done.
@@ -123,14 +123,14 @@ private:
     QStringList licenceTables() const;
     void connectRules();
 
-    void sessrcStateChange();
+    void sessionStateChanged();
     void sessAfterEdit();
     bool sessBeforePost();
     void sessAfterPost();
     bool checkinsBeforePost();
     void checkinsAfterPost();
     void checkinsFieldChange(const QString& name);
-    void chksrcDataChange();
+    void checkinsChanged();
     bool membersBeforePost();
     void membersAfterPost();
     void membersAfterDelete();

@@ -561,7 +561,7 @@ ImportResult LicenceImport::run(const QString& dir, const ImportOptions& options
 ImportResult importLicences(data::DataModule& dm, const QString& dir, const ImportOptions& options,
                             const ImportProgress& progress, int intervalMs)
 {
-    dm.closefeds();
+    dm.closeLicenceDb();
     LicenceImport importer(dm.paths().file(QStringLiteral("fcc.db")));
     importer.setProgress(progress, intervalMs);
     ImportResult result;
@@ -590,12 +590,12 @@ ImportResult importLicences(data::DataModule& dm, const QString& dir, const Impo
 
 QString reopenAfterImport(data::DataModule& dm, const QString& damagedFailure)
 {
-    dm.closefeds();
+    dm.closeLicenceDb();
     // A file found damaged on the way is set aside, so that the next run starts on a sound
     // one.
     if (!damagedFailure.isEmpty())
         return dm.replaceDamagedLicenceDb(damagedFailure);
-    dm.normalpragmas();
+    dm.openLicenceDb();
     return {};
 }
 

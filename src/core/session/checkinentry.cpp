@@ -121,7 +121,7 @@ CheckinEntry::CheckinEntry(data::DataModule& dm, const RunState& run, const Cloc
     : m_dm(dm), m_run(run), m_clock(clock)
 {}
 
-bool CheckinEntry::findlicense(const QString& callsign)
+bool CheckinEntry::findLicence(const QString& callsign)
 {
     // A cancelled licence can carry an empty call sign; nobody is checked in as that.
     if (callsign.trimmed().isEmpty())
@@ -167,8 +167,8 @@ licence::CheckinStanding CheckinEntry::standingOfCall(const QString& callsign) c
     }
 }
 
-CheckinEntry::Outcome CheckinEntry::addcheckin(const QString& completedItem,
-                                               const QString& typedText, const QString& dateText)
+CheckinEntry::Outcome CheckinEntry::checkIn(const QString& completedItem, const QString& typedText,
+                                            const QString& dateText)
 {
     Outcome outcome = enter(completedItem, typedText, dateText);
     outcome.typed = uppercase(typedText.trimmed());
@@ -217,9 +217,9 @@ CheckinEntry::Outcome CheckinEntry::enter(const QString& completedItem, const QS
                 {},
                 {}};
     for (const QString& base : bases)
-        if (findlicense(base))
+        if (findLicence(base))
             return fromLicence(callsign);
-    if (!item && findlicense(callsign)) {
+    if (!item && findLicence(callsign)) {
         // A station whose roster entry still has the call sign it held before: that person,
         // under the call given now.
         LicenceTable& licence = serviceLicences();
@@ -275,7 +275,7 @@ CheckinEntry::Outcome CheckinEntry::fromFamily(const FamilyEntry& family, const 
 
     const bool lookUp = !m_dm.licenceImportRunning();
     LicenceTable& licence = serviceLicences();
-    const bool licensed = lookUp && findlicense(call);
+    const bool licensed = lookUp && findLicence(call);
     const QString licensee = licensed ? propercase(licence.value(lf::name)) : QString();
     const auto familyOf = [&licensee](Outcome outcome) {
         if (outcome.name.compare(licensee, Qt::CaseInsensitive) != 0)
@@ -374,7 +374,7 @@ QString CheckinEntry::licenseeItemFor(const QString& callsign)
 {
     QString first = rosterItemFor(callsign);
     if (first.isEmpty() || m_run.service != licence::Service::Gmrs || m_dm.licenceImportRunning() ||
-        !findlicense(callsign))
+        !findLicence(callsign))
         return first;
     // The licensee's entry is the one whose every word is in the licence's name ("Rick Roe"
     // for "ROE, RICK Q"); the family's names differ.
@@ -526,7 +526,7 @@ CheckinEntry::Outcome CheckinEntry::line(const QString& call, const QString& nam
                     {},
                     {}};
         for (const QString& each : calls) {
-            if (!findlicense(each))
+            if (!findLicence(each))
                 continue;
             const LicenceTable& licence =
                 m_run.service == licence::Service::Gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;

@@ -76,7 +76,7 @@ public:
 
     // Moves the licence table of the current service to the call sign (ignoring case) and
     // says whether it is there. An empty call sign is never found.
-    bool findlicense(const QString& callsign);
+    bool findLicence(const QString& callsign);
 
     // Enter in the Quick Search box. completedItem is the roster item the text completed to
     // ("CALL=Name"), empty when it completed to none; typedText is what the operator typed
@@ -88,8 +88,8 @@ public:
     // the licence data. Text that starts no roster entry and is no call sign is refused with
     // the reason. "CALL = Name" that completed to no roster entry checks in a GMRS licensee's
     // family member (refused on a HAM net). Nothing typed checks in nobody.
-    Outcome addcheckin(const QString& completedItem, const QString& typedText,
-                       const QString& dateText);
+    Outcome checkIn(const QString& completedItem, const QString& typedText,
+                    const QString& dateText);
 
     // Checks the typed call sign in as it stands: upper case, no name, not added to the
     // roster, for stations the licence data does not know (yet). Refused when it is already

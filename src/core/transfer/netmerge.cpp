@@ -235,8 +235,8 @@ MergeCounts mergeNetData(data::DataModule& dm, const QString& file, const MergeP
         throw DbError(QStringLiteral("net.db: the database is not open.") + kNothingImported);
     const MergeCounts counts = mergeNetFile(dm.netDb.path(), file, progress);
     // Every view of the program reads the merged tables afresh.
-    dm.closedb();
-    dm.opendb();
+    dm.closeDatabases();
+    dm.openDatabaseFiles();
     return counts;
 }
 

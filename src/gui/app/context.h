@@ -82,12 +82,12 @@ struct Windows
     // search window, which callers hand a text to search for.
     LazyWindow<LicenceUpdateDialog> fccfrm;
     LazyWindow<StateFilterDialog> statefrm; // asked for the states of one run
-    LazyWindow<LicenceLookupDialog> myhttp;
+    LazyWindow<LicenceLookupDialog> licenceSearch;
     // Fetches queued files; its source is the licence-data service.
     LazyWindow<DownloadDialog> dlfrm;
     // Moving net data between installations.
     LazyWindow<QDialog> exportfrm;
-    LazyWindow<QDialog> impdb;
+    LazyWindow<QDialog> netImport;
 
     // Makes every window not made yet, for a walk over all of them.
     void makeAll()
@@ -97,7 +97,7 @@ struct Windows
         };
         make(cfgfrm, pathfrm, sharedfrm, aboutfrm, netfrm, addnetfrm, ednetfrm, netselfrm,
              choosefrm, scriptfrm, histfrm, edsesfrm, addpeepfrm, edpeepfrm, quickfrm, fccfrm,
-             statefrm, myhttp, dlfrm, exportfrm, impdb);
+             statefrm, licenceSearch, dlfrm, exportfrm, netImport);
     }
 };
 

@@ -108,7 +108,7 @@ void DownloadFolderDialog::saveFolder()
     }
     m_settings.record().dldir = SettingsRecord::fit(path);
     try {
-        m_settings.savecfg();
+        m_settings.save();
     } catch (const IoError& e) {
         m_prompter.error(e.text());
         return;

@@ -193,7 +193,7 @@ void OrganizationDialog::saveSettings()
     rec.dbdir = SettingsRecord::fit(m_dbtxt->text());
     rec.defmode = static_cast<quint8>(srvboxIndex());
     try {
-        m_settings.savecfg();
+        m_settings.save();
         saveStationCall(m_settings.paths(), stationCall);
     } catch (const IoError& e) {
         // The record keeps the new values so that the user can correct them and save again.

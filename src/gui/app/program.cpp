@@ -47,7 +47,7 @@ std::unique_ptr<data::DataModule> openData(const AppPaths& paths, const QStringL
     }
     auto dm = std::make_unique<data::DataModule>(paths, clock);
     dm->setObjectName(QStringLiteral("dm"));
-    dm->preparedb();
+    dm->openDatabases();
     return dm;
 }
 
@@ -121,7 +121,7 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     m_windows.choosefrm.setMaker([=] { return new ServiceTypeDialog(owner); });
     m_windows.quickfrm.setMaker([=] { return new QuickAddDialog(*says, *dm, *run, *time, owner); });
     m_windows.exportfrm.setMaker([=] { return new ExportDialog(*ctx, *dm, owner); });
-    m_windows.impdb.setMaker([=] { return new ImportDialog(*ctx, *dm, owner, owner); });
+    m_windows.netImport.setMaker([=] { return new ImportDialog(*ctx, *dm, owner, owner); });
     m_windows.fccfrm.setMaker([=] {
         auto* fccfrm = new LicenceUpdateDialog(*ctx, *dm, owner);
         fccfrm->scheduledUpdateRunning = [updater] {
@@ -134,7 +134,7 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     });
     m_windows.dlfrm.setMaker([=] { return new DownloadDialog(owner); });
     m_windows.statefrm.setMaker([=] { return new StateFilterDialog(owner); });
-    m_windows.myhttp.setMaker([=] {
+    m_windows.licenceSearch.setMaker([=] {
         return new LicenceLookupDialog(*ctx, *dm, owner->licenceSearch(),
                                        new LicenceMatchesDialog(owner), owner);
     });

@@ -164,8 +164,8 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     controltxt->setObjectName(QStringLiteral("controltxt"));
     sesslbl = new FieldLabel(m_dm->sessions, sf::id, tab);
     sesslbl->setObjectName(QStringLiteral("sesslbl"));
-    DBText1 = new FieldLabel(m_dm->sessions, sf::service, tab);
-    DBText1->setObjectName(QStringLiteral("DBText1"));
+    serviceLabel = new FieldLabel(m_dm->sessions, sf::service, tab);
+    serviceLabel->setObjectName(QStringLiteral("DBText1"));
     chknum = new ValueLabel(QStringLiteral("0"), tab);
     chknum->setObjectName(QStringLiteral("chknum"));
     // A fixed size keeps a new count from laying the tab out again on every check-in: a label
@@ -195,16 +195,16 @@ void MainWindow::buildCheckinTab(QWidget* tab)
 
     auto* facts = new QHBoxLayout;
     auto* sid = label(tab, "SID", QStringLiteral("Session ID :"), sesslbl);
-    auto* type = label(tab, "Label7", QStringLiteral("Type :"), DBText1);
+    auto* type = label(tab, "Label7", QStringLiteral("Type :"), serviceLabel);
     auto* count = label(tab, "Label9", QStringLiteral("# Checkins :"), chknum);
     sesslbl->setCaption(QStringLiteral("Session ID"));
-    DBText1->setCaption(QStringLiteral("Type"));
+    serviceLabel->setCaption(QStringLiteral("Type"));
     chknum->setCaption(QStringLiteral("# Checkins"));
     for (QWidget* w : {static_cast<QWidget*>(sid), static_cast<QWidget*>(sesslbl),
-                       static_cast<QWidget*>(type), static_cast<QWidget*>(DBText1),
+                       static_cast<QWidget*>(type), static_cast<QWidget*>(serviceLabel),
                        static_cast<QWidget*>(count), static_cast<QWidget*>(chknum)}) {
         facts->addWidget(w);
-        if (w == sesslbl || w == DBText1)
+        if (w == sesslbl || w == serviceLabel)
             facts->addSpacing(30);
     }
     // Running or closed: whether a check-in goes to a live net or is a late one.
@@ -251,16 +251,16 @@ void MainWindow::buildCheckinTab(QWidget* tab)
 
     // Right: the clock, the Quick Search box and the session buttons.
     auto* right = new QVBoxLayout;
-    JClock1 = new ClockWidget(tab, &m_ctx.clock);
-    JClock1->setObjectName(QStringLiteral("JClock1"));
-    JClock1->setFontname(QStringLiteral("Arial"));
-    JClock1->setFontcolor(QColor(Qt::green)); // lime
-    JClock1->setFontsize(18);
-    JClock1->setClkFaceColor(QColor(Qt::black));
-    JClock1->setSeconds(true);
-    JClock1->setMilitary(false);
-    JClock1->setFixedSize(153, 29);
-    right->addWidget(JClock1, 0, Qt::AlignRight);
+    clockWidget = new ClockWidget(tab, &m_ctx.clock);
+    clockWidget->setObjectName(QStringLiteral("JClock1"));
+    clockWidget->setFontname(QStringLiteral("Arial"));
+    clockWidget->setFontcolor(QColor(Qt::green)); // lime
+    clockWidget->setFontsize(18);
+    clockWidget->setClkFaceColor(QColor(Qt::black));
+    clockWidget->setSeconds(true);
+    clockWidget->setMilitary(false);
+    clockWidget->setFixedSize(153, 29);
+    right->addWidget(clockWidget, 0, Qt::AlignRight);
 
     srcbox = new QuickSearchBox(tab);
     srcbox->setObjectName(QStringLiteral("srcbox"));
@@ -1058,10 +1058,10 @@ void MainWindow::exportNetData()
 
 void MainWindow::openNetDataImport()
 {
-    if (QDialog* impdb = m_ctx.windows.impdb) {
-        impdb->show();
-        impdb->raise();
-        impdb->activateWindow();
+    if (QDialog* netImport = m_ctx.windows.netImport) {
+        netImport->show();
+        netImport->raise();
+        netImport->activateWindow();
     }
 }
 
@@ -1138,7 +1138,7 @@ void MainWindow::shareGridWidth()
 
 void MainWindow::openLicenceLookup()
 {
-    LicenceLookupDialog* search = m_ctx.windows.myhttp;
+    LicenceLookupDialog* search = m_ctx.windows.licenceSearch;
     if (!search)
         return;
     // The operator types into the window at once, so it takes the keyboard.
@@ -1152,7 +1152,7 @@ void MainWindow::openLicenceLookup()
 
 void MainWindow::lookUpSelectedCall()
 {
-    if (LicenceLookupDialog* search = m_ctx.windows.myhttp)
+    if (LicenceLookupDialog* search = m_ctx.windows.licenceSearch)
         search->searchFor(selectedCellText(chkgrid));
 }
 
@@ -1165,7 +1165,7 @@ void MainWindow::checkInFromQuickSearch()
     if (offerMatchingCalls(typed))
         return;
     const CheckinEntry::Outcome outcome =
-        m_entry->addcheckin(srcbox->selectedItem(), typed, datetxt->text());
+        m_entry->checkIn(srcbox->selectedItem(), typed, datetxt->text());
     // A call found nowhere, or refused for its shape (an O typed for a zero), may be a slip.
     const bool slip =
         outcome.result == CheckinEntry::Result::NotFound ||
@@ -1218,7 +1218,7 @@ void MainWindow::checkInChosenCall(const QString& callsign)
 {
     showRunningSession();
     srcbox->lineEdit()->setText(callsign);
-    tell(m_entry->addcheckin(QString(), callsign, datetxt->text()));
+    tell(m_entry->checkIn(QString(), callsign, datetxt->text()));
 }
 
 void MainWindow::checkInAsTyped()
@@ -1347,7 +1347,7 @@ void MainWindow::deleteSelectedPerson()
 
 void MainWindow::lookUpSelectedPerson()
 {
-    if (LicenceLookupDialog* search = m_ctx.windows.myhttp)
+    if (LicenceLookupDialog* search = m_ctx.windows.licenceSearch)
         search->searchFor(selectedCellText(membergrid));
 }
 
@@ -1406,7 +1406,7 @@ void MainWindow::choosePrinter()
     const QString name = prnbox->currentText();
     m_printing->setCurrent(name);
     m_ctx.settings.record().prnname = SettingsRecord::fit(name);
-    m_ctx.settings.savecfg();
+    m_ctx.settings.save();
 }
 
 void MainWindow::setUpPrinter()

@@ -187,7 +187,7 @@ public:
     FieldEdit* netnametxt = nullptr;
     FieldEdit* controltxt = nullptr;
     FieldLabel* sesslbl = nullptr;
-    FieldLabel* DBText1 = nullptr;
+    FieldLabel* serviceLabel = nullptr;
     ValueLabel* chknum = nullptr;
     QLabel* statelbl = nullptr;      // running or closed, for the session shown
     StatusLine* statuslbl = nullptr; // the last check-in message
@@ -204,7 +204,7 @@ public:
     QPushButton* fccbtn = nullptr;
     QPushButton* closebtn = nullptr;
     QPushButton* backbtn = nullptr;
-    ClockWidget* JClock1 = nullptr;
+    ClockWidget* clockWidget = nullptr;
     QMenu* chkmnu = nullptr;
     QMenu* peepsmnu = nullptr;
 };

@@ -33,17 +33,17 @@ QGroupBox* makeGroup(QButtonGroup*& group, QWidget* parent)
 
 ServiceTypeDialog::ServiceTypeDialog(QWidget* parent)
     : QDialog(parent), grp(makeGroup(grpgroup, this)),
-      BCButton1(new QPushButton(QStringLiteral("OK"), this))
+      okButton(new QPushButton(QStringLiteral("OK"), this))
 {
     setObjectName(QStringLiteral("choosefrm"));
     setWindowTitle(QStringLiteral("Choose"));
 
-    BCButton1->setObjectName(QStringLiteral("BCButton1"));
-    BCButton1->setDefault(true);
+    okButton->setObjectName(QStringLiteral("BCButton1"));
+    okButton->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BCButton1);
+    buttons->addWidget(okButton);
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
@@ -51,7 +51,7 @@ ServiceTypeDialog::ServiceTypeDialog(QWidget* parent)
     layout->addLayout(buttons);
     setMinimumWidth(260);
 
-    connect(BCButton1, &QPushButton::clicked, this, &ServiceTypeDialog::acceptChoice);
+    connect(okButton, &QPushButton::clicked, this, &ServiceTypeDialog::acceptChoice);
 }
 
 int ServiceTypeDialog::grpIndex() const

@@ -41,7 +41,7 @@ public Q_SLOTS:
 public:
     QButtonGroup* grpgroup = nullptr; // filled when grp is made
     QGroupBox* grp;
-    QPushButton* BCButton1;
+    QPushButton* okButton;
 };
 
 } // namespace vandrel::gui

@@ -94,7 +94,7 @@ void ExportDialog::chooseFolder()
     dbfiletxt->setText(folder);
     m_ctx.settings.record().expdir = SettingsRecord::fit(folder);
     try {
-        m_ctx.settings.savecfg();
+        m_ctx.settings.save();
     } catch (const Error& e) {
         m_ctx.prompter.error(e.text());
     }

@@ -363,8 +363,8 @@ void ImportDialog::mergeEnded(const QString& dir, const MergeOutcome& outcome)
     m_importDir = dir;
 
     // Every view of the program reads the merged tables afresh.
-    m_dm.closedb();
-    m_dm.opendb();
+    m_dm.closeDatabases();
+    m_dm.openDatabaseFiles();
     // The Quick Search list once for the whole import, not once per person.
     if (m_view)
         m_view->restartQuickSearch([this] { return m_dm.quickSearchItems(); });

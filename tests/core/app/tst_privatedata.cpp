@@ -89,10 +89,10 @@ void TestPrivateData::runningProgram()
             Settings s(paths, run);
             s.loadcfg();
             s.record().orgname = SettingsRecord::fit(u"Test Club"_s);
-            s.savecfg();
+            s.save();
             FixedClock clock(QDateTime(QDate(2026, 7, 3), QTime(19, 5)));
             data::DataModule dm(paths, clock);
-            dm.preparedb();
+            dm.openDatabases();
         }
         test::writeAll(paths.file(u"window.ini"_s), "[mainfrm]\n");
         test::writeAll(paths.file(u"shared.ini"_s), "[shared]\nuse=false\n");

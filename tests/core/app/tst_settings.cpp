@@ -202,7 +202,7 @@ void TstSettings::firstRunTakesDefaults()
     next.loadcfg();
     QVERIFY(again.setupNeeded);
 
-    s.savecfg();
+    s.save();
     const QByteArray file = readAll(data + u"net.cfg"_s);
     QCOMPARE(file.size(), 2818);
     SettingsRecord onDisk;
@@ -229,7 +229,7 @@ void TstSettings::writesFieldsAtTheirOffsets()
     r.reserved = 0x5A;
     r.defmode = 1;
 
-    s.savecfg();
+    s.save();
 
     const QByteArray file = readAll(home.paths().file(u"net.cfg"_s));
     QCOMPARE(file.size(), 2818);
@@ -492,8 +492,8 @@ void TstSettings::directoryFailureKeepsFile()
         r.expdir = QFile::encodeName(bad);
 
     try {
-        s.savecfg();
-        QFAIL("savecfg made a directory below a missing one");
+        s.save();
+        QFAIL("save made a directory below a missing one");
     } catch (const IoError& e) {
         QVERIFY2(e.text().contains(bad), qPrintable(e.text()));
     }
@@ -515,7 +515,7 @@ void TstSettings::unwritableFileLeavesNoHalfFile()
     RunState run;
     Settings s(home.paths(), run);
     s.loadcfg();
-    s.savecfg();
+    s.save();
     const QByteArray before = readAll(home.paths().file(u"net.cfg"_s));
     s.record().orgname = "Changed";
     // A data folder without write permission: net.cfg cannot be replaced there.
@@ -524,7 +524,7 @@ void TstSettings::unwritableFileLeavesNoHalfFile()
         PermissionsApply permissions;
         QVERIFY(permissions.active());
         try {
-            s.savecfg();
+            s.save();
             QFAIL("net.cfg was written into a read-only folder");
         } catch (const IoError& e) {
             QVERIFY2(e.text().contains(data + u"net.cfg"_s), qPrintable(e.text()));
@@ -548,7 +548,7 @@ void TstSettings::emptyDownloadDirCreatesNoServiceFolders()
     s.record().dbdir = QFile::encodeName(home.paths().dataDir);
     s.record().expdir = QFile::encodeName(home.paths().dataDir + u"export/"_s);
 
-    s.savecfg();
+    s.save();
 
     QDir::setCurrent(oldCwd);
     QVERIFY(!isDir(home.home() + u"/gmrs"_s));
@@ -593,7 +593,7 @@ void TstSettings::unreadableFileIsLeftAlone()
         }
         // Nor does a later save replace it with what is in memory.
         s.record().dbdir = QFile::encodeName(home.paths().dataDir);
-        QVERIFY_THROWS_EXCEPTION(IoError, s.savecfg());
+        QVERIFY_THROWS_EXCEPTION(IoError, s.save());
     }
     if (folder) {
         QVERIFY(isDir(cfg));
@@ -683,7 +683,7 @@ void TstSettings::savecfgRefusesUnusableFolder()
     const QByteArray before = readAll(home.paths().file(u"net.cfg"_s));
     s.record().expdir = "exports/";
 
-    QVERIFY_THROWS_EXCEPTION(IoError, s.savecfg());
+    QVERIFY_THROWS_EXCEPTION(IoError, s.save());
 
     QDir::setCurrent(oldCwd);
     QVERIFY(entries(cwd.path()).isEmpty());
@@ -765,7 +765,7 @@ void TstSettings::cutTextSurvivesTheFile()
         Settings s(home.paths(), run);
         s.loadcfg();
         s.record().orgname = SettingsRecord::fit(QString(254, u'a') + u"é"_s);
-        s.savecfg();
+        s.save();
     }
     RunState run;
     Settings again(home.paths(), run);

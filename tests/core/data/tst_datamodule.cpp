@@ -113,7 +113,7 @@ void TestDataModule::templatesCopiedIntoEmptyDataDir()
     test::TempHome home;
     FixedClock clock(kJuly3);
     DataModule dm(home.paths(), clock);
-    dm.preparedb();
+    dm.openDatabases();
     const AppPaths p = home.paths();
     // net.db is the template's copy switched to write-ahead logging, which rewrites its
     // header: its schema is the template's.
@@ -151,7 +151,7 @@ void TestDataModule::dataDirCreatedInNewAccount()
     QDir(home.home() + QStringLiteral("/.config")).removeRecursively();
     FixedClock clock(kJuly3);
     DataModule dm(home.paths(), clock);
-    dm.preparedb();
+    dm.openDatabases();
     QVERIFY(QFileInfo::exists(home.paths().file(QStringLiteral("net.db"))));
     QVERIFY(dm.sessions.isActive());
 }
@@ -164,7 +164,7 @@ void TestDataModule::emptyNetDbReplaced()
     writeFile(p.file(QStringLiteral("net.db")), {});
     FixedClock clock(kJuly3);
     DataModule dm(p, clock);
-    dm.preparedb();
+    dm.openDatabases();
     QVERIFY(QFileInfo(p.file(QStringLiteral("net.db"))).size() > 0);
     QVERIFY(dm.sessions.isActive());
 }
@@ -175,11 +175,11 @@ void TestDataModule::existingDatabasesNeverOverwritten()
     FixedClock clock(kJuly3);
     {
         DataModule dm(home.paths(), clock);
-        dm.preparedb();
+        dm.openDatabases();
         addSession(dm, QStringLiteral("ABC"), QStringLiteral("07/03/2026"), kJuly3);
     }
     DataModule dm(home.paths(), clock);
-    dm.preparedb();
+    dm.openDatabases();
     QCOMPARE(dm.sessions.rowCount(), 1);
     QCOMPARE(dm.sessions.text(QStringLiteral("session")), QStringLiteral("ABC"));
 }
@@ -203,7 +203,7 @@ void TestDataModule::replacedNetDbTakesNoOldLog()
     FixedClock clock(kJuly3);
     {
         DataModule dm(p, clock);
-        dm.preparedb(); // puts net.db into write-ahead-log mode
+        dm.openDatabases(); // puts net.db into write-ahead-log mode
     }
     QProcess killed;
     killed.start(QStringLiteral(VANDREL_POSTKILL_HELPER), {net, QStringLiteral("W1OLD")});
@@ -218,7 +218,7 @@ void TestDataModule::replacedNetDbTakesNoOldLog()
     else
         QVERIFY(QFile::remove(net));
     DataModule dm(p, clock);
-    dm.preparedb();
+    dm.openDatabases();
     QCOMPARE(dm.members.rowCount(), 0);
     QCOMPARE(dm.netDb.scalar(QStringLiteral("SELECT count(*) FROM members")).toInt(), 0);
     QCOMPARE(dm.netDb.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
@@ -285,7 +285,7 @@ void TestDataModule::damagedLicenceDbSetAside()
     FixedClock clock(kJuly3);
     {
         DataModule dm(p, clock);
-        dm.preparedb();
+        dm.openDatabases();
         addSession(dm, QStringLiteral("ABC"), QStringLiteral("07/03/2026"), kJuly3);
     }
     const QByteArray netBefore = readAll(net);
@@ -295,7 +295,7 @@ void TestDataModule::damagedLicenceDbSetAside()
     const QString stamped = fcc + QStringLiteral(".damaged-20260703-190509");
     for (const QString& aside : QStringList{stamped, stamped + QStringLiteral("-2")}) {
         DataModule dm(p, clock);
-        dm.preparedb();
+        dm.openDatabases();
         // Set aside, not deleted; a new licence database in its place, without the old journal.
         QCOMPARE(readAll(aside), bytes);
         QCOMPARE(readAll(fcc), readAll(test::templateDir() + QStringLiteral("fcc.db1")));
@@ -305,7 +305,7 @@ void TestDataModule::damagedLicenceDbSetAside()
                  qPrintable(dm.licenceProblem()));
         // The net data is left as it was.
         QCOMPARE(dm.sessions.rowCount(), 1);
-        dm.closedb();
+        dm.closeDatabases();
         QCOMPARE(readAll(net), netBefore);
         // Damaged again within the same second: the first copy stays.
         writeFile(fcc, bytes);
@@ -322,7 +322,7 @@ void TestDataModule::unreachableLicenceDbKept()
     QVERIFY(QDir().mkpath(p.file(QStringLiteral("fcc.db"))));
     FixedClock clock(kJuly3);
     DataModule dm(p, clock);
-    dm.preparedb();
+    dm.openDatabases();
     QVERIFY(dm.sessions.isActive());
     QVERIFY(!dm.hamLicences.isActive());
     QVERIFY(dm.licenceProblem().contains(p.file(QStringLiteral("fcc.db"))));
@@ -343,7 +343,7 @@ void TestDataModule::brokenNetDbIsReportedAndKept()
     FixedClock clock(kJuly3);
     DataModule dm(home.paths(), clock);
     try {
-        dm.preparedb();
+        dm.openDatabases();
         QFAIL("a file that is no database was opened");
     } catch (const DbError& e) {
         QVERIFY2(e.text().contains(net), qPrintable(e.text()));
@@ -360,7 +360,7 @@ void TestDataModule::missingTemplateIsReported()
     FixedClock clock(kJuly3);
     DataModule dm(p, clock);
     try {
-        dm.preparedb();
+        dm.openDatabases();
         QFAIL("started without templates");
     } catch (const IoError& e) {
         QVERIFY2(e.text().contains(p.programDir + QStringLiteral("net.db1")), qPrintable(e.text()));
@@ -377,7 +377,7 @@ void TestDataModule::dataDirUncreatableIsReported()
     p.dataDir = home.home() + QStringLiteral("/blocked/Vandrel/");
     FixedClock clock(kJuly3);
     DataModule dm(p, clock);
-    QVERIFY_THROWS_EXCEPTION(IoError, dm.preparedb());
+    QVERIFY_THROWS_EXCEPTION(IoError, dm.openDatabases());
 }
 
 void TestDataModule::sessionsNewestFirstAndNormalised()
@@ -385,7 +385,7 @@ void TestDataModule::sessionsNewestFirstAndNormalised()
     test::TempHome home;
     FixedClock clock(kJuly3);
     DataModule dm(home.paths(), clock);
-    dm.preparedb();
+    dm.openDatabases();
     addSession(dm, QStringLiteral("A1"), QStringLiteral("07/01/2026"), kJuly3.addDays(-2));
     addSession(dm, QStringLiteral("A3"), QStringLiteral("07/03/2026"), kJuly3);
     addSession(dm, QStringLiteral("A2"), QStringLiteral("07/02/2026"), kJuly3.addDays(-1));
@@ -411,7 +411,7 @@ void TestDataModule::checkinsFollowSessionAndDate()
     test::TempHome home;
     FixedClock clock(kJuly3);
     DataModule dm(home.paths(), clock);
-    dm.preparedb();
+    dm.openDatabases();
     // Identifiers repeat across dates (12 January and 2 November 10:00 give the same one).
     addSession(dm, QStringLiteral("AB0D10"), QStringLiteral("01/12/2026"), kJuly3.addDays(-1));
     addCheckin(dm, QStringLiteral("K1AAA"), QStringLiteral("Ann"));
@@ -433,7 +433,7 @@ void TestDataModule::checkinStampsAndNormalisation()
     test::TempHome home;
     FixedClock clock(kJuly3);
     DataModule dm(home.paths(), clock);
-    dm.preparedb();
+    dm.openDatabases();
     RecordingView view;
     dm.setView(&view);
     addSession(dm, QStringLiteral("45CE1A9"), QStringLiteral("07/03/2026"), kJuly3);
@@ -479,7 +479,7 @@ void TestDataModule::tickedFlagStoredAtOnce()
     test::TempHome home;
     FixedClock clock(kJuly3);
     DataModule dm(home.paths(), clock);
-    dm.preparedb();
+    dm.openDatabases();
     addSession(dm, QStringLiteral("S1"), QStringLiteral("07/03/2026"), kJuly3);
     addCheckin(dm, QStringLiteral("K1AAA"), QStringLiteral("Ann"));
 
@@ -551,7 +551,7 @@ void TestDataModule::peopleRules()
     test::TempHome home;
     FixedClock clock(kJuly3);
     DataModule dm(home.paths(), clock);
-    dm.preparedb();
+    dm.openDatabases();
     dm.members.append();
     dm.members.setValue(QStringLiteral("callsign"), callsign);
     dm.members.setValue(QStringLiteral("Name"), name);
@@ -577,7 +577,7 @@ void TestDataModule::quickSearchListFollowsRoster()
     test::TempHome home;
     FixedClock clock(kJuly3);
     DataModule dm(home.paths(), clock);
-    dm.preparedb();
+    dm.openDatabases();
     RecordingView view;
     dm.setView(&view);
     for (const auto& [call, name] :
@@ -610,7 +610,7 @@ void TestDataModule::sessionButtonRules()
     test::TempHome home;
     FixedClock clock(kJuly3);
     DataModule dm(home.paths(), clock);
-    dm.preparedb();
+    dm.openDatabases();
     RecordingView view;
     dm.setView(&view);
 
@@ -646,7 +646,7 @@ void TestDataModule::licenceLookupUsesIndex()
     test::TempHome home;
     FixedClock clock(kJuly3);
     DataModule dm(home.paths(), clock);
-    dm.preparedb();
+    dm.openDatabases();
     dm.licenceDb.exec(
         QStringLiteral("INSERT INTO HEN (callsign, name, city, status) VALUES"
                        " ('K9XYZ', 'SMITH, JOHN', 'SPRINGFIELD', 'C'),"
@@ -714,7 +714,7 @@ void TestDataModule::olderFilesMigratedOnOpen()
     FixedClock clock(kJuly3);
     {
         DataModule dm(home.paths(), clock);
-        dm.preparedb();
+        dm.openDatabases();
         Connection& db = licence ? dm.licenceDb : dm.netDb;
         if (licence) {
             // A licence of that version, which keeps its values.
@@ -732,7 +732,7 @@ void TestDataModule::olderFilesMigratedOnOpen()
         db.exec(QStringLiteral("PRAGMA user_version = ") + QString::number(version));
     }
     DataModule dm(home.paths(), clock);
-    dm.preparedb();
+    dm.openDatabases();
     QVERIFY(dm.licenceProblem().isEmpty());
     Connection& db = licence ? dm.licenceDb : dm.netDb;
     QCOMPARE(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(),
@@ -796,7 +796,7 @@ void TestDataModule::newerFilesRefused()
     const int known = schemaVersion(licence ? licenceMigrations() : netMigrations());
     {
         DataModule dm(home.paths(), clock);
-        dm.preparedb();
+        dm.openDatabases();
         // As a newer version might leave it: with the rollback journal.
         (licence ? dm.licenceDb : dm.netDb)
             .exec(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA user_version = ") +
@@ -811,21 +811,21 @@ void TestDataModule::newerFilesRefused()
     if (licence) {
         // As any unusable licence database: the net still runs, and start-up says why. The
         // file is kept as it is, not set aside: it is sound, only too new.
-        dm.preparedb();
+        dm.openDatabases();
         QCOMPARE(dm.licenceProblem(), message);
         QVERIFY(dm.members.isActive() && dm.sessions.isActive());
         QVERIFY(!dm.hamLicences.isActive() && !dm.licenceDb.isOpen());
         QCOMPARE(QDir(home.paths().dataDir).entryList({u"fcc.db.damaged*"_s}), QStringList());
     } else {
         try {
-            dm.preparedb();
+            dm.openDatabases();
             QFAIL("a net.db of a newer version was opened");
         } catch (const DbError& e) {
             QCOMPARE(e.text(), message);
         }
     }
     // Nothing was written to it, not even its journal mode.
-    dm.closedb();
+    dm.closeDatabases();
     QVERIFY(readAll(path) == bytes);
     QCOMPARE(userVersion(path), known + 1);
 }
@@ -869,7 +869,7 @@ void TestDataModule::compressShrinksLicenceDb()
     test::TempHome home;
     FixedClock clock(kJuly3);
     DataModule dm(home.paths(), clock);
-    dm.preparedb();
+    dm.openDatabases();
     dm.licenceDb.exec(QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
         " INSERT INTO HEN (callsign, name) SELECT 'K' || i, printf('%.100c', 'X') FROM n;"

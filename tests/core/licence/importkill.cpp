@@ -178,7 +178,7 @@ int main(int argc, char** argv)
     try {
         SystemClock clock;
         data::DataModule dm(paths, clock);
-        dm.preparedb();
+        dm.openDatabases();
         // The import opens the licence database again, on the counting files.
         installKillingVfs();
         licence::importLicences(dm, QString::fromLocal8Bit(argv[2]),

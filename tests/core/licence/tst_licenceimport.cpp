@@ -68,7 +68,7 @@ struct Fixture
 
     Fixture()
     {
-        dm.preparedb();
+        dm.openDatabases();
         dldir = home.home() + u"/dl/"_s;
         QDir().mkpath(dir(Service::Ham));
         QDir().mkpath(dir(Service::Gmrs));
@@ -441,8 +441,8 @@ void TestLicenceImport::olderDatabaseFilledByImport()
     Fixture f;
     f.addRows(u"HEN"_s, 2);
     vandrel::test::makeLicenceLayoutVersion2(f.dm.licenceDb);
-    f.dm.closefeds();
-    f.dm.normalpragmas();
+    f.dm.closeLicenceDb();
+    f.dm.openLicenceDb();
     QVERIFY(f.dm.hamLicences.locateCallsign(u"OLD1"_s));
     QCOMPARE(f.dm.hamLicences.value(u"prevcall"_s), QString());
 
@@ -818,7 +818,7 @@ void TestLicenceImport::cancelledRunKeepsTable()
                 cancel = true;
         },
         0);
-    f.dm.closefeds();
+    f.dm.closeLicenceDb();
     const ImportResult r = importer.run(f.dir(Service::Ham), {Service::Ham, kind, {}});
     vandrel::licence::reopenAfterImport(f.dm);
 
@@ -859,7 +859,7 @@ void TestLicenceImport::cancelTakenUntilTheCommit()
         if (stage == vandrel::licence::ImportStage::Indexes)
             cancel = true;
     });
-    f.dm.closefeds();
+    f.dm.closeLicenceDb();
     const ImportResult r = importer.run(f.dir(Service::Ham), {Service::Ham, kind, {}});
     vandrel::licence::reopenAfterImport(f.dm);
     QVERIFY(r.cancelled);
@@ -895,8 +895,8 @@ void TestLicenceImport::jobRunsBesideTheWindows()
     QCOMPARE(search.search(Service::Ham, u"OLD1"_s, {}).message,
              vandrel::licence::importRunningMessage());
     // Reopening the databases meanwhile (as a net-data merge does) leaves them out too.
-    f.dm.closedb();
-    f.dm.opendb();
+    f.dm.closeDatabases();
+    f.dm.openDatabaseFiles();
     QVERIFY(!f.dm.hamLicences.isActive());
     QVERIFY(!f.dm.licenceDb.isOpen());
     QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 60000);
@@ -980,7 +980,7 @@ void TestLicenceImport::killedRunLeavesOldOrNewRows()
     if (kind == Kind::Weekly)
         newRows += oldRows;
     newRows.sort();
-    f.dm.closedb();
+    f.dm.closeDatabases();
     const QString fcc = f.home.paths().file(u"fcc.db"_s);
     QFile pristineFile(fcc);
     QVERIFY(pristineFile.open(QIODevice::ReadOnly));
@@ -1017,7 +1017,7 @@ void TestLicenceImport::killedRunLeavesOldOrNewRows()
         runHelper(k, killed);
         QVERIFY2(killed.exitStatus() == QProcess::CrashExit, qPrintable(QString::number(k)));
         DataModule dm(f.home.paths(), f.clock);
-        dm.preparedb();
+        dm.openDatabases();
         QVERIFY2(dm.licenceProblem().isEmpty(), qPrintable(dm.licenceProblem()));
         QCOMPARE(dm.licenceDb.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
         QStringList rows;
@@ -1047,7 +1047,7 @@ void TestLicenceImport::damageFoundByImportSetAside()
                         "printf('%.100c', 'X') FROM n"_s);
     const qint64 pageSize = f.dm.licenceDb.scalar(u"PRAGMA page_size"_s).toLongLong();
     const qint64 pages = f.dm.licenceDb.scalar(u"PRAGMA page_count"_s).toLongLong();
-    f.dm.closedb();
+    f.dm.closeDatabases();
     const QString fcc = f.home.paths().file(u"fcc.db"_s);
     {
         QFile db(fcc);
@@ -1055,7 +1055,7 @@ void TestLicenceImport::damageFoundByImportSetAside()
         QVERIFY(db.seek(pageSize * (pages / 2)));
         db.write(QByteArray(int(pageSize), '\xee'));
     }
-    f.dm.preparedb();
+    f.dm.openDatabases();
     QVERIFY(f.dm.licenceProblem().isEmpty()); // start-up reads no more than the first rows
     const QList<QByteArray> cs = calls(10);
     f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
@@ -1083,8 +1083,8 @@ void TestLicenceImport::missingCallsignIndexMadeOnOpen()
     f.addRows(u"HEN"_s, 3);
     vandrel::test::makeLicenceLayoutVersion2(f.dm.licenceDb);
     f.dm.licenceDb.exec(u"DROP INDEX HEN_callsign; PRAGMA user_version = 1"_s);
-    f.dm.closefeds();
-    f.dm.normalpragmas();
+    f.dm.closeLicenceDb();
+    f.dm.openLicenceDb();
     f.verifyNormal();
     vandrel::data::Statement st(f.dm.licenceDb, u"EXPLAIN QUERY PLAN SELECT * FROM HEN WHERE "
                                                 "callsign = 'OLD1' COLLATE NOCASE"_s);

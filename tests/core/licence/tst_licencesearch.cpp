@@ -25,7 +25,7 @@ struct Licences
 
     Licences()
     {
-        dm.preparedb();
+        dm.openDatabases();
         // Row ids are given so that the stored order differs from the call-sign order.
         dm.licenceDb.exec(QStringLiteral(
             "INSERT INTO GEN (rowid, callsign, name, status, phone, expires, code, address,"
@@ -330,13 +330,13 @@ void TestLicenceSearch::changedTableIsReadAgain()
         other.open(file);
         other.exec(change);
     } else if (how == QLatin1String("closed")) {
-        db.dm.closefeds();
+        db.dm.closeLicenceDb();
         {
             data::Connection other;
             other.open(file);
             other.exec(change);
         }
-        db.dm.normalpragmas();
+        db.dm.openLicenceDb();
     } else {
         // A new table without any row written through the connection that reads it.
         data::Connection other;

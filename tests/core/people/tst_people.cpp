@@ -27,7 +27,7 @@ struct Roster
 
     Roster()
     {
-        dm.preparedb();
+        dm.openDatabases();
         run.service = licence::Service::Ham;
         dm.licenceDb.exec(
             QStringLiteral("INSERT INTO HEN (callsign, name, city, phone, status) VALUES"

@@ -45,7 +45,7 @@ struct Env
 {
     Env()
     {
-        dm.preparedb();
+        dm.openDatabases();
         settings.record().orgname = SettingsRecord::fit(kOrg);
     }
 

@@ -89,7 +89,7 @@ void TestSharedReports::statisticsReadFromTheSharedNet()
     saveSharedDbChoice(home.paths(), {true, m_server->superuserSettings(u"net"_s)});
     FixedClock clock(QDateTime(QDate(2026, 3, 2), QTime(21, 0)));
     data::DataModule dm(home.paths(), clock);
-    dm.preparedb();
+    dm.openDatabases();
     QVERIFY2(dm.isShared(), qPrintable(dm.sharedNotice()));
 
     data::NetStore store(dm.netStore(), clock);

@@ -22,12 +22,12 @@ int main(int argc, char** argv)
     vandrel::SystemClock clock;
     vandrel::RunState run;
     vandrel::data::DataModule dm(paths, clock);
-    dm.preparedb();
+    dm.openDatabases();
     vandrel::SessionWorkflow workflow(dm, run, clock);
     vandrel::CheckinEntry entry(dm, run, clock);
     workflow.startSession(QStringLiteral("Kill Net"), QStringLiteral("Ann"), QStringLiteral("HAM"));
-    const auto outcome = entry.addcheckin(QStringLiteral("K9XYZ=John Smith"), {},
-                                          dm.sessions.text(QStringLiteral("date")));
+    const auto outcome = entry.checkIn(QStringLiteral("K9XYZ=John Smith"), {},
+                                       dm.sessions.text(QStringLiteral("date")));
     if (outcome.result != vandrel::CheckinEntry::Result::Added || dm.checkins.rowCount() != 1)
         return 3;
     std::raise(SIGKILL);

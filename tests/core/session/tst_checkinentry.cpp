@@ -33,7 +33,7 @@ struct Net
 
     Net()
     {
-        dm.preparedb();
+        dm.openDatabases();
         addMember(QStringLiteral("K9XYZ"), QStringLiteral("John Smith"),
                   QStringLiteral("Springfield"), true);
         addMember(QStringLiteral("N0CALL"), QStringLiteral("Ann Other"), QStringLiteral("Ames"),
@@ -61,18 +61,18 @@ struct Net
 
     CheckinEntry::Outcome typed(const QString& text)
     {
-        return entry.addcheckin({}, text, dm.sessions.text(QStringLiteral("date")));
+        return entry.checkIn({}, text, dm.sessions.text(QStringLiteral("date")));
     }
 
     CheckinEntry::Outcome roster(const QString& item)
     {
-        return entry.addcheckin(item, item, dm.sessions.text(QStringLiteral("date")));
+        return entry.checkIn(item, item, dm.sessions.text(QStringLiteral("date")));
     }
 
     // Typed text that the Quick Search box completed to a roster item.
     CheckinEntry::Outcome completed(const QString& typedText, const QString& item)
     {
-        return entry.addcheckin(item, typedText, dm.sessions.text(QStringLiteral("date")));
+        return entry.checkIn(item, typedText, dm.sessions.text(QStringLiteral("date")));
     }
 
     QString lastCheckin() const
@@ -608,7 +608,7 @@ void TestCheckinEntry::duplicateDecidedByTheStore()
     net.workflow.startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
     RunState otherRun = net.run;
     data::DataModule other(net.home.paths(), net.clock);
-    other.opendb();
+    other.openDatabaseFiles();
     CheckinEntry otherEntry(other, otherRun, net.clock);
     const QString date = other.sessions.text(QStringLiteral("date"));
     const int people = net.stored(QStringLiteral("SELECT count(*) FROM members"));
@@ -619,8 +619,8 @@ void TestCheckinEntry::duplicateDecidedByTheStore()
     QCOMPARE(other.checkins.rowCount(), 0);
 
     const CheckinEntry::Outcome outcomes[] = {
-        otherEntry.addcheckin(QStringLiteral("K9XYZ=John Smith"), QStringLiteral("K9XYZ"), date),
-        otherEntry.addcheckin({}, QStringLiteral("W1NEW"), date),
+        otherEntry.checkIn(QStringLiteral("K9XYZ=John Smith"), QStringLiteral("K9XYZ"), date),
+        otherEntry.checkIn({}, QStringLiteral("W1NEW"), date),
         otherEntry.addAsTyped(QStringLiteral("VE3ABC")),
     };
     for (const CheckinEntry::Outcome& o : outcomes) {
@@ -634,7 +634,7 @@ void TestCheckinEntry::duplicateDecidedByTheStore()
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 3);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members")), people + 1);
     // Another station is still checked in.
-    QCOMPARE(otherEntry.addcheckin({}, QStringLiteral("N0CALL"), date).result, Result::Added);
+    QCOMPARE(otherEntry.checkIn({}, QStringLiteral("N0CALL"), date).result, Result::Added);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 4);
 }
 
@@ -868,7 +868,7 @@ void TestCheckinEntry::checkinSurvivesKilledProcess()
     {
         FixedClock clock(kStart);
         data::DataModule dm(paths, clock);
-        dm.preparedb();
+        dm.openDatabases();
         dm.members.append();
         dm.members.setValue(QStringLiteral("callsign"), QStringLiteral("K9XYZ"));
         dm.members.setValue(QStringLiteral("Name"), QStringLiteral("John Smith"));

@@ -21,7 +21,7 @@ struct Station
 
     Station()
     {
-        dm.preparedb();
+        dm.openDatabases();
         // One roster call twice (two people under one call), one with a portable suffix.
         for (const char* call : {"W1AX", "w1ax", "K1ABC", "W1AQ/4"}) {
             dm.members.append();

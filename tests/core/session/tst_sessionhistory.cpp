@@ -26,7 +26,7 @@ struct Fixture
 {
     Fixture() : clock(kStart), dm(home.paths(), clock)
     {
-        dm.preparedb();
+        dm.openDatabases();
         add(QStringLiteral("AB0D10"), QStringLiteral("01/12/2026"), 2);  // row 2
         add(QStringLiteral("AB0D10"), QStringLiteral("11/02/2026"), 5);  // row 1
         add(QStringLiteral("45CE1A9"), QStringLiteral("07/03/2026"), 1); // row 0, newest
@@ -165,7 +165,7 @@ void TestSessionHistory::emptyTableAsksNothing()
     test::TempHome home;
     FixedClock clock(kStart);
     DataModule dm(home.paths(), clock);
-    dm.preparedb();
+    dm.openDatabases();
     test::ScriptedPrompter prompter;
 
     QVERIFY(!deleteSession(dm, prompter));

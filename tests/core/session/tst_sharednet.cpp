@@ -36,7 +36,7 @@ struct Station
     {
         home.makeDataDir();
         saveSharedDbChoice(home.paths(), {true, server});
-        dm.preparedb();
+        dm.openDatabases();
     }
 
     test::TempHome home;
@@ -164,14 +164,14 @@ void TestSharedNet::storedAtOneShownAtTheOther()
     const QString id = a.workflow.startSession(u"Net"_s, u"Ann"_s, u"HAM"_s);
     QTRY_COMPARE(b.dm.sessions.text(u"session"_s), id);
     const QString date = b.dm.sessions.text(u"date"_s);
-    QCOMPARE(a.entry.addcheckin(u"K9XYZ=John Smith"_s, u"K9XYZ"_s, date).result, Result::Added);
+    QCOMPARE(a.entry.checkIn(u"K9XYZ=John Smith"_s, u"K9XYZ"_s, date).result, Result::Added);
     b.run.service = licence::Service::Ham;
     QCOMPARE(b.entry.addAsTyped(u"n0call"_s).result, Result::Added);
     QTRY_COMPARE(calls(a.dm.checkins), (QStringList{u"K9XYZ"_s, u"N0CALL"_s}));
     QTRY_COMPARE(calls(b.dm.checkins), (QStringList{u"K9XYZ"_s, u"N0CALL"_s}));
 
     // The one already in is a duplicate at the other station too.
-    const CheckinEntry::Outcome again = b.entry.addcheckin(u"K9XYZ=John Smith"_s, u"K9XYZ"_s, date);
+    const CheckinEntry::Outcome again = b.entry.checkIn(u"K9XYZ=John Smith"_s, u"K9XYZ"_s, date);
     QCOMPARE(again.result, Result::Duplicate);
 
     // A ticked flag and a deleted check-in follow.
@@ -353,7 +353,7 @@ void TestSharedNet::checkinsKeptWhileTheServerIsDown()
     a->run.service = licence::Service::Ham;
     const int people = a->dm.members.rowCount();
     const CheckinEntry::Outcome licensee =
-        a->entry.addcheckin({}, u"W1NEW"_s, a->dm.sessions.text(u"date"_s));
+        a->entry.checkIn({}, u"W1NEW"_s, a->dm.sessions.text(u"date"_s));
     QCOMPARE(licensee.result, Result::AddedNotOnRoster);
     QVERIFY2(licensee.message.startsWith(u"W1NEW checked in, not added to the roster: "_s),
              qPrintable(licensee.message));
@@ -382,11 +382,11 @@ void TestSharedNet::checkinsKeptWhileTheServerIsDown()
     m_server->stop();
     QCOMPARE(a->entry.addAsTyped(u"W1F"_s).result, Result::Added);
     const AppPaths paths = a->home.paths();
-    a->dm.closedb();
+    a->dm.closeDatabases();
     QVERIFY(m_server->start().isEmpty());
     FixedClock clock(kStart);
     data::DataModule again(paths, clock);
-    again.opendb();
+    again.openDatabaseFiles();
     QVERIFY(again.isShared());
     QCOMPARE(again.sharedLink()->waiting(), 0);
     QTRY_COMPARE(calls(b.dm.checkins), all + QStringList{u"W1F"_s});

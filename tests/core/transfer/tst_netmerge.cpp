@@ -27,7 +27,7 @@ struct Installation
     FixedClock clock{kEvening};
     data::DataModule dm{home.paths(), clock};
 
-    Installation() { dm.preparedb(); }
+    Installation() { dm.openDatabases(); }
 
     QString netDb() const { return home.paths().file(QStringLiteral("net.db")); }
     void exec(const QString& sql) { dm.netDb.exec(sql); }
@@ -51,12 +51,12 @@ struct Installation
     // The file as it lies on disk once the program has closed it.
     QByteArray fileHash()
     {
-        dm.closedb();
+        dm.closeDatabases();
         QFile f(netDb());
         if (!f.open(QIODevice::ReadOnly))
             qFatal("cannot read net.db");
         const QByteArray hash = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-        dm.opendb();
+        dm.openDatabaseFiles();
         return hash;
     }
 };
@@ -477,8 +477,8 @@ void TestNetMerge::correctionsReachTheOtherInstallation()
 {
     Installation club;
     fillClub(club);
-    club.dm.closedb();
-    club.dm.opendb();
+    club.dm.closeDatabases();
+    club.dm.openDatabaseFiles();
     Installation other;
     QCOMPARE(carry(club, other), kAllAdded);
     const QString sessionCols = QStringLiteral("session, control, ifnull(changed, '')");

@@ -30,7 +30,7 @@ struct Station
 
     Station()
     {
-        dm.preparedb();
+        dm.openDatabases();
         dm.netDb.exec(
             u"INSERT INTO members (callsign, Name, location, current, phone, handle, arrl) VALUES"
             " ('K9XYZ', 'John Smith', 'Springfield', 1, '217-555-0101', 'Johnny', 0),"
@@ -155,7 +155,7 @@ void TestSharedCopy::copyGivesNetDbsRowsAndTwiceAddsNothing()
 
     // Again, with net.db closed as while the station runs on the shared database: every row
     // is matched, none added, none written (no station hears of a change).
-    station.dm.closedb();
+    station.dm.closeDatabases();
     data::PgConnection listener;
     listener.open(settings());
     listener.listen(data::sharedChangesChannel);

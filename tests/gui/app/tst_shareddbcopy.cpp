@@ -37,7 +37,7 @@ struct Fixture
 
     Fixture()
     {
-        dm.preparedb();
+        dm.openDatabases();
         dm.netDb.exec(
             u"INSERT INTO members (callsign, Name) VALUES ('K9XYZ', 'John Smith'),"
             " ('W1AW', 'Hiram Maxim');"

@@ -165,7 +165,7 @@ void writeSettings(const AppPaths& paths)
     Settings settings(paths, run);
     settings.loadcfg();
     settings.record().orgname = SettingsRecord::fit(QStringLiteral("Test Club"));
-    settings.savecfg();
+    settings.save();
 }
 
 } // namespace
@@ -379,7 +379,7 @@ void TestAccessibility::valueLabelsReadTheirValues()
     }
 
     // The twelve details of a licence found by the search window.
-    LicenceLookupDialog* search = m_app->program().windows().myhttp.get();
+    LicenceLookupDialog* search = m_app->program().windows().licenceSearch.get();
     search->show();
     search->searchFor(QStringLiteral("W1NEW"));
     const std::pair<const char*, const char*> details[] = {

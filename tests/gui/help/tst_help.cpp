@@ -41,7 +41,7 @@ void writeSettings(const AppPaths& paths)
     Settings settings(paths, run);
     settings.loadcfg();
     settings.record().orgname = SettingsRecord::fit(QStringLiteral("Test Club"));
-    settings.savecfg();
+    settings.save();
 }
 
 QString readFile(const QString& path)

@@ -78,7 +78,7 @@ struct Fixture
             s.loadcfg();
             s.record().defmode = 1;
             s.record().dldir = SettingsRecord::fit(home.home() + u"/dl/");
-            s.savecfg();
+            s.save();
         }
         hamDir = home.home() + u"/dl/ham/";
         QDir().mkpath(hamDir);

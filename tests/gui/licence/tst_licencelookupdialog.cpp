@@ -45,7 +45,7 @@ void saveSettings(const AppPaths& paths)
     Settings s(paths, run);
     s.loadcfg();
     s.record().orgname = QByteArrayLiteral("Test Club");
-    s.savecfg();
+    s.save();
 }
 
 // A started program whose licence database holds a few licensees, and whose newest session
@@ -60,7 +60,7 @@ struct Station
         saveSettings(app.paths());
         {
             data::DataModule dm(app.paths(), app.clock);
-            dm.preparedb();
+            dm.openDatabases();
             dm.sessions.append();
             dm.sessions.setValue(u"session"_qs, u"S1"_qs);
             dm.sessions.setValue(u"date"_qs, u"07/03/2026"_qs);
@@ -101,7 +101,7 @@ struct Station
     }
 
     MainWindow& main() const { return app.mainWindow(); }
-    LicenceLookupDialog& search() const { return *app.program().windows().myhttp.get(); }
+    LicenceLookupDialog& search() const { return *app.program().windows().licenceSearch.get(); }
     RunState& run() const { return app.program().run(); }
     void setMode(bool gmrs, bool ham) const
     {
@@ -444,7 +444,7 @@ void TestLicenceLookupDialog::searchWithoutServiceModeAsks()
         auto* chooser = qobject_cast<ServiceTypeDialog*>(modal);
         QVERIFY(chooser);
         chooser->setGrpIndex(0);
-        chooser->BCButton1->click();
+        chooser->okButton->click();
     });
     s.calltxt->setText(u"smith, john"_qs);
     s.searchLicences();

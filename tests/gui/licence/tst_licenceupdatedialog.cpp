@@ -87,10 +87,10 @@ struct Fixture
         home.makeDataDir();
         settings.loadcfg();
         settings.record().dldir = SettingsRecord::fit(home.home() + u"/dl/"_s);
-        settings.savecfg();
+        settings.save();
         QDir().mkpath(dir(Service::Ham));
         QDir().mkpath(dir(Service::Gmrs));
-        dm.preparedb();
+        dm.openDatabases();
         windows.pathfrm = &pathfrm;
         windows.statefrm = &statefrm;
     }

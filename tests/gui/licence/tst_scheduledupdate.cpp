@@ -62,7 +62,7 @@ struct Fixture
             s.loadcfg();
             s.record().defmode = 1;
             s.record().dldir = SettingsRecord::fit(app.home.home() + u"/dl/");
-            s.savecfg();
+            s.save();
             licence::UpdateSchedule on;
             on.enabled = true;
             on.at = QTime(3, 0);

@@ -32,7 +32,7 @@ struct NetRow
 class NetFixture
 {
 public:
-    NetFixture() { dm.preparedb(); }
+    NetFixture() { dm.openDatabases(); }
 
     TempHome home;
     RunState run;

@@ -82,11 +82,11 @@ struct Fixture
             Settings s(paths, run);
             s.loadcfg();
             s.record().defmode = 1; // HAM
-            s.savecfg();
+            s.save();
         }
         {
             data::DataModule dm(paths, clock);
-            dm.preparedb();
+            dm.openDatabases();
             for (const QString& person : people) {
                 const QStringList f = person.split(u'|');
                 dm.members.append();

@@ -27,10 +27,10 @@ inline void prepareReportHome(const AppPaths& paths)
     s.record().orgname = QByteArrayLiteral("Test Club");
     s.record().orgcontact = QByteArrayLiteral("Ann Lee");
     s.record().defmode = 1;
-    s.savecfg();
+    s.save();
 
     data::DataModule dm(paths, clock);
-    dm.preparedb();
+    dm.openDatabases();
     dm.nets.append();
     dm.nets.setValue(QStringLiteral("name"), QStringLiteral("Tuesday Net"));
     dm.nets.setValue(QStringLiteral("Sced"), QStringLiteral("Tuesdays 20:00"));
@@ -93,7 +93,7 @@ struct ReportEnv
         prepareReportHome(home.paths());
         settings.loadcfg();
         dm = std::make_unique<data::DataModule>(home.paths(), clock);
-        dm->preparedb();
+        dm->openDatabases();
         mainfrm = std::make_unique<gui::MainWindow>(ctx, *dm);
         mainfrm->show();
         reports = mainfrm->findChild<gui::ReportWindows*>(QStringLiteral("rptwindows"));

@@ -47,10 +47,10 @@ void prepareHome(const AppPaths& paths, const Clock& clock)
     Settings s(paths, run);
     s.loadcfg();
     s.record().orgname = kOrg.toUtf8();
-    s.savecfg();
+    s.save();
 
     data::DataModule dm(paths, clock);
-    dm.preparedb();
+    dm.openDatabases();
     const struct
     {
         const char* id;
@@ -99,7 +99,7 @@ struct Env
         prepareHome(home.paths(), clock);
         settings.loadcfg();
         dm = std::make_unique<data::DataModule>(home.paths(), clock);
-        dm->preparedb();
+        dm->openDatabases();
         mainfrm = std::make_unique<MainWindow>(ctx, *dm);
         hist = new SessionHistoryDialog(prompter, mainfrm->dataModule(), windows, mainfrm.get());
         hist->setPrinting(&mainfrm->printing());
@@ -222,7 +222,7 @@ void TestPrinting::unknownPrinterIsRefused()
     QTRY_VERIFY(env.w().formShown());
     const QString before = env.w().printing().currentName();
     env.settings.record().prnname = QByteArrayLiteral("Old");
-    env.settings.savecfg();
+    env.settings.save();
 
     // Typed into the box: the printing system's error, and nothing stored.
     env.w().prnbox->setEditText(QStringLiteral("No Such Printer"));

@@ -66,7 +66,7 @@ struct HistoryEnv
 {
     explicit HistoryEnv(bool withSessions = true)
     {
-        dm.preparedb();
+        dm.openDatabases();
         if (withSessions)
             addPastSessions(dm, clock);
     }

@@ -38,11 +38,11 @@ struct Net
             Settings s(paths, run);
             s.loadcfg();
             s.record().defmode = 1;
-            s.savecfg();
+            s.save();
         }
         {
             data::DataModule dm(paths, app.clock);
-            dm.preparedb();
+            dm.openDatabases();
             for (const char* call : {"K9XYZ", "W1AX"}) {
                 dm.members.append();
                 dm.members.setValue(QStringLiteral("callsign"), QString::fromLatin1(call));

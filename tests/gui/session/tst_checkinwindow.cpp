@@ -50,11 +50,11 @@ struct Fixture
             Settings s(paths, run);
             s.loadcfg();
             s.record().defmode = 1;
-            s.savecfg();
+            s.save();
         }
         {
             data::DataModule dm(paths, clock);
-            dm.preparedb();
+            dm.openDatabases();
             const auto person = [&dm](const char* call, const char* name) {
                 dm.members.append();
                 dm.members.setValue(QStringLiteral("callsign"), QString::fromLatin1(call));

@@ -37,11 +37,11 @@ struct Net
             Settings s(paths, run);
             s.loadcfg();
             s.record().defmode = 1;
-            s.savecfg();
+            s.save();
         }
         {
             data::DataModule dm(paths, app.clock);
-            dm.preparedb();
+            dm.openDatabases();
             dm.members.append();
             dm.members.setValue(u"callsign"_s, u"K9XYZ"_s);
             dm.members.setValue(u"Name"_s, u"John Smith"_s);

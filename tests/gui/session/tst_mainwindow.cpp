@@ -47,9 +47,9 @@ void prepare(const AppPaths& paths, FixedClock& clock, int checkins)
     s.loadcfg();
     s.record().orgname = QByteArrayLiteral("Test Club");
     s.record().defmode = 1;
-    s.savecfg();
+    s.save();
     data::DataModule dm(paths, clock);
-    dm.preparedb();
+    dm.openDatabases();
     dm.sessions.append();
     dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("45CE1A9"));
     dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));

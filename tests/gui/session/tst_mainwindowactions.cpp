@@ -45,7 +45,7 @@ void saveSettings(const AppPaths& paths)
     Settings s(paths, run);
     s.loadcfg();
     s.record().orgname = QByteArrayLiteral("Test Club");
-    s.savecfg();
+    s.save();
 }
 
 QString netDbValue(const AppPaths& paths, const QString& sql)
@@ -108,8 +108,8 @@ void TestMainWindowActions::firstStartAsksForOrganisation()
     QVERIFY(app.program().run().service == licence::Service::Gmrs);
 
     // The clock runs: a tick formats the (fixed) time.
-    w.JClock1->tick();
-    QCOMPARE(w.JClock1->CurrentTime(), QStringLiteral("7:05.09 PM"));
+    w.clockWidget->tick();
+    QCOMPARE(w.clockWidget->CurrentTime(), QStringLiteral("7:05.09 PM"));
 }
 
 void TestMainWindowActions::firstStartClosedWithoutSavingStops()
@@ -179,7 +179,7 @@ void TestMainWindowActions::showsNewestSessionWithCheckins()
     saveSettings(app.paths());
     {
         data::DataModule dm(app.paths(), app.clock);
-        dm.preparedb();
+        dm.openDatabases();
         for (int day : {1, 2}) {
             dm.sessions.append();
             dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("S%1").arg(day));
@@ -232,7 +232,7 @@ void TestMainWindowActions::wholeRosterReadAfterFirstShow()
     constexpr int people = 450;
     {
         data::DataModule dm(app.paths(), app.clock);
-        dm.preparedb();
+        dm.openDatabases();
         QString sql = QStringLiteral("BEGIN;");
         for (int i = 0; i < people; ++i)
             sql += QStringLiteral("INSERT INTO members (callsign, Name) VALUES ('K%1ZZ', "
@@ -256,7 +256,7 @@ void TestMainWindowActions::quickSearchSortedByItemText()
     saveSettings(app.paths());
     {
         data::DataModule dm(app.paths(), app.clock);
-        dm.preparedb();
+        dm.openDatabases();
         dm.sessions.append();
         dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("S1"));
         dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
@@ -335,7 +335,7 @@ void TestMainWindowActions::quickSearchKeepsItsOrderAsPeopleChange()
     saveSettings(app.paths());
     {
         data::DataModule dm(app.paths(), app.clock);
-        dm.preparedb();
+        dm.openDatabases();
         for (int i = 0; i < 50; ++i) {
             const int n = (i * 37) % 50;
             dm.netDb.exec(QStringLiteral("INSERT INTO members (callsign, Name, current) VALUES "
@@ -418,7 +418,7 @@ void TestMainWindowActions::saveChangesStoresProperCase()
     saveSettings(app.paths());
     {
         data::DataModule dm(app.paths(), app.clock);
-        dm.preparedb();
+        dm.openDatabases();
         dm.sessions.append();
         dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("S1"));
         dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
@@ -458,7 +458,7 @@ void TestMainWindowActions::tickedTrafficStoredAtOnce()
     saveSettings(app.paths());
     {
         data::DataModule dm(app.paths(), app.clock);
-        dm.preparedb();
+        dm.openDatabases();
         dm.sessions.append();
         dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("S1"));
         dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
@@ -490,7 +490,7 @@ void TestMainWindowActions::correctionsMarkTheRowChanged()
     saveSettings(app.paths());
     {
         data::DataModule dm(app.paths(), app.clock);
-        dm.preparedb();
+        dm.openDatabases();
         dm.sessions.append();
         dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("S1"));
         dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
@@ -540,7 +540,7 @@ void TestMainWindowActions::addPeopleFromTheGridStartsABlankPerson()
     saveSettings(app.paths());
     {
         data::DataModule dm(app.paths(), app.clock);
-        dm.preparedb();
+        dm.openDatabases();
         for (const char* call : {"K1AAA", "W2BBB"}) {
             dm.members.append();
             dm.members.setValue(QStringLiteral("callsign"), QString::fromLatin1(call));

@@ -256,7 +256,7 @@ void TestNetSelect::chooserLayout()
     Select f;
     QCOMPARE(f.choosefrm.windowTitle(), u"Choose"_s);
     QCOMPARE(f.choosefrm.grp->title(), u"Service type"_s);
-    QCOMPARE(f.choosefrm.BCButton1->text(), u"OK"_s);
+    QCOMPARE(f.choosefrm.okButton->text(), u"OK"_s);
     QStringList items;
     for (QRadioButton* r : f.choosefrm.grp->findChildren<QRadioButton*>())
         items << r->text();
@@ -293,7 +293,7 @@ void TestNetSelect::chooserAnswer()
         if (escape)
             QTest::keyClick(&f.choosefrm, Qt::Key_Escape);
         else
-            QTest::mouseClick(f.choosefrm.BCButton1, Qt::LeftButton);
+            QTest::mouseClick(f.choosefrm.okButton, Qt::LeftButton);
     });
     const licence::Service answer = f.choosefrm.ask();
 

@@ -57,11 +57,11 @@ struct Fixture
             Settings s(paths, run);
             s.loadcfg();
             s.record().defmode = 1;
-            s.savecfg();
+            s.save();
         }
         {
             data::DataModule dm(paths, clock);
-            dm.preparedb();
+            dm.openDatabases();
             dm.members.append();
             dm.members.setValue(QStringLiteral("callsign"), QStringLiteral("K9XYZ"));
             dm.members.setValue(QStringLiteral("Name"), QStringLiteral("John Smith"));
@@ -164,7 +164,7 @@ void TestRunNet::wholeNet()
     QCOMPARE(w.netnametxt->text(), QStringLiteral("Anything Goes Net"));
     QCOMPARE(w.controltxt->text(), QStringLiteral("Ann Able"));
     QCOMPARE(w.datetxt->text(), QStringLiteral("07/03/2026"));
-    QCOMPARE(w.DBText1->text(), QStringLiteral("HAM"));
+    QCOMPARE(w.serviceLabel->text(), QStringLiteral("HAM"));
     QCOMPARE(w.chknum->text(), QStringLiteral("0"));
     QCOMPARE(w.focusWidget(), w.srcbox);
 
@@ -297,7 +297,7 @@ void TestRunNet::anotherStationsRowsWhileTyping()
     QCOMPARE(selected, QStringLiteral("XYZ=John Smith"));
 
     data::DataModule other(f.app.paths(), f.clock);
-    other.opendb();
+    other.openDatabaseFiles();
     other.members.append();
     other.members.setValue(QStringLiteral("callsign"), QStringLiteral("K9AAA"));
     other.members.setValue(QStringLiteral("Name"), QStringLiteral("Amy Able"));
@@ -334,7 +334,7 @@ void TestRunNet::firstPersonFromElsewhereIsNotPickedForEnter()
     MainWindow& w = f.w();
     data::DataModule& dm = w.dataModule();
     data::DataModule other(f.app.paths(), f.clock);
-    other.opendb();
+    other.openDatabaseFiles();
     const qint64 gone = f.db(QStringLiteral("SELECT rowid FROM members")).toLongLong();
     other.members.remove();
     dm.takeChangeFromElsewhere(QStringLiteral("members"), gone);

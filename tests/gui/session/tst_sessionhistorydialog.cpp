@@ -117,7 +117,7 @@ void TestSessionHistoryDialog::selectingOlderSessionMovesMainWindow()
     test::HistoryEnv env(false);
     // The main window works on a data module of its own over the same files.
     data::DataModule dm(env.ctx.paths, env.clock);
-    dm.preparedb();
+    dm.openDatabases();
     MainWindow main(env.ctx, dm);
     test::addPastSessions(main.dataModule(), env.clock);
     SessionHistoryDialog w(env.prompter, main.dataModule(), env.windows);

@@ -38,11 +38,11 @@ void seed(const AppPaths& paths, const QList<std::pair<QString, QString>>& nets)
         s.loadcfg();
         s.record().orgname = QByteArrayLiteral("Test Club");
         s.record().defmode = 1;
-        s.savecfg();
+        s.save();
     }
     FixedClock clock(kEvening);
     data::DataModule dm(paths, clock);
-    dm.preparedb();
+    dm.openDatabases();
     dm.members.append();
     dm.members.setValue(u"callsign"_s, u"K9XYZ"_s);
     dm.members.setValue(u"Name"_s, u"John Smith"_s);

@@ -42,7 +42,7 @@ std::unique_ptr<test::RunningProgram> station(const SharedDbSettings& server)
     s.loadcfg();
     s.record().orgname = QByteArrayLiteral("River City ARC");
     s.record().defmode = 1;
-    s.savecfg();
+    s.save();
     saveSharedDbChoice(app->paths(), {true, server});
     return app;
 }

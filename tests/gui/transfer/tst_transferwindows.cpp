@@ -62,7 +62,7 @@ struct Station
 
     Station()
     {
-        dm.preparedb();
+        dm.openDatabases();
         settings.loadcfg();
     }
 
@@ -255,8 +255,8 @@ void TestTransferWindows::importMergesAndShowsTheCounts()
     // Again, after one check-in was corrected at the club: the counters are the rows read, and
     // the one row changed is the one updated.
     club.clock.advance(3'600'000);
-    club.dm.closedb();
-    club.dm.opendb();
+    club.dm.closeDatabases();
+    club.dm.openDatabaseFiles();
     QVERIFY(club.dm.checkins.locate({u"callsign"_s}, {u"W1AW"_s}, false));
     club.dm.checkins.edit();
     club.dm.checkins.setValue(u"location"_s, u"Hartford"_s);

@@ -1112,13 +1112,14 @@ void MainWindow::shareGridWidth()
 {
     // The columns share the grid's width, so that every one shows on a laptop's screen: the
     // name and the location take what the call sign, the flags and the arrival time leave, and
-    // those keep room for their usual text (and stay resizable).
+    // those keep room for their usual text (and stay resizable): the call sign for its widest
+    // letters, a GMRS call or a portable one.
     QHeaderView* header = chkgrid->horizontalHeader();
     header->setStretchLastSection(false);
     const data::TableModel* model = chkgrid->tableModel();
     const QFontMetrics metrics = chkgrid->fontMetrics();
     const int padding = 3 * chkgrid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    const std::pair<QString, QString> sized[] = {{cf::callsign, QStringLiteral("KM7CLV/4")},
+    const std::pair<QString, QString> sized[] = {{cf::callsign, QStringLiteral("WWWW999/9")},
                                                  {cf::checkOnly, {}},
                                                  {cf::traffic, {}},
                                                  {cf::member, {}},

@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStyle>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -217,6 +218,16 @@ void TestMainWindow::checkinsFitALaptop()
         QVERIFY2(cutColumns(w.chkgrid).isEmpty(),
                  qPrintable(at + u' ' + cutColumns(w.chkgrid).join(u',')));
         QTRY_VERIFY2(!w.chkgrid->horizontalScrollBar()->isVisible(), qPrintable(at));
+        // A GMRS call of wide letters is shown whole, not cut to "WRWW...".
+        const int callWidth = w.chkgrid->columnWidth(
+            w.chkgrid->tableModel()->columnOfField(QStringLiteral("callsign")));
+        const int textMargin =
+            2 *
+            (w.chkgrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w.chkgrid) + 1);
+        QVERIFY2(w.chkgrid->fontMetrics().horizontalAdvance(QStringLiteral("WRWW888")) +
+                         textMargin <=
+                     callWidth,
+                 qPrintable(at));
         // The instructions keep all their lines.
         auto* help = child<QLabel>(&w, "Label5");
         QVERIFY2(help->height() >= help->heightForWidth(help->width()), qPrintable(at));

@@ -190,4 +190,46 @@ QVariant PeopleModel::headerData(int section, Qt::Orientation orientation, int r
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QString();
 }
 
+Qt::ItemFlags PeopleModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == Current || index.column() == Arrl)
+        f |= Qt::ItemIsUserCheckable;
+    else
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool PeopleModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return false;
+    Person p = m_rows.at(index.row());
+    const int column = index.column();
+    if (column == Current || column == Arrl) {
+        if (role != Qt::CheckStateRole)
+            return false;
+        (column == Current ? p.current : p.arrl) = value.toInt() == Qt::Checked;
+    } else if (role == Qt::EditRole) {
+        QString* field = column == Callsign   ? &p.callsign
+                         : column == Name     ? &p.name
+                         : column == Location ? &p.location
+                         : column == Phone    ? &p.phone
+                                              : &p.handle;
+        *field = value.toString();
+    } else {
+        return false;
+    }
+    if (p == m_rows.at(index.row()))
+        return true;
+    const Outcome o = m_store.savePerson(p);
+    if (!o.stored()) {
+        Q_EMIT commandRefused(o.message);
+        return false;
+    }
+    return true;
+}
+
 } // namespace vandrel::data

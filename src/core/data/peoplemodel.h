@@ -48,6 +48,14 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // A tick in Current or ARRL, or a cell's text finished in the grid, is a savePerson
+    // command on that row's key; the row changes when the store announces what it stored.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+Q_SIGNALS:
+    // What the store refused or failed to do of a command given here: the row stays as stored.
+    void commandRefused(const QString& message);
 
 private:
     void take(const RowChange& change);

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void order();
     void followsTheStore();
     void family();
+    void ticksAndEditsAreCommands();
 };
 
 void TstPeopleModel::order()
@@ -110,6 +111,38 @@ void TstPeopleModel::family()
     QCOMPARE(family[0].name, u"Jane Doe"_s);
     QCOMPARE(family[1].name, u"John Doe"_s);
     QVERIFY(env.model.withCallsign(u"WRXZ12"_s).isEmpty());
+}
+
+void TstPeopleModel::ticksAndEditsAreCommands()
+{
+    Env env;
+    const RowId k1 = env.add(u"K1ABC"_s, u"Pat"_s);
+    env.model.reload();
+    QSignalSpy refused(&env.model, &PeopleModel::commandRefused);
+    const QModelIndex current = env.model.index(0, PeopleModel::Current);
+    QVERIFY(env.model.flags(current) & Qt::ItemIsUserCheckable);
+    QVERIFY(env.model.setData(current, Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(current.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(env.db.read(u"SELECT current FROM members WHERE rowid = ?"_s, {k1}).toInt(), 1);
+
+    // A cell's text is stored by the store's rules, and shown as stored.
+    QVERIFY(env.model.setData(env.model.index(0, PeopleModel::Location), u"ames"_s));
+    QCOMPARE(env.model.index(0, PeopleModel::Location).data().toString(), u"Ames"_s);
+
+    // What the store refuses leaves the row as stored, and says why.
+    QVERIFY(!env.model.setData(env.model.index(0, PeopleModel::Callsign), u"johnsmith"_s));
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.first().first().toString(),
+             u"JOHNSMITH is not a call sign. A call sign holds letters and a digit."_s);
+    QCOMPARE(env.model.personAt(0).callsign, u"K1ABC"_s);
+    env.db.run(u"ALTER TABLE members RENAME TO gone"_s);
+    QVERIFY(
+        !env.model.setData(env.model.index(0, PeopleModel::Arrl), Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(refused.size(), 2);
+    QVERIFY2(refused.last().first().toString().contains(u"members"_s),
+             qPrintable(refused.last().first().toString()));
+    QCOMPARE(env.model.index(0, PeopleModel::Arrl).data(Qt::CheckStateRole).toInt(),
+             int(Qt::Unchecked));
 }
 
 QTEST_GUILESS_MAIN(TstPeopleModel)

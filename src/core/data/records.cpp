@@ -4,6 +4,8 @@
 #include "core/data/sqlite.h"
 #include "core/text/callsign.h"
 
+#include <QStringList>
+
 namespace vandrel::data {
 
 namespace {
@@ -46,6 +48,57 @@ QVariant textValue(const QString& s)
 }
 
 } // namespace
+
+namespace {
+
+// One table for both directions, in the order of the enumerations.
+const QStringList& statusNames()
+{
+    static const QStringList names{QStringLiteral("In"), QStringLiteral("Short time"),
+                                   QStringLiteral("Out"), QStringLiteral("Recheck"),
+                                   QStringLiteral("Relay")};
+    return names;
+}
+
+const QStringList& precedenceNames()
+{
+    static const QStringList names{QStringLiteral("Routine"), QStringLiteral("Welfare"),
+                                   QStringLiteral("Priority"), QStringLiteral("Emergency")};
+    return names;
+}
+
+qsizetype nameIndex(const QStringList& names, const QString& name)
+{
+    const QString wanted = name.trimmed();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i].compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+QString statusName(StationStatus status)
+{
+    return statusNames().value(static_cast<qsizetype>(status));
+}
+
+std::optional<StationStatus> statusFromName(const QString& name)
+{
+    const qsizetype i = nameIndex(statusNames(), name);
+    return i < 0 ? std::nullopt : std::optional(static_cast<StationStatus>(i));
+}
+
+QString precedenceName(Precedence precedence)
+{
+    return precedenceNames().value(static_cast<qsizetype>(precedence));
+}
+
+std::optional<Precedence> precedenceFromName(const QString& name)
+{
+    const qsizetype i = nameIndex(precedenceNames(), name);
+    return i < 0 ? std::nullopt : std::optional(static_cast<Precedence>(i));
+}
 
 QVariantList valuesOf(const Person& p)
 {
@@ -104,14 +157,35 @@ Net netFrom(const StoredRow& row)
 
 Session sessionFrom(const StoredRow& row)
 {
-    return {row.rowid,    text(row, 0), text(row, 1),  text(row, 2), text(row, 3),
-            text(row, 4), text(row, 5), stamp(row, 6), text(row, 7), stamp(row, 8)};
+    Session s;
+    s.rowid = row.rowid;
+    s.id = text(row, 0);
+    s.date = text(row, 1);
+    s.startTime = text(row, 2);
+    s.endTime = text(row, 3);
+    s.control = text(row, 4);
+    s.netName = text(row, 5);
+    s.modified = stamp(row, 6);
+    s.service = text(row, 7);
+    s.changed = stamp(row, 8);
+    return s;
 }
 
 Checkin checkinFrom(const StoredRow& row)
 {
-    return {row.rowid,    text(row, 0), text(row, 1), text(row, 2),  text(row, 3), flag(row, 4),
-            text(row, 5), flag(row, 6), flag(row, 7), stamp(row, 8), stamp(row, 9)};
+    Checkin c;
+    c.rowid = row.rowid;
+    c.callsign = text(row, 0);
+    c.name = text(row, 1);
+    c.location = text(row, 2);
+    c.date = text(row, 3);
+    c.member = flag(row, 4);
+    c.session = text(row, 5);
+    c.checkOnly = flag(row, 6);
+    c.traffic = flag(row, 7);
+    c.arrived = stamp(row, 8);
+    c.changed = stamp(row, 9);
+    return c;
 }
 
 QString rowProblem(const QList<FieldDef>& fields, const QVariantList& values)

@@ -3,8 +3,10 @@
 #include "core/data/rowstore.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariantList>
+#include <optional>
 
 namespace vandrel::data {
 
@@ -20,6 +22,35 @@ struct SessionKey
     bool operator==(const SessionKey&) const = default;
     bool isValid() const { return !id.isEmpty(); }
 };
+
+// How a checked-in station stands in the net: in (the default), there for a short time only,
+// gone (Out, with the time it left), back after it had been heard (Recheck, with the time of
+// each return), or relayed in by another station.
+enum class StationStatus
+{
+    In,
+    ShortTime,
+    Out,
+    Recheck,
+    Relay
+};
+
+// How urgent a check-in's traffic is, least urgent first.
+enum class Precedence
+{
+    Routine,
+    Welfare,
+    Priority,
+    Emergency
+};
+
+// The names of statuses and precedences, as the console shows them and the tables store them
+// ("In", "Short time", "Out", "Recheck", "Relay"; "Routine", "Welfare", "Priority",
+// "Emergency"), and back, letter case ignored; nothing for a text that names none.
+QString statusName(StationStatus status);
+std::optional<StationStatus> statusFromName(const QString& name);
+QString precedenceName(Precedence precedence);
+std::optional<Precedence> precedenceFromName(const QString& name);
 
 // The rows of net.db's four tables, typed. Texts are as the tables store them; a null stamp
 // is an invalid QDateTime, a never-set flag false.
@@ -63,6 +94,11 @@ struct Session
     QDateTime modified;
     QString service;
     QDateTime changed; // when last stored; invalid in a row not stored since it came in
+    // The check-in whose turn it is (see core/console/turnpointer.h): its call sign and arrival
+    // time, which stay the same at every station and in every copy of the session; empty when
+    // the turn has not begun.
+    QString turnCallsign;
+    QDateTime turnArrived;
 
     SessionKey key() const { return {id, date}; }
     bool ended() const { return !endTime.trimmed().isEmpty(); }
@@ -82,6 +118,16 @@ struct Checkin
     bool traffic = false;
     QDateTime arrived;
     QDateTime changed; // when last stored; invalid in a row not stored since it came in
+    // Net control's console (core/console): how the station stands, what it said, and its
+    // traffic (traffic above says it has some).
+    StationStatus status = StationStatus::In;
+    QDateTime left;            // when it went Out last; invalid when it never did
+    QList<QDateTime> rechecks; // each return, oldest first
+    QString relayedBy;         // the call sign of the station that relayed it in
+    QString remarks;
+    Precedence precedence = Precedence::Routine;
+    QString destination;  // where its traffic goes
+    bool handled = false; // its traffic was taken
 
     SessionKey sessionKey() const { return {session, date}; }
     bool operator==(const Checkin&) const = default;

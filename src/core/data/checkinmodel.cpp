@@ -93,7 +93,11 @@ int CheckinModel::placeFor(const QDateTime& arrived) const
 void CheckinModel::take(const RowChange& change)
 {
     const auto* c = std::get_if<Checkin>(&change.row);
-    if (!c || c->sessionKey() != m_shown)
+    if (!c)
+        return;
+    // A check-in gone elsewhere may be told by its key alone.
+    const bool keyOnly = change.kind == RowChange::Kind::Removed && c->session.isEmpty();
+    if (!keyOnly && c->sessionKey() != m_shown)
         return;
     const int row = rowOf(c->rowid);
     switch (change.kind) {

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
+#include <type_traits>
+#include <variant>
 
 namespace vandrel::data {
 
@@ -32,7 +34,10 @@ DataModule::DataModule(AppPaths paths, const Clock& clock, QObject* parent)
       // By arrival: check-ins sent late from an outbox reach the store after later ones.
       checkins(field::checkins::table, checkinFields(), {{field::checkins::checkedIn}}),
       gmrsLicences(field::licences::gmrsTable), hamLicences(field::licences::hamTable),
-      m_paths(std::move(paths)), m_clock(clock)
+      m_paths(std::move(paths)), m_clock(clock),
+      m_commands(std::make_unique<NetStore>(m_localStore, clock)),
+      m_checkinList(std::make_unique<CheckinModel>(*m_commands)),
+      m_people(std::make_unique<PeopleModel>(*m_commands))
 {
     useStore(&m_localStore);
     gmrsLicences.setConnection(&licenceDb);
@@ -43,6 +48,7 @@ DataModule::DataModule(AppPaths paths, const Clock& clock, QObject* parent)
     members.setFetchSize(kFirstRows);
     checkins.setMaster(&sessions, {field::checkins::session, field::checkins::date});
     connectRules();
+    connectBridge();
 }
 
 DataModule::~DataModule() = default;
@@ -92,8 +98,129 @@ void DataModule::copyLicenceTemplate()
 void DataModule::useStore(RowStore* store)
 {
     m_netStore = store;
+    m_commands->setRows(*store);
     for (TableCursor* c : {&members, &nets, &sessions, &checkins})
         c->setStore(store);
+}
+
+namespace {
+
+// The record of a table's row as a cursor holds it.
+template <typename Record> Record recordOf(const StoredRow& row);
+template <> Person recordOf<Person>(const StoredRow& row)
+{
+    return personFrom(row);
+}
+template <> Net recordOf<Net>(const StoredRow& row)
+{
+    return netFrom(row);
+}
+template <> Session recordOf<Session>(const StoredRow& row)
+{
+    return sessionFrom(row);
+}
+template <> Checkin recordOf<Checkin>(const StoredRow& row)
+{
+    return checkinFrom(row);
+}
+
+// A row of that table as a record; nothing for a table that is not one of the four.
+std::optional<std::variant<Person, Net, Session, Checkin>> recordOf(const QString& table,
+                                                                    const StoredRow& row)
+{
+    if (table == field::members::table)
+        return personFrom(row);
+    if (table == field::nets::table)
+        return netFrom(row);
+    if (table == field::sessions::table)
+        return sessionFrom(row);
+    if (table == field::checkins::table)
+        return checkinFrom(row);
+    return std::nullopt;
+}
+
+} // namespace
+
+void DataModule::connectBridge()
+{
+    // A cursor's own write, announced to the models as a command's would be.
+    const auto announceWrites = [this]<typename Record>(TableCursor& cursor, Record*) {
+        connect(&cursor, &TableCursor::rowWritten, this, [this](const StoredRow& row, bool added) {
+            m_commands->announce(
+                {added ? RowChange::Kind::Added : RowChange::Kind::Updated, recordOf<Record>(row)});
+        });
+        connect(&cursor, &TableCursor::rowDeleted, this, [this](const StoredRow& last) {
+            m_commands->announce({RowChange::Kind::Removed, recordOf<Record>(last)});
+        });
+    };
+    announceWrites(members, static_cast<Person*>(nullptr));
+    announceWrites(nets, static_cast<Net*>(nullptr));
+    announceWrites(sessions, static_cast<Session*>(nullptr));
+    announceWrites(checkins, static_cast<Checkin*>(nullptr));
+    // A command's write, taken in by the cursor of its table.
+    connect(m_commands.get(), &NetStore::commandStored, this, &DataModule::cursorTakesCommand);
+    // The check-in list follows the shown session; the count follows the list.
+    connect(&sessions, &TableCursor::currentChanged, this, &DataModule::followShownSession);
+    connect(&sessions, &TableCursor::rowUpdated, this, &DataModule::followShownSession);
+}
+
+void DataModule::cursorTakesCommand(const RowChange& change)
+{
+    const auto take = [&change](TableCursor& cursor, RowId rowid, QVariantList values) {
+        if (change.kind == RowChange::Kind::Removed)
+            cursor.takeChangeFromElsewhere({rowid, ChangeFromElsewhere::Known::Gone, {}});
+        else
+            cursor.takeChangeFromElsewhere(
+                {rowid, ChangeFromElsewhere::Known::Row, std::move(values)});
+    };
+    std::visit(
+        [&](const auto& record) {
+            using Record = std::decay_t<decltype(record)>;
+            if constexpr (std::is_same_v<Record, Person>)
+                take(members, record.rowid, valuesOf(record));
+            else if constexpr (std::is_same_v<Record, Net>)
+                take(nets, record.rowid, valuesOf(record));
+            else if constexpr (std::is_same_v<Record, Session>)
+                take(sessions, record.rowid, valuesOf(record));
+            else
+                take(checkins, record.rowid, valuesOf(record));
+        },
+        change.row);
+}
+
+void DataModule::followShownSession()
+{
+    SessionKey key;
+    if (sessions.isActive() && sessions.currentIndex() >= 0)
+        key = {sessions.text(field::sessions::id), sessions.text(field::sessions::date)};
+    if (key != m_checkinList->shown())
+        m_checkinList->show(key);
+}
+
+PeopleModel& DataModule::people()
+{
+    if (m_peopleDue) {
+        m_peopleDue = false;
+        m_peopleRead = true;
+        m_people->reload();
+    }
+    return *m_people;
+}
+
+void DataModule::reloadModels()
+{
+    // A roster a window shows is read again now; one nobody asked for yet when it is.
+    if (m_peopleRead) {
+        m_people->reload();
+    } else {
+        m_people->clear();
+        m_peopleDue = true;
+    }
+    // Read again even when the shown session stays: its rows may have changed meanwhile.
+    SessionKey key;
+    if (sessions.isActive() && sessions.currentIndex() >= 0)
+        key = {sessions.text(field::sessions::id), sessions.text(field::sessions::date)};
+    m_checkinList->show(key);
 }
 
 void DataModule::openDatabaseFiles()
@@ -101,6 +228,7 @@ void DataModule::openDatabaseFiles()
     openNetTables();
     for (TableCursor* c : {&sessions, &checkins, &members, &nets})
         c->open();
+    reloadModels();
     // An import on a connection of its own opens the licence tables again when it ends.
     if (m_licenceImportRunning)
         return;
@@ -210,6 +338,7 @@ void DataModule::sharedReconnected(const QStringList& refused)
     try {
         for (TableCursor* c : {&sessions, &checkins, &members, &nets})
             c->resync();
+        reloadModels();
     } catch (const Error&) {
         // Lost again: the link is offline once more and says so; the next return reads again.
     }
@@ -266,6 +395,9 @@ void DataModule::closeDatabases()
 {
     for (TableCursor* c : {&checkins, &sessions, &members, &nets})
         c->close();
+    m_checkinList->show({});
+    m_people->clear();
+    m_peopleDue = false;
     m_shared.reset();
     useStore(&m_localStore);
     netDb.close();
@@ -326,39 +458,57 @@ void DataModule::takeChangeFromElsewhere(const QString& table, qint64 rowid)
 
 void DataModule::takeChangeFromElsewhere(const SharedChange& change)
 {
-    const auto told = [this, &change](const TableCursor& c) {
-        ChangeFromElsewhere what{change.rowid, ChangeFromElsewhere::Known::Nothing, {}};
-        if (change.op == SharedChange::Op::Delete) {
-            what.known = ChangeFromElsewhere::Known::Gone;
-        } else if (std::optional<StoredRow> row = change.rowFor(c.fields())) {
-            if (QString why = callsignProblem(c.fields(), row->values); !why.isEmpty()) {
+    TableCursor* cursor = nullptr;
+    for (TableCursor* c : {&members, &nets, &sessions, &checkins})
+        if (c->tableName() == change.table)
+            cursor = c;
+    if (!cursor)
+        return;
+    // What became of the row, found out once for the cursor and the models alike: what the
+    // notification carried, else read.
+    ChangeFromElsewhere what{change.rowid, ChangeFromElsewhere::Known::Gone, {}};
+    std::optional<StoredRow> row;
+    if (change.op != SharedChange::Op::Delete) {
+        row = change.rowFor(cursor->fields());
+        if (!row && m_netStore->isOpen())
+            row = m_netStore->selectRow({change.table, cursor->fields(), {}, {}, {}}, change.rowid);
+        if (row) {
+            if (QString why = callsignProblem(cursor->fields(), row->values); !why.isEmpty()) {
                 // Not shown, as a row read with such a call sign is not: gone from here.
-                what.known = ChangeFromElsewhere::Known::Gone;
                 if (m_shared)
                     m_shared->noteRefusedRows({why});
             } else {
                 what.known = ChangeFromElsewhere::Known::Row;
-                what.values = std::move(row->values);
+                what.values = row->values;
             }
         }
-        return what;
-    };
-    if (change.table == sessions.tableName()) {
+    }
+    // The models: a row gone carries its last values when the notification had them, else
+    // only its key.
+    const StoredRow last =
+        row ? *row : change.rowFor(cursor->fields()).value_or(StoredRow{change.rowid, {}});
+    if (std::optional<std::variant<Person, Net, Session, Checkin>> record =
+            recordOf(change.table, last))
+        m_commands->announce({what.known == ChangeFromElsewhere::Known::Gone
+                                  ? RowChange::Kind::Removed
+                              : change.op == SharedChange::Op::Insert ? RowChange::Kind::Added
+                                                                      : RowChange::Kind::Updated,
+                              std::move(*record)});
+
+    if (cursor == &sessions) {
         // A station that shows the newest session and runs none of its own follows a session
         // started elsewhere, as it would its own New Session: its next check-ins go to the
         // net that is on the air, not to last week's. One that looks at an older session, or
         // runs its own, stays where it is.
         const bool onNewest = sessions.currentIndex() <= 0 && !sessions.isEditing();
         const qint64 newest = sessions.fetchedCount() > 0 ? sessions.rowidAt(0) : 0;
-        sessions.takeChangeFromElsewhere(told(sessions));
+        sessions.takeChangeFromElsewhere(std::move(what));
         if (onNewest && sessions.fetchedCount() > 0 && sessions.rowidAt(0) != newest &&
             sessions.currentIndex() != 0 && !(m_runsOwnSession && m_runsOwnSession()))
             sessions.first();
         return;
     }
-    for (TableCursor* c : {&members, &nets, &checkins})
-        if (c->tableName() == change.table)
-            c->takeChangeFromElsewhere(told(*c));
+    cursor->takeChangeFromElsewhere(std::move(what));
 }
 
 bool DataModule::sessionIdTaken(const QString& id, const QString& date)

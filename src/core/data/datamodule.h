@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/app/settings.h"
+#include "core/data/checkinmodel.h"
 #include "core/data/licencetable.h"
+#include "core/data/netstore.h"
+#include "core/data/peoplemodel.h"
 #include "core/data/rowstore.h"
 #include "core/data/sqlite.h"
 #include "core/data/tablecursor.h"
@@ -21,8 +24,14 @@ class SessionView;
 class SharedLink;
 struct SharedChange;
 
-// The data module: both database connections, one cursor per table and the record rules that
-// run on every post, whichever window posts. Owned by the main window for the whole run.
+// The data module: both database connections, the net tables as commands (store()) with the
+// row models that follow them, one cursor per table and the record rules that run on every
+// post, whichever window posts. Owned by the main window for the whole run.
+//
+// While some windows still work through the cursors and others through the commands, a bridge
+// keeps every view current: a row a command stored is taken in by that table's cursor, a row
+// a cursor posted or deleted is announced to the models, and a change from another station
+// reaches the cursors and the models once each.
 class DataModule : public QObject
 {
     Q_OBJECT
@@ -55,6 +64,17 @@ public:
     // Where the net tables are: net.db, or the club's shared database when shared.ini chooses
     // one and it could be reached at opening (else net.db, and sharedNotice() says why).
     RowStore& netStore() { return *m_netStore; }
+    // The net tables as explicit commands, over netStore() (it follows the shared database in
+    // and out): what a window stores goes through here, and every model follows it.
+    NetStore& store() { return *m_commands; }
+    // The check-ins of the shown session, for the check-in grid and the count: the session of
+    // the sessions cursor's current row, followed as it moves. Read again when the databases
+    // open and when the shared database comes back.
+    CheckinModel& checkinList() { return *m_checkinList; }
+    // The whole roster in Quick Search order, each row with the person's key (KeyRole): the
+    // look-ups of a call sign at check-in. Read when first asked for after the databases
+    // opened, so that a big roster costs start-up nothing until a window shows it.
+    PeopleModel& people();
     bool isShared() const { return m_shared != nullptr; }
     // The shared database in use, when there is one.
     SharedLink* sharedLink() const { return m_shared.get(); }
@@ -89,10 +109,10 @@ public:
     void setView(SessionView* view) { m_view = view; }
 
     // A row of one of the net tables was stored, changed or deleted by another station: that
-    // table's cursor takes it in where it stands (TableCursor::takeChangeFromElsewhere), and the
-    // check-in count and the Quick Search list follow their cursors. A new session started
-    // elsewhere becomes the shown one at a station that showed the newest and runs none of
-    // its own. Other tables are ignored.
+    // table's cursor takes it in where it stands (TableCursor::takeChangeFromElsewhere), the
+    // models take it from store().announce(), and the check-in count and the Quick Search list
+    // follow. A new session started elsewhere becomes the shown one at a station that showed
+    // the newest and runs none of its own. Other tables are ignored.
     void takeChangeFromElsewhere(const QString& table, qint64 rowid);
     // The same with what the shared database's notification carried: the row itself, so
     // that nothing is read, and a check-in of a session not shown costs nothing.
@@ -120,6 +140,13 @@ private:
     QString waitingInOutbox() const;
     void sharedReconnected(const QStringList& refused);
     void useStore(RowStore* store);
+    // The bridge between cursors and commands (see the class comment).
+    void connectBridge();
+    void cursorTakesCommand(const RowChange& change);
+    // The models read their rows again: the store changed, or changes were missed.
+    void reloadModels();
+    // The check-in list shows the session of the sessions cursor's current row.
+    void followShownSession();
     QStringList licenceTables() const;
     void connectRules();
 
@@ -140,6 +167,12 @@ private:
     const Clock& m_clock;
     SqliteRowStore m_localStore{netDb};
     RowStore* m_netStore = &m_localStore;
+    // Declared before the models, which hold it, so that it goes after them.
+    std::unique_ptr<NetStore> m_commands;
+    std::unique_ptr<CheckinModel> m_checkinList;
+    std::unique_ptr<PeopleModel> m_people;
+    bool m_peopleDue = false;  // the roster is to be read at the next people()
+    bool m_peopleRead = false; // people() was asked for: the roster is kept read
     std::unique_ptr<SharedLink> m_shared;
     QString m_sharedNotice;
     SessionView* m_view = nullptr;

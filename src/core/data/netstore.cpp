@@ -74,15 +74,26 @@ QString gone(const SessionKey& key)
 } // namespace
 
 NetStore::NetStore(RowStore& rows, const Clock& clock, QObject* parent)
-    : QObject(parent), m_rows(rows), m_clock(clock)
+    : QObject(parent), m_rows(&rows), m_clock(clock)
 {}
+
+void NetStore::announce(const RowChange& change)
+{
+    Q_EMIT rowChanged(change);
+}
+
+void NetStore::tellStored(const RowChange& change)
+{
+    Q_EMIT rowChanged(change);
+    Q_EMIT commandStored(change);
+}
 
 NetStore::~NetStore() = default;
 
 QList<Person> NetStore::people()
 {
     QList<Person> out;
-    for (const StoredRow& r : m_rows.select(queryOf(mf::table, memberFields()), {}, 0, nullptr))
+    for (const StoredRow& r : m_rows->select(queryOf(mf::table, memberFields()), {}, 0, nullptr))
         out.append(personFrom(r));
     std::stable_sort(out.begin(), out.end(),
                      [](const Person& a, const Person& b) { return a.callsign < b.callsign; });
@@ -92,7 +103,7 @@ QList<Person> NetStore::people()
 QList<Net> NetStore::nets()
 {
     QList<Net> out;
-    for (const StoredRow& r : m_rows.select(queryOf(nf::table, netFields()), {}, 0, nullptr))
+    for (const StoredRow& r : m_rows->select(queryOf(nf::table, netFields()), {}, 0, nullptr))
         out.append(netFrom(r));
     std::stable_sort(out.begin(), out.end(),
                      [](const Net& a, const Net& b) { return a.name < b.name; });
@@ -102,7 +113,7 @@ QList<Net> NetStore::nets()
 QList<Session> NetStore::sessions()
 {
     QList<Session> out;
-    for (const StoredRow& r : m_rows.select(queryOf(sf::table, sessionFields()), {}, 0, nullptr))
+    for (const StoredRow& r : m_rows->select(queryOf(sf::table, sessionFields()), {}, 0, nullptr))
         out.append(sessionFrom(r));
     std::stable_sort(out.begin(), out.end(),
                      [](const Session& a, const Session& b) { return a.modified > b.modified; });
@@ -113,8 +124,8 @@ QList<Checkin> NetStore::checkins(const SessionKey& key)
 {
     QList<Checkin> out;
     for (const StoredRow& r :
-         m_rows.select(queryOf(cf::table, checkinFields(), {cf::session, cf::date}),
-                       {key.id, key.date}, 0, nullptr))
+         m_rows->select(queryOf(cf::table, checkinFields(), {cf::session, cf::date}),
+                        {key.id, key.date}, 0, nullptr))
         out.append(checkinFrom(r));
     std::stable_sort(out.begin(), out.end(),
                      [](const Checkin& a, const Checkin& b) { return a.arrived < b.arrived; });
@@ -124,15 +135,15 @@ QList<Checkin> NetStore::checkins(const SessionKey& key)
 QList<Checkin> NetStore::allCheckins()
 {
     QList<Checkin> out;
-    for (const StoredRow& r : m_rows.select(queryOf(cf::table, checkinFields()), {}, 0, nullptr))
+    for (const StoredRow& r : m_rows->select(queryOf(cf::table, checkinFields()), {}, 0, nullptr))
         out.append(checkinFrom(r));
     return out;
 }
 
 std::optional<Session> NetStore::session(const SessionKey& key)
 {
-    const auto rows = m_rows.select(queryOf(sf::table, sessionFields(), {sf::id, sf::date}),
-                                    {key.id, key.date}, 0, nullptr);
+    const auto rows = m_rows->select(queryOf(sf::table, sessionFields(), {sf::id, sf::date}),
+                                     {key.id, key.date}, 0, nullptr);
     if (rows.empty())
         return std::nullopt;
     return sessionFrom(rows.front());
@@ -151,22 +162,22 @@ template <typename Record> Outcome NetStore::write(Record record)
         return refused(problem);
     const bool isNew = record.rowid == 0;
     if (isNew) {
-        const std::optional<qint64> rowid = m_rows.insert(table, fields, values);
+        const std::optional<qint64> rowid = m_rows->insert(table, fields, values);
         if (!rowid)
             return {Status::Duplicate, QStringLiteral("Duplicate entry ignored"), 0};
         record.rowid = *rowid;
     } else {
-        m_rows.update(table, fields, record.rowid, values);
+        m_rows->update(table, fields, record.rowid, values);
     }
-    Q_EMIT rowChanged({isNew ? RowChange::Kind::Added : RowChange::Kind::Updated, record});
+    tellStored({isNew ? RowChange::Kind::Added : RowChange::Kind::Updated, record});
     return stored(record.rowid);
 }
 
 Outcome NetStore::remove(const QString& table, RowId rowid,
                          std::variant<Person, Net, Session, Checkin> last)
 {
-    m_rows.remove(table, rowid);
-    Q_EMIT rowChanged({RowChange::Kind::Removed, std::move(last)});
+    m_rows->remove(table, rowid);
+    tellStored({RowChange::Kind::Removed, std::move(last)});
     return stored(rowid);
 }
 
@@ -201,7 +212,7 @@ Outcome NetStore::addCheckin(Checkin checkin)
 Outcome NetStore::editCheckin(RowId rowid, const CheckinEdit& edit)
 {
     try {
-        const auto row = m_rows.selectRow(queryOf(cf::table, checkinFields()), rowid);
+        const auto row = m_rows->selectRow(queryOf(cf::table, checkinFields()), rowid);
         if (!row)
             return refused(QStringLiteral("That check-in no longer exists."));
         Checkin c = checkinFrom(*row);
@@ -227,7 +238,7 @@ Outcome NetStore::editCheckin(RowId rowid, const CheckinEdit& edit)
 Outcome NetStore::removeCheckin(RowId rowid)
 {
     try {
-        const auto row = m_rows.selectRow(queryOf(cf::table, checkinFields()), rowid);
+        const auto row = m_rows->selectRow(queryOf(cf::table, checkinFields()), rowid);
         if (!row)
             return refused(QStringLiteral("That check-in no longer exists."));
         return remove(cf::table, rowid, checkinFrom(*row));
@@ -266,7 +277,7 @@ Outcome NetStore::endSession(const SessionKey& key, const QString& endTime)
 Outcome NetStore::saveSession(Session s)
 {
     try {
-        if (s.rowid == 0 || !m_rows.selectRow(queryOf(sf::table, sessionFields()), s.rowid))
+        if (s.rowid == 0 || !m_rows->selectRow(queryOf(sf::table, sessionFields()), s.rowid))
             return refused(gone(s.key()));
         normaliseSession(s.control, s.netName);
         return write(std::move(s));
@@ -282,19 +293,19 @@ Outcome NetStore::removeSession(const SessionKey& key)
         if (!s)
             return refused(gone(key));
         const QList<Checkin> its = checkins(key);
-        m_rows.begin();
+        m_rows->begin();
         try {
             for (const Checkin& c : its)
-                m_rows.remove(cf::table, c.rowid);
-            m_rows.remove(sf::table, s->rowid);
-            m_rows.commit();
+                m_rows->remove(cf::table, c.rowid);
+            m_rows->remove(sf::table, s->rowid);
+            m_rows->commit();
         } catch (...) {
-            m_rows.rollback();
+            m_rows->rollback();
             throw;
         }
         for (const Checkin& c : its)
-            Q_EMIT rowChanged({RowChange::Kind::Removed, c});
-        Q_EMIT rowChanged({RowChange::Kind::Removed, *s});
+            tellStored({RowChange::Kind::Removed, c});
+        tellStored({RowChange::Kind::Removed, *s});
         return stored(s->rowid);
     } catch (const Error& e) {
         return failed(e);
@@ -318,7 +329,7 @@ Outcome NetStore::savePerson(Person p)
 Outcome NetStore::removePerson(RowId rowid)
 {
     try {
-        const auto row = m_rows.selectRow(queryOf(mf::table, memberFields()), rowid);
+        const auto row = m_rows->selectRow(queryOf(mf::table, memberFields()), rowid);
         if (!row)
             return refused(QStringLiteral("That person is no longer on the roster."));
         return remove(mf::table, rowid, personFrom(*row));
@@ -339,7 +350,7 @@ Outcome NetStore::saveNet(Net n)
 Outcome NetStore::removeNet(RowId rowid)
 {
     try {
-        const auto row = m_rows.selectRow(queryOf(nf::table, netFields()), rowid);
+        const auto row = m_rows->selectRow(queryOf(nf::table, netFields()), rowid);
         if (!row)
             return refused(QStringLiteral("That net no longer exists."));
         return remove(nf::table, rowid, netFrom(*row));

@@ -46,7 +46,9 @@ struct RowChange
         Removed
     };
     Kind kind = Kind::Added;
-    std::variant<Person, Net, Session, Checkin> row; // a removed row carries its last values
+    // A removed row carries its last values, or only its rowid when they are not known (a
+    // deletion elsewhere whose notification did not carry the row).
+    std::variant<Person, Net, Session, Checkin> row;
 };
 
 // A check-in's fields that an edit may change; what is left empty stays as it is.
@@ -69,6 +71,15 @@ class NetStore : public QObject
 public:
     NetStore(RowStore& rows, const Clock& clock, QObject* parent = nullptr);
     ~NetStore() override;
+
+    // The row store the commands go to from now on (the data module's follows the shared
+    // database in and out). What models show was read from the old one: they read again.
+    void setRows(RowStore& rows) { m_rows = &rows; }
+
+    // A change this store did not make (a row written past the commands, or another
+    // station's): announced by rowChanged() as if a command had stored it, so that every model
+    // follows it, but not by commandStored().
+    void announce(const RowChange& change);
 
     // Reads, in the windows' orders: people by call sign, nets by name, sessions newest first,
     // a session's check-ins in arrival order. Throws DbError.
@@ -107,7 +118,10 @@ public:
     Outcome removeNet(RowId rowid);
 
 Q_SIGNALS:
+    // Every change the models follow: what a command stored and what was announced.
     void rowChanged(const vandrel::data::RowChange& change);
+    // Only what a command of this store stored, after rowChanged().
+    void commandStored(const vandrel::data::RowChange& change);
 
 private:
     // Checks, stores and announces a record, new when its rowid is 0.
@@ -115,7 +129,10 @@ private:
     Outcome remove(const QString& table, RowId rowid,
                    std::variant<Person, Net, Session, Checkin> last);
 
-    RowStore& m_rows;
+    // Emits both signals for a change a command stored.
+    void tellStored(const RowChange& change);
+
+    RowStore* m_rows;
     const Clock& m_clock;
 };
 

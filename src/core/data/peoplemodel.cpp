@@ -32,6 +32,14 @@ PeopleModel::PeopleModel(NetStore& store, QObject* parent)
     connect(&m_store, &NetStore::rowChanged, this, &PeopleModel::take);
 }
 
+void PeopleModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_callOf.clear();
+    endResetModel();
+}
+
 QString PeopleModel::reload()
 {
     beginResetModel();
@@ -111,11 +119,10 @@ void PeopleModel::take(const RowChange& change)
     const auto* p = std::get_if<Person>(&change.row);
     if (!p)
         return;
-    const int row = change.kind == RowChange::Kind::Added ? -1 : rowOf(p->rowid);
+    // A person told as new who is on the list already (told twice) is updated instead.
+    const int row = rowOf(p->rowid);
     switch (change.kind) {
     case RowChange::Kind::Added:
-        insertSorted(*p);
-        break;
     case RowChange::Kind::Updated:
         if (row >= 0 && keyOf(m_rows[row].callsign) == keyOf(p->callsign) &&
             m_rows[row].name.compare(p->name, Qt::CaseInsensitive) == 0) {

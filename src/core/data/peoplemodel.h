@@ -36,6 +36,8 @@ public:
 
     // Reads the roster again; the store's failure text, empty when it was read.
     QString reload();
+    // Shows nobody (the databases closed).
+    void clear();
 
     const Person& personAt(int row) const { return m_rows.at(row); }
     // The row of that person, -1 when not on the roster.

@@ -930,6 +930,8 @@ TableCursor::PostResult TableCursor::postRow(bool refusalAsText, QString* refusa
         throw;
     }
     m_posting = false;
+    const bool added = m_state == State::Insert;
+    const Row written = m_rows[m_current];
 
     int from = m_current;
     int to = sortedPosition(m_rows[from], from);
@@ -954,6 +956,7 @@ TableCursor::PostResult TableCursor::postRow(bool refusalAsText, QString* refusa
     }
     Q_EMIT stateChanged(m_state);
     Q_EMIT dataChanged();
+    Q_EMIT rowWritten(written, added);
     Q_EMIT afterPost();
     applyWaitingChanges();
     return PostResult::Stored;
@@ -1002,6 +1005,8 @@ void TableCursor::remove()
 
     // A change in progress dies with its row.
     const bool wasEditing = m_state == State::Edit;
+    // What was stored, not an edit that dies with the row.
+    const Row gone = wasEditing ? m_backup : m_rows[pos];
     m_state = State::Browse;
     m_modified = false;
     m_backup = {};
@@ -1012,6 +1017,7 @@ void TableCursor::remove()
     if (wasEditing)
         Q_EMIT stateChanged(m_state);
     Q_EMIT dataChanged();
+    Q_EMIT rowDeleted(gone);
     Q_EMIT afterDelete();
     applyWaitingChanges();
 }

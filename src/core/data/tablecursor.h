@@ -194,6 +194,11 @@ Q_SIGNALS:
     void afterEdit();
     void afterPost();
     void afterDelete();
+    // A row this cursor stored (new or changed) or deleted, as the store holds it now (a deleted
+    // row as it was): only its own writes, never a change taken from elsewhere, so that
+    // whatever else shows the table can follow it.
+    void rowWritten(const vandrel::data::StoredRow& row, bool added);
+    void rowDeleted(const vandrel::data::StoredRow& last);
 
     // Finer notifications for item models.
     void rowsReset();

@@ -5,11 +5,13 @@
 #include "core/data/datamodule.h"
 #include "core/data/schema.h"
 #include "core/data/sessionview.h"
+#include "core/data/sharedchange.h"
 #include "licencelines.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -98,6 +100,8 @@ private Q_SLOTS:
     void peopleRules_data();
     void peopleRules();
     void quickSearchListFollowsRoster();
+    void cursorsAndModelsShowTheSameRows_data();
+    void cursorsAndModelsShowTheSameRows();
     void sessionButtonRules();
     void licenceLookupUsesIndex();
     void olderFilesMigratedOnOpen_data();
@@ -603,6 +607,259 @@ void TestDataModule::quickSearchListFollowsRoster()
     Connection check;
     check.open(home.paths().file(QStringLiteral("net.db")));
     QCOMPARE(check.scalar(QStringLiteral("SELECT count(*) FROM members WHERE current")).toInt(), 1);
+}
+
+namespace {
+
+// The ways a row reaches the data module: a command, a cursor's post or delete, another
+// station's change with its row or with its key alone.
+enum class Way
+{
+    CommandAddsCheckin,
+    CommandTicksCheckin,
+    CommandRemovesCheckin,
+    CursorAddsCheckin,
+    CursorTicksCheckin,
+    CursorDeletesCheckin,
+    ElsewhereAddsCheckin,
+    ElsewhereTicksCheckin,
+    ElsewhereTicksCheckinByKey,
+    ElsewhereRemovesCheckin,
+    ElsewhereRemovesCheckinByKey,
+    CommandSavesPerson,
+    CommandRemovesPerson,
+    CursorPostsPerson,
+    CursorDeletesPerson,
+    ElsewhereAddsPerson,
+    ElsewhereRemovesPersonByKey,
+};
+
+// A row as the shared database's notification carries it.
+QJsonObject notified(const QList<FieldDef>& fields, const QVariantList& values)
+{
+    QJsonObject o;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QVariant& v = values.at(i);
+        o.insert(fields.at(i).name.toLower(),
+                 v.metaType().id() == QMetaType::QDateTime
+                     ? QJsonValue(v.toDateTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s))
+                     : QJsonValue::fromVariant(v));
+    }
+    return o;
+}
+
+// The check-ins as "CALL" or "CALL+" (traffic) in their order, from the cursor and the model.
+QString cursorCheckins(const TableCursor& c)
+{
+    QStringList out;
+    for (int i = 0; i < c.rowCount(); ++i)
+        out << c.valueAt(i, field::checkins::callsign).toString() +
+                   (c.valueAt(i, field::checkins::traffic).toBool() ? u"+"_s : QString());
+    return out.join(u' ');
+}
+
+QString modelCheckins(const CheckinModel& m)
+{
+    QStringList out;
+    for (int i = 0; i < m.rowCount(); ++i)
+        out << m.checkinAt(i).callsign + (m.checkinAt(i).traffic ? u"+"_s : QString());
+    return out.join(u' ');
+}
+
+QString cursorPeople(const TableCursor& c)
+{
+    QStringList out;
+    for (int i = 0; i < c.rowCount(); ++i)
+        out << c.valueAt(i, field::members::callsign).toString() + u'=' +
+                   c.valueAt(i, field::members::name).toString();
+    return out.join(u' ');
+}
+
+QString modelPeople(const PeopleModel& m)
+{
+    QStringList out;
+    for (int i = 0; i < m.rowCount(); ++i)
+        out << m.personAt(i).callsign + u'=' + m.personAt(i).name;
+    return out.join(u' ');
+}
+
+} // namespace
+
+void TestDataModule::cursorsAndModelsShowTheSameRows_data()
+{
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<QString>("checkins");
+    QTest::addColumn<QString>("people");
+    const QString roster = u"K1ABC=Ann"_s;
+    QTest::newRow("command adds") << Way::CommandAddsCheckin << u"K1ABC W2XYZ"_s << roster;
+    QTest::newRow("command ticks") << Way::CommandTicksCheckin << u"K1ABC+"_s << roster;
+    QTest::newRow("command removes") << Way::CommandRemovesCheckin << QString() << roster;
+    QTest::newRow("cursor adds") << Way::CursorAddsCheckin << u"K1ABC W2XYZ"_s << roster;
+    QTest::newRow("cursor ticks") << Way::CursorTicksCheckin << u"K1ABC+"_s << roster;
+    QTest::newRow("cursor deletes") << Way::CursorDeletesCheckin << QString() << roster;
+    QTest::newRow("elsewhere adds") << Way::ElsewhereAddsCheckin << u"K1ABC W2XYZ"_s << roster;
+    QTest::newRow("elsewhere ticks") << Way::ElsewhereTicksCheckin << u"K1ABC+"_s << roster;
+    QTest::newRow("elsewhere ticks, key only")
+        << Way::ElsewhereTicksCheckinByKey << u"K1ABC+"_s << roster;
+    QTest::newRow("elsewhere removes") << Way::ElsewhereRemovesCheckin << QString() << roster;
+    QTest::newRow("elsewhere removes, key only")
+        << Way::ElsewhereRemovesCheckinByKey << QString() << roster;
+    QTest::newRow("command saves person")
+        << Way::CommandSavesPerson << u"K1ABC"_s << u"K1ABC=Ann N0C=Cy Cole"_s;
+    QTest::newRow("command removes person") << Way::CommandRemovesPerson << u"K1ABC"_s << QString();
+    QTest::newRow("cursor posts person")
+        << Way::CursorPostsPerson << u"K1ABC"_s << u"K1ABC=Ann N0C=Cy Cole"_s;
+    QTest::newRow("cursor deletes person") << Way::CursorDeletesPerson << u"K1ABC"_s << QString();
+    QTest::newRow("elsewhere adds person")
+        << Way::ElsewhereAddsPerson << u"K1ABC"_s << u"K1ABC=Ann N0C=Cy Cole"_s;
+    QTest::newRow("elsewhere removes person, key only")
+        << Way::ElsewhereRemovesPersonByKey << u"K1ABC"_s << QString();
+}
+
+void TestDataModule::cursorsAndModelsShowTheSameRows()
+{
+    QFETCH(Way, way);
+    QFETCH(QString, checkins);
+    QFETCH(QString, people);
+    namespace cf = field::checkins;
+    namespace mf = field::members;
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    DataModule dm(home.paths(), clock);
+    dm.openDatabases();
+    addSession(dm, u"S1"_s, u"07/03/2026"_s, kJuly3);
+    QCOMPARE(dm.checkinList().shown(), (SessionKey{u"S1"_s, u"07/03/2026"_s}));
+    Checkin first;
+    first.callsign = u"K1ABC"_s;
+    first.name = u"Ann"_s;
+    first.session = u"S1"_s;
+    first.date = u"07/03/2026"_s;
+    const Outcome added = dm.store().addCheckin(first);
+    QVERIFY(added.stored());
+    first = dm.checkinList().checkinAt(0);
+    Person ann;
+    ann.callsign = u"K1ABC"_s;
+    ann.name = u"Ann"_s;
+    const Outcome annStored = dm.store().savePerson(ann);
+    QVERIFY(annStored.stored());
+    ann = dm.people().personAt(0);
+    QCOMPARE(cursorCheckins(dm.checkins), u"K1ABC"_s);
+    QCOMPARE(cursorPeople(dm.members), u"K1ABC=Ann"_s);
+
+    // Each view takes each change once.
+    QSignalSpy modelRows(&dm.checkinList(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy modelGone(&dm.checkinList(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy modelChanged(&dm.checkinList(), &QAbstractItemModel::dataChanged);
+    QSignalSpy peopleRows(&dm.people(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy peopleGone(&dm.people(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy cursorRows(&dm.checkins, &TableCursor::rowInserted);
+    QSignalSpy cursorGone(&dm.checkins, &TableCursor::rowRemoved);
+    QSignalSpy cursorChanged(&dm.checkins, &TableCursor::rowUpdated);
+    QSignalSpy membersRows(&dm.members, &TableCursor::rowInserted);
+    QSignalSpy membersGone(&dm.members, &TableCursor::rowRemoved);
+
+    Checkin other = first;
+    other.rowid = 0;
+    other.callsign = u"W2XYZ"_s;
+    other.name = u"Walt"_s;
+    other.arrived = kJuly3.addSecs(30);
+    Person cy;
+    cy.callsign = u"N0C"_s;
+    cy.name = u"Cy Cole"_s;
+    Checkin ticked = first;
+    ticked.traffic = true;
+    clock.advance(30'000);
+    const auto elsewhere = [&dm](const QString& table, SharedChange::Op op, RowId rowid,
+                                 const QJsonObject& row) {
+        dm.takeChangeFromElsewhere(SharedChange{table, op, rowid, row});
+    };
+    const bool cursorWrites = way == Way::CursorAddsCheckin || way == Way::CursorTicksCheckin ||
+                              way == Way::CursorDeletesCheckin || way == Way::CursorPostsPerson ||
+                              way == Way::CursorDeletesPerson;
+    switch (way) {
+    case Way::CommandAddsCheckin:
+        QVERIFY(dm.store().addCheckin(other).stored());
+        break;
+    case Way::CommandTicksCheckin: {
+        CheckinEdit edit;
+        edit.traffic = true;
+        QVERIFY(dm.store().editCheckin(first.rowid, edit).stored());
+        break;
+    }
+    case Way::CommandRemovesCheckin:
+        QVERIFY(dm.store().removeCheckin(first.rowid).stored());
+        break;
+    case Way::CursorAddsCheckin:
+        addCheckin(dm, other.callsign, other.name);
+        break;
+    case Way::CursorTicksCheckin:
+        dm.checkins.first();
+        dm.checkins.edit();
+        dm.checkins.setValue(cf::traffic, true); // stored at once
+        QCOMPARE(dm.checkins.state(), State::Browse);
+        break;
+    case Way::CursorDeletesCheckin:
+        dm.checkins.first();
+        dm.checkins.remove();
+        break;
+    case Way::ElsewhereAddsCheckin:
+        other.rowid = 9001;
+        elsewhere(cf::table, SharedChange::Op::Insert, other.rowid,
+                  notified(checkinFields(), valuesOf(other)));
+        break;
+    case Way::ElsewhereTicksCheckin:
+        elsewhere(cf::table, SharedChange::Op::Update, first.rowid,
+                  notified(checkinFields(), valuesOf(ticked)));
+        break;
+    case Way::ElsewhereTicksCheckinByKey:
+        dm.netDb.exec(u"UPDATE checkin SET traffic = 1 WHERE rowid = %1"_s.arg(first.rowid));
+        elsewhere(cf::table, SharedChange::Op::Update, first.rowid, {});
+        break;
+    case Way::ElsewhereRemovesCheckin:
+        elsewhere(cf::table, SharedChange::Op::Delete, first.rowid,
+                  notified(checkinFields(), valuesOf(first)));
+        break;
+    case Way::ElsewhereRemovesCheckinByKey:
+        elsewhere(cf::table, SharedChange::Op::Delete, first.rowid, {});
+        break;
+    case Way::CommandSavesPerson:
+        QVERIFY(dm.store().savePerson(cy).stored());
+        break;
+    case Way::CommandRemovesPerson:
+        QVERIFY(dm.store().removePerson(ann.rowid).stored());
+        break;
+    case Way::CursorPostsPerson:
+        dm.members.append();
+        dm.members.setValue(mf::callsign, cy.callsign);
+        dm.members.setValue(mf::name, cy.name);
+        dm.members.post();
+        break;
+    case Way::CursorDeletesPerson:
+        dm.members.first();
+        dm.members.remove();
+        break;
+    case Way::ElsewhereAddsPerson:
+        cy.rowid = 9002;
+        elsewhere(mf::table, SharedChange::Op::Insert, cy.rowid,
+                  notified(memberFields(), valuesOf(cy)));
+        break;
+    case Way::ElsewhereRemovesPersonByKey:
+        elsewhere(mf::table, SharedChange::Op::Delete, ann.rowid, {});
+        break;
+    }
+    QCOMPARE(modelCheckins(dm.checkinList()), checkins);
+    QCOMPARE(cursorCheckins(dm.checkins), checkins);
+    QCOMPARE(modelPeople(dm.people()), people);
+    QCOMPARE(cursorPeople(dm.members), people);
+    const bool aboutCheckins = way < Way::CommandSavesPerson;
+    QCOMPARE(modelRows.size() + modelGone.size() + modelChanged.size(), aboutCheckins ? 1 : 0);
+    QCOMPARE(peopleRows.size() + peopleGone.size(), aboutCheckins ? 0 : 1);
+    // A cursor's own write shows as its edit goes; another's is one change of the cursor.
+    if (!cursorWrites) {
+        QCOMPARE(cursorRows.size() + cursorGone.size() + cursorChanged.size(),
+                 aboutCheckins ? 1 : 0);
+        QCOMPARE(membersRows.size() + membersGone.size(), aboutCheckins ? 0 : 1);
+    }
 }
 
 void TestDataModule::sessionButtonRules()

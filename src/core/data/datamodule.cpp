@@ -274,6 +274,17 @@ void DataModule::openNetTables()
                 m_view->tellShared(QStringLiteral("Not shown from the shared database: ") +
                                    why.join(QStringLiteral("; ")));
         });
+        connect(link.get(), &SharedLink::renumbered, this,
+                [this](const QString& table, qint64 from, qint64 to) {
+                    for (TableCursor* c : {&sessions, &checkins, &members, &nets})
+                        if (c->tableName() == table)
+                            c->renumber(from, to);
+                });
+        connect(link.get(), &SharedLink::notStored, this, [this](const QStringList& why) {
+            if (m_view)
+                m_view->tellShared(QStringLiteral("Not stored on the shared database: ") +
+                                   why.join(QStringLiteral("; ")));
+        });
         try {
             link->open();
         } catch (const Error& e) {

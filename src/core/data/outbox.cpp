@@ -20,6 +20,17 @@ const QList<Migration>& outboxMigrations()
                            "NOT NULL)")},
         {2, QStringLiteral("CREATE TABLE setaside (seq INTEGER NOT NULL, uid TEXT, tbl TEXT, "
                            "fields TEXT, vals TEXT, reason TEXT NOT NULL, at TEXT NOT NULL)")},
+        // Every write goes through the queue, not only new check-ins: an update or a deletion
+        // names its row (target); a new row once sent leaves the server's identifier behind
+        // for the changes queued after it.
+        {3, QStringLiteral("ALTER TABLE outbox ADD COLUMN op TEXT NOT NULL DEFAULT 'insert';"
+                           "ALTER TABLE outbox ADD COLUMN target INTEGER NOT NULL DEFAULT 0;"
+                           "ALTER TABLE outbox ADD COLUMN sending INTEGER NOT NULL DEFAULT 0;"
+                           "ALTER TABLE setaside ADD COLUMN op TEXT;"
+                           "ALTER TABLE setaside ADD COLUMN target INTEGER;"
+                           "CREATE INDEX outbox_target ON outbox (target);"
+                           "CREATE TABLE assigned (provisional INTEGER PRIMARY KEY, rowid INTEGER "
+                           "NOT NULL)")},
     };
     return steps;
 }
@@ -42,6 +53,35 @@ QJsonValue toJson(const QVariant& v)
         return v.toString();
     }
 }
+
+const char* opText(OutboxRow::Op op)
+{
+    switch (op) {
+    case OutboxRow::Op::Insert:
+        return "insert";
+    case OutboxRow::Op::Update:
+        return "update";
+    case OutboxRow::Op::Delete:
+        return "delete";
+    }
+    return "insert";
+}
+
+QString valuesText(const QVariantList& values)
+{
+    QJsonArray vals;
+    for (const QVariant& v : values)
+        vals.append(toJson(v));
+    return QString::fromUtf8(QJsonDocument(vals).toJson(QJsonDocument::Compact));
+}
+
+QString fieldsText(const QStringList& fields)
+{
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(fields)).toJson(QJsonDocument::Compact));
+}
+
+const QString RowColumns = QStringLiteral("seq, uid, tbl, fields, vals, op, target, sending");
 
 QVariant fromJson(const QJsonValue& v)
 {
@@ -76,6 +116,10 @@ void Outbox::open(const QString& path)
     try {
         migrate(m_db, outboxMigrations());
         m_db.exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
+        // The server's identifiers are kept for the rows still to be changed; a new run
+        // knows the others by the server's identifiers.
+        m_db.exec(QStringLiteral("DELETE FROM assigned WHERE provisional NOT IN (SELECT target "
+                                 "FROM outbox)"));
     } catch (...) {
         m_db.close();
         throw;
@@ -85,29 +129,35 @@ void Outbox::open(const QString& path)
 qint64 Outbox::add(const QString& uid, const QString& table, const QStringList& fields,
                    const QVariantList& values)
 {
-    QJsonArray vals;
-    for (const QVariant& v : values)
-        vals.append(toJson(v));
-    Statement st = m_db.prepare(
-        QStringLiteral("INSERT INTO outbox (uid, tbl, fields, vals) VALUES (?, ?, ?, ?)"));
-    st.bindAll(
-        {uid, table,
-         QString::fromUtf8(
-             QJsonDocument(QJsonArray::fromStringList(fields)).toJson(QJsonDocument::Compact)),
-         QString::fromUtf8(QJsonDocument(vals).toJson(QJsonDocument::Compact))});
+    return addChange(OutboxRow::Op::Insert, uid, table, 0, fields, values);
+}
+
+qint64 Outbox::addChange(OutboxRow::Op op, const QString& uid, const QString& table, qint64 target,
+                         const QStringList& fields, const QVariantList& values)
+{
+    Statement st = m_db.prepare(QStringLiteral(
+        "INSERT INTO outbox (uid, tbl, fields, vals, op, target) VALUES (?, ?, ?, ?, ?, ?)"));
+    st.bindAll({uid, table, fieldsText(fields), valuesText(values), QString::fromLatin1(opText(op)),
+                target});
     st.run();
     return m_db.lastInsertRowId();
 }
 
 namespace {
 
-// The row at the statement's current step (seq, uid, tbl, fields, vals).
+// The row at the statement's current step (RowColumns).
 OutboxRow readRow(const Statement& st, const QString& path)
 {
     OutboxRow row;
     row.seq = st.integer(0);
     row.uid = st.text(1);
     row.table = st.text(2);
+    const QString op = st.text(5);
+    row.op = op == u"update"   ? OutboxRow::Op::Update
+             : op == u"delete" ? OutboxRow::Op::Delete
+                               : OutboxRow::Op::Insert;
+    row.target = st.integer(6);
+    row.sending = st.integer(7) != 0;
     QJsonArray fields;
     QJsonArray values;
     const bool readable = parseArray(st.text(3), &fields) && parseArray(st.text(4), &values);
@@ -116,18 +166,11 @@ OutboxRow readRow(const Statement& st, const QString& path)
     for (const auto& v : std::as_const(values))
         row.values << fromJson(v);
     // A row that cannot be read back is told, never dropped: it is a station's check-in.
-    if (!readable || row.fields.isEmpty() || row.fields.size() != row.values.size())
+    if (!readable || (row.fields.isEmpty() && row.op != OutboxRow::Op::Delete) ||
+        row.fields.size() != row.values.size())
         throw DbError(path + QStringLiteral(": the queued row ") + row.uid +
                       QStringLiteral(" is damaged"));
     return row;
-}
-
-QString valuesText(const QVariantList& values)
-{
-    QJsonArray vals;
-    for (const QVariant& v : values)
-        vals.append(toJson(v));
-    return QString::fromUtf8(QJsonDocument(vals).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -143,8 +186,8 @@ std::vector<OutboxRow> Outbox::pending(QStringList* setAsideNow)
     };
     std::vector<Damaged> damaged;
     {
-        Statement st = m_db.prepare(
-            QStringLiteral("SELECT seq, uid, tbl, fields, vals FROM outbox ORDER BY seq"));
+        Statement st = m_db.prepare(QStringLiteral("SELECT ") + RowColumns +
+                                    QStringLiteral(" FROM outbox ORDER BY seq"));
         while (st.step()) {
             try {
                 rows.push_back(readRow(st, m_db.path()));
@@ -168,21 +211,101 @@ std::vector<OutboxRow> Outbox::pending(QStringList* setAsideNow)
     return rows;
 }
 
+OutboxSnapshot Outbox::snapshot()
+{
+    OutboxSnapshot snap;
+    // The rows first: a row a sender finishes meanwhile is then both waiting and numbered,
+    // never neither.
+    snap.rows = pending();
+    Statement st = m_db.prepare(QStringLiteral("SELECT provisional, rowid FROM assigned"));
+    while (st.step())
+        snap.serverRowid.insert(st.integer(0), st.integer(1));
+    return snap;
+}
+
 std::optional<OutboxRow> Outbox::find(qint64 seq)
 {
-    Statement st = m_db.prepare(
-        QStringLiteral("SELECT seq, uid, tbl, fields, vals FROM outbox WHERE seq = ?"));
+    Statement st = m_db.prepare(QStringLiteral("SELECT ") + RowColumns +
+                                QStringLiteral(" FROM outbox WHERE seq = ?"));
     st.bind(1, seq);
     if (!st.step())
         return std::nullopt;
     return readRow(st, m_db.path());
 }
 
-void Outbox::update(qint64 seq, const QVariantList& values)
+bool Outbox::updateWaitingInsert(qint64 seq, const QVariantList& values)
 {
-    Statement st = m_db.prepare(QStringLiteral("UPDATE outbox SET vals = ? WHERE seq = ?"));
+    Statement st = m_db.prepare(QStringLiteral(
+        "UPDATE outbox SET vals = ? WHERE seq = ? AND op = 'insert' AND sending = 0"));
     st.bindAll({valuesText(values), seq});
     st.run();
+    return m_db.changes() > 0;
+}
+
+bool Outbox::dropWaitingInsert(qint64 seq)
+{
+    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        Statement drop = m_db.prepare(
+            QStringLiteral("DELETE FROM outbox WHERE seq = ? AND op = 'insert' AND sending = 0"));
+        drop.bind(1, seq);
+        drop.run();
+        const bool dropped = m_db.changes() > 0;
+        if (dropped) {
+            Statement changes = m_db.prepare(QStringLiteral("DELETE FROM outbox WHERE target = ?"));
+            changes.bind(1, provisionalRowidBase + seq);
+            changes.run();
+        }
+        m_db.exec(QStringLiteral("COMMIT"));
+        return dropped;
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+}
+
+void Outbox::markSending(qint64 seq)
+{
+    Statement st = m_db.prepare(QStringLiteral("UPDATE outbox SET sending = 1 WHERE seq = ?"));
+    st.bind(1, seq);
+    st.run();
+}
+
+void Outbox::sent(const OutboxRow& row, qint64 serverRowid)
+{
+    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        Statement keep = m_db.prepare(
+            QStringLiteral("INSERT OR REPLACE INTO assigned (provisional, rowid) VALUES (?, ?)"));
+        keep.bindAll({row.rowid(), serverRowid});
+        keep.run();
+        Statement drop = m_db.prepare(QStringLiteral("DELETE FROM outbox WHERE seq = ?"));
+        drop.bind(1, row.seq);
+        drop.run();
+        m_db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+}
+
+std::optional<qint64> Outbox::serverRowid(qint64 provisional)
+{
+    const QVariant v = m_db.scalar(
+        QStringLiteral("SELECT rowid FROM assigned WHERE provisional = ?"), {provisional});
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+void Outbox::begin()
+{
+    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void Outbox::commit()
+{
+    m_db.exec(QStringLiteral("COMMIT"));
 }
 
 void Outbox::remove(const QString& uid)
@@ -197,8 +320,9 @@ void Outbox::setAside(qint64 seq, const QString& reason)
     m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         Statement copy = m_db.prepare(
-            QStringLiteral("INSERT INTO setaside (seq, uid, tbl, fields, vals, reason, at) SELECT "
-                           "seq, uid, tbl, fields, vals, ?, ? FROM outbox WHERE seq = ?"));
+            QStringLiteral("INSERT INTO setaside (seq, uid, tbl, fields, vals, op, target, reason, "
+                           "at) SELECT seq, uid, tbl, fields, vals, op, target, ?, ? FROM outbox "
+                           "WHERE seq = ?"));
         copy.bindAll({reason, dateTimeToText(QDateTime::currentDateTime()), seq});
         copy.run();
         Statement drop = m_db.prepare(QStringLiteral("DELETE FROM outbox WHERE seq = ?"));
@@ -234,6 +358,14 @@ QString Outbox::describe(const OutboxRow& row)
 int Outbox::count()
 {
     return m_db.scalar(QStringLiteral("SELECT count(*) FROM outbox")).toInt();
+}
+
+int Outbox::countNew(const QString& table)
+{
+    return m_db
+        .scalar(QStringLiteral("SELECT count(*) FROM outbox WHERE op = 'insert' AND tbl = ?"),
+                {table})
+        .toInt();
 }
 
 } // namespace vandrel::data

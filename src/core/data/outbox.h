@@ -2,6 +2,7 @@
 
 #include "core/data/sqlite.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -10,20 +11,52 @@
 
 namespace vandrel::data {
 
-// One row waiting to be sent: the identifier the station gave it, so that sending it again
+// Row identifiers from here on are rows this station stored that the shared database had not
+// numbered yet when they were shown: they sort after every row the server gave, in the order
+// they were queued. Such a row keeps its identifier at this station for the run.
+inline constexpr qint64 provisionalRowidBase = qint64(1) << 62;
+
+inline bool isProvisional(qint64 rowid)
+{
+    return rowid >= provisionalRowidBase;
+}
+
+// One write waiting to be sent: the identifier the station gave it, so that sending it again
 // after a failure that left its fate unknown never stores it twice, and its values by field.
 struct OutboxRow
 {
+    enum class Op
+    {
+        Insert,
+        Update,
+        Delete
+    };
     qint64 seq = 0; // the order it was queued in
     QString uid;
     QString table;
     QStringList fields;
     QVariantList values; // null, bool, integer or text (date-times as their stored text)
+    Op op = Op::Insert;
+    qint64 target = 0;    // an update's or a deletion's row, as this station knows it
+    bool sending = false; // its sending began: it may have reached the server
+
+    // The row as this station knows it: a new row's provisional identifier, else target.
+    qint64 rowid() const { return op == Op::Insert ? provisionalRowidBase + seq : target; }
 };
 
-// Rows stored while the shared database could not be reached, kept in an SQLite file of the
-// station's own until they have been sent: each add() is committed (and synced) when it
-// returns, so a queued check-in survives a killed program or a power cut.
+// What the queue holds: the rows waiting, oldest first, and the server's identifiers of rows
+// sent that this station knows by a provisional one. Read in that order, so that a new row
+// sent meanwhile may be in both (it is sent then), never in neither.
+struct OutboxSnapshot
+{
+    std::vector<OutboxRow> rows;
+    QHash<qint64, qint64> serverRowid; // provisional to the server's
+};
+
+// Every write a station makes to a shared database, kept in an SQLite file of the station's
+// own until it has been sent: each add is committed (and synced) when it returns, so a queued
+// check-in survives a killed program or a power cut. The GUI thread queues and a sender sends,
+// each on a connection of its own; SQLite orders the two.
 class Outbox
 {
 public:
@@ -33,23 +66,45 @@ public:
     bool isOpen() const { return m_db.isOpen(); }
     const QString& path() const { return m_db.path(); }
 
-    // Queues a row behind those already waiting. A uid already queued is a DbError.
+    // Queues a new row behind those already waiting. A uid already queued is a DbError.
     qint64 add(const QString& uid, const QString& table, const QStringList& fields,
                const QVariantList& values);
+    // Queues an update (the row's new values) or a deletion of a row this station knows.
+    qint64 addChange(OutboxRow::Op op, const QString& uid, const QString& table, qint64 target,
+                     const QStringList& fields, const QVariantList& values);
     // Every row waiting, oldest first. A row that cannot be read back is set aside (see
     // setAside()) rather than holding up the others, and named in *setAsideNow with why.
     std::vector<OutboxRow> pending(QStringList* setAsideNow = nullptr);
+    // The rows waiting, then the server's identifiers.
+    OutboxSnapshot snapshot();
     // The row queued as seq; nothing when it is not waiting (any more).
     std::optional<OutboxRow> find(qint64 seq);
-    // New values for a waiting row, in the order of its fields (a flag ticked before it went).
-    void update(qint64 seq, const QVariantList& values);
+    // New values for a new row still waiting whose sending has not begun (a flag ticked before
+    // it went); false when it is not so any more, and the change must be queued on its own.
+    bool updateWaitingInsert(qint64 seq, const QVariantList& values);
+    // Drops a new row still waiting whose sending has not begun, with the changes queued for
+    // it; false when it is not so any more.
+    bool dropWaitingInsert(qint64 seq);
+    // Its sending begins: from here on it is never changed in place.
+    void markSending(qint64 seq);
+    // The shared database holds the new row as serverRowid: dropped from the queue, and the
+    // server's identifier kept for the changes queued behind it.
+    void sent(const OutboxRow& row, qint64 serverRowid);
+    // The server's identifier of a row sent; nothing when it did not store it.
+    std::optional<qint64> serverRowid(qint64 provisional);
     // Drops a row once the shared database holds it.
     void remove(const QString& uid);
+    // Writes queued between begin() and commit() are queued together or not at all.
+    void begin();
+    void commit();
+    void rollback() noexcept { m_db.rollback(); }
     // Moves a row out of the queue into the file's table setaside, kept with the reason and
     // the time, so that nothing typed is lost while the others go on: one that is damaged, or
     // that the shared database refused for good.
     void setAside(qint64 seq, const QString& reason);
     int count();
+    // The new rows of that table waiting.
+    int countNew(const QString& table);
     int setAsideCount();
 
     // How a row is named to the operator: its call sign and the time it was taken.

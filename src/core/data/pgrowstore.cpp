@@ -3,6 +3,8 @@
 #include "core/app/errors.h"
 #include "core/data/sqlite.h"
 
+#include <QJsonDocument>
+
 namespace vandrel::data {
 
 namespace {
@@ -139,6 +141,52 @@ std::optional<qint64> PgRowStore::insertWithUid(const QString& table, const QStr
                                    {uid})
                            .isValid();
     return rowid;
+}
+
+std::optional<qint64> PgRowStore::insertNamed(const QString& table, const QStringList& fields,
+                                              const QVariantList& values)
+{
+    QStringList names;
+    for (const QString& f : fields)
+        names << column(f);
+    return insertRow(table, names, values);
+}
+
+bool PgRowStore::updateNamed(const QString& table, const QStringList& fields, qint64 rowid,
+                             const QVariantList& values)
+{
+    requireOpen(m_conn, table);
+    QStringList sets;
+    for (int i = 0; i < fields.size(); ++i)
+        sets << column(fields.at(i)) + QStringLiteral(" = $") + QString::number(i + 1);
+    QVariantList params = values;
+    params << rowid;
+    return m_conn
+               .exec(QStringLiteral("UPDATE ") + quotedName(table) + QStringLiteral(" SET ") +
+                         sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = $") +
+                         QString::number(params.size()),
+                     params)
+               .affectedRows() > 0;
+}
+
+std::optional<qint64> PgRowStore::rowidOfUid(const QString& table, const QString& uid)
+{
+    requireOpen(m_conn, table);
+    const QVariant v = m_conn.scalar(QStringLiteral("SELECT rowid FROM ") + quotedName(table) +
+                                         QStringLiteral(" WHERE uid = $1"),
+                                     {uid});
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+QJsonObject PgRowStore::rowAsJson(const QString& table, qint64 rowid)
+{
+    requireOpen(m_conn, table);
+    const QVariant v = m_conn.scalar(QStringLiteral("SELECT row_to_json(t)::text FROM ") +
+                                         quotedName(table) + QStringLiteral(" t WHERE rowid = $1"),
+                                     {rowid});
+    return QJsonDocument::fromJson(v.toString().toUtf8()).object();
 }
 
 std::optional<qint64> PgRowStore::insertRow(const QString& table, const QStringList& columns,

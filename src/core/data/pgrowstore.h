@@ -3,6 +3,7 @@
 #include "core/data/pgsql.h"
 #include "core/data/rowstore.h"
 
+#include <QJsonObject>
 #include <memory>
 
 namespace vandrel::data {
@@ -44,6 +45,17 @@ public:
     std::optional<qint64> insertWithUid(const QString& table, const QStringList& fields,
                                         const QVariantList& values, const QString& uid,
                                         bool* known);
+
+    // A new row of fields named as fields.h names them: nothing when a unique rule refused it.
+    std::optional<qint64> insertNamed(const QString& table, const QStringList& fields,
+                                      const QVariantList& values);
+    // New values for fields named so; false when the table holds no such row.
+    bool updateNamed(const QString& table, const QStringList& fields, qint64 rowid,
+                     const QVariantList& values);
+    // The row of that uid (a check-in a try whose answer was lost stored), or nothing.
+    std::optional<qint64> rowidOfUid(const QString& table, const QString& uid);
+    // The row as the tables' notifications carry it (row_to_json); empty when there is none.
+    QJsonObject rowAsJson(const QString& table, qint64 rowid);
 
 private:
     // INSERT ... ON CONFLICT DO NOTHING over columns as the shared tables name them.

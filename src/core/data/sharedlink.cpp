@@ -2,6 +2,7 @@
 
 #include "core/app/errors.h"
 #include "core/data/fields.h"
+#include "core/data/outboxsender.h"
 #include "core/data/records.h"
 #include "core/data/sharedschema.h"
 
@@ -16,15 +17,84 @@ namespace {
 
 constexpr int DefaultRetryMs = 3000;
 
-bool isProvisional(qint64 rowid)
+// The value a queued row holds for a field; nothing when it does not name the field.
+std::optional<QVariant> queuedValue(const OutboxRow& row, const QString& field)
 {
-    return rowid >= provisionalRowidBase;
+    for (qsizetype i = 0; i < row.fields.size() && i < row.values.size(); ++i)
+        if (row.fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
+            return row.values.at(i);
+    return std::nullopt;
+}
+
+bool matchesKey(const OutboxRow& row, const RowQuery& query, const QVariantList& key)
+{
+    for (qsizetype i = 0; i < key.size() && i < query.linkFields.size(); ++i) {
+        const std::optional<QVariant> v = queuedValue(row, query.linkFields.at(i));
+        if (!v || v->toString() != key.at(i).toString())
+            return false;
+    }
+    return true;
+}
+
+void applyQueued(StoredRow& stored, const OutboxRow& change, const QList<FieldDef>& fields)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (std::optional<QVariant> v = queuedValue(change, fields.at(i).name))
+            stored.values[i] = std::move(*v);
+}
+
+StoredRow storedOf(const OutboxRow& row, const QList<FieldDef>& fields)
+{
+    StoredRow stored{row.rowid(), {}};
+    stored.values.resize(fields.size());
+    applyQueued(stored, row, fields);
+    return stored;
+}
+
+// The rows as this station stored them: the server's rows it knows by a provisional
+// identifier under that one, then what waits in the outbox applied in order.
+void overlay(std::vector<StoredRow>& rows, const RowQuery& query, const QVariantList& key,
+             const OutboxSnapshot& snap)
+{
+    if (!snap.serverRowid.isEmpty()) {
+        QHash<qint64, qint64> provisionalOf;
+        for (auto it = snap.serverRowid.cbegin(); it != snap.serverRowid.cend(); ++it)
+            provisionalOf.insert(it.value(), it.key());
+        for (StoredRow& row : rows)
+            if (const auto p = provisionalOf.constFind(row.rowid); p != provisionalOf.cend())
+                row.rowid = *p;
+    }
+    const auto at = [&rows](qint64 rowid) {
+        return std::find_if(rows.begin(), rows.end(),
+                            [rowid](const StoredRow& r) { return r.rowid == rowid; });
+    };
+    for (const OutboxRow& q : snap.rows) {
+        if (q.table != query.table)
+            continue;
+        switch (q.op) {
+        case OutboxRow::Op::Insert:
+            // Sent while this was read: the server's row is the one.
+            if (!snap.serverRowid.contains(q.rowid()) && matchesKey(q, query, key))
+                rows.push_back(storedOf(q, query.fields));
+            break;
+        case OutboxRow::Op::Update:
+            if (const auto it = at(q.target); it != rows.end())
+                applyQueued(*it, q, query.fields);
+            break;
+        case OutboxRow::Op::Delete:
+            if (const auto it = at(q.target); it != rows.end())
+                rows.erase(it);
+            break;
+        }
+    }
 }
 
 } // namespace
 
-// The link's rows as the cursors see them: the server's while online; while offline, new
-// check-ins go to the outbox and everything else is refused with the reason.
+// The link's rows as the cursors see them. Every write goes into the outbox and returns at
+// once, a new row with a provisional identifier; the outbox is sent from there, online or not.
+// Reads come from the server with what still waits in the outbox laid over them; while offline
+// they are refused with the reason, but for rows the outbox alone holds.
 class SharedStore : public RowStore
 {
 public:
@@ -37,8 +107,10 @@ public:
     std::vector<StoredRow> select(const RowQuery& query, const QVariantList& key, int limit,
                                   bool* more) override
     {
+        const OutboxSnapshot snap = snapshot(query.table);
         std::vector<StoredRow> rows =
             online([&] { return m_server.select(query, key, limit, more); });
+        overlay(rows, query, key, snap);
         QStringList refused;
         std::erase_if(rows, [&](const StoredRow& row) {
             QString why = callsignProblem(query.fields, row.values);
@@ -54,105 +126,114 @@ public:
 
     std::optional<StoredRow> selectRow(const RowQuery& query, qint64 rowid) override
     {
-        std::optional<StoredRow> row = online([&] { return m_server.selectRow(query, rowid); });
-        if (row) {
-            if (QString why = callsignProblem(query.fields, row->values); !why.isEmpty()) {
-                m_link.noteRefusedRows({why});
-                return std::nullopt;
-            }
+        const OutboxSnapshot snap = snapshot(query.table);
+        std::vector<StoredRow> rows;
+        const qint64 server = snap.serverRowid.value(rowid, rowid);
+        if (!isProvisional(server)) {
+            if (std::optional<StoredRow> row =
+                    online([&] { return m_server.selectRow(query, server); }))
+                rows.push_back(std::move(*row));
         }
-        return row;
+        overlay(rows, query, {}, snap);
+        std::erase_if(rows, [rowid](const StoredRow& r) { return r.rowid != rowid; });
+        if (rows.empty())
+            return std::nullopt;
+        if (QString why = callsignProblem(query.fields, rows.front().values); !why.isEmpty()) {
+            m_link.noteRefusedRows({why});
+            return std::nullopt;
+        }
+        return std::move(rows.front());
     }
 
     std::optional<qint64> insert(const QString& table, const QList<FieldDef>& fields,
                                  const QVariantList& values) override
     {
-        if (table != field::checkins::table)
-            return online([&] {
-                const std::optional<qint64> rowid = m_server.insert(table, fields, values);
-                if (rowid)
-                    m_link.noteOwnWrite(table, *rowid);
-                return rowid;
-            });
-        QStringList names;
-        for (const FieldDef& def : fields)
-            names << def.name;
         // Made before the first try: if that try's answer is lost, the resend is known.
-        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (m_link.isOnline()) {
-            try {
-                bool known = false;
-                const std::optional<qint64> rowid =
-                    m_server.insertWithUid(table, names, values, uid, &known);
-                if (rowid)
-                    m_link.noteOwnWrite(table, *rowid);
-                return rowid;
-            } catch (const DbError& e) {
-                m_link.noteFailure(e.text());
-                if (m_link.isOnline())
-                    throw;
-                // Lost on the way: it may be stored or not; the outbox sends it again.
-            }
-        }
-        const qint64 seq = m_link.m_outbox.add(uid, table, names, values);
-        Q_EMIT m_link.stateChanged();
+        const qint64 seq = m_link.m_outbox.add(newUid(), table, namesOf(fields), values);
+        m_link.queued();
         return provisionalRowidBase + seq;
     }
 
     void update(const QString& table, const QList<FieldDef>& fields, qint64 rowid,
                 const QVariantList& values) override
     {
+        // A row that has not gone yet goes with its new values.
         if (isProvisional(rowid)) {
-            if (!m_link.m_outbox.find(rowid - provisionalRowidBase))
-                throw DbError(table + QStringLiteral(": that check-in has been sent already"));
-            m_link.m_outbox.update(rowid - provisionalRowidBase, values);
-            return;
+            if (const std::optional<OutboxRow> row =
+                    m_link.m_outbox.find(rowid - provisionalRowidBase);
+                row && row->op == OutboxRow::Op::Insert && !row->sending) {
+                OutboxRow changed = *row;
+                bool whole = true;
+                for (qsizetype i = 0; i < fields.size() && i < values.size() && whole; ++i) {
+                    const qsizetype at = changed.fields.indexOf(fields.at(i).name);
+                    whole = at >= 0;
+                    if (whole)
+                        changed.values[at] = values.at(i);
+                }
+                if (whole && m_link.m_outbox.updateWaitingInsert(row->seq, changed.values)) {
+                    m_link.queued();
+                    return;
+                }
+            }
         }
-        online([&] {
-            m_server.update(table, fields, rowid, values);
-            m_link.noteOwnWrite(table, rowid);
-            return 0;
-        });
+        m_link.m_outbox.addChange(OutboxRow::Op::Update, newUid(), table, rowid, namesOf(fields),
+                                  values);
+        m_link.queued();
     }
 
     void remove(const QString& table, qint64 rowid) override
     {
-        if (isProvisional(rowid)) {
-            if (const std::optional<OutboxRow> row =
-                    m_link.m_outbox.find(rowid - provisionalRowidBase))
-                m_link.m_outbox.remove(row->uid);
-            Q_EMIT m_link.stateChanged();
-            return;
-        }
-        online([&] {
-            m_server.remove(table, rowid);
-            m_link.noteOwnWrite(table, rowid);
-            return 0;
-        });
+        if (!isProvisional(rowid) ||
+            !m_link.m_outbox.dropWaitingInsert(rowid - provisionalRowidBase))
+            m_link.m_outbox.addChange(OutboxRow::Op::Delete, newUid(), table, rowid, {}, {});
+        m_link.queued();
     }
 
-    void begin() override
-    {
-        online([&] {
-            m_server.begin();
-            return 0;
-        });
-    }
+    // Queued together; sent one by one, in order.
+    void begin() override { m_link.m_outbox.begin(); }
     void commit() override
     {
-        online([&] {
-            m_server.commit();
-            return 0;
-        });
+        m_link.m_outbox.commit();
+        m_link.queued();
     }
-    void rollback() noexcept override { m_server.rollback(); }
+    void rollback() noexcept override { m_link.m_outbox.rollback(); }
 
+    // A helper's reader sees the server only: none while writes wait.
     ReaderFactory helperReader() const override
     {
-        return m_link.isOnline() ? m_server.helperReader() : ReaderFactory();
+        return m_link.isOnline() && m_link.m_outbox.count() == 0 ? m_server.helperReader()
+                                                                 : ReaderFactory();
     }
 
 private:
+    static QString newUid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+    static QStringList namesOf(const QList<FieldDef>& fields)
+    {
+        QStringList names;
+        names.reserve(fields.size());
+        for (const FieldDef& def : fields)
+            names << def.name;
+        return names;
+    }
+
+    // What waits for the table. A new check-in whose sending is under way may be stored by
+    // now: its uid tells, so that it is not read twice.
+    OutboxSnapshot snapshot(const QString& table)
+    {
+        OutboxSnapshot snap = m_link.m_outbox.snapshot();
+        // Rows renumbered here are read by the server's identifiers; a row sent whose new
+        // identifier has not reached the cursors yet is read by the one they know.
+        for (auto it = snap.serverRowid.begin(); it != snap.serverRowid.end();)
+            it = m_link.m_renumbered.contains(it.key()) ? snap.serverRowid.erase(it) : ++it;
+        if (table == field::checkins::table && m_link.isOnline())
+            for (const OutboxRow& q : snap.rows)
+                if (q.op == OutboxRow::Op::Insert && q.sending && q.table == table)
+                    if (const std::optional<qint64> r =
+                            online([&] { return m_server.rowidOfUid(table, q.uid); }))
+                        snap.serverRowid.insert(q.rowid(), *r);
+        return snap;
+    }
+
     // Runs work against the server; refused while offline, and a lost connection goes offline.
     template <typename Work> auto online(Work work) -> decltype(work())
     {
@@ -203,6 +284,11 @@ void SharedLink::open()
         migrateShared(m_rows);
         m_listener.open(m_settings);
         m_listener.listen(sharedRowsChannel);
+        // Rows of an earlier run that changes still waiting name: nothing here shows them by
+        // those identifiers.
+        const OutboxSnapshot snap = m_outbox.snapshot();
+        for (auto it = snap.serverRowid.cbegin(); it != snap.serverRowid.cend(); ++it)
+            m_renumbered.insert(it.key());
     } catch (...) {
         close();
         throw;
@@ -211,27 +297,40 @@ void SharedLink::open()
     m_online = true;
     m_offlineReason.clear();
     listenOn();
-    // Check-ins a run that ended offline left behind. Nobody listens yet: what came of them
-    // is kept for the main window to say when it starts.
+    // What a run that ended offline left behind. Nobody listens yet: what came of it is kept
+    // for the main window to say when it starts.
     m_openReport.clear();
-    QStringList told;
-    int sent = 0;
-    const bool whole = sendOutbox(&told, &sent);
-    if (sent > 0)
-        told.prepend((sent == 1
+    const SendReport report = sendOutbox();
+    QStringList told = report.told;
+    if (report.checkins > 0)
+        told.prepend((report.checkins == 1
                           ? QStringLiteral("1 check-in that waited in this station's outbox was")
-                          : QString::number(sent) +
+                          : QString::number(report.checkins) +
                                 QStringLiteral(" check-ins that waited in this station's outbox "
                                                "were")) +
                      QStringLiteral(" sent to the shared database."));
-    if (!whole)
+    if (report.lost)
         told.append(QStringLiteral("The shared database was lost again while the outbox was "
                                    "sent: what is left waits, and goes when it is back."));
     m_openReport = told.join(u'\n');
 }
 
+void SharedLink::flush()
+{
+    if (!m_online)
+        return;
+    const SendReport report = sendOutbox();
+    if (!report.told.isEmpty())
+        Q_EMIT notStored(report.told);
+    Q_EMIT stateChanged();
+}
+
 void SharedLink::close()
 {
+    // What this run stored goes now rather than at the next start, when it can; nobody is
+    // told, the windows are going.
+    if (m_open && m_online && m_outbox.isOpen())
+        OutboxSender(m_outbox, *m_server, m_rows).sendAll();
     m_retry->stop();
     joinReconnector();
     delete m_notifier;
@@ -240,8 +339,10 @@ void SharedLink::close()
     m_rows.close();
     m_outbox.close();
     m_ownWrites.clear();
+    m_renumbered.clear();
     m_open = false;
     m_online = false;
+    m_sendQueued = false;
 }
 
 void SharedLink::joinReconnector()
@@ -254,9 +355,14 @@ void SharedLink::joinReconnector()
     m_stopReconnecting = false;
 }
 
-int SharedLink::waiting()
+int SharedLink::queuedWrites()
 {
     return m_outbox.isOpen() ? m_outbox.count() : 0;
+}
+
+int SharedLink::waiting()
+{
+    return m_outbox.isOpen() ? m_outbox.countNew(field::checkins::table) : 0;
 }
 
 QString SharedLink::stateText()
@@ -264,10 +370,15 @@ QString SharedLink::stateText()
     if (m_online)
         return QStringLiteral("Shared database: ") + serverName(m_settings);
     const int n = waiting();
-    return QStringLiteral("OFFLINE: the shared database cannot be reached. ") +
-           (n == 1 ? QStringLiteral("1 check-in waits")
-                   : QString::number(n) + QStringLiteral(" check-ins wait")) +
-           QStringLiteral(" to be sent.");
+    const int others = m_outbox.isOpen() ? m_outbox.count() - n : 0;
+    QString text = QStringLiteral("OFFLINE: the shared database cannot be reached. ") +
+                   (n == 1 ? QStringLiteral("1 check-in waits")
+                           : QString::number(n) + QStringLiteral(" check-ins wait"));
+    if (others > 0)
+        text += (others == 1 ? QStringLiteral(" and 1 other change")
+                             : QStringLiteral(" and ") + QString::number(others) +
+                                   QStringLiteral(" other changes"));
+    return text + QStringLiteral(" to be sent.");
 }
 
 void SharedLink::listenOn()
@@ -307,22 +418,22 @@ void SharedLink::readNotifications()
         // the row is read instead.
         if (pending != m_ownWrites.end())
             change->row = {};
-        Q_EMIT changed(*change);
-        if (isSignalConnected(QMetaMethod::fromSignal(&SharedLink::rowChanged)))
-            if (const std::optional<RowChange> row = rowChangeOf(*change))
-                Q_EMIT rowChanged(*row);
+        announce(*change);
     }
+}
+
+void SharedLink::announce(const SharedChange& change)
+{
+    Q_EMIT changed(change);
+    if (isSignalConnected(QMetaMethod::fromSignal(&SharedLink::rowChanged)))
+        if (const std::optional<RowChange> row = rowChangeOf(change))
+            Q_EMIT rowChanged(*row);
 }
 
 void SharedLink::noteRefusedRows(const QStringList& why)
 {
     QMetaObject::invokeMethod(
         this, [this, why] { Q_EMIT rowsRefused(why); }, Qt::QueuedConnection);
-}
-
-void SharedLink::noteOwnWrite(const QString& table, qint64 rowid)
-{
-    ++m_ownWrites[OwnWrite{table, rowid}];
 }
 
 void SharedLink::noteFailure(const QString& why)
@@ -337,8 +448,8 @@ void SharedLink::goOffline(const QString& why)
         return;
     m_online = false;
     m_offlineReason =
-        why + QStringLiteral("\nCheck-ins are kept at this station and sent when the shared "
-                             "database is back; other changes must wait until then.");
+        why + QStringLiteral("\nWhat is stored at this station is kept and sent when the shared "
+                             "database is back; reading the rows must wait until then.");
     // The notifier would report the broken socket again and again.
     delete m_notifier;
     m_notifier = nullptr;
@@ -346,6 +457,28 @@ void SharedLink::goOffline(const QString& why)
     m_rows.close();
     m_retry->start();
     Q_EMIT stateChanged();
+}
+
+void SharedLink::queued()
+{
+    Q_EMIT stateChanged();
+    if (!m_online || m_sendQueued)
+        return;
+    // After the write that queued it has returned to its caller: what the server makes of it
+    // comes as a change of its own, never inside that write.
+    m_sendQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_sendQueued = false;
+            if (!m_online)
+                return;
+            const SendReport report = sendOutbox();
+            if (!report.told.isEmpty())
+                Q_EMIT notStored(report.told);
+            Q_EMIT stateChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void SharedLink::tryReconnect()
@@ -386,53 +519,39 @@ void SharedLink::takeReconnection(const std::shared_ptr<PgConnection>& rows,
     // What the old connection stored is read again with everything else (reconnected()).
     m_ownWrites.clear();
     listenOn();
-    QStringList told;
-    int sent = 0;
-    if (!sendOutbox(&told, &sent))
+    const SendReport report = sendOutbox();
+    if (report.lost)
         return; // lost again on the way: offline once more, the rest still waits
     Q_EMIT stateChanged();
-    Q_EMIT reconnected(told);
+    Q_EMIT reconnected(report.told);
 }
 
-bool SharedLink::sendOutbox(QStringList* told, int* sent)
+SendReport SharedLink::sendOutbox()
 {
-    std::vector<OutboxRow> rows;
-    try {
-        rows = m_outbox.pending(told);
-    } catch (const DbError& e) {
-        // The file itself cannot be read: nothing goes, and the operator hears why.
-        told->append(e.text());
-        return true;
-    }
-    for (const OutboxRow& row : rows) {
-        try {
-            bool known = false;
-            const std::optional<qint64> stored =
-                m_server->insertWithUid(row.table, row.fields, row.values, row.uid, &known);
-            if (!stored && !known)
-                told->append(Outbox::describe(row) + QStringLiteral(": Duplicate entry ignored"));
-            else
-                ++*sent;
-            m_outbox.remove(row.uid);
-        } catch (const DbError& e) {
-            noteFailure(e.text());
-            if (!m_online)
-                return false;
-            // Refused for good: kept aside, and said, so that nothing typed is lost unseen and
-            // the rows behind it still go.
-            try {
-                m_outbox.setAside(row.seq, e.text());
-                told->append(Outbox::describe(row) +
-                             QStringLiteral(" was refused by the shared database and set aside "
-                                            "in ") +
-                             m_outbox.path() + QStringLiteral(": ") + e.text());
-            } catch (const DbError& aside) {
-                told->append(Outbox::describe(row) + QStringLiteral(": ") + e.text() + u' ' +
-                             aside.text());
+    OutboxSender sender(m_outbox, *m_server, m_rows);
+    SendReport report = sender.sendAll();
+    for (const auto& [table, rowid] : report.written)
+        ++m_ownWrites[OwnWrite{table, rowid}];
+    const bool typed = isSignalConnected(QMetaMethod::fromSignal(&SharedLink::rowChanged));
+    for (const SendReport::Numbered& n : report.numbered) {
+        m_renumbered.insert(n.provisional);
+        Q_EMIT renumbered(n.table, n.provisional, n.rowid);
+        if (typed) {
+            const std::optional<RowChange> was =
+                rowChangeOf({n.table, SharedChange::Op::Delete, n.provisional, n.row});
+            const std::optional<RowChange> now =
+                rowChangeOf({n.table, SharedChange::Op::Insert, n.rowid, n.row});
+            if (was && now) {
+                Q_EMIT rowChanged(*was);
+                Q_EMIT rowChanged(*now);
             }
         }
     }
-    return true;
+    for (const SharedChange& change : report.corrections)
+        announce(change);
+    if (report.lost)
+        goOffline(report.lostReason);
+    return report;
 }
 
 } // namespace vandrel::data

@@ -2,12 +2,14 @@
 
 #include "core/app/threadinbox.h"
 #include "core/data/outbox.h"
+#include "core/data/outboxsender.h"
 #include "core/data/pgrowstore.h"
 #include "core/data/pgsql.h"
 #include "core/data/sharedchange.h"
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <atomic>
 #include <memory>
@@ -53,6 +55,12 @@ public:
     const QString& offlineReason() const { return m_offlineReason; }
     // Check-ins waiting in the outbox.
     int waiting();
+    // Writes of every kind waiting in the outbox (sent soon after they are made while online).
+    int queuedWrites();
+    // Sends what waits before it returns, while online: for close(), so that the end of a net
+    // at Quit reaches the other stations, and for tests that need the server to hold a write
+    // before anything else happens.
+    void flush();
     // What sending the outbox at open() came to (how many went, what was refused or set
     // aside), for the main window to say at start-up; empty when the outbox was empty.
     const QString& openReport() const { return m_openReport; }
@@ -74,8 +82,11 @@ Q_SIGNALS:
     // unless it was too long for a notification.
     void changed(const vandrel::data::SharedChange& change);
     // The same as the typed records announce it, for a change that carried its row; made
-    // only while something is connected.
+    // only while something is connected. A row renumbered comes as removed and added.
     void rowChanged(const vandrel::data::RowChange& change);
+    // A row this station stored and showed with a provisional identifier is known by the
+    // server's identifier from now on.
+    void renumbered(const QString& table, qint64 from, qint64 to);
     // Online or offline, or the number of check-ins waiting, changed.
     void stateChanged();
     // Back online with the outbox sent; the rows changed meanwhile must be read again.
@@ -86,23 +97,29 @@ Q_SIGNALS:
     // Rows read from the server that this station does not show, one text each: their call
     // sign is none. Queued, so that it is told after the read that found them.
     void rowsRefused(const QStringList& why);
+    // Writes of this station the shared database did not store as asked, one text each (a
+    // duplicate, a change to a row deleted elsewhere, one refused for good and set aside);
+    // changed() has put the rows back as the server holds them.
+    void notStored(const QStringList& told);
 
 private:
     friend class SharedStore;
 
     void readNotifications();
     void listenOn();
-    // This station stored, changed or deleted that row; its notification is still to come.
-    void noteOwnWrite(const QString& table, qint64 rowid);
+    // Emits changed() and rowChanged().
+    void announce(const SharedChange& change);
+    // A write went into the outbox: it is sent once the event loop is back.
+    void queued();
     // The connection failed under a statement: offline, with that reason, when it is lost.
     void noteFailure(const QString& why);
     void goOffline(const QString& why);
     void tryReconnect();
+    // Sends what waits in the outbox now: what the server did comes as usual (changed() for
+    // what it refused, renumbered() for new rows).
+    SendReport sendOutbox();
     void takeReconnection(const std::shared_ptr<PgConnection>& rows,
                           const std::shared_ptr<PgConnection>& listener);
-    // Sends the outbox oldest first, counting in *sent what went and telling in *told what
-    // did not (a duplicate, a row set aside); false when the connection was lost on the way.
-    bool sendOutbox(QStringList* told, int* sent);
     void joinReconnector();
 
     SharedDbSettings m_settings;
@@ -116,6 +133,9 @@ private:
     // station's change to such a row may be older than what this station stored.
     using OwnWrite = std::pair<QString, qint64>;
     QHash<OwnWrite, int> m_ownWrites;
+    // Rows this station showed with a provisional identifier that it knows by the server's now.
+    QSet<qint64> m_renumbered;
+    bool m_sendQueued = false;
     QSocketNotifier* m_notifier = nullptr;
     QTimer* m_retry = nullptr;
     bool m_open = false;
@@ -127,9 +147,5 @@ private:
     // Closing tells the reconnector to stop waiting for a server that does not answer.
     std::atomic<bool> m_stopReconnecting{false};
 };
-
-// Row identifiers from here on are check-ins waiting in the outbox: they sort after every row
-// the server gave, in the order they were queued.
-inline constexpr qint64 provisionalRowidBase = qint64(1) << 62;
 
 } // namespace vandrel::data

@@ -1172,6 +1172,34 @@ void TableCursor::applyResync()
     Q_EMIT dataChanged();
 }
 
+void TableCursor::renumber(qint64 from, qint64 to)
+{
+    for (ChangeFromElsewhere& waiting : m_waitingChanges)
+        if (waiting.rowid == from)
+            waiting.rowid = to;
+    const int at = indexOfRowid(from);
+    if (at < 0)
+        return;
+    m_rows[at].rowid = to;
+    const int dest = sortedPosition(m_rows[at], at);
+    if (dest == at)
+        return;
+    const int current = m_current;
+    Row row = std::move(m_rows[at]);
+    m_rows.erase(m_rows.begin() + at);
+    m_rows.insert(m_rows.begin() + dest, std::move(row));
+    if (current == at)
+        m_current = dest;
+    else if (at < current && dest >= current)
+        --m_current;
+    else if (at > current && dest <= current)
+        ++m_current;
+    Q_EMIT rowMoved(at, dest);
+    if (m_current != current)
+        Q_EMIT currentChanged(m_current);
+    Q_EMIT dataChanged();
+}
+
 void TableCursor::applyChangeFromElsewhere(const ChangeFromElsewhere& change)
 {
     const qint64 rowid = change.rowid;

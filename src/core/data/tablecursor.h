@@ -115,6 +115,11 @@ public:
     // The same, told what became of the row, so that no read is needed: a row it does not
     // show and does not hold (a check-in of another session) costs nothing.
     void takeChangeFromElsewhere(ChangeFromElsewhere change);
+    // The store now knows a row it numbered for the time being (a shared database's row still
+    // on its way) by a lasting identifier: the row keeps its values and stays current if it
+    // was, moves to its place when the order compares identifiers, and a change waiting for
+    // it follows it.
+    void renumber(qint64 from, qint64 to);
 
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }

@@ -126,6 +126,7 @@ private Q_SLOTS:
     void changesTakenFromTheNotificationAlone();
     void checkinsKeptWhileTheServerIsDown();
     void outboxSentOnceWhateverHappenedMeanwhile();
+    void changesToSentCheckinsMadeOffline();
     void serverGoneWithoutAWord();
     void rowsWithoutACallSignAreNotShown();
 
@@ -239,6 +240,7 @@ void TestSharedNet::sessionStartedElsewhereIsFollowedFromTheNewest()
     a.clock.set(kStart.addDays(7));
     const QString older = a.workflow.startSession(u"Net"_s, {}, u"HAM"_s);
     a.workflow.endSession();
+    QTRY_COMPARE(a.dm.sharedLink()->queuedWrites(), 0);
     Station logger(settings());
     Station looker(settings());
     Station other(settings());
@@ -247,6 +249,7 @@ void TestSharedNet::sessionStartedElsewhereIsFollowedFromTheNewest()
     QCOMPARE(looker.dm.sessions.text(u"session"_s), lastWeek);
     other.clock.set(kStart.addDays(14));
     const QString own = other.workflow.startSession(u"Relay net"_s, {}, u"HAM"_s);
+    QTRY_COMPARE(other.dm.sharedLink()->queuedWrites(), 0);
 
     a.clock.set(kStart.addDays(14).addSecs(60));
     const QString tonight = a.workflow.startSession(u"Net"_s, {}, u"HAM"_s);
@@ -328,6 +331,7 @@ void TestSharedNet::checkinsKeptWhileTheServerIsDown()
     const QString id = a->workflow.startSession(u"Net"_s, {}, u"HAM"_s);
     QTRY_COMPARE(b.dm.sessions.text(u"session"_s), id);
     QCOMPARE(a->entry.addAsTyped(u"K1AAA"_s).result, Result::Added);
+    QTRY_COMPARE(a->dm.sharedLink()->queuedWrites(), 0);
 
     // The server stops in the middle of the net; five stations check in at one station.
     m_server->stop();
@@ -335,31 +339,29 @@ void TestSharedNet::checkinsKeptWhileTheServerIsDown()
     for (const QString& call : five)
         QCOMPARE(a->entry.addAsTyped(call).result, Result::Added);
     data::SharedLink& link = *a->dm.sharedLink();
-    QVERIFY(!link.isOnline());
+    QTRY_VERIFY(!link.isOnline());
     QCOMPARE(link.waiting(), 5);
     QVERIFY2(link.stateText().contains(u"OFFLINE"_s) && link.stateText().contains(u"5 check-ins"_s),
              qPrintable(link.stateText()));
     QCOMPARE(calls(a->dm.checkins), QStringList{u"K1AAA"_s} + five);
-    // The station still refuses a duplicate on its own, and a change it cannot keep says why.
+    // The station still refuses a duplicate on its own; a person added is kept as well.
     QCOMPARE(a->entry.addAsTyped(u"W1A"_s).result, Result::Duplicate);
     a->dm.members.append();
     a->dm.members.setValue(u"callsign"_s, u"K2NEW"_s);
-    QVERIFY_THROWS_EXCEPTION(DbError, a->dm.members.post());
-    a->dm.members.cancel();
-    // A licensee is checked in and kept; the roster, which cannot be written now, is left
-    // without a half-made person.
+    a->dm.members.post();
+    // A licensee is checked in and put on the roster.
     a->dm.licenceDb.exec(u"INSERT INTO HEN (callsign, name, city, status) VALUES ('W1NEW', "
                          u"'DOE, JANE', 'NEWINGTON', 'A')"_s);
     a->run.service = licence::Service::Ham;
     const int people = a->dm.members.rowCount();
     const CheckinEntry::Outcome licensee =
         a->entry.checkIn({}, u"W1NEW"_s, a->dm.sessions.text(u"date"_s));
-    QCOMPARE(licensee.result, Result::AddedNotOnRoster);
-    QVERIFY2(licensee.message.startsWith(u"W1NEW checked in, not added to the roster: "_s),
-             qPrintable(licensee.message));
+    QCOMPARE(licensee.result, Result::AddedNewUser);
     QCOMPARE(a->dm.members.state(), data::TableCursor::State::Browse);
-    QCOMPARE(a->dm.members.rowCount(), people);
+    QCOMPARE(a->dm.members.rowCount(), people + 1);
     QCOMPARE(link.waiting(), 6);
+    QVERIFY2(link.stateText().contains(u"6 check-ins wait and 2 other changes"_s),
+             qPrintable(link.stateText()));
     a->dm.checkins.last();
     a->dm.checkins.remove(); // a queued check-in deleted before it went
     QCOMPARE(link.waiting(), 5);
@@ -377,6 +379,11 @@ void TestSharedNet::checkinsKeptWhileTheServerIsDown()
                          u"checkin"_s)
                  .toString(),
              all.join(u' '));
+    QCOMPARE(link.connection()
+                 .scalar(u"SELECT string_agg(callsign, ' ' ORDER BY callsign) FROM members"_s)
+                 .toString(),
+             u"K2NEW W1NEW"_s);
+    QTRY_VERIFY(calls(b.dm.members).contains(u"W1NEW"_s));
 
     // A run that ends offline leaves its check-ins in the station's outbox for the next.
     m_server->stop();
@@ -399,10 +406,12 @@ void TestSharedNet::outboxSentOnceWhateverHappenedMeanwhile()
     a.workflow.startSession(u"Net"_s, {}, u"HAM"_s);
     const QString session = a.dm.sessions.text(u"session"_s);
     const QString date = a.dm.sessions.text(u"date"_s);
+    QTRY_COMPARE(a.dm.sharedLink()->queuedWrites(), 0);
     m_server->stop();
     for (const char* call : {"K9XYZ", "W1AW", "N3DMG", "N0NEW"})
         QCOMPARE(a.entry.addAsTyped(QString::fromLatin1(call)).result, Result::Added);
     data::SharedLink& link = *a.dm.sharedLink();
+    QTRY_VERIFY(!link.isOnline());
     QCOMPARE(link.waiting(), 4);
     QVERIFY(m_server->start().isEmpty());
 
@@ -452,6 +461,66 @@ void TestSharedNet::outboxSentOnceWhateverHappenedMeanwhile()
     QTRY_COMPARE(calls(a.dm.checkins), (QStringList{u"K9XYZ"_s, u"W1AW"_s, u"N0NEW"_s}));
 }
 
+void TestSharedNet::changesToSentCheckinsMadeOffline()
+{
+    // Check-ins the server holds already are ticked, edited and deleted while it is out of
+    // reach: each is kept and goes when it is back, and none keeps the next check-in out.
+    Station a(settings());
+    Station b(settings());
+    data::SharedLink& link = *a.dm.sharedLink();
+    link.setRetryInterval(60000);
+    a.workflow.startSession(u"Net"_s, {}, u"HAM"_s);
+    const QStringList sent{u"K1AAA"_s, u"K1BBB"_s, u"K1CCC"_s, u"K1DDD"_s};
+    for (const QString& call : sent)
+        QCOMPARE(a.entry.addAsTyped(call).result, Result::Added);
+    QTRY_COMPARE(calls(b.dm.checkins), sent);
+    QTRY_COMPARE(link.queuedWrites(), 0);
+
+    m_server->stop();
+    const auto at = [&a](const QString& call) {
+        QVERIFY(a.dm.checkins.locate({u"callsign"_s}, {call}, false));
+    };
+    at(u"K1AAA"_s);
+    a.dm.checkins.edit();
+    QVERIFY_THROWS_NO_EXCEPTION(a.dm.checkins.setValue(u"traffic"_s, true)); // a tick
+    QCOMPARE(a.dm.checkins.state(), data::TableCursor::State::Browse);
+    at(u"K1BBB"_s);
+    a.dm.checkins.edit();
+    a.dm.checkins.setValue(u"name"_s, u"Bob"_s);
+    QVERIFY_THROWS_NO_EXCEPTION(a.dm.checkins.post());
+    at(u"K1CCC"_s);
+    QVERIFY_THROWS_NO_EXCEPTION(a.dm.checkins.remove());
+    at(u"K1DDD"_s);
+    a.dm.checkins.edit();
+    a.dm.checkins.setValue(u"name"_s, u"Dan"_s);
+    QVERIFY_THROWS_NO_EXCEPTION(a.dm.checkins.post());
+    QCOMPARE(a.entry.addAsTyped(u"W1NEXT"_s).result, Result::Added);
+    QCOMPARE(a.dm.checkins.state(), data::TableCursor::State::Browse);
+    QTRY_VERIFY(!link.isOnline());
+    QCOMPARE(calls(a.dm.checkins), (QStringList{u"K1AAA"_s, u"K1BBB"_s, u"K1DDD"_s, u"W1NEXT"_s}));
+
+    // Meanwhile another station deleted K1DDD: that edit alone is refused, and said.
+    QVERIFY(m_server->start().isEmpty());
+    data::PgConnection other;
+    other.open(settings());
+    other.exec(u"DELETE FROM checkin WHERE callsign = 'K1DDD'"_s);
+    QSignalSpy back(&link, &data::SharedLink::reconnected);
+    link.setRetryInterval(50);
+    QTRY_VERIFY_WITH_TIMEOUT(link.isOnline(), 15000);
+    QTRY_COMPARE(link.waiting(), 0);
+    QCOMPARE(other
+                 .scalar(u"SELECT string_agg(callsign || ':' || coalesce(name, '') || ':' || "
+                         u"coalesce(traffic, false), ' ' ORDER BY rowid) FROM checkin"_s)
+                 .toString(),
+             u"K1AAA::true K1BBB:Bob:false W1NEXT::false"_s);
+    QTRY_VERIFY(!back.isEmpty());
+    const QString told = back[0][0].toStringList().join(u'\n');
+    QVERIFY2(told.contains(u"K1DDD"_s), qPrintable(told));
+    QTRY_COMPARE(calls(a.dm.checkins), (QStringList{u"K1AAA"_s, u"K1BBB"_s, u"W1NEXT"_s}));
+    QTRY_COMPARE(calls(b.dm.checkins), (QStringList{u"K1AAA"_s, u"K1BBB"_s, u"W1NEXT"_s}));
+    QVERIFY(b.dm.checkins.valueAt(0, u"traffic"_s).toBool());
+}
+
 void TestSharedNet::serverGoneWithoutAWord()
 {
     // Over TCP, as a station elsewhere reaches the server; then the link goes dead without the
@@ -471,6 +540,7 @@ void TestSharedNet::serverGoneWithoutAWord()
     QVERIFY2(a.dm.isShared(), qPrintable(a.dm.sharedNotice()));
     a.dm.sharedLink()->setRetryInterval(200);
     a.workflow.startSession(u"Net"_s, {}, u"HAM"_s);
+    QTRY_COMPARE(a.dm.sharedLink()->queuedWrites(), 0);
 
     SilentLink cut(m_server->port());
     if (!cut.error().isEmpty())
@@ -478,8 +548,8 @@ void TestSharedNet::serverGoneWithoutAWord()
     QElapsedTimer waited;
     waited.start();
     QCOMPARE(a.entry.addAsTyped(u"K1AAA"_s).result, Result::Added);
+    QTRY_VERIFY_WITH_TIMEOUT(!a.dm.sharedLink()->isOnline(), 15000);
     QVERIFY2(waited.elapsed() < 15000, qPrintable(QString::number(waited.elapsed())));
-    QVERIFY(!a.dm.sharedLink()->isOnline());
     QCOMPARE(a.dm.sharedLink()->waiting(), 1);
     QCOMPARE(calls(a.dm.checkins), QStringList{u"K1AAA"_s});
 

@@ -130,7 +130,7 @@ void TestSharedSession::resumedOnlyWhereItRanAndEndedElsewhere()
     b->clock.set(kEvening.addSecs(62 * 60));
     QTest::mouseClick(wb.endbtn, Qt::LeftButton);
     QVERIFY(b->prompter.messages.isEmpty());
-    QCOMPARE(admin.scalar(u"SELECT etime FROM sessions"_s).toString(), u"20:07"_s);
+    QTRY_COMPARE(admin.scalar(u"SELECT etime FROM sessions"_s).toString(), u"20:07"_s);
     QVERIFY(!wb.endbtn->isEnabled());
     QTRY_VERIFY(!wa.sessionRunning());
     QVERIFY(wa.newbtn->isEnabled());
@@ -145,8 +145,9 @@ void TestSharedSession::resumedOnlyWhereItRanAndEndedElsewhere()
     QTRY_COMPARE(wb.sesslbl->text(), wa.sesslbl->text());
     QTRY_VERIFY(wb.endbtn->isEnabled());
     b->clock.set(kEvening.addSecs(75 * 60));
-    // Called, not clicked: no event is handled between the end and the Quit.
+    // Called, not clicked, and sent at once: no event is handled between the end and the Quit.
     wb.endSession();
+    wb.dataModule().sharedLink()->flush();
     a->clock.set(kEvening.addSecs(90 * 60));
     a->prompter.warnings.clear();
     QVERIFY(wa.close());

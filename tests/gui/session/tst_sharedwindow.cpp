@@ -127,7 +127,7 @@ void TestSharedWindow::twoStationsOneNet()
     m_server->stop();
     enter(wa, u"n3ghi"_s);
     QCOMPARE(wa.chknum->text(), u"3"_s);
-    QVERIFY2(wa.sharedlbl->text().startsWith(u"OFFLINE"_s), qPrintable(wa.sharedlbl->text()));
+    QTRY_VERIFY2(wa.sharedlbl->text().startsWith(u"OFFLINE"_s), qPrintable(wa.sharedlbl->text()));
     QVERIFY(wa.sharedlbl->text().contains(u"1 check-in waits"_s));
     enter(wa, u"k4jkl"_s);
     QVERIFY(wa.sharedlbl->text().contains(u"2 check-ins wait"_s));
@@ -183,6 +183,7 @@ void TestSharedWindow::outboxTroubleIsSaidAtStart()
     auto a = station(server);
     QVERIFY(a->start());
     startSession(a->mainWindow(), kEvening);
+    QTRY_COMPARE(a->mainWindow().dataModule().sharedLink()->queuedWrites(), 0);
 
     // Four check-ins taken while the server is away, then the program is gone.
     m_server->stop();

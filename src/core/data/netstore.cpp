@@ -319,6 +319,10 @@ Outcome NetStore::savePerson(Person p)
             return refused(QStringLiteral("Field 'Callsign' must have a value"));
         if (const QString why = vandrel::callsignRefusal(p.callsign); !why.isEmpty())
             return refused(why);
+        // Another station may have removed the person this one edits: an update of no row
+        // would store nothing and yet be announced.
+        if (p.rowid != 0 && !m_rows->selectRow(queryOf(mf::table, memberFields()), p.rowid))
+            return refused(QStringLiteral("That person is no longer on the roster."));
         p.modified = m_clock.now();
         return write(std::move(p));
     } catch (const Error& e) {
@@ -341,6 +345,8 @@ Outcome NetStore::removePerson(RowId rowid)
 Outcome NetStore::saveNet(Net n)
 {
     try {
+        if (n.rowid != 0 && !m_rows->selectRow(queryOf(nf::table, netFields()), n.rowid))
+            return refused(QStringLiteral("That net no longer exists."));
         return write(std::move(n));
     } catch (const Error& e) {
         return failed(e);

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void removeSessionWithItsCheckins();
     void editCheckin();
     void people();
+    void savingWhatWasRemovedElsewhere();
 };
 
 void TstNetStore::checkIn()
@@ -301,6 +302,35 @@ void TstNetStore::people()
 
     QVERIFY(env.store.removePerson(o.rowid).stored());
     QCOMPARE(env.count("members"), 0);
+}
+
+void TstNetStore::savingWhatWasRemovedElsewhere()
+{
+    // A window kept a person and a net that another station then removed: saving them again
+    // must neither store nor announce a row that is not there.
+    Env env;
+    Person p;
+    p.callsign = u"K0PAT"_s;
+    p.rowid = env.store.savePerson(p).rowid;
+    Net n;
+    n.name = u"Tuesday Net"_s;
+    n.schedule = u"Tuesdays 7pm"_s;
+    n.purpose = u"Practice"_s;
+    n.rowid = env.store.saveNet(n).rowid;
+    env.db.run(u"DELETE FROM members"_s);
+    env.db.run(u"DELETE FROM nets"_s);
+    QSignalSpy changes(&env.store, &NetStore::rowChanged);
+    p.name = u"Pat"_s;
+    const Outcome person = env.store.savePerson(p);
+    QCOMPARE(person.status, Status::Refused);
+    QCOMPARE(person.message, u"That person is no longer on the roster."_s);
+    n.controller = u"Ann"_s;
+    const Outcome net = env.store.saveNet(n);
+    QCOMPARE(net.status, Status::Refused);
+    QCOMPARE(net.message, u"That net no longer exists."_s);
+    QVERIFY(changes.isEmpty());
+    QCOMPARE(env.count("members"), 0);
+    QCOMPARE(env.count("nets"), 0);
 }
 
 QTEST_GUILESS_MAIN(TstNetStore)

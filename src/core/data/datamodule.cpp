@@ -37,7 +37,8 @@ DataModule::DataModule(AppPaths paths, const Clock& clock, QObject* parent)
       m_paths(std::move(paths)), m_clock(clock),
       m_commands(std::make_unique<NetStore>(m_localStore, clock)),
       m_checkinList(std::make_unique<CheckinModel>(*m_commands)),
-      m_people(std::make_unique<PeopleModel>(*m_commands))
+      m_people(std::make_unique<PeopleModel>(*m_commands)),
+      m_nets(std::make_unique<NetsModel>(*m_commands))
 {
     useStore(&m_localStore);
     gmrsLicences.setConnection(&licenceDb);
@@ -216,6 +217,8 @@ void DataModule::reloadModels()
         m_people->clear();
         m_peopleDue = true;
     }
+    // A club's few nets cost nothing to read.
+    m_nets->reload();
     // Read again even when the shown session stays: its rows may have changed meanwhile.
     SessionKey key;
     if (sessions.isActive() && sessions.currentIndex() >= 0)
@@ -409,6 +412,7 @@ void DataModule::closeDatabases()
     m_checkinList->show({});
     m_people->clear();
     m_peopleDue = false;
+    m_nets->clear();
     m_shared.reset();
     useStore(&m_localStore);
     netDb.close();

@@ -3,6 +3,7 @@
 #include "core/app/settings.h"
 #include "core/data/checkinmodel.h"
 #include "core/data/licencetable.h"
+#include "core/data/netsmodel.h"
 #include "core/data/netstore.h"
 #include "core/data/peoplemodel.h"
 #include "core/data/rowstore.h"
@@ -75,6 +76,12 @@ public:
     // look-ups of a call sign at check-in. Read when first asked for after the databases
     // opened, so that a big roster costs start-up nothing until a window shows it.
     PeopleModel& people();
+    // The same model unread, for a view to be bound to at start-up: its rows come when
+    // people() is first asked for.
+    PeopleModel& peopleModel() { return *m_people; }
+    // The nets in their order, each row with the net's key (KeyRole): the net windows' lists
+    // and the script of the shown session's net. Read when the databases open.
+    NetsModel& netList() { return *m_nets; }
     bool isShared() const { return m_shared != nullptr; }
     // The shared database in use, when there is one.
     SharedLink* sharedLink() const { return m_shared.get(); }
@@ -173,6 +180,7 @@ private:
     std::unique_ptr<PeopleModel> m_people;
     bool m_peopleDue = false;  // the roster is to be read at the next people()
     bool m_peopleRead = false; // people() was asked for: the roster is kept read
+    std::unique_ptr<NetsModel> m_nets;
     std::unique_ptr<SharedLink> m_shared;
     QString m_sharedNotice;
     SessionView* m_view = nullptr;

@@ -36,6 +36,14 @@ QString NetsModel::reload()
     return failure;
 }
 
+void NetsModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_nameOf.clear();
+    endResetModel();
+}
+
 int NetsModel::rowOf(RowId rowid) const
 {
     const auto name = m_nameOf.constFind(rowid);

@@ -34,6 +34,8 @@ public:
 
     // Reads the nets again; the store's failure text, empty when they were read.
     QString reload();
+    // Shows no net (the databases closed).
+    void clear();
 
     const Net& netAt(int row) const { return m_rows.at(row); }
     // The row of that net, -1 when it is not listed.

@@ -1,12 +1,9 @@
 #pragma once
 
+#include "core/data/netstore.h"
 #include "core/licence/service.h"
 
 #include <QString>
-
-namespace vandrel {
-class Clock;
-} // namespace vandrel
 
 namespace vandrel::data {
 class DataModule;
@@ -19,7 +16,10 @@ namespace vandrel {
 QString guessService(const QString& callsign);
 
 // Adding people to the roster one after another, typed by hand or taken from the licence data
-// of the current service. While a person is being added the roster cursor holds one new row.
+// of the service chosen, through the store's commands. The entry knows the person shown: a
+// blank new one, or the one last stored, whose key a later Save changes. What the window
+// shows as stored is what the store announced; a refused or failed save stores nothing and
+// leaves what was typed to the window.
 class PersonEntry
 {
 public:
@@ -29,31 +29,37 @@ public:
         QString message; // what to tell the operator; empty when the person was stored
     };
 
-    PersonEntry(data::DataModule& dm, const Clock& clock);
+    explicit PersonEntry(data::DataModule& dm);
 
     // Starts a blank person and forgets the result of any earlier look-up.
     void start();
-    // Looks the call sign up in the licence data of the given service (the one the operator
-    // chose for this person, whatever the program's mode) and, when it is there, stores the
-    // licensee as a new person (not a member, not ARRL).
-    Lookup lookup(const QString& typed, licence::Service service);
-    // Stores the person being added or changed. After a look-up nothing is pending, so the
-    // licensee is never stored twice. Returns why the person cannot be stored as typed (a
-    // required field empty), with the person left pending; empty when stored.
-    QString save();
-    // Starts the next blank person; a pending person with changes is stored first, one
-    // without changes is dropped.
-    void another();
-    // Drops whatever is pending.
-    void close();
+    // Shows a stored person, whose key the next Save changes.
+    void edit(const data::Person& person) { m_shown = person; }
+    // Looks the typed call sign up in the licence data of the given service (the one the
+    // operator chose for this person, whatever the program's mode) and, when it is there,
+    // stores the licensee as a new person (not a member, not ARRL; a handle typed is kept),
+    // who is then the person shown.
+    Lookup lookup(const data::Person& typed, licence::Service service);
+    // Stores the person as typed: a new one, or the changes to the person shown. A stored
+    // person with nothing changed is not stored again (Unchanged).
+    data::Outcome save(const data::Person& typed);
+    // Stores a tick of Current or ARRL at once, on the stored person shown (nothing else of
+    // what is typed); Unchanged for a person not stored yet, whose tick waits for Save.
+    data::Outcome tick(bool current, bool arrl);
+    // Starts the next blank person; what was typed since the last store is stored first, and
+    // when that is refused the person typed stays (the outcome says why).
+    data::Outcome another(const data::Person& typed);
+
+    const data::Person& shown() const { return m_shown; }
 
 private:
-    // Leaves the roster on the person just stored, so that what is shown is what was stored
-    // and a later edit changes that person and nobody else.
-    void showStored(const QString& callsign, const QString& name);
+    // The person shown with what the window holds put over it.
+    data::Person withTyped(const data::Person& typed) const;
+    // Takes the stored row as the store announced it.
+    void showStored(const data::Outcome& o);
 
     data::DataModule& m_dm;
-    const Clock& m_clock;
+    data::Person m_shown;
 };
 
 } // namespace vandrel

@@ -24,6 +24,7 @@ class DownloadDialog;
 class StateFilterDialog;
 class NetSelectDialog;
 class ServiceTypeDialog;
+class EditPersonDialog;
 
 // One window of the program, made the first time something needs it and kept from then on,
 // so that a window shown without being modal keeps its state between showings. A test may
@@ -76,7 +77,7 @@ struct Windows
     LazyWindow<QDialog> histfrm;
     LazyWindow<QDialog> edsesfrm;
     LazyWindow<QDialog> addpeepfrm;
-    LazyWindow<QDialog> edpeepfrm;
+    LazyWindow<EditPersonDialog> edpeepfrm;
     LazyWindow<QDialog> quickfrm;
     // Licence data: the licence window (download and import), the state choices and the
     // search window, which callers hand a text to search for.

@@ -105,7 +105,7 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     m_windows.ednetfrm.setMaker(
         [=] { return new NetEditDialog(*says, *dm, NetEditDialog::Mode::Edit, owner); });
     m_windows.cfgfrm.setMaker([=] { return new OrganizationDialog(*settings, *says, owner); });
-    m_windows.addpeepfrm.setMaker([=] { return new AddPersonDialog(*says, *dm, *time, owner); });
+    m_windows.addpeepfrm.setMaker([=] { return new AddPersonDialog(*says, *dm, owner); });
     m_windows.edpeepfrm.setMaker([=] { return new EditPersonDialog(*says, *dm, owner); });
     m_windows.scriptfrm.setMaker([=] { return new NetScriptDialog(*dm, owner); });
     m_windows.netselfrm.setMaker([=] { return new NetSelectDialog(*dm, *time, owner); });

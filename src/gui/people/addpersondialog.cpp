@@ -2,65 +2,36 @@
 
 #include "core/app/prompter.h"
 #include "core/data/datamodule.h"
+#include "core/data/fields.h"
 #include "core/licence/service.h"
 #include "gui/app/guard.h"
 #include "gui/widgets/dialogkeys.h"
-#include "gui/widgets/fieldwidgets.h"
 #include "gui/widgets/formparts.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace vandrel::gui {
-
-namespace mf = data::field::members;
-
-FieldCheckBox::FieldCheckBox(data::TableCursor& cursor, QString field, const QString& caption,
-                             QWidget* parent)
-    : QCheckBox(caption, parent), m_cursor(cursor), m_field(std::move(field))
-{
-    connect(&m_cursor, &data::TableCursor::dataChanged, this, &FieldCheckBox::showValue);
-    connect(&m_cursor, &data::TableCursor::stateChanged, this, &FieldCheckBox::showValue);
-    // Only the operator's click writes the flag; showing a row does not.
-    connect(this, &QCheckBox::pressed, this, [this] {
-        m_keyValues.clear();
-        for (const QString& key : std::as_const(m_keyFields))
-            m_keyValues << (m_cursor.isActive() ? m_cursor.value(key) : QVariant());
-    });
-    connect(this, &QCheckBox::clicked, this, &FieldCheckBox::ticked);
-    showValue();
-}
-
-void FieldCheckBox::showValue()
-{
-    const bool on = m_cursor.isActive() && m_cursor.flag(m_field);
-    if (isChecked() != on)
-        setChecked(on);
-}
-
-void FieldCheckBox::ticked(bool on)
-{
-    if (!m_cursor.isActive())
-        return;
-    if (!m_cursor.isEditing())
-        m_cursor.edit();
-    m_cursor.setValue(m_field, on);
-    if (!m_cursor.isEditing() && !m_keyFields.isEmpty() && m_keyValues.size() == m_keyFields.size())
-        m_cursor.locate(m_keyFields, m_keyValues, true);
-}
-
-} // namespace vandrel::gui
-
 namespace vandrel::gui::peopleentry {
 
-void addPersonRows(QFormLayout* form, FieldEdit* const (&edits)[5], QWidget* extra)
+QLineEdit* personEdit(int column, const char* name, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    if (const int length = data::memberFields().at(column).length; length > 0)
+        edit->setMaxLength(length);
+    return edit;
+}
+
+void addPersonRows(QFormLayout* form, QLineEdit* const (&edits)[5], QWidget* extra)
 {
     static const char* const captions[] = {"Callsign", "Name", "Location", "Phone", "Handle"};
     for (int i = 0; i < 5; ++i) {
@@ -77,23 +48,27 @@ void addPersonRows(QFormLayout* form, FieldEdit* const (&edits)[5], QWidget* ext
     }
 }
 
+QString boxText(const QLineEdit* box)
+{
+    return box->text().isEmpty() ? QString() : box->text();
+}
+
 } // namespace vandrel::gui::peopleentry
 
 namespace vandrel::gui {
 
 using formparts::button;
 using formparts::serviceGroup;
+using peopleentry::boxText;
+using peopleentry::personEdit;
 
-AddPersonDialog::AddPersonDialog(Prompter& prompter, data::DataModule& dm, const Clock& clock,
-                                 QWidget* parent)
-    : PreparedDialog(parent), m_prompter(prompter), m_entry(dm, clock),
-      calltxt(new FieldEdit(dm.members, mf::callsign, this)),
-      nametxt(new FieldEdit(dm.members, mf::name, this)),
-      loctxt(new FieldEdit(dm.members, mf::location, this)),
-      phonetxt(new FieldEdit(dm.members, mf::phone, this)),
-      handletxt(new FieldEdit(dm.members, mf::handle, this)),
-      membox(new FieldCheckBox(dm.members, mf::current, QStringLiteral("Member"), this)),
-      arrlbox(new FieldCheckBox(dm.members, mf::arrl, QStringLiteral("ARRL"), this)),
+AddPersonDialog::AddPersonDialog(Prompter& prompter, data::DataModule& dm, QWidget* parent)
+    : PreparedDialog(parent), m_prompter(prompter), m_entry(dm),
+      calltxt(personEdit(0, "calltxt", this)), nametxt(personEdit(1, "nametxt", this)),
+      loctxt(personEdit(2, "loctxt", this)), phonetxt(personEdit(4, "phonetxt", this)),
+      handletxt(personEdit(5, "handletxt", this)),
+      membox(new QCheckBox(QStringLiteral("Member"), this)),
+      arrlbox(new QCheckBox(QStringLiteral("ARRL"), this)),
       srvbox(serviceGroup(QStringLiteral("Radio service"), "srvbox", srvgroup, this)),
       srchbtn(new QToolButton(this)), savebtn(button(QStringLiteral("Save"), "savebtn", this)),
       addbtn(button(QStringLiteral("Add Another"), "addbtn", this)),
@@ -102,11 +77,6 @@ AddPersonDialog::AddPersonDialog(Prompter& prompter, data::DataModule& dm, const
     setObjectName(QStringLiteral("addpeepfrm"));
     setWindowTitle(QStringLiteral("Add People"));
 
-    calltxt->setObjectName(QStringLiteral("calltxt"));
-    nametxt->setObjectName(QStringLiteral("nametxt"));
-    loctxt->setObjectName(QStringLiteral("loctxt"));
-    phonetxt->setObjectName(QStringLiteral("phonetxt"));
-    handletxt->setObjectName(QStringLiteral("handletxt"));
     membox->setObjectName(QStringLiteral("membox"));
     arrlbox->setObjectName(QStringLiteral("arrlbox"));
     srchbtn->setObjectName(QStringLiteral("srchbtn"));
@@ -115,8 +85,6 @@ AddPersonDialog::AddPersonDialog(Prompter& prompter, data::DataModule& dm, const
     srchbtn->setAccessibleName(QStringLiteral("Look up licence"));
     srchbtn->setFocusPolicy(Qt::StrongFocus);
     srvgroup->button(0)->setChecked(true);
-    for (FieldCheckBox* box : {membox, arrlbox})
-        box->setKeyFields({mf::callsign, mf::name});
 
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -150,6 +118,8 @@ AddPersonDialog::AddPersonDialog(Prompter& prompter, data::DataModule& dm, const
 
     setEnterButton(this, savebtn);
     calltxt->installEventFilter(this);
+    for (QCheckBox* box : {membox, arrlbox})
+        connectGuarded(m_prompter, box, &QCheckBox::clicked, this, &AddPersonDialog::ticked);
     connectGuarded(m_prompter, srchbtn, &QToolButton::clicked, this,
                    &AddPersonDialog::searchLicences);
     connectGuarded(m_prompter, savebtn, &QPushButton::clicked, this, &AddPersonDialog::savePerson);
@@ -171,9 +141,34 @@ bool AddPersonDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+data::Person AddPersonDialog::typed() const
+{
+    data::Person p;
+    p.callsign = boxText(calltxt);
+    p.name = boxText(nametxt);
+    p.location = boxText(loctxt);
+    p.phone = boxText(phonetxt);
+    p.handle = boxText(handletxt);
+    p.current = membox->isChecked();
+    p.arrl = arrlbox->isChecked();
+    return p;
+}
+
+void AddPersonDialog::showPerson(const data::Person& p)
+{
+    calltxt->setText(p.callsign);
+    nametxt->setText(p.name);
+    loctxt->setText(p.location);
+    phonetxt->setText(p.phone);
+    handletxt->setText(p.handle);
+    membox->setChecked(p.current);
+    arrlbox->setChecked(p.arrl);
+}
+
 void AddPersonDialog::prepareForShow()
 {
     m_entry.start();
+    showPerson(m_entry.shown());
     calltxt->setFocus();
     addbtn->setEnabled(false);
     savebtn->setEnabled(true);
@@ -188,20 +183,36 @@ void AddPersonDialog::lookUpTypedCall()
 
 void AddPersonDialog::searchLicences()
 {
-    const QString typed = calltxt->text();
     // The service shown in the window's own group, guessed from the call sign or chosen.
-    const PersonEntry::Lookup outcome =
-        m_entry.lookup(typed, srvboxIndex() == 1 ? licence::Service::Ham : licence::Service::Gmrs);
-    if (!outcome.found)
+    const PersonEntry::Lookup outcome = m_entry.lookup(
+        typed(), srvboxIndex() == 1 ? licence::Service::Ham : licence::Service::Gmrs);
+    if (!outcome.found) {
         m_prompter.message(outcome.message);
+        return;
+    }
+    showPerson(m_entry.shown());
+}
+
+void AddPersonDialog::ticked()
+{
+    const data::Outcome o = m_entry.tick(membox->isChecked(), arrlbox->isChecked());
+    if (o.status == data::Outcome::Status::Refused || o.status == data::Outcome::Status::Failed) {
+        // The boxes show what is stored.
+        membox->setChecked(m_entry.shown().current);
+        arrlbox->setChecked(m_entry.shown().arrl);
+        m_prompter.error(o.message);
+    }
 }
 
 void AddPersonDialog::savePerson()
 {
-    if (const QString problem = m_entry.save(); !problem.isEmpty()) {
-        m_prompter.error(problem);
+    const data::Outcome o = m_entry.save(typed());
+    if (o.status != data::Outcome::Status::Stored && o.status != data::Outcome::Status::Unchanged) {
+        // Nothing is stored: the person stays as typed, to be corrected or saved again.
+        m_prompter.error(o.message);
         return;
     }
+    showPerson(m_entry.shown());
     addbtn->setEnabled(true);
     savebtn->setEnabled(false);
     // The person is stored: Enter now starts the next one.
@@ -210,7 +221,12 @@ void AddPersonDialog::savePerson()
 
 void AddPersonDialog::startAnotherPerson()
 {
-    m_entry.another();
+    const data::Outcome o = m_entry.another(typed());
+    if (o.status != data::Outcome::Status::Stored && o.status != data::Outcome::Status::Unchanged) {
+        m_prompter.error(o.message);
+        return;
+    }
+    showPerson(m_entry.shown());
     addbtn->setEnabled(false);
     savebtn->setEnabled(true);
     savebtn->setDefault(true);
@@ -219,7 +235,7 @@ void AddPersonDialog::startAnotherPerson()
 
 void AddPersonDialog::closeWindow()
 {
-    m_entry.close();
+    m_entry.start();
     done(QDialog::Rejected);
 }
 

@@ -3,63 +3,33 @@
 #include "core/people/personentry.h"
 #include "gui/widgets/prepareddialog.h"
 
-#include <QCheckBox>
-#include <QStringList>
-#include <QVariantList>
-
 class QButtonGroup;
+class QCheckBox;
 class QFormLayout;
 class QGroupBox;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 
 namespace vandrel::data {
-class TableCursor;
 class DataModule;
 } // namespace vandrel::data
 
 namespace vandrel {
-class Clock;
 class Prompter;
 } // namespace vandrel
 
 namespace vandrel::gui {
 
-class FieldEdit;
-
-// A check box showing one flag of a cursor's current row; ticking it puts the row into edit
-// mode and writes the flag at once.
-class FieldCheckBox : public QCheckBox
-{
-    Q_OBJECT
-
-public:
-    FieldCheckBox(data::TableCursor& cursor, QString field, const QString& caption,
-                  QWidget* parent = nullptr);
-
-    // A tick that stores the row at once moves the cursor away from it (the roster is
-    // re-read); with key fields given, the box brings the cursor back to the row it ticked.
-    void setKeyFields(QStringList fields) { m_keyFields = std::move(fields); }
-
-private:
-    void showValue();
-    void ticked(bool on);
-
-    data::TableCursor& m_cursor;
-    QString m_field;
-    QStringList m_keyFields;
-    QVariantList m_keyValues;
-};
-
 // Adds people to the roster one after another, typed by hand or taken from the licence data
-// with the look-up button beside the call sign.
+// with the look-up button beside the call sign. Each store is a command: what it refuses or
+// fails to do is said, and the window keeps what was typed.
 class AddPersonDialog : public PreparedDialog
 {
     Q_OBJECT
 
 public:
-    AddPersonDialog(Prompter& prompter, data::DataModule& dm, const Clock& clock,
-                    QWidget* parent = nullptr);
+    AddPersonDialog(Prompter& prompter, data::DataModule& dm, QWidget* parent = nullptr);
 
     // Starts a blank person and forgets the last look-up.
     void prepareForShow() override;
@@ -81,17 +51,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The person as the boxes hold them.
+    data::Person typed() const;
+    void showPerson(const data::Person& p);
+    // A tick on a person stored already is stored at once.
+    void ticked();
+
     Prompter& m_prompter;
     PersonEntry m_entry;
 
 public:
-    FieldEdit* calltxt;
-    FieldEdit* nametxt;
-    FieldEdit* loctxt;
-    FieldEdit* phonetxt;
-    FieldEdit* handletxt;
-    FieldCheckBox* membox;
-    FieldCheckBox* arrlbox;
+    QLineEdit* calltxt;
+    QLineEdit* nametxt;
+    QLineEdit* loctxt;
+    QLineEdit* phonetxt;
+    QLineEdit* handletxt;
+    QCheckBox* membox;
+    QCheckBox* arrlbox;
     QButtonGroup* srvgroup = nullptr; // filled when srvbox is made
     QGroupBox* srvbox;
     QToolButton* srchbtn;
@@ -104,8 +80,13 @@ public:
 
 namespace vandrel::gui::peopleentry {
 
+// The edits of a person: a line edit for each text of the roster that a window shows, as long
+// as its field.
+QLineEdit* personEdit(int column, const char* name, QWidget* parent);
 // Puts the edits of a person into a form in the order of the roster's columns, each behind
 // its label; the call-sign row also holds what is given as extra (the look-up button).
-void addPersonRows(QFormLayout* form, FieldEdit* const (&edits)[5], QWidget* extra = nullptr);
+void addPersonRows(QFormLayout* form, QLineEdit* const (&edits)[5], QWidget* extra = nullptr);
+// What a box holds; a box left empty stays null in the row, as a field never set.
+QString boxText(const QLineEdit* box);
 
 } // namespace vandrel::gui::peopleentry

@@ -1,43 +1,38 @@
 #include "gui/people/editpersondialog.h"
 
+#include "core/app/prompter.h"
 #include "core/data/datamodule.h"
+#include "core/data/peoplemodel.h"
 #include "gui/app/guard.h"
 #include "gui/people/addpersondialog.h"
 #include "gui/widgets/dialogkeys.h"
-#include "gui/widgets/fieldwidgets.h"
 #include "gui/widgets/formparts.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vandrel::gui {
 
-namespace mf = data::field::members;
-
 using formparts::button;
+using peopleentry::boxText;
+using peopleentry::personEdit;
 
 EditPersonDialog::EditPersonDialog(Prompter& prompter, data::DataModule& dm, QWidget* parent)
-    : PreparedDialog(parent), m_prompter(prompter), m_dm(dm),
-      calltxt(new FieldEdit(dm.members, mf::callsign, this)),
-      nametxt(new FieldEdit(dm.members, mf::name, this)),
-      loctxt(new FieldEdit(dm.members, mf::location, this)),
-      phonetxt(new FieldEdit(dm.members, mf::phone, this)),
-      handletxt(new FieldEdit(dm.members, mf::handle, this)),
-      DBCheckBox1(new FieldCheckBox(dm.members, mf::current, QStringLiteral("Member"), this)),
-      DBCheckBox2(new FieldCheckBox(dm.members, mf::arrl, QStringLiteral("ARRL"), this)),
+    : PreparedDialog(parent), m_prompter(prompter), m_dm(dm), m_entry(dm),
+      calltxt(personEdit(0, "calltxt", this)), nametxt(personEdit(1, "nametxt", this)),
+      loctxt(personEdit(2, "loctxt", this)), phonetxt(personEdit(4, "phonetxt", this)),
+      handletxt(personEdit(5, "handletxt", this)),
+      DBCheckBox1(new QCheckBox(QStringLiteral("Member"), this)),
+      DBCheckBox2(new QCheckBox(QStringLiteral("ARRL"), this)),
       savebtn(button(QStringLiteral("Save"), "savebtn", this)),
       closebtn(button(QStringLiteral("Close"), "closebtn", this))
 {
     setObjectName(QStringLiteral("edpeepfrm"));
     setWindowTitle(QStringLiteral("Edit People"));
-
-    calltxt->setObjectName(QStringLiteral("calltxt"));
-    nametxt->setObjectName(QStringLiteral("nametxt"));
-    loctxt->setObjectName(QStringLiteral("loctxt"));
-    phonetxt->setObjectName(QStringLiteral("phonetxt"));
-    handletxt->setObjectName(QStringLiteral("handletxt"));
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     DBCheckBox2->setObjectName(QStringLiteral("DBCheckBox2"));
 
@@ -66,48 +61,83 @@ EditPersonDialog::EditPersonDialog(Prompter& prompter, data::DataModule& dm, QWi
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    // The window holds its person in edit mode until Save or Close, also after a tick has
-    // stored the row.
-    for (FieldCheckBox* box : {DBCheckBox1, DBCheckBox2}) {
-        box->setKeyFields({mf::callsign, mf::name});
-        connectGuarded(m_prompter, box, &QCheckBox::clicked, this, [this] {
-            if (!m_dm.members.isEditing())
-                m_dm.members.edit();
-        });
-    }
+    for (QCheckBox* box : {DBCheckBox1, DBCheckBox2})
+        connectGuarded(m_prompter, box, &QCheckBox::clicked, this, &EditPersonDialog::ticked);
     setEnterButton(this, savebtn);
     connectGuarded(m_prompter, savebtn, &QPushButton::clicked, this, &EditPersonDialog::savePerson);
     connectGuarded(m_prompter, closebtn, &QPushButton::clicked, this,
                    &EditPersonDialog::closeWindow);
 }
 
+void EditPersonDialog::editPerson(const std::optional<data::Person>& person)
+{
+    m_person = person ? person->rowid : 0;
+    if (isVisible())
+        prepareForShow();
+}
+
 void EditPersonDialog::prepareForShow()
 {
-    data::TableCursor& members = m_dm.members;
-    members.cancel();
-    members.edit();
+    // The person as the roster holds it now: another station may have changed it since it
+    // was chosen, or removed it (then the window starts a new person).
+    const data::PeopleModel& people = m_dm.people();
+    const int row = m_person != 0 ? people.rowOf(m_person) : -1;
+    if (row >= 0)
+        m_entry.edit(people.personAt(row));
+    else
+        m_entry.start();
+    showPerson(m_entry.shown());
     calltxt->setFocus();
+}
+
+data::Person EditPersonDialog::typed() const
+{
+    data::Person p;
+    p.callsign = boxText(calltxt);
+    p.name = boxText(nametxt);
+    p.location = boxText(loctxt);
+    p.phone = boxText(phonetxt);
+    p.handle = boxText(handletxt);
+    p.current = DBCheckBox1->isChecked();
+    p.arrl = DBCheckBox2->isChecked();
+    return p;
+}
+
+void EditPersonDialog::showPerson(const data::Person& p)
+{
+    calltxt->setText(p.callsign);
+    nametxt->setText(p.name);
+    loctxt->setText(p.location);
+    phonetxt->setText(p.phone);
+    handletxt->setText(p.handle);
+    DBCheckBox1->setChecked(p.current);
+    DBCheckBox2->setChecked(p.arrl);
+}
+
+void EditPersonDialog::ticked()
+{
+    const data::Outcome o = m_entry.tick(DBCheckBox1->isChecked(), DBCheckBox2->isChecked());
+    if (o.status == data::Outcome::Status::Refused || o.status == data::Outcome::Status::Failed) {
+        DBCheckBox1->setChecked(m_entry.shown().current);
+        DBCheckBox2->setChecked(m_entry.shown().arrl);
+        m_prompter.error(o.message);
+    }
 }
 
 void EditPersonDialog::savePerson()
 {
-    data::TableCursor& members = m_dm.members;
-    // Ticking Member or ARRL has stored the row already; with nothing typed since, there is
-    // nothing left to store.
-    if (members.isEditing()) {
-        // An incomplete person stays in the window, as typed, to be completed.
-        if (const QString problem = members.tryPost(); !problem.isEmpty()) {
-            m_prompter.error(problem);
-            return;
-        }
+    const data::Outcome o = m_entry.save(typed());
+    if (o.status != data::Outcome::Status::Stored && o.status != data::Outcome::Status::Unchanged) {
+        // An incomplete or refused person stays in the window, as typed, to be completed.
+        m_prompter.error(o.message);
+        return;
     }
-    members.refresh();
+    m_person = m_entry.shown().rowid;
     done(QDialog::Accepted);
 }
 
 void EditPersonDialog::closeWindow()
 {
-    m_dm.members.cancel();
     done(QDialog::Rejected);
 }
 

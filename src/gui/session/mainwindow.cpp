@@ -21,6 +21,7 @@
 #include "gui/help/helpsystem.h"
 #include "gui/licence/licencelookupdialog.h"
 #include "gui/licence/licenceupdatedialog.h"
+#include "gui/people/editpersondialog.h"
 #include "gui/reports/printing.h"
 #include "gui/reports/reportwindows.h"
 #include "gui/session/aboutdialog.h"
@@ -127,10 +128,8 @@ MainWindow::MainWindow(Context& ctx, data::DataModule& dm) : m_ctx(ctx), m_dm(&d
     chktab = new QWidget;
     chktab->setObjectName(QStringLiteral("chktab"));
     chktab->setProperty("helpKeyword", QStringLiteral("checkins"));
-    peeptab = new QWidget;
-    peeptab->setObjectName(QStringLiteral("peeptab"));
     buildCheckinTab(chktab);
-    buildPeopleTab(peeptab);
+    buildPeopleTab();
     pages->addTab(chktab, QStringLiteral("Check Ins"));
     pages->addTab(peeptab, QStringLiteral("People"));
     setCentralWidget(pages);
@@ -410,38 +409,14 @@ void MainWindow::buildCheckinTab(QWidget* tab)
         setTabOrder(order[i - 1], order[i]);
 }
 
-void MainWindow::buildPeopleTab(QWidget* tab)
+void MainWindow::buildPeopleTab()
 {
-    auto* layout = new QVBoxLayout(tab);
-    membergrid = new DataGrid(m_dm->members,
-                              {{QStringLiteral("Callsign"), mf::callsign},
-                               {QStringLiteral("Name"), mf::name},
-                               {QStringLiteral("Location"), mf::location},
-                               {QStringLiteral("Current"), mf::current, true},
-                               {QStringLiteral("Phone"), mf::phone},
-                               {QStringLiteral("Handle"), mf::handle},
-                               {QStringLiteral("ARRL"), mf::arrl, true}},
-                              tab);
-    membergrid->setObjectName(QStringLiteral("membergrid"));
-    membergrid->setToolTip(QStringLiteral("Right mouse nutton shows menu."));
-    membergrid->setProperty("helpKeyword", QStringLiteral("users"));
-    membergrid->setAccessibleName(QStringLiteral("People"));
-    membergrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    membergrid->horizontalHeader()->setSectionsMovable(false);
-    membergrid->setColumnWidth(0, 140);
-    membergrid->setColumnWidth(1, 300);
-    membergrid->setColumnWidth(2, 260);
-    backbtn = button(tab, "backbtn", QStringLiteral("Back"), {});
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(backbtn);
-    layout->addWidget(membergrid, 1);
-    layout->addLayout(row);
-    connectGuarded(m_ctx.prompter, backbtn, &QPushButton::clicked, this,
+    // Bound to the roster unread: a big roster is read when something first needs it (the tab
+    // shown, a check-in), not at start-up.
+    peeptab = new PeopleTab(m_ctx.prompter, m_dm->peopleModel());
+    connectGuarded(m_ctx.prompter, peeptab, &PeopleTab::backRequested, this,
                    &MainWindow::backToCheckins);
-    connectGuarded(m_ctx.prompter, membergrid, &DataGrid::keyTyped, this,
-                   &MainWindow::onRosterGridKey);
-    connectGuarded(m_ctx.prompter, membergrid, &DataGrid::deleteRequested, this,
+    connectGuarded(m_ctx.prompter, peeptab, &PeopleTab::deleteRequested, this,
                    &MainWindow::deleteSelectedPerson);
 }
 
@@ -555,9 +530,8 @@ void MainWindow::buildMenus()
     connectGuarded(m_ctx.prompter,
                    action(peepsmnu, "printpeeps", QStringLiteral("Print Member List")),
                    &QAction::triggered, this, &MainWindow::printRoster);
-    connectGuarded(
-        m_ctx.prompter, membergrid, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& pos) { peepsmnu->popup(membergrid->viewport()->mapToGlobal(pos)); });
+    connectGuarded(m_ctx.prompter, peeptab, &PeopleTab::menuRequested, this,
+                   [this](const QPoint& at) { peepsmnu->popup(at); });
 
     // Desktop users reach a menu bar with F10; Alt pressed and released on its own is the menu
     // bar's own key.
@@ -934,6 +908,8 @@ void MainWindow::onPageChanged(int index)
     if (pages->widget(index) == chktab) {
         srcbox->setFocus(Qt::OtherFocusReason);
         srcbox->lineEdit()->selectAll();
+    } else if (pages->widget(index) == peeptab) {
+        m_dm->people();
     }
 }
 
@@ -1327,9 +1303,11 @@ void MainWindow::addPerson()
 
 void MainWindow::editSelectedPerson()
 {
-    QDialog* window = m_ctx.windows.edpeepfrm;
+    EditPersonDialog* window = m_ctx.windows.edpeepfrm;
     if (!window)
         return;
+    m_dm->people();
+    window->editPerson(peeptab->selectedPerson());
     window->show();
     window->raise();
     window->activateWindow();
@@ -1337,28 +1315,21 @@ void MainWindow::editSelectedPerson()
 
 void MainWindow::deleteSelectedPerson()
 {
-    data::TableCursor& members = m_dm->members;
-    if (members.isEmpty())
+    m_dm->people();
+    const std::optional<data::Person> person = peeptab->selectedPerson();
+    if (!person)
         return;
-    const QString call = members.text(mf::callsign);
-    if (m_ctx.prompter.confirmDelete(QStringLiteral("Delete ") + isolated(call) + u'?') ==
-        WarningOk)
-        members.remove();
+    if (m_ctx.prompter.confirmDelete(QStringLiteral("Delete ") + isolated(person->callsign) +
+                                     u'?') != WarningOk)
+        return;
+    if (const data::Outcome o = m_dm->store().removePerson(person->rowid); !o.stored())
+        m_ctx.prompter.error(o.message);
 }
 
 void MainWindow::lookUpSelectedPerson()
 {
     if (LicenceLookupDialog* search = m_ctx.windows.licenceSearch)
-        search->searchFor(selectedCellText(membergrid));
-}
-
-void MainWindow::onRosterGridKey(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        m_dm->members.state() == data::TableCursor::State::Edit)
-        m_dm->members.post();
-    // The key itself goes on to the grid, so that typing edits the cell in place.
-    refocusPeople();
+        search->searchFor(peeptab->selectedCellText());
 }
 
 void MainWindow::refocusPeople()

@@ -4,6 +4,7 @@
 #include "core/session/checkinentry.h"
 #include "core/session/sessionworkflow.h"
 #include "gui/app/context.h"
+#include "gui/people/peopletab.h"
 #include "gui/widgets/statusline.h"
 
 #include <QMainWindow>
@@ -111,7 +112,6 @@ public:
     void editSelectedPerson();
     void deleteSelectedPerson();
     void lookUpSelectedPerson();
-    void onRosterGridKey(QKeyEvent* event);
     // Several check-ins typed into one grid.
     void openQuickAdd();
     // Printing: the session and the roster reports, the session saved as PDF, the printer
@@ -132,7 +132,7 @@ protected:
 private:
     void endRunningNetOnClose();
     void buildCheckinTab(QWidget* tab);
-    void buildPeopleTab(QWidget* tab);
+    void buildPeopleTab();
     void buildMenus();
     void fillPrinters();
     // A net this station left running (killed, a power cut) is offered for resuming.
@@ -179,7 +179,7 @@ public:
     // Controls, named as the operator's help and the tests know them.
     QTabWidget* pages = nullptr;
     QWidget* chktab = nullptr;
-    QWidget* peeptab = nullptr;
+    PeopleTab* peeptab = nullptr; // its controls are its own
     QuickSearchBox* srcbox = nullptr;
     CallChoiceList* callchoices = nullptr; // calls offered under srcbox
     FieldEdit* datetxt = nullptr;
@@ -193,7 +193,6 @@ public:
     StatusLine* statuslbl = nullptr; // the last check-in message
     QLabel* sharedlbl = nullptr;     // the shared database reached or not; shown on a shared net
     DataGrid* chkgrid = nullptr;
-    DataGrid* membergrid = nullptr;
     QToolButton* findbtn = nullptr;
     QPushButton* newbtn = nullptr;
     QPushButton* endbtn = nullptr;
@@ -203,7 +202,6 @@ public:
     QComboBox* prnbox = nullptr;
     QPushButton* fccbtn = nullptr;
     QPushButton* closebtn = nullptr;
-    QPushButton* backbtn = nullptr;
     ClockWidget* clockWidget = nullptr;
     QMenu* chkmnu = nullptr;
     QMenu* peepsmnu = nullptr;

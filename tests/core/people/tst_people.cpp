@@ -22,7 +22,7 @@ struct Roster
     FixedClock clock{kEvening};
     RunState run;
     data::DataModule dm{home.paths(), clock};
-    PersonEntry entry{dm, clock};
+    PersonEntry entry{dm};
     QuickAdd quick{dm, run, clock};
 
     Roster()
@@ -36,11 +36,13 @@ struct Roster
                            " ('WRAB123', 'ROE, RICK', 'DAYTON', '9375550000', 'A');"));
     }
 
-    void type(const QString& field, const QString& text)
+    // The roster as the people model shows it, one call sign a row.
+    QStringList shown()
     {
-        if (!dm.members.isEditing())
-            dm.members.edit();
-        dm.members.setValue(field, text);
+        QStringList calls;
+        for (int r = 0; r < dm.people().rowCount(); ++r)
+            calls << dm.people().personAt(r).callsign;
+        return calls;
     }
 
     // The roster as the file holds it, one "callsign|Name|location|phone|current|arrl" a row.
@@ -77,6 +79,15 @@ struct Roster
     }
 };
 
+data::Person typed(const char* call, const char* name = "", const char* location = "")
+{
+    data::Person p;
+    p.callsign = QString::fromUtf8(call);
+    p.name = QString::fromUtf8(name);
+    p.location = QString::fromUtf8(location);
+    return p;
+}
+
 QuickAdd::Row row(const char* call, const char* name = "", const char* location = "",
                   const char* member = "")
 {
@@ -99,7 +110,7 @@ private Q_SLOTS:
     void lookupNotFound();
     void anotherAfterLookupKeepsFlagAndTypedPerson();
     void handTypedNamesAsTheRulesMakeThem();
-    void closeDropsPendingPerson();
+    void unsavedAndRefusedPeopleAreNotStored();
     void quickAddStoresRowsInOrder();
     void quickAddFollowsTheCheckinRules();
     void quickAddWithoutCallsignsStoresNothing();
@@ -140,20 +151,22 @@ void TestPeople::lookupStoresLicenseeOnce()
 {
     Roster r;
     r.entry.start();
-    QVERIFY(r.dm.members.state() == data::TableCursor::State::Insert);
-    r.type(QStringLiteral("handle"), QStringLiteral("Janie"));
-    const PersonEntry::Lookup found =
-        r.entry.lookup(QStringLiteral("w1new"), licence::Service::Ham);
+    data::Person handle = typed("w1new");
+    handle.handle = QStringLiteral("Janie");
+    const PersonEntry::Lookup found = r.entry.lookup(handle, licence::Service::Ham);
     QVERIFY(found.found);
     QVERIFY(found.message.isEmpty());
     QCOMPARE(r.stored(), QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0")});
-    // The roster shows the person just stored, and Save stores nothing a second time.
-    QCOMPARE(r.dm.members.text(QStringLiteral("callsign")), QStringLiteral("W1NEW"));
-    r.entry.save();
+    // The person shown is the one stored, as stored, and Save stores nothing a second time.
+    QCOMPARE(r.entry.shown().callsign, QStringLiteral("W1NEW"));
+    QCOMPARE(r.entry.shown().handle, QStringLiteral("Janie"));
+    QVERIFY(r.entry.shown().rowid != 0);
+    QCOMPARE(r.entry.save(r.entry.shown()).status, data::Outcome::Status::Unchanged);
     QCOMPARE(r.stored().size(), 1);
     // A second look-up adds a second person rather than overwriting the first.
-    r.entry.lookup(QStringLiteral("W1NEW"), licence::Service::Ham);
+    r.entry.lookup(typed("W1NEW"), licence::Service::Ham);
     QCOMPARE(r.stored().size(), 2);
+    QCOMPARE(r.shown(), (QStringList{QStringLiteral("W1NEW"), QStringLiteral("W1NEW")}));
 }
 
 void TestPeople::lookupSearchesTheChosenService()
@@ -162,19 +175,18 @@ void TestPeople::lookupSearchesTheChosenService()
     // The program runs in GMRS mode; the person's own choice decides where to look.
     r.run.service = licence::Service::Gmrs;
     r.entry.start();
-    QVERIFY(!r.entry.lookup(QStringLiteral("W1NEW"), licence::Service::Gmrs).found);
-    QVERIFY(r.entry.lookup(QStringLiteral("W1NEW"), licence::Service::Ham).found);
-    r.entry.another();
-    QVERIFY(r.entry.lookup(QStringLiteral("wrab123"), licence::Service::Gmrs).found);
-    r.entry.another();
-    QVERIFY(!r.entry.lookup(QStringLiteral("WRAB123"), licence::Service::Ham).found);
-    r.entry.close();
+    QVERIFY(!r.entry.lookup(typed("W1NEW"), licence::Service::Gmrs).found);
+    QVERIFY(r.entry.lookup(typed("W1NEW"), licence::Service::Ham).found);
+    r.entry.another(r.entry.shown());
+    QVERIFY(r.entry.lookup(typed("wrab123"), licence::Service::Gmrs).found);
+    r.entry.another(r.entry.shown());
+    QVERIFY(!r.entry.lookup(typed("WRAB123"), licence::Service::Ham).found);
     QCOMPARE(r.stored(), (QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0"),
                                       QStringLiteral("WRAB123|Roe, Rick|Dayton|9375550000|0|0")}));
     // Neither mode set at all: the chosen service still answers.
     r.run.service.reset();
     r.entry.start();
-    QVERIFY(r.entry.lookup(QStringLiteral("W1NEW"), licence::Service::Ham).found);
+    QVERIFY(r.entry.lookup(typed("W1NEW"), licence::Service::Ham).found);
 }
 
 void TestPeople::lookupNotFound_data()
@@ -190,12 +202,13 @@ void TestPeople::lookupNotFound()
     QFETCH(QString, typed);
     Roster r;
     r.entry.start();
-    r.type(QStringLiteral("callsign"), typed);
-    const PersonEntry::Lookup outcome = r.entry.lookup(typed, licence::Service::Ham);
+    data::Person person;
+    person.callsign = typed;
+    const PersonEntry::Lookup outcome = r.entry.lookup(person, licence::Service::Ham);
     QVERIFY(!outcome.found);
     QCOMPARE(outcome.message, QStringLiteral("No FCC license found for ") + typed);
     // The new person stays open for typing.
-    QVERIFY(r.dm.members.state() == data::TableCursor::State::Insert);
+    QCOMPARE(r.entry.shown().rowid, 0);
     QVERIFY(r.stored().isEmpty());
 }
 
@@ -203,50 +216,59 @@ void TestPeople::anotherAfterLookupKeepsFlagAndTypedPerson()
 {
     Roster r;
     r.entry.start();
-    QVERIFY(r.entry.lookup(QStringLiteral("W1NEW"), licence::Service::Ham).found);
-    r.entry.save();
-    r.entry.another();
-    r.type(QStringLiteral("callsign"), QStringLiteral("k9abc"));
-    r.type(QStringLiteral("Name"), QStringLiteral("bob o'brien"));
-    // The person typed after the look-up is stored by Save, not lost at Close.
-    r.entry.save();
-    r.entry.close();
+    QVERIFY(r.entry.lookup(typed("W1NEW"), licence::Service::Ham).found);
+    r.entry.save(r.entry.shown());
+    r.entry.another(r.entry.shown());
+    // The person typed after the look-up is stored by Save, not lost.
+    QVERIFY(r.entry.save(typed("k9abc", "bob o'brien")).stored());
     QCOMPARE(r.stored(), (QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0"),
-                                      QStringLiteral("K9ABC|Bob O'Brien||||")}));
+                                      QStringLiteral("K9ABC|Bob O'Brien|||0|0")}));
 }
 
 void TestPeople::handTypedNamesAsTheRulesMakeThem()
 {
     Roster r;
     r.entry.start();
-    r.type(QStringLiteral("callsign"), QStringLiteral("kd2abc"));
-    r.type(QStringLiteral("Name"), QStringLiteral("MARY-JO \"MJ\" o'neil"));
-    r.type(QStringLiteral("location"), QStringLiteral("SÃO paulo"));
-    r.entry.save();
+    QVERIFY(r.entry.save(typed("kd2abc", "MARY-JO \"MJ\" o'neil", "SÃO paulo")).stored());
     // Proper case works on ASCII letters only: a non-ASCII capital stays as typed.
-    QCOMPARE(r.stored(), QStringList{QStringLiteral("KD2ABC|Mary-Jo \"Mj\" O'Neil|SÃo Paulo|||")});
-    QCOMPARE(r.dm.members.text(QStringLiteral("callsign")), QStringLiteral("KD2ABC"));
+    QCOMPARE(r.stored(), QStringList{QStringLiteral("KD2ABC|Mary-Jo \"Mj\" O'Neil|SÃo Paulo||0|0")});
+    QCOMPARE(r.entry.shown().callsign, QStringLiteral("KD2ABC"));
+    QCOMPARE(r.entry.shown().name, QStringLiteral("Mary-Jo \"Mj\" O'Neil"));
     // Starting another person with nothing typed drops it.
-    r.entry.another();
-    r.entry.another();
-    r.entry.close();
+    r.entry.another(r.entry.shown());
+    r.entry.another(data::Person{});
     QCOMPARE(r.stored().size(), 1);
 }
 
-void TestPeople::closeDropsPendingPerson()
+void TestPeople::unsavedAndRefusedPeopleAreNotStored()
 {
     Roster r;
+    // Typed and left: nothing is stored by leaving.
     r.entry.start();
-    r.type(QStringLiteral("callsign"), QStringLiteral("N0GONE"));
-    r.entry.close();
+    r.entry.start();
     QVERIFY(r.stored().isEmpty());
-    QVERIFY(!r.dm.members.isEditing());
     // A person typed and then left through "Add Another" is stored first.
-    r.entry.start();
-    r.type(QStringLiteral("callsign"), QStringLiteral("N0KEPT"));
-    r.entry.another();
-    r.entry.close();
-    QCOMPARE(r.stored(), QStringList{QStringLiteral("N0KEPT|||||")});
+    QVERIFY(r.entry.another(typed("N0KEPT")).stored());
+    QCOMPARE(r.entry.shown().rowid, 0);
+    QCOMPARE(r.stored(), QStringList{QStringLiteral("N0KEPT||||0|0")});
+
+    // Refused: nothing stored or shown, and the next try starts from the same blank person.
+    const data::Outcome refused = r.entry.save(typed("n1'x", "bobby"));
+    QCOMPARE(refused.status, data::Outcome::Status::Refused);
+    QCOMPARE(
+        refused.message,
+        QStringLiteral("N1'X is not a call sign. Only letters, digits and \"/\" belong in one."));
+    QCOMPARE(r.entry.another(typed("", "name only")).status, data::Outcome::Status::Refused);
+    QCOMPARE(r.entry.shown().rowid, 0);
+    // Failed in the store: the same.
+    r.dm.netDb.exec(QStringLiteral("ALTER TABLE members RENAME TO gone"));
+    const data::Outcome failed = r.entry.save(typed("n0new"));
+    QCOMPARE(failed.status, data::Outcome::Status::Failed);
+    QVERIFY2(failed.message.contains(QLatin1String("members")), qPrintable(failed.message));
+    QCOMPARE(r.entry.shown().rowid, 0);
+    r.dm.netDb.exec(QStringLiteral("ALTER TABLE gone RENAME TO members"));
+    QCOMPARE(r.shown(), QStringList{QStringLiteral("N0KEPT")});
+    QCOMPARE(r.stored(), QStringList{QStringLiteral("N0KEPT||||0|0")});
 }
 
 void TestPeople::quickAddStoresRowsInOrder()

@@ -242,7 +242,8 @@ void TestLicenceLookupDialog::peopleSearchUsesTheSelectedCell()
     st.setMode(false, true);
     MainWindow& w = st.main();
     w.pages->setCurrentWidget(w.peeptab);
-    selectCell(w.membergrid, u"KB1XYZ"_qs, columnOf(w.membergrid, u"Name"_qs));
+    auto* roster = w.findChild<QTableView*>(u"membergrid"_qs);
+    selectCell(roster, u"KB1XYZ"_qs, columnOf(roster, u"Name"_qs));
     w.findChild<QAction*>(u"srcpeeps"_qs)->trigger();
 
     QVERIFY(st.search().isVisible());

@@ -2,9 +2,11 @@
 // licence look-up, editing and deleting them from the People tab, and Quick Add.
 #include "core/app/clock.h"
 #include "core/data/datamodule.h"
+#include "core/data/sharedchange.h"
 #include "gui/app/program.h"
 #include "gui/guitest.h"
 #include "gui/people/addpersondialog.h"
+#include "gui/people/editpersondialog.h"
 #include "gui/people/quickadddialog.h"
 #include "gui/runningprogram.h"
 #include "gui/session/mainwindow.h"
@@ -16,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QHeaderView>
@@ -104,6 +107,35 @@ struct Fixture
     }
 
     MainWindow& w() const { return app.mainWindow(); }
+    QTableView* roster() const { return child<QTableView>(&w(), "membergrid"); }
+    int rosterColumn(const QString& title) const
+    {
+        for (int c = 0; c < roster()->model()->columnCount(); ++c)
+            if (roster()->model()->headerData(c, Qt::Horizontal).toString() == title)
+                return c;
+        return -1;
+    }
+    // The roster as the People grid shows it, one call sign a row.
+    QStringList shownCalls() const
+    {
+        QStringList calls;
+        for (int r = 0; r < roster()->model()->rowCount(); ++r)
+            calls << roster()
+                         ->model()
+                         ->index(r, rosterColumn(QStringLiteral("Callsign")))
+                         .data()
+                         .toString();
+        return calls;
+    }
+    // The store under the windows fails (as a full disk or a lost server would) and mends.
+    void breakRoster() const
+    {
+        w().dataModule().netDb.exec(QStringLiteral("ALTER TABLE members RENAME TO gone"));
+    }
+    void mendRoster() const
+    {
+        w().dataModule().netDb.exec(QStringLiteral("ALTER TABLE gone RENAME TO members"));
+    }
     Windows& windows() const { return app.program().windows(); }
 
     QStringList rows(const QString& sql) const
@@ -157,6 +189,9 @@ private Q_SLOTS:
     void quickAddTabReachesTheButtons();
     void lookupSearchesTheWindowsOwnService();
     void enterPressesTheObviousButton();
+    void failedAddShowsNothingAsStored();
+    void removedElsewhereWhileEditedIsRefused();
+    void refusedTickLeavesTheRowAsStored();
 };
 
 void TestPeopleWindows::addByLookupAndByHand()
@@ -192,7 +227,7 @@ void TestPeopleWindows::addByLookupAndByHand()
     triggerAction(f.w().peepsmnu, "addpeeps");
     QVERIFY(!add->isVisible());
     QCOMPARE(f.people(), (QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0"),
-                                      QStringLiteral("KD2ABC|Mary-Jo O'Neil|St. Louis||1|")}));
+                                      QStringLiteral("KD2ABC|Mary-Jo O'Neil|St. Louis||1|0")}));
     QVERIFY(f.prompter.messages.isEmpty());
     QCOMPARE(f.w().srcbox->count(), 2);
 }
@@ -224,7 +259,8 @@ void TestPeopleWindows::lookupNotFoundAndServiceGuess()
 void TestPeopleWindows::callsignLongerThanTheFieldIsRefused()
 {
     Fixture f({QStringLiteral("ABCDEFGH1JKLMNO|Someone Else||0")});
-    for (QDialog* window : {f.windows().addpeepfrm.get(), f.windows().edpeepfrm.get()}) {
+    for (QDialog* window :
+         {f.windows().addpeepfrm.get(), static_cast<QDialog*>(f.windows().edpeepfrm.get())}) {
         auto* call = child<QLineEdit>(window, "calltxt");
         QCOMPARE(call->maxLength(), 15);
     }
@@ -238,7 +274,7 @@ void TestPeopleWindows::callsignLongerThanTheFieldIsRefused()
     click(add, "closebtn");
     // The sixteenth letter never reached the row; nothing else was changed.
     QCOMPARE(f.people(), (QStringList{QStringLiteral("ABCDEFGH1JKLMNO|Someone Else|||0|"),
-                                      QStringLiteral("ABCDEFGH1JKLMNO|New Person||||")}));
+                                      QStringLiteral("ABCDEFGH1JKLMNO|New Person|||0|0")}));
 }
 
 void TestPeopleWindows::noCallsignIsStoredThatIsNone()
@@ -261,10 +297,10 @@ void TestPeopleWindows::noCallsignIsStoredThatIsNone()
     });
     triggerAction(f.w().peepsmnu, "addpeeps");
     QCOMPARE(f.people(), (QStringList{QStringLiteral("K9XYZ|John Smith|||0|"),
-                                      QStringLiteral("N1X/P|Bobby Tables||||")}));
+                                      QStringLiteral("N1X/P|Bobby Tables|||0|0")}));
 
     // Edit People refuses the same, and says why.
-    f.w().dataModule().members.first();
+    f.roster()->selectRow(0);
     f.w().editSelectedPerson();
     QDialog* ed = f.windows().edpeepfrm.get();
     QVERIFY(QTest::qWaitForWindowExposed(ed));
@@ -296,9 +332,10 @@ void TestPeopleWindows::failedStoreKeepsWindowOpen()
              qPrintable(f.prompter.errors.first()));
     QVERIFY(ed->isVisible());
     QVERIFY(f.w().isVisible());
-    // What was typed is still there, in the form the store would have given it.
-    QCOMPARE(child<QLineEdit>(ed, "nametxt")->text(), QStringLiteral("John Smith Jr"));
-    QCOMPARE(f.w().dataModule().members.state(), data::TableCursor::State::Edit);
+    // What was typed is still there, as typed; the roster shows the person as stored.
+    QCOMPARE(child<QLineEdit>(ed, "nametxt")->text(), QStringLiteral("John Smith jr"));
+    QCOMPARE(f.roster()->model()->index(0, f.rosterColumn(QStringLiteral("Name"))).data(),
+             QVariant(QStringLiteral("John Smith")));
 }
 
 void TestPeopleWindows::anotherAfterLookupStoresTypedPerson()
@@ -318,7 +355,7 @@ void TestPeopleWindows::anotherAfterLookupStoresTypedPerson()
     click(add, "savebtn");
     click(add, "closebtn");
     QCOMPARE(f.people(), (QStringList{QStringLiteral("W1NEW|Doe, Jane|Newington|8605551212|0|0"),
-                                      QStringLiteral("N0HAND|Typed By Hand||||")}));
+                                      QStringLiteral("N0HAND|Typed By Hand|||0|0")}));
 }
 
 void TestPeopleWindows::deleteEntries_data()
@@ -337,7 +374,7 @@ void TestPeopleWindows::deleteEntries()
     Fixture f({QStringLiteral("K9XYZ|John Smith|Springfield|1"),
                QStringLiteral("N0ONE|Ann Other|Ames|0")});
     f.w().pages->setCurrentWidget(f.w().peeptab);
-    f.w().dataModule().members.first();
+    f.roster()->selectRow(0);
     f.prompter.answers = {answer};
     triggerAction(f.w().peepsmnu, "delpeeps");
     QCOMPARE(f.prompter.warnings, QStringList{QStringLiteral("Delete K9XYZ?")});
@@ -360,15 +397,15 @@ void TestPeopleWindows::editOnEmptyRosterStoresNewPerson()
     QTest::keyClicks(child<QLineEdit>(ed, "loctxt"), QStringLiteral("springfield"));
     click(ed, "savebtn");
     QVERIFY(!ed->isVisible());
-    QCOMPARE(f.people(), QStringList{QStringLiteral("K9XYZ||Springfield|||")});
+    QCOMPARE(f.people(), QStringList{QStringLiteral("K9XYZ||Springfield||0|0")});
     QVERIFY(f.w().srcbox->itemText(0).startsWith(QLatin1String("K9XYZ=")));
 }
 
 void TestPeopleWindows::editKeepsItsPersonAcrossTicks()
 {
     Fixture f({QStringLiteral("AA1AA|First Person||0"), QStringLiteral("K9XYZ|John Smith||0")});
-    data::TableCursor& members = f.w().dataModule().members;
-    members.last();
+    f.w().pages->setCurrentWidget(f.w().peeptab);
+    f.roster()->selectRow(1);
     f.w().editSelectedPerson();
     QDialog* ed = f.windows().edpeepfrm.get();
     // The tick is stored at once; the window stays on John Smith, so what is typed next goes
@@ -378,7 +415,7 @@ void TestPeopleWindows::editKeepsItsPersonAcrossTicks()
     QTest::keyClicks(child<QLineEdit>(ed, "nametxt"), QStringLiteral(" jr"));
     click(ed, "savebtn");
     QCOMPARE(f.people(), (QStringList{QStringLiteral("AA1AA|First Person|||0|"),
-                                      QStringLiteral("K9XYZ|John Smith Jr|||1|")}));
+                                      QStringLiteral("K9XYZ|John Smith Jr|||1|0")}));
     // Close drops what was typed.
     f.w().editSelectedPerson();
     QTest::keyClicks(child<QLineEdit>(ed, "nametxt"), QStringLiteral("xx"));
@@ -391,17 +428,26 @@ void TestPeopleWindows::membergridEnterStoresInPlaceEdit()
 {
     Fixture f({QStringLiteral("K9XYZ|John Smith|Springfield|0")});
     MainWindow& w = f.w();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
     w.pages->setCurrentWidget(w.peeptab);
-    w.membergrid->setFocus();
-    data::TableCursor& members = w.dataModule().members;
-    members.edit();
-    members.setValue(QStringLiteral("location"), QStringLiteral("shelbyville"));
-    QTest::keyClick(w.membergrid, Qt::Key_Return);
-    QVERIFY(!members.isEditing());
-    QCOMPARE(f.people(), QStringList{QStringLiteral("K9XYZ|John Smith|Shelbyville||0|")});
+    QTableView* grid = f.roster();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, f.rosterColumn(QStringLiteral("Location"))));
+    // Typing opens the cell's editor; Enter stores the cell, by the roster's rules.
+    typeKeys(QStringLiteral("shelbyville"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The cell editor hands its text over once the key is handled.
+    QTRY_COMPARE(f.people(), QStringList{QStringLiteral("K9XYZ|John Smith|Shelbyville||0|0")});
+    QCOMPARE(grid->model()->index(0, f.rosterColumn(QStringLiteral("Location"))).data(),
+             QVariant(QStringLiteral("Shelbyville")));
+    // Moving about the grid stores nothing.
+    QTest::keyClick(grid, Qt::Key_Left);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(f.people(), QStringList{QStringLiteral("K9XYZ|John Smith|Shelbyville||0|0")});
     f.grab(&w, QStringLiteral("people.png"));
     // Back to the Check Ins tab: the Quick Search box is ready for typing.
-    w.backbtn->click();
+    click(&w, "backbtn");
     QCOMPARE(w.pages->currentWidget(), w.chktab);
     QCOMPARE(QApplication::focusWidget(), w.srcbox);
 }
@@ -603,7 +649,7 @@ void TestPeopleWindows::enterPressesTheObviousButton()
     QTest::keyClicks(add->calltxt, QStringLiteral("n0abc"));
     QTest::keyClicks(add->nametxt, QStringLiteral("ann able"));
     QTest::keyClick(add->nametxt, Qt::Key_Return);
-    QCOMPARE(f.people().last(), QStringLiteral("N0ABC|Ann Able||||"));
+    QCOMPARE(f.people().last(), QStringLiteral("N0ABC|Ann Able|||0|0"));
     QVERIFY(!add->savebtn->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(add->savebtn->isEnabled());
@@ -615,8 +661,8 @@ void TestPeopleWindows::enterPressesTheObviousButton()
     QCOMPARE(f.people().size(), 2);
 
     // The edit window: Enter saves and closes.
-    data::TableCursor& members = f.w().dataModule().members;
-    members.first();
+    f.w().pages->setCurrentWidget(f.w().peeptab);
+    f.roster()->selectRow(f.shownCalls().indexOf(QStringLiteral("K9XYZ")));
     f.w().editSelectedPerson();
     QDialog* ed = f.windows().edpeepfrm.get();
     ed->activateWindow();
@@ -627,7 +673,117 @@ void TestPeopleWindows::enterPressesTheObviousButton()
     QTest::keyClicks(loc, QStringLiteral("shelbyville"));
     QTest::keyClick(loc, Qt::Key_Enter);
     QVERIFY(!ed->isVisible());
-    QVERIFY(f.people().contains(QStringLiteral("K9XYZ|John Smith|Shelbyville||0|")));
+    QVERIFY(f.people().contains(QStringLiteral("K9XYZ|John Smith|Shelbyville||0|0")));
+}
+
+void TestPeopleWindows::failedAddShowsNothingAsStored()
+{
+    Fixture f({QStringLiteral("K9XYZ|John Smith||0")});
+    f.w().pages->setCurrentWidget(f.w().peeptab);
+    QDialog* add = f.windows().addpeepfrm.get();
+    add->setWindowModality(Qt::NonModal);
+    add->show();
+    QVERIFY(QTest::qWaitForWindowExposed(add));
+    QTest::keyClicks(child<QLineEdit>(add, "calltxt"), QStringLiteral("n0new"));
+    QTest::keyClicks(child<QLineEdit>(add, "nametxt"), QStringLiteral("new person"));
+    f.breakRoster();
+    click(add, "savebtn");
+    QCOMPARE(f.prompter.errors.size(), 1);
+    QVERIFY2(f.prompter.errors.first().contains(QLatin1String("members")),
+             qPrintable(f.prompter.errors.first()));
+    // The window keeps what was typed, and nothing shows the person as stored: not the
+    // roster, not the Quick Search list, not the buttons.
+    QVERIFY(add->isVisible());
+    QCOMPARE(child<QLineEdit>(add, "calltxt")->text(), QStringLiteral("n0new"));
+    QCOMPARE(child<QLineEdit>(add, "nametxt")->text(), QStringLiteral("new person"));
+    QVERIFY(child<QPushButton>(add, "savebtn")->isEnabled());
+    QVERIFY(!child<QPushButton>(add, "addbtn")->isEnabled());
+    QCOMPARE(f.shownCalls(), QStringList{QStringLiteral("K9XYZ")});
+    QCOMPARE(f.w().srcbox->count(), 1);
+
+    // Mended, the same Save stores what is in the window, once.
+    f.mendRoster();
+    click(add, "savebtn");
+    QCOMPARE(f.prompter.errors.size(), 1);
+    QCOMPARE(f.shownCalls(), (QStringList{QStringLiteral("K9XYZ"), QStringLiteral("N0NEW")}));
+    QCOMPARE(f.w().srcbox->count(), 2);
+    click(add, "closebtn");
+    QCOMPARE(f.people(), (QStringList{QStringLiteral("K9XYZ|John Smith|||0|"),
+                                      QStringLiteral("N0NEW|New Person|||0|0")}));
+}
+
+void TestPeopleWindows::removedElsewhereWhileEditedIsRefused()
+{
+    Fixture f({QStringLiteral("K9XYZ|John Smith||0"), QStringLiteral("N0ONE|Ann Other||0")});
+    f.w().pages->setCurrentWidget(f.w().peeptab);
+    f.roster()->setFocus();
+    f.roster()->selectRow(0);
+    f.w().editSelectedPerson();
+    QDialog* ed = f.windows().edpeepfrm.get();
+    QVERIFY(QTest::qWaitForWindowExposed(ed));
+    QCOMPARE(child<QLineEdit>(ed, "calltxt")->text(), QStringLiteral("K9XYZ"));
+    QTest::keyClicks(child<QLineEdit>(ed, "nametxt"), QStringLiteral(" jr"));
+
+    // Another station deletes the person meanwhile, and the notification comes in.
+    const QString rowid =
+        f.rows(QStringLiteral("SELECT rowid FROM members WHERE callsign = 'K9XYZ'")).first();
+    {
+        data::Connection other;
+        other.open(f.app.paths().file(QStringLiteral("net.db")));
+        other.exec(QStringLiteral("DELETE FROM members WHERE callsign = 'K9XYZ'"));
+    }
+    f.w().dataModule().takeChangeFromElsewhere(data::SharedChange{
+        QStringLiteral("members"), data::SharedChange::Op::Delete, rowid.toLongLong(), {}});
+    click(ed, "savebtn");
+    QCOMPARE(f.prompter.errors,
+             QStringList{QStringLiteral("That person is no longer on the roster.")});
+    QVERIFY(ed->isVisible());
+    click(ed, "closebtn");
+    QCOMPARE(f.people(), QStringList{QStringLiteral("N0ONE|Ann Other|||0|")});
+    QCOMPARE(f.shownCalls(), QStringList{QStringLiteral("N0ONE")});
+    QCOMPARE(f.w().srcbox->count(), 1);
+}
+
+void TestPeopleWindows::refusedTickLeavesTheRowAsStored()
+{
+    Fixture f({QStringLiteral("K9XYZ|John Smith||0")});
+    MainWindow& w = f.w();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.pages->setCurrentWidget(w.peeptab);
+    QTableView* grid = f.roster();
+    grid->setFocus();
+    const QModelIndex current = grid->model()->index(0, f.rosterColumn(QStringLiteral("Current")));
+    grid->setCurrentIndex(current);
+    f.breakRoster();
+    QTest::keyClick(grid, Qt::Key_Space);
+    QCOMPARE(f.prompter.errors.size(), 1);
+    QVERIFY2(f.prompter.errors.first().contains(QLatin1String("members")),
+             qPrintable(f.prompter.errors.first()));
+    QCOMPARE(current.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+
+    // Nothing waits to be stored later: a person added next is stored alone.
+    f.mendRoster();
+    QDialog* add = f.windows().addpeepfrm.get();
+    add->setWindowModality(Qt::NonModal);
+    add->show();
+    QTest::keyClicks(child<QLineEdit>(add, "calltxt"), QStringLiteral("n0new"));
+    click(add, "savebtn");
+    click(add, "closebtn");
+    QCOMPARE(f.people(),
+             (QStringList{QStringLiteral("K9XYZ|John Smith|||0|"), QStringLiteral("N0NEW||||0|0")}));
+    // The tick given again is stored and shown.
+    grid->setFocus();
+    const int k9 = int(f.shownCalls().indexOf(QStringLiteral("K9XYZ")));
+    grid->setCurrentIndex(grid->model()->index(k9, f.rosterColumn(QStringLiteral("Current"))));
+    QTest::keyClick(grid, Qt::Key_Space);
+    QCOMPARE(f.prompter.errors.size(), 1);
+    QCOMPARE(grid->model()
+                 ->index(k9, f.rosterColumn(QStringLiteral("Current")))
+                 .data(Qt::CheckStateRole)
+                 .toInt(),
+             int(Qt::Checked));
+    QCOMPARE(f.people().first(), QStringLiteral("K9XYZ|John Smith|||1|0"));
 }
 
 QTEST_MAIN(TestPeopleWindows)

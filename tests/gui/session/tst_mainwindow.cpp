@@ -29,6 +29,7 @@
 #include <QSettings>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
 
 using namespace vandrel;
@@ -156,8 +157,8 @@ void TestMainWindow::opensToFitTheScreen()
     for (const char* name : {"JClock1", "srcbox", "Label5", "newbtn", "printbtn", "closebtn"})
         QVERIFY2(wholeInside(child<QWidget>(&w, name), w), name);
     w.pages->setCurrentWidget(w.peeptab);
-    QVERIFY(wholeInside(w.backbtn, w));
-    QVERIFY(wholeInside(w.membergrid, w));
+    QVERIFY(wholeInside(child<QWidget>(&w, "backbtn"), w));
+    QVERIFY(wholeInside(child<QWidget>(&w, "membergrid"), w));
 }
 
 void TestMainWindow::layoutsStretchTheGrids()
@@ -178,10 +179,11 @@ void TestMainWindow::layoutsStretchTheGrids()
     QCOMPARE(w.chkgrid->height(), grid.height() + 100);
     QVERIFY(wholeInside(w.closebtn, w));
     w.pages->setCurrentWidget(w.peeptab);
-    const QSize people = w.membergrid->size();
+    auto* roster = child<QWidget>(&w, "membergrid");
+    const QSize people = roster->size();
     w.resize(1000, 680);
-    QTRY_COMPARE(w.membergrid->width(), people.width() - 200);
-    QCOMPARE(w.membergrid->height(), people.height() - 100);
+    QTRY_COMPARE(roster->width(), people.width() - 200);
+    QCOMPARE(roster->height(), people.height() - 100);
 }
 
 // Columns of the grid that lie outside its visible width.
@@ -551,24 +553,27 @@ void TestMainWindow::gridDeleteKeysAskFirst()
     QVERIFY(QTest::qWaitForWindowActive(&w));
     if (people)
         w.pages->setCurrentWidget(w.peeptab);
-    DataGrid* grid = people ? w.membergrid : w.chkgrid;
-    data::TableCursor& cursor = grid->cursor();
+    QTableView* grid = people ? child<QTableView>(&w, "membergrid") : w.chkgrid;
+    // The call signs the grid shows.
+    const auto calls = [grid] {
+        QStringList out;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            out << grid->model()->index(r, 0).data().toString();
+        return out;
+    };
     grid->setFocus();
     grid->selectRow(1);
-    QTRY_COMPARE(cursor.currentIndex(), 1);
-    const QString chosen = cursor.text(QStringLiteral("callsign"));
-    const int before = cursor.rowCount();
+    QTRY_COMPARE(grid->currentIndex().row(), 1);
+    const QString chosen = grid->currentIndex().siblingAtColumn(0).data().toString();
+    const auto before = calls().size();
     run.prompter.answers = {answer};
 
     QTest::keyClick(grid, Qt::Key_Delete, Qt::KeyboardModifiers(modifiers));
 
     // The question names the row, and is asked as a delete (Enter there means Cancel).
     QCOMPARE(run.prompter.deletions, QStringList{QStringLiteral("Delete ") + chosen + u'?'});
-    QCOMPARE(cursor.rowCount(), answer == 1 ? before - 1 : before);
-    bool stillThere = false;
-    for (int i = 0; i < cursor.rowCount(); ++i)
-        stillThere = stillThere || cursor.valueAt(i, QStringLiteral("callsign")) == chosen;
-    QCOMPARE(stillThere, answer != 1);
+    QCOMPARE(calls().size(), answer == 1 ? before - 1 : before);
+    QCOMPARE(calls().contains(chosen), answer != 1);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -553,22 +554,20 @@ void TestMainWindowActions::addPeopleFromTheGridStartsABlankPerson()
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.pages->setCurrentWidget(w.peeptab);
-    w.membergrid->setFocus();
-    w.membergrid->selectRow(1);
-    QTRY_VERIFY(w.membergrid->hasFocus());
+    auto* roster = w.findChild<QTableView*>(QStringLiteral("membergrid"));
+    roster->setFocus();
+    roster->selectRow(1);
+    QTRY_VERIFY(roster->hasFocus());
 
-    // The add window opening takes the focus from the grid: the blank row it inserted must
-    // stay, or the window would show (and let the operator overwrite) another person.
-    data::TableCursor::State state = data::TableCursor::State::Browse;
+    // The add window opening takes the focus from the grid: the window shows a blank new
+    // person, never the one chosen in the grid for the operator to overwrite.
     QString shownCall = QStringLiteral("unset");
     whenModal([&](QWidget* modal) {
-        QTRY_VERIFY(!w.membergrid->hasFocus());
-        state = w.dataModule().members.state();
+        QTRY_VERIFY(!roster->hasFocus());
         shownCall = modal->findChild<QLineEdit*>(QStringLiteral("calltxt"))->text();
         modal->findChild<QAbstractButton*>(QStringLiteral("closebtn"))->click();
     });
     w.findChild<QAction*>(QStringLiteral("addpeeps"))->trigger();
-    QCOMPARE(state, data::TableCursor::State::Insert);
     QCOMPARE(shownCall, QString());
     QCOMPARE(netDbValue(app.paths(), QStringLiteral("SELECT group_concat(callsign) FROM members")),
              QStringLiteral("K1AAA,W2BBB"));
@@ -637,9 +636,10 @@ void TestMainWindowActions::menusAndControlsNamed()
     for (int c = 0; c < w.chkgrid->model()->columnCount(); ++c)
         if (!w.chkgrid->isColumnHidden(c))
             chkColumns << w.chkgrid->model()->headerData(c, Qt::Horizontal).toString();
-    for (int c = 0; c < w.membergrid->model()->columnCount(); ++c)
-        if (!w.membergrid->isColumnHidden(c))
-            peopleColumns << w.membergrid->model()->headerData(c, Qt::Horizontal).toString();
+    const auto* roster = w.findChild<QTableView*>(QStringLiteral("membergrid"));
+    for (int c = 0; c < roster->model()->columnCount(); ++c)
+        if (!roster->isColumnHidden(c))
+            peopleColumns << roster->model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(chkColumns, (QStringList{QStringLiteral("Callsign"), QStringLiteral("Name"),
                                       QStringLiteral("Location"), QStringLiteral("Chk Only"),
                                       QStringLiteral("Traffic"), QStringLiteral("Member"),

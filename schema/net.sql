@@ -20,7 +20,9 @@ CREATE TABLE nets (
   purp       VARCHAR(1000) NOT NULL,
   script     TEXT,
   controller VARCHAR(60),
-  servtyp    VARCHAR(5)
+  servtyp    VARCHAR(5),
+  regsess    VARCHAR(3),
+  regpct     VARCHAR(3)
 );
 
 CREATE TABLE sessions (
@@ -32,7 +34,9 @@ CREATE TABLE sessions (
   netname VARCHAR(100),
   mod     DATETIME,
   servtyp VARCHAR(5),
-  changed DATETIME
+  changed DATETIME,
+  turncall VARCHAR(15),
+  turnseq  DATETIME
 );
 CREATE INDEX sessions_mod ON sessions (mod);
 CREATE INDEX sessions_session ON sessions (session, date);
@@ -47,7 +51,15 @@ CREATE TABLE checkin (
   chkonly  BOOLEAN,
   traffic  BOOLEAN,
   seq      DATETIME NOT NULL,
-  changed  DATETIME
+  changed  DATETIME,
+  status    VARCHAR(10),
+  lefttime  DATETIME,
+  rechecks  TEXT,
+  relayby   VARCHAR(15),
+  remarks   VARCHAR(255),
+  preced    VARCHAR(10),
+  trafficto VARCHAR(50),
+  handled   BOOLEAN
 );
 CREATE INDEX checkin_session ON checkin (session, date);
 
@@ -62,4 +74,4 @@ CREATE TABLE incidents (
   PRIMARY KEY (session, date)
 );
 
-PRAGMA user_version = 4;
+PRAGMA user_version = 5;

@@ -12,9 +12,15 @@ namespace vandrel::console {
 // sessions (of those it has, when it has fewer). Both numbers are settings of the net.
 struct RegularsRule
 {
-    int sessions = 8;
-    int percent = 50;
+    int sessions = data::Net::DefaultRegularSessions;
+    int percent = data::Net::DefaultRegularPercent;
 };
+
+// The net's own rule.
+inline RegularsRule regularsRuleOf(const data::Net& net)
+{
+    return {net.regularSessions, net.regularPercent};
+}
 
 // A regular of the net, as the "Not yet checked in" list shows it.
 struct Regular

@@ -92,6 +92,22 @@ void applyCodes(Checkin& checkin, const EntryCodes& codes)
     checkin.remarks = checkin.remarks.isEmpty() ? codes.remark : checkin.remarks + joined;
 }
 
+data::CheckinEdit consoleEditOf(const Checkin& checkin)
+{
+    data::CheckinEdit edit;
+    edit.traffic = checkin.traffic;
+    edit.checkOnly = checkin.checkOnly;
+    edit.status = checkin.status;
+    edit.left = checkin.left;
+    edit.rechecks = checkin.rechecks;
+    edit.relayedBy = checkin.relayedBy;
+    edit.remarks = checkin.remarks;
+    edit.precedence = checkin.precedence;
+    edit.destination = checkin.destination;
+    edit.handled = checkin.handled;
+    return edit;
+}
+
 bool isUrgent(Precedence precedence)
 {
     return precedence == Precedence::Priority || precedence == Precedence::Emergency;

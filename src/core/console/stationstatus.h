@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/console/entrycodes.h"
+#include "core/data/netstore.h"
 #include "core/data/records.h"
 
 #include <QDateTime>
@@ -33,6 +34,10 @@ QString recheckStatusLine(const data::Checkin& checkin, const QDateTime& at);
 // again), s makes it Short time, r CALL a relay by that call (over s, since the relay is how
 // the station is reached), and a remark is added after what the row said before.
 void applyCodes(data::Checkin& checkin, const EntryCodes& codes);
+
+// The console's fields of a check-in as a command sends them, after the rules above were put
+// on a copy of the row.
+data::CheckinEdit consoleEditOf(const data::Checkin& checkin);
 
 // Whether traffic of that precedence must stand out: Priority and Emergency.
 bool isUrgent(data::Precedence precedence);

@@ -94,17 +94,25 @@ QList<FieldDef> netFields()
             text(f::purpose, 1000, "Purpose", true),
             {f::script, FieldType::Memo, 0, false, QStringLiteral("Script")},
             text(f::controller, 60, "Net control"),
-            text(f::service, 5, "Service type")};
+            text(f::service, 5, "Service type"),
+            text(f::regularSessions, 3, "Regulars' sessions"),
+            text(f::regularPercent, 3, "Regulars' share")};
 }
 
 QList<FieldDef> sessionFields()
 {
     namespace f = field::sessions;
-    return {text(f::id, 20, "Session ID", true), text(f::date, 10, "Date"),
-            text(f::startTime, 8, "Start time"), text(f::endTime, 8, "End time"),
-            text(f::control, 50, "Net Control"), text(f::netName, 100, "Net Name"),
-            stamp(f::created, "Created"),        text(f::service, 5, "Type"),
-            stamp(f::changed, "Changed")};
+    return {text(f::id, 20, "Session ID", true),
+            text(f::date, 10, "Date"),
+            text(f::startTime, 8, "Start time"),
+            text(f::endTime, 8, "End time"),
+            text(f::control, 50, "Net Control"),
+            text(f::netName, 100, "Net Name"),
+            stamp(f::created, "Created"),
+            text(f::service, 5, "Type"),
+            stamp(f::changed, "Changed"),
+            text(f::turnCallsign, 15, "Turn"),
+            stamp(f::turnArrived, "Turn's check-in time")};
 }
 
 QList<FieldDef> checkinFields()
@@ -119,7 +127,15 @@ QList<FieldDef> checkinFields()
             flag(f::checkOnly, "Chk Only"),
             flag(f::traffic, "Traffic"),
             stamp(f::checkedIn, "Check-in time", true),
-            stamp(f::changed, "Changed")};
+            stamp(f::changed, "Changed"),
+            text(f::status, 10, "Status"),
+            stamp(f::left, "Out at"),
+            {f::rechecks, FieldType::Memo, 0, false, QStringLiteral("Rechecks")},
+            text(f::relayedBy, 15, "Relayed by"),
+            text(f::remarks, 255, "Remarks"),
+            text(f::precedence, 10, "Precedence"),
+            text(f::destination, 50, "Destination"),
+            flag(f::handled, "Handled")};
 }
 
 const QStringList& licenceColumns()

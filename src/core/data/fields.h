@@ -63,6 +63,10 @@ inline const QString purpose = QStringLiteral("purp");
 inline const QString script = QStringLiteral("script");
 inline const QString controller = QStringLiteral("controller");
 inline const QString service = QStringLiteral("servtyp"); // "GMRS" or "HAM"
+// Who is a regular of the net: heard in at least regpct percent of its last regsess sessions
+// (numbers as text; empty for the defaults, 8 and 50).
+inline const QString regularSessions = QStringLiteral("regsess");
+inline const QString regularPercent = QStringLiteral("regpct");
 } // namespace nets
 
 namespace sessions {
@@ -77,6 +81,9 @@ inline const QString created = QStringLiteral("mod");
 inline const QString service = QStringLiteral("servtyp");
 // When the row was last stored (made or edited); empty in rows not stored since it came in.
 inline const QString changed = QStringLiteral("changed");
+// Whose turn it is: the check-in's call sign and arrival time; empty before the turn begins.
+inline const QString turnCallsign = QStringLiteral("turncall");
+inline const QString turnArrived = QStringLiteral("turnseq");
 } // namespace sessions
 
 namespace checkins {
@@ -92,6 +99,17 @@ inline const QString traffic = QStringLiteral("traffic");
 inline const QString checkedIn = QStringLiteral("seq"); // the time of the check-in
 // When the row was last stored (made or edited); empty in rows not stored since it came in.
 inline const QString changed = QStringLiteral("changed");
+// Net control's console: the station's status by name (empty: In), when it went Out, the times
+// of its returns (stored stamps joined by ", "), the call that relayed it, remarks, and its
+// traffic's precedence by name (empty: Routine), destination and handled mark.
+inline const QString status = QStringLiteral("status");
+inline const QString left = QStringLiteral("lefttime");
+inline const QString rechecks = QStringLiteral("rechecks");
+inline const QString relayedBy = QStringLiteral("relayby");
+inline const QString remarks = QStringLiteral("remarks");
+inline const QString precedence = QStringLiteral("preced");
+inline const QString destination = QStringLiteral("trafficto");
+inline const QString handled = QStringLiteral("handled");
 } // namespace checkins
 
 // The licence tables (GEN for GMRS, HEN for amateur) share one layout.

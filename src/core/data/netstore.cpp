@@ -227,6 +227,27 @@ Outcome NetStore::editCheckin(RowId rowid, const CheckinEdit& edit)
             c.checkOnly = *edit.checkOnly;
         if (edit.traffic)
             c.traffic = *edit.traffic;
+        if (edit.relayedBy) {
+            const QString relay = uppercase(edit.relayedBy->trimmed());
+            if (!relay.isEmpty())
+                if (const QString why = vandrel::callsignRefusal(relay); !why.isEmpty())
+                    return refused(why);
+            c.relayedBy = relay;
+        }
+        if (edit.status)
+            c.status = *edit.status;
+        if (edit.left)
+            c.left = *edit.left;
+        if (edit.rechecks)
+            c.rechecks = *edit.rechecks;
+        if (edit.remarks)
+            c.remarks = edit.remarks->trimmed();
+        if (edit.precedence)
+            c.precedence = *edit.precedence;
+        if (edit.destination)
+            c.destination = edit.destination->trimmed();
+        if (edit.handled)
+            c.handled = *edit.handled;
         if (c == before)
             return {Status::Unchanged, {}, rowid};
         return write(std::move(c));
@@ -281,6 +302,23 @@ Outcome NetStore::saveSession(Session s)
             return refused(gone(s.key()));
         normaliseSession(s.control, s.netName);
         return write(std::move(s));
+    } catch (const Error& e) {
+        return failed(e);
+    }
+}
+
+Outcome NetStore::setTurn(const SessionKey& key, const QString& callsign, const QDateTime& arrived)
+{
+    try {
+        std::optional<Session> s = session(key);
+        if (!s)
+            return refused(gone(key));
+        const QString call = uppercase(callsign.trimmed());
+        if (s->turnCallsign == call && s->turnArrived == arrived)
+            return {Status::Unchanged, {}, s->rowid};
+        s->turnCallsign = call.isEmpty() ? QString() : call;
+        s->turnArrived = arrived;
+        return write(std::move(*s));
     } catch (const Error& e) {
         return failed(e);
     }

@@ -59,6 +59,15 @@ struct CheckinEdit
     std::optional<bool> member;
     std::optional<bool> checkOnly;
     std::optional<bool> traffic;
+    // Net control's console (core/console works its rules out on a copy of the row).
+    std::optional<StationStatus> status;
+    std::optional<QDateTime> left;
+    std::optional<QList<QDateTime>> rechecks;
+    std::optional<QString> relayedBy; // a call sign, or empty for none
+    std::optional<QString> remarks;
+    std::optional<Precedence> precedence;
+    std::optional<QString> destination;
+    std::optional<bool> handled;
 };
 
 // The net tables as explicit commands over a row store: each command names the row it writes
@@ -107,6 +116,9 @@ public:
     Outcome endSession(const SessionKey& key, const QString& endTime);
     // The fields of a stored session as edited (found by its rowid), marked as changed.
     Outcome saveSession(Session session);
+    // Whose turn it is in that session: the check-in's call sign and arrival time (both empty
+    // to clear it). Refused when the session no longer exists; Unchanged when it is so.
+    Outcome setTurn(const SessionKey& key, const QString& callsign, const QDateTime& arrived);
     // The session with every check-in of it, together or not at all.
     Outcome removeSession(const SessionKey& key);
 

@@ -40,6 +40,39 @@ QVariant stampValue(const QDateTime& dt)
     return dt.isValid() ? QVariant(dt) : QVariant();
 }
 
+// The times of a list joined in the stored form; null for none.
+QVariant stampsValue(const QList<QDateTime>& times)
+{
+    QStringList texts;
+    for (const QDateTime& dt : times)
+        if (dt.isValid())
+            texts << dateTimeToText(dt);
+    return texts.isEmpty() ? QVariant() : QVariant(texts.join(QStringLiteral(", ")));
+}
+
+QList<QDateTime> stamps(const StoredRow& row, int i)
+{
+    QList<QDateTime> times;
+    for (const QString& part : text(row, i).split(u',', Qt::SkipEmptyParts))
+        if (const QDateTime dt = dateTimeFromText(part.trimmed()); dt.isValid())
+            times << dt;
+    return times;
+}
+
+// A setting stored as a number's text, null when it is the default; a text that is no number
+// in range reads as the default.
+QVariant numberValue(int value, int byDefault)
+{
+    return value == byDefault ? QVariant() : QVariant(QString::number(value));
+}
+
+int number(const StoredRow& row, int i, int byDefault, int lowest, int highest)
+{
+    bool ok = false;
+    const int value = text(row, i).trimmed().toInt(&ok);
+    return ok && value >= lowest && value <= highest ? value : byDefault;
+}
+
 // A text never set is stored as null, an empty one as empty text: a row read and stored again
 // keeps what it had.
 QVariant textValue(const QString& s)
@@ -113,7 +146,9 @@ QVariantList valuesOf(const Net& n)
             n.purpose,
             textValue(n.script),
             textValue(n.controller),
-            textValue(n.service)};
+            textValue(n.service),
+            numberValue(n.regularSessions, Net::DefaultRegularSessions),
+            numberValue(n.regularPercent, Net::DefaultRegularPercent)};
 }
 
 QVariantList valuesOf(const Session& s)
@@ -126,7 +161,9 @@ QVariantList valuesOf(const Session& s)
             textValue(s.netName),
             stampValue(s.modified),
             textValue(s.service),
-            stampValue(s.changed)};
+            stampValue(s.changed),
+            textValue(s.turnCallsign),
+            stampValue(s.turnArrived)};
 }
 
 QVariantList valuesOf(const Checkin& c)
@@ -140,7 +177,16 @@ QVariantList valuesOf(const Checkin& c)
             c.checkOnly,
             c.traffic,
             stampValue(c.arrived),
-            stampValue(c.changed)};
+            stampValue(c.changed),
+            c.status == StationStatus::In ? QVariant() : QVariant(statusName(c.status)),
+            stampValue(c.left),
+            stampsValue(c.rechecks),
+            textValue(c.relayedBy),
+            textValue(c.remarks),
+            c.precedence == Precedence::Routine ? QVariant()
+                                                : QVariant(precedenceName(c.precedence)),
+            textValue(c.destination),
+            c.handled};
 }
 
 Person personFrom(const StoredRow& row)
@@ -151,8 +197,17 @@ Person personFrom(const StoredRow& row)
 
 Net netFrom(const StoredRow& row)
 {
-    return {row.rowid,    text(row, 0), text(row, 1), text(row, 2),
-            text(row, 3), text(row, 4), text(row, 5)};
+    Net n;
+    n.rowid = row.rowid;
+    n.name = text(row, 0);
+    n.schedule = text(row, 1);
+    n.purpose = text(row, 2);
+    n.script = text(row, 3);
+    n.controller = text(row, 4);
+    n.service = text(row, 5);
+    n.regularSessions = number(row, 6, Net::DefaultRegularSessions, 1, 99);
+    n.regularPercent = number(row, 7, Net::DefaultRegularPercent, 1, 100);
+    return n;
 }
 
 Session sessionFrom(const StoredRow& row)
@@ -168,6 +223,8 @@ Session sessionFrom(const StoredRow& row)
     s.modified = stamp(row, 6);
     s.service = text(row, 7);
     s.changed = stamp(row, 8);
+    s.turnCallsign = text(row, 9);
+    s.turnArrived = stamp(row, 10);
     return s;
 }
 
@@ -185,6 +242,15 @@ Checkin checkinFrom(const StoredRow& row)
     c.traffic = flag(row, 7);
     c.arrived = stamp(row, 8);
     c.changed = stamp(row, 9);
+    // A status or precedence of a newer version is read as the default.
+    c.status = statusFromName(text(row, 10)).value_or(StationStatus::In);
+    c.left = stamp(row, 11);
+    c.rechecks = stamps(row, 12);
+    c.relayedBy = text(row, 13);
+    c.remarks = text(row, 14);
+    c.precedence = precedenceFromName(text(row, 15)).value_or(Precedence::Routine);
+    c.destination = text(row, 16);
+    c.handled = flag(row, 17);
     return c;
 }
 

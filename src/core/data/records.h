@@ -78,7 +78,13 @@ struct Net
     QString script;
     QString controller;
     QString service; // "GMRS" or "HAM"
+    // Who is a regular: heard in at least regularPercent percent of the net's last
+    // regularSessions sessions.
+    int regularSessions = DefaultRegularSessions;
+    int regularPercent = DefaultRegularPercent;
 
+    static constexpr int DefaultRegularSessions = 8;
+    static constexpr int DefaultRegularPercent = 50;
     bool operator==(const Net&) const = default;
 };
 

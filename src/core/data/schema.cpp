@@ -21,6 +21,21 @@ const QList<Migration>& netMigrations()
                         "VARCHAR(10) NOT NULL, incident VARCHAR(100), activation VARCHAR(50), "
                         "prepname VARCHAR(50), prepcall VARCHAR(15), PRIMARY KEY (session, "
                         "date))")},
+        // Net control's console: each check-in's status, remarks and traffic, the session's
+        // turn, and the net's rule for its regulars; rows of before hold none (In, Routine,
+        // the default rule).
+        {5, QStringLiteral("ALTER TABLE checkin ADD COLUMN status VARCHAR(10);"
+                           "ALTER TABLE checkin ADD COLUMN lefttime DATETIME;"
+                           "ALTER TABLE checkin ADD COLUMN rechecks TEXT;"
+                           "ALTER TABLE checkin ADD COLUMN relayby VARCHAR(15);"
+                           "ALTER TABLE checkin ADD COLUMN remarks VARCHAR(255);"
+                           "ALTER TABLE checkin ADD COLUMN preced VARCHAR(10);"
+                           "ALTER TABLE checkin ADD COLUMN trafficto VARCHAR(50);"
+                           "ALTER TABLE checkin ADD COLUMN handled BOOLEAN;"
+                           "ALTER TABLE sessions ADD COLUMN turncall VARCHAR(15);"
+                           "ALTER TABLE sessions ADD COLUMN turnseq DATETIME;"
+                           "ALTER TABLE nets ADD COLUMN regsess VARCHAR(3);"
+                           "ALTER TABLE nets ADD COLUMN regpct VARCHAR(3)")},
     };
     return steps;
 }

@@ -167,6 +167,16 @@ const QList<Migration>& sharedMigrations()
         {4, QStringLiteral("DROP INDEX checkin_once;"
                            "CREATE UNIQUE INDEX checkin_once ON checkin "
                            "(session, date, upper(callsign), upper(coalesce(name, '')));")},
+        // Net control's console (net.db's step 5).
+        {5, QStringLiteral("ALTER TABLE checkin ADD COLUMN status VARCHAR(10),"
+                           " ADD COLUMN lefttime TIMESTAMP(3), ADD COLUMN rechecks TEXT,"
+                           " ADD COLUMN relayby VARCHAR(15), ADD COLUMN remarks VARCHAR(255),"
+                           " ADD COLUMN preced VARCHAR(10), ADD COLUMN trafficto VARCHAR(50),"
+                           " ADD COLUMN handled BOOLEAN;"
+                           "ALTER TABLE sessions ADD COLUMN turncall VARCHAR(15),"
+                           " ADD COLUMN turnseq TIMESTAMP(3);"
+                           "ALTER TABLE nets ADD COLUMN regsess VARCHAR(3),"
+                           " ADD COLUMN regpct VARCHAR(3);")},
     };
     return steps;
 }

@@ -280,19 +280,20 @@ const QList<TableRule>& mergeRules()
          QStringLiteral("Nets"),
          nf::table,
          data::netFields(),
-         {nf::name, nf::purpose, nf::schedule, nf::script, nf::controller, nf::service},
+         {nf::name, nf::purpose, nf::schedule, nf::script, nf::controller, nf::service,
+          nf::regularSessions, nf::regularPercent},
          {0},
          {},
          {},
          N::None,
          false,
-         {}},
+         {nf::regularSessions, nf::regularPercent}},
         {NetTable::Sessions,
          QStringLiteral("sessions"),
          sf::table,
          data::sessionFields(),
          {sf::netName, sf::id, sf::date, sf::startTime, sf::endTime, sf::control, sf::created,
-          sf::service, sf::changed},
+          sf::service, sf::changed, sf::turnCallsign, sf::turnArrived},
          // An identifier is unique only within its date (12 January and 2 November at the same
          // time give the same one); with its date it is what links a session to its check-ins.
          {1, 2},
@@ -300,13 +301,14 @@ const QList<TableRule>& mergeRules()
          {8, 6},
          N::Session,
          true,
-         {sf::changed}},
+         {sf::changed, sf::turnCallsign, sf::turnArrived}},
         {NetTable::Checkins,
          QStringLiteral("checkin"),
          cf::table,
          data::checkinFields(),
          {cf::callsign, cf::name, cf::session, cf::date, cf::location, cf::member, cf::checkedIn,
-          cf::checkOnly, cf::traffic, cf::changed},
+          cf::checkOnly, cf::traffic, cf::changed, cf::status, cf::left, cf::rechecks,
+          cf::relayedBy, cf::remarks, cf::precedence, cf::destination, cf::handled},
          // One check-in per call sign of a session and date (the shared checkin table's unique
          // rule, and check-in entry's): a corrected name is the same check-in.
          {0, 2, 3},
@@ -314,7 +316,8 @@ const QList<TableRule>& mergeRules()
          {9, 6},
          N::None,
          true,
-         {cf::changed}},
+         {cf::changed, cf::status, cf::left, cf::rechecks, cf::relayedBy, cf::remarks,
+          cf::precedence, cf::destination, cf::handled}},
     };
     return rules;
 }

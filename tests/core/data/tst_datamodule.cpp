@@ -954,6 +954,7 @@ void TestDataModule::olderFilesMigratedOnOpen_data()
     QTest::newRow("net.db 1, no roster order") << false << 1 << u"members_order"_s << roster;
     QTest::newRow("net.db 0, no roster order") << false << 0 << u"members_order"_s << roster;
     QTest::newRow("net.db 2, no changed stamps") << false << 2 << u"members_order"_s << roster;
+    QTest::newRow("net.db 4, no console fields") << false << 4 << u"members_order"_s << roster;
     QTest::newRow("fcc.db 1, no call-sign index") << true << 1 << u"HEN_callsign"_s << lookup;
     QTest::newRow("fcc.db 2, no standing columns")
         << true << 2 << u"HEN_prevcall"_s
@@ -980,11 +981,24 @@ void TestDataModule::olderFilesMigratedOnOpen()
         }
         if (version < 2)
             db.exec(QStringLiteral("DROP INDEX ") + index);
-        if (!licence && version < 3) {
-            // A session and a check-in of that version, which keep their values.
+        if (!licence && version < 5) {
+            // The console's fields came last.
+            for (const QString& column :
+                 {field::checkins::status, field::checkins::left, field::checkins::rechecks,
+                  field::checkins::relayedBy, field::checkins::remarks, field::checkins::precedence,
+                  field::checkins::destination, field::checkins::handled})
+                db.exec(u"ALTER TABLE checkin DROP COLUMN "_s + column);
+            db.exec(u"ALTER TABLE sessions DROP COLUMN turncall; ALTER TABLE sessions DROP COLUMN "
+                    u"turnseq; ALTER TABLE nets DROP COLUMN regsess; ALTER TABLE nets DROP "
+                    u"COLUMN regpct"_s);
+        }
+        if (!licence && version < 3)
             db.exec(u"ALTER TABLE sessions DROP COLUMN changed; ALTER TABLE checkin DROP COLUMN "
-                    u"changed; INSERT INTO checkin (callsign, date, session, seq) VALUES "
-                    u"('K9OLD', '07/03/2026', '1', '2026-07-03 19:00:00.000')"_s);
+                    u"changed"_s);
+        if (!licence && version < 5) {
+            // A session and a check-in of that version, which keep their values.
+            db.exec(u"INSERT INTO checkin (callsign, date, session, seq, traffic) VALUES "
+                    u"('K9OLD', '07/03/2026', '1', '2026-07-03 19:00:00.000', 1)"_s);
         }
         db.exec(QStringLiteral("PRAGMA user_version = ") + QString::number(version));
     }
@@ -1002,8 +1016,9 @@ void TestDataModule::olderFilesMigratedOnOpen()
     QVERIFY2(!detail.contains(QStringLiteral("TEMP B-TREE")), qPrintable(detail));
     if (!licence) {
         // The stamps follow the columns of before, empty in the rows of before.
-        for (const auto& [table, fields] : {std::pair{u"sessions"_s, sessionFields()},
-                                            std::pair{u"checkin"_s, checkinFields()}}) {
+        for (const auto& [table, fields] :
+             {std::pair{u"nets"_s, netFields()}, std::pair{u"sessions"_s, sessionFields()},
+              std::pair{u"checkin"_s, checkinFields()}}) {
             QStringList columns;
             Statement info(db, u"SELECT name FROM pragma_table_info(?1) ORDER BY cid"_s);
             info.bind(1, table);
@@ -1018,6 +1033,13 @@ void TestDataModule::olderFilesMigratedOnOpen()
             QCOMPARE(db.scalar(u"SELECT callsign || '|' || ifnull(changed, 'none') FROM checkin"_s)
                          .toString(),
                      u"K9OLD|none"_s);
+        // A check-in of before reads as a station In with its traffic open, Routine.
+        const QList<Checkin> old = dm.store().checkins({u"1"_s, u"07/03/2026"_s});
+        QCOMPARE(old.size(), 1);
+        QCOMPARE(old.first().status, StationStatus::In);
+        QVERIFY(old.first().traffic && !old.first().handled);
+        QCOMPARE(old.first().precedence, Precedence::Routine);
+        QVERIFY(old.first().rechecks.isEmpty());
     }
     if (licence) {
         // The columns of before keep their place; the new ones follow, empty until the next

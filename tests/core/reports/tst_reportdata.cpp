@@ -134,7 +134,9 @@ void TestReportData::incidentsTableMadeByMigration()
     QTemporaryDir dir;
     data::Connection db;
     db.open(dir.filePath(QStringLiteral("net.db")));
-    db.exec(QStringLiteral("CREATE TABLE members (callsign VARCHAR(15)); PRAGMA user_version = 3"));
+    db.exec(QStringLiteral("CREATE TABLE members (callsign VARCHAR(15)); CREATE TABLE nets (name "
+                           "VARCHAR(100)); CREATE TABLE sessions (session VARCHAR(20)); CREATE "
+                           "TABLE checkin (callsign VARCHAR(15)); PRAGMA user_version = 3"));
     data::migrate(db, data::netMigrations());
     QVERIFY(db.hasTable(QStringLiteral("incidents")));
     const data::SessionKey key{QStringLiteral("S1"), QStringLiteral("01/05/2026")};

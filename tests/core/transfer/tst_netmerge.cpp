@@ -3,6 +3,7 @@
 #include "core/app/clock.h"
 #include "core/app/errors.h"
 #include "core/data/datamodule.h"
+#include "core/data/netstore.h"
 #include "core/files/fileops.h"
 #include "core/transfer/netexport.h"
 #include "core/transfer/netmerge.h"
@@ -147,6 +148,7 @@ private Q_SLOTS:
     void laterStampReplaces_data();
     void laterStampReplaces();
     void correctionsReachTheOtherInstallation();
+    void consoleFieldsTravel();
     void sessionsMatchOnIdentifierAndDate_data();
     void sessionsMatchOnIdentifierAndDate();
     void rowsAreNormalisedAsWhenTyped();
@@ -531,6 +533,109 @@ void TestNetMerge::correctionsReachTheOtherInstallation()
              QStringList{u"45CE1A9|Bob Roe|2026-07-12 09:00:00.000"_s});
     QCOMPARE(club.rows(u"checkin"_s, checkinCols).filter(u"N0NEW"_s),
              QStringList{u"N0NEW|New One|Omaha|"_s});
+}
+
+void TestNetMerge::consoleFieldsTravel()
+{
+    using data::Checkin;
+    using data::StationStatus;
+    Installation club;
+    fillClub(club);
+    club.dm.closeDatabases();
+    club.dm.openDatabaseFiles();
+    data::NetStore& store = club.dm.store();
+    const data::SessionKey key{u"45CE1A9"_s, u"07/03/2026"_s};
+    const auto checkinOf = [](data::NetStore& in, const data::SessionKey& session,
+                              const QString& call) {
+        for (const Checkin& c : in.checkins(session))
+            if (c.callsign == call)
+                return c;
+        return Checkin{};
+    };
+
+    // K9XYZ relayed in with Priority traffic for Boston, handled; W1AW out and back twice; the
+    // turn at W1AW; the net's own rule for its regulars.
+    data::CheckinEdit relayed;
+    relayed.status = StationStatus::Relay;
+    relayed.relayedBy = u"w1aw"_s;
+    relayed.remarks = u"mobile on I-75"_s;
+    relayed.precedence = data::Precedence::Priority;
+    relayed.destination = u"Boston"_s;
+    relayed.handled = true;
+    QVERIFY(store.editCheckin(checkinOf(store, key, u"K9XYZ"_s).rowid, relayed).stored());
+    data::CheckinEdit back;
+    back.status = StationStatus::Recheck;
+    back.left = kEvening.addSecs(600);
+    back.rechecks = QList<QDateTime>{kEvening.addSecs(900), kEvening.addMSecs(1'500'250)};
+    const Checkin w1aw = checkinOf(store, key, u"W1AW"_s);
+    QVERIFY(store.editCheckin(w1aw.rowid, back).stored());
+    QVERIFY(store.setTurn(key, u"w1aw"_s, w1aw.arrived).stored());
+    data::Net net = store.nets().first();
+    net.regularSessions = 6;
+    net.regularPercent = 75;
+    QVERIFY(store.saveNet(net).stored());
+
+    Installation other;
+    QCOMPARE(carry(club, other), kAllAdded);
+    const auto console = [&](data::NetStore& in, const QString& call) {
+        Checkin c = checkinOf(in, key, call);
+        c.rowid = 0;
+        return c;
+    };
+    data::NetStore& there = other.dm.store();
+    for (const QString& call : {u"K9XYZ"_s, u"W1AW"_s})
+        QCOMPARE(console(there, call), console(store, call));
+    QCOMPARE(console(there, u"K9XYZ"_s).relayedBy, u"W1AW"_s);
+    QCOMPARE(console(there, u"W1AW"_s).rechecks.size(), 2);
+    const std::optional<data::Session> session = there.session(key);
+    QVERIFY(session);
+    QCOMPARE(session->turnCallsign, u"W1AW"_s);
+    QCOMPARE(session->turnArrived, w1aw.arrived);
+    QCOMPARE(there.nets().first().regularSessions, 6);
+    QCOMPARE(there.nets().first().regularPercent, 75);
+
+    // A status changed later at the club replaces the other's copy.
+    club.clock.set(kEvening.addDays(1));
+    data::CheckinEdit out;
+    out.status = StationStatus::Out;
+    QVERIFY(store.editCheckin(w1aw.rowid, out).stored());
+    QCOMPARE(carry(club, other).updatedIn(NetTable::Checkins), 1);
+    QCOMPARE(console(there, u"W1AW"_s).status, StationStatus::Out);
+
+    // A file of the version before the console holds none of its columns: it still imports,
+    // its rows In and Routine.
+    QTemporaryDir older;
+    QString dropped;
+    for (const char* column :
+         {"status", "lefttime", "rechecks", "relayby", "remarks", "preced", "trafficto", "handled"})
+        dropped += u"ALTER TABLE checkin DROP COLUMN "_s + QLatin1String(column) + u';';
+    const QString olderFile = makeFile(
+        older.path(),
+        dropped + u"ALTER TABLE sessions DROP COLUMN turncall; ALTER TABLE sessions DROP COLUMN "
+                  "turnseq; ALTER TABLE nets DROP COLUMN regsess; ALTER TABLE nets DROP COLUMN "
+                  "regpct;"
+                  "INSERT INTO checkin (callsign, name, location, date, member, session, chkonly,"
+                  " traffic, seq) VALUES ('N0NEW', 'New One', 'Omaha', '07/03/2026', 0, "
+                  "'45CE1A9', 0, 1, '2026-07-03 19:30:00.000');"_s);
+    QCOMPARE(mergeNetData(other.dm, olderFile).addedTo(NetTable::Checkins), 1);
+    const Checkin fromOlder = console(there, u"N0NEW"_s);
+    QVERIFY(fromOlder.traffic && !fromOlder.handled);
+    QCOMPARE(fromOlder.status, StationStatus::In);
+    QCOMPARE(fromOlder.precedence, data::Precedence::Routine);
+    QCOMPARE(console(there, u"W1AW"_s).status, StationStatus::Out); // kept: stored later
+
+    // A file of a newer version, with a column this one does not know, imports without it:
+    // what a version before the console does with a file of this one.
+    QTemporaryDir newer;
+    const QString newerFile =
+        makeFile(newer.path(),
+                 u"ALTER TABLE checkin ADD COLUMN future TEXT;"
+                 "INSERT INTO checkin (callsign, name, location, date, member, session, chkonly,"
+                 " traffic, seq, status, future) VALUES ('N0NEWER', 'Newer One', 'Omaha', "
+                 "'07/03/2026', 0, '45CE1A9', 0, 0, '2026-07-03 19:31:00.000', 'Short time', "
+                 "'what comes next');"_s);
+    QCOMPARE(mergeNetData(other.dm, newerFile).addedTo(NetTable::Checkins), 1);
+    QCOMPARE(console(there, u"N0NEWER"_s).status, StationStatus::ShortTime);
 }
 
 void TestNetMerge::sessionsMatchOnIdentifierAndDate_data()

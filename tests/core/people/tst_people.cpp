@@ -231,7 +231,8 @@ void TestPeople::handTypedNamesAsTheRulesMakeThem()
     r.entry.start();
     QVERIFY(r.entry.save(typed("kd2abc", "MARY-JO \"MJ\" o'neil", "SÃO paulo")).stored());
     // Proper case works on ASCII letters only: a non-ASCII capital stays as typed.
-    QCOMPARE(r.stored(), QStringList{QStringLiteral("KD2ABC|Mary-Jo \"Mj\" O'Neil|SÃo Paulo||0|0")});
+    QCOMPARE(r.stored(),
+             QStringList{QStringLiteral("KD2ABC|Mary-Jo \"Mj\" O'Neil|SÃo Paulo||0|0")});
     QCOMPARE(r.entry.shown().callsign, QStringLiteral("KD2ABC"));
     QCOMPARE(r.entry.shown().name, QStringLiteral("Mary-Jo \"Mj\" O'Neil"));
     // Starting another person with nothing typed drops it.

@@ -770,8 +770,8 @@ void TestPeopleWindows::refusedTickLeavesTheRowAsStored()
     QTest::keyClicks(child<QLineEdit>(add, "calltxt"), QStringLiteral("n0new"));
     click(add, "savebtn");
     click(add, "closebtn");
-    QCOMPARE(f.people(),
-             (QStringList{QStringLiteral("K9XYZ|John Smith|||0|"), QStringLiteral("N0NEW||||0|0")}));
+    QCOMPARE(f.people(), (QStringList{QStringLiteral("K9XYZ|John Smith|||0|"),
+                                      QStringLiteral("N0NEW||||0|0")}));
     // The tick given again is stored and shown.
     grid->setFocus();
     const int k9 = int(f.shownCalls().indexOf(QStringLiteral("K9XYZ")));

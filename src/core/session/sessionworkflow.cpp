@@ -4,6 +4,7 @@
 #include "core/app/errors.h"
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
+#include "core/data/netstore.h"
 #include "core/data/sharedlink.h"
 #include "core/session/netstate.h"
 #include "core/text/bidi.h"
@@ -18,6 +19,8 @@ SessionWorkflow::SessionWorkflow(data::DataModule& dm, RunState& run, const Cloc
     : m_dm(dm), m_run(run), m_clock(clock), m_mark(dm.paths().file(QStringLiteral("running.ini")))
 {
     m_dm.setRunsOwnSession([this] { return m_running; });
+    // An end or a deletion stored elsewhere reaches the sessions as they are shown.
+    connect(&m_dm.sessions, &TableCursor::dataChanged, this, &SessionWorkflow::checkRunning);
 }
 
 SessionWorkflow::~SessionWorkflow()
@@ -71,88 +74,131 @@ QString SessionWorkflow::startSession(const QString& netName, const QString& con
 {
     if (m_running)
         throw Error(startRefusal());
-    TableCursor& sess = m_dm.sessions;
     QDateTime after = m_clock.now();
     // Another station may store the same identifier between the look and the store; the
     // store refuses the second, and this station takes the next free one.
     for (int attempt = 0;; ++attempt) {
         const auto [id, at] = uniqueSessionId(after);
-        sess.append();
-        TableCursor::PostResult stored = TableCursor::PostResult::Settled;
-        try {
-            // A net's controller may be longer than a session's net control holds.
-            sess.setValue(sf::control, sess.fitted(sf::control, controller));
-            sess.setValue(sf::netName, netName);
-            sess.setValue(sf::id, id);
-            sess.setValue(sf::date, dateText(at));
-            sess.setValue(sf::startTime, timeText(at));
-            sess.setValue(sf::created, at);
-            sess.setValue(sf::service, servtyp);
-            stored = sess.post();
-        } catch (...) {
-            // No half-made session stays behind to block New Session and fail End Session.
-            sess.cancel();
-            throw;
-        }
-        if (stored == TableCursor::PostResult::Duplicate) {
+        data::Session s;
+        s.id = id;
+        s.date = dateText(at);
+        s.startTime = timeText(at);
+        // A net's controller may be longer than a session's net control holds.
+        s.control = data::fitToLength(controller, m_dm.sessions.field(sf::control).length);
+        s.netName = netName;
+        s.service = servtyp;
+        const data::Outcome stored = commands().startSession(s);
+        if (stored.status == data::Outcome::Status::Duplicate) {
             if (attempt >= 100)
                 throw DbError(QStringLiteral("No free session identifier was found for ") +
                               dateText(at));
             after = at.addMSecs(1);
             continue;
         }
-        m_run.currentSessionId = id;
-        m_running = true;
-        m_runningDate = dateText(at);
+        // Nothing was stored: no half-made session blocks New Session or fails End Session.
+        if (!stored.stored())
+            throw DbError(stored.message);
         m_run.service = licence::serviceOfText(servtyp);
-        markRunning();
+        start(id, s.date, netName);
+        showStored(stored.rowid, s.key());
         return id;
     }
 }
 
-SessionWorkflow::EndResult SessionWorkflow::endSession()
+void SessionWorkflow::start(const QString& id, const QString& date, const QString& netName)
+{
+    m_runningName = netName;
+    m_run.currentSessionId = id;
+    m_runningDate = date;
+    m_running = true;
+    markRunning();
+    Q_EMIT runningChanged(true);
+}
+
+data::NetStore& SessionWorkflow::commands()
+{
+    // The data module's rows move between net.db and the shared database when it opens.
+    if (!m_commands || m_commandRows != &m_dm.netStore()) {
+        m_commandRows = &m_dm.netStore();
+        m_commands = std::make_unique<data::NetStore>(*m_commandRows, m_clock);
+    }
+    return *m_commands;
+}
+
+void SessionWorkflow::showStored(qint64 rowid, const data::SessionKey& key)
+{
+    TableCursor& sess = m_dm.sessions;
+    if (!sess.isActive())
+        return;
+    if (!sess.isEditing())
+        sess.takeChangeFromElsewhere(rowid);
+    sess.locate({sf::id, sf::date}, {key.id, key.date}, false);
+}
+
+SessionWorkflow::EndOutcome SessionWorkflow::endSession()
 {
     TableCursor& sess = m_dm.sessions;
     const QDateTime at = m_clock.now();
-    EndResult result = EndResult::NothingToEnd;
-    // A correction typed into the session boxes is stored first, as with any move.
-    if (sess.isEditing())
-        sess.post();
-    QString id;
-    QString date;
-    if (m_running) {
-        id = m_run.currentSessionId;
-        date = m_runningDate;
-    } else if (shownRunsElsewhere()) {
-        id = sess.text(sf::id);
-        date = sess.text(sf::date);
-    }
-    if (!id.isEmpty() && sess.locate({sf::id, sf::date}, {id, date}, false)) {
-        // What this station shows may be older than what another station stored meanwhile.
-        sess.takeChangeFromElsewhere(sess.rowidAt(sess.currentIndex()));
-        if (sess.locate({sf::id, sf::date}, {id, date}, false)) {
-            if (sess.text(sf::endTime).trimmed().isEmpty()) {
-                sess.edit();
-                sess.setValue(sf::endTime, timeText(at));
-                sess.post();
-                result = EndResult::Ended;
-            } else {
-                result = EndResult::EndedElsewhere;
-            }
+    // A correction typed into the session boxes is stored first, as with any move; a row that
+    // cannot be stored fails the end, so that nothing pretends the net closed.
+    if (sess.isEditing()) {
+        try {
+            if (const QString problem = sess.tryPost(); !problem.isEmpty())
+                return {EndResult::Failed, problem};
+        } catch (const Error& e) {
+            return {EndResult::Failed, e.text()};
         }
+    }
+    data::SessionKey key;
+    if (m_running)
+        key = {m_run.currentSessionId, m_runningDate};
+    else if (shownRunsElsewhere())
+        key = {sess.text(sf::id), sess.text(sf::date)};
+    if (!key.isValid()) {
+        stop();
+        return {EndResult::NothingToEnd, {}};
+    }
+    const data::Outcome o = commands().endSession(key, timeText(at));
+    EndOutcome result;
+    switch (o.status) {
+    case data::Outcome::Status::Stored:
+        result = {EndResult::Ended, {}};
+        break;
+    case data::Outcome::Status::Unchanged:
+        result = {EndResult::EndedElsewhere, {}};
+        break;
+    case data::Outcome::Status::Refused:
+        result = {EndResult::Gone, o.message};
+        break;
+    case data::Outcome::Status::Duplicate:
+    case data::Outcome::Status::Failed:
+        return {EndResult::Failed, o.message};
     }
     if (m_dm.checkins.isEditing())
         m_dm.checkins.cancel();
+    // Stopped before the list takes the end in, which is this station's own and no news.
     stop();
-    sess.first();
+    try {
+        if (o.rowid != 0)
+            showStored(o.rowid, key);
+    } catch (const Error&) {
+        // Stored all the same; the list takes it in with the next change it reads.
+    }
     return result;
 }
 
 void SessionWorkflow::stop()
 {
-    if (m_running)
-        m_mark.clear();
+    if (!m_running)
+        return;
+    m_mark.clear();
     m_running = false;
+    Q_EMIT runningChanged(false);
+}
+
+void SessionWorkflow::checkRunning()
+{
+    followEnd();
 }
 
 int SessionWorkflow::runningRow() const
@@ -192,12 +238,25 @@ bool SessionWorkflow::followEnd()
         return false;
     const int row = runningRow();
     if (row >= 0) {
+        // As it is stored now, for the notice should it go.
+        m_runningName = sess.valueAt(row, sf::netName).toString();
         if (sess.valueAt(row, sf::endTime).toString().trimmed().isEmpty())
             return false;
-    } else if (sess.canFetchMore() || sess.state() == TableCursor::State::Insert) {
-        return false; // not read yet, not gone
+        stop();
+        return true;
     }
+    if (sess.canFetchMore() || sess.state() == TableCursor::State::Insert)
+        return false; // not read yet, not gone
+    // Deleted: check-ins must not go on into whichever session is shown now.
+    QString name = m_runningName.trimmed().isEmpty()
+                       ? QStringLiteral("of session ") + isolated(m_run.currentSessionId)
+                       : isolated(m_runningName);
     stop();
+    Q_EMIT runningSessionGone(
+        QStringLiteral("The running net ") + name +
+        (m_dm.isShared() ? QStringLiteral(" was deleted at another station")
+                         : QStringLiteral(" was deleted")) +
+        QStringLiteral(". No net runs here now: press New Session to start one."));
     return true;
 }
 
@@ -243,11 +302,8 @@ void SessionWorkflow::resumeUnended()
     TableCursor& sess = m_dm.sessions;
     if (!mark || !sess.locate({sf::id, sf::date}, {mark->session, mark->date}, false))
         return;
-    m_run.currentSessionId = mark->session;
-    m_runningDate = mark->date;
-    m_running = true;
     m_run.service = licence::serviceOfText(sess.text(sf::service));
-    markRunning();
+    start(mark->session, mark->date, sess.text(sf::netName));
 }
 
 void SessionWorkflow::forgetUnended()

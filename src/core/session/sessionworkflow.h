@@ -3,7 +3,9 @@
 #include "core/session/runningnet.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -14,20 +16,25 @@ struct RunState;
 
 namespace vandrel::data {
 class DataModule;
-}
+class NetStore;
+class RowStore;
+struct SessionKey;
+} // namespace vandrel::data
 
 namespace vandrel {
 
 // The session workflow of the main window, apart from the window: whether a session is
-// running and what the session buttons do to the data.
-class SessionWorkflow
+// running and what the session buttons do to the data. It starts and ends sessions by their
+// keys through the net store's commands, never through the row the sessions list shows, and
+// says what changed by its signals, which the window observes.
+class SessionWorkflow : public QObject
 {
+    Q_OBJECT
+
 public:
     // Tells the data module, for as long as it lives, whether this station runs a session.
     SessionWorkflow(data::DataModule& dm, RunState& run, const Clock& clock);
-    ~SessionWorkflow();
-    SessionWorkflow(const SessionWorkflow&) = delete;
-    SessionWorkflow& operator=(const SessionWorkflow&) = delete;
+    ~SessionWorkflow() override;
 
     bool running() const { return m_running; }
     // Why New Session may not start a session now: one runs at this station already, and a
@@ -50,20 +57,28 @@ public:
     {
         Ended,          // the end time is stored now
         EndedElsewhere, // another station stored one first, which stays
-        NothingToEnd    // no net runs here, and the one shown runs nowhere
+        NothingToEnd,   // no net runs here, and the one shown runs nowhere
+        Gone,           // the session no longer exists (deleted elsewhere)
+        Failed          // the end could not be stored: the net runs on
     };
-    // Stamps the end time on the session this station runs, or, at a station that runs none,
-    // on the shown session when it runs elsewhere; the row is read again first, and an end
-    // time that is set is never written over. Stops running either way.
-    EndResult endSession();
+    struct EndOutcome
+    {
+        EndResult result = EndResult::NothingToEnd;
+        QString message; // the store's text when Gone or Failed
+    };
+    // Stores the end time on the session this station runs (by its key), or, at a station
+    // that runs none, on the shown session when it runs elsewhere; an end time that is set is
+    // never written over. Stops running unless the end failed. A correction typed into the
+    // session boxes is stored first; when that fails, so does the end.
+    EndOutcome endSession();
     // Whether the session shown runs at another station: a shared net's session of today
     // that this station does not run and that has no end time.
     bool shownRunsElsewhere() const;
     // Reads the running session again from the database, so that an end made elsewhere and
     // not yet announced is known (the end itself is taken by followEnd()). Throws DbError.
     void rereadRunning();
-    // The running session was ended (or deleted) elsewhere: this station stops running it.
-    // True when it stopped.
+    // The running session was ended (or deleted) elsewhere: this station stops running it,
+    // says so by its signals, and returns true.
     bool followEnd();
 
     // A session this station started or resumed and never ended: the program was killed or
@@ -90,7 +105,18 @@ public:
     // stored something (the Save Changes button is then disabled again).
     bool saveChanges();
 
+Q_SIGNALS:
+    // Whether this station runs a net changed (started, ended, resumed, ended elsewhere).
+    void runningChanged(bool running);
+    // The session this station ran was deleted elsewhere; message says so.
+    void runningSessionGone(const QString& message);
+
 private:
+    // The net store's commands over the data module's rows.
+    data::NetStore& commands();
+    // The sessions cursor takes in a row a command stored, and shows that session.
+    void showStored(qint64 rowid, const data::SessionKey& key);
+    void start(const QString& id, const QString& date, const QString& netName);
     // An identifier that no stored session of that date carries, so that two sessions of one
     // day never share their check-ins; a clash takes a later clock reading. Starts at the
     // moment given.
@@ -102,13 +128,17 @@ private:
     QString databaseName() const;
     void markRunning();
     void stop();
+    void checkRunning();
 
     data::DataModule& m_dm;
     RunState& m_run;
     const Clock& m_clock;
     bool m_running = false;
     QString m_runningDate; // identifiers repeat across dates: the running one is both
+    QString m_runningName; // its net's name, as last seen
     RunningNetFile m_mark;
+    std::unique_ptr<data::NetStore> m_commands;
+    data::RowStore* m_commandRows = nullptr; // the rows m_commands works on
 };
 
 } // namespace vandrel

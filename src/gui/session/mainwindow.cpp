@@ -137,6 +137,16 @@ MainWindow::MainWindow(Context& ctx, data::DataModule& dm) : m_ctx(ctx), m_dm(&d
                    &MainWindow::onPageChanged);
 
     buildMenus();
+    // An end stored at another station ends the net here too: New Session is offered again
+    // and Quit has no net to end.
+    connectGuarded(m_ctx.prompter, m_workflow.get(), &SessionWorkflow::runningChanged, this,
+                   [this](bool running) {
+                       newbtn->setEnabled(!running);
+                       showNetState();
+                   });
+    // Heard, as the shared database's news is, without taking the keys being typed.
+    connectGuarded(m_ctx.prompter, m_workflow.get(), &SessionWorkflow::runningSessionGone, this,
+                   &MainWindow::setStatus);
     m_dm->setView(this);
     placeWindow();
 }
@@ -629,10 +639,6 @@ void MainWindow::tellShared(const QString& text)
 
 void MainWindow::showNetState()
 {
-    // An end stored at another station ends the net here too: New Session is offered again
-    // and Quit has no net to end.
-    if (m_workflow->followEnd())
-        newbtn->setEnabled(true);
     const data::TableCursor& sess = m_dm->sessions;
     const bool has = sess.isActive() && !sess.isEmpty();
     const bool here = has && m_workflow->isRunning(sess.text(sf::id), sess.text(sf::date));
@@ -839,7 +845,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     // A net whose end could not be stored keeps the window open, so that nothing is lost.
-    if (!guarded(m_ctx.prompter, [this] { endRunningNetOnClose(); })) {
+    bool ended = false;
+    if (!guarded(m_ctx.prompter, [&] { ended = endRunningNetOnClose(); }) || !ended) {
         event->ignore();
         return;
     }
@@ -876,11 +883,13 @@ void MainWindow::saveWindowPlace()
     place.setValue(kPlaceKey, saveGeometry());
 }
 
-void MainWindow::endRunningNetOnClose()
+bool MainWindow::endRunningNetOnClose()
 {
-    // The end time of a running net is stored before the program ends.
+    // The end time of a running net is stored before the program ends; endSession() says
+    // why when it cannot be.
     if (sessionRunning())
         endSession();
+    return !sessionRunning();
 }
 
 // Handlers
@@ -987,7 +996,8 @@ void MainWindow::startSession()
 
 void MainWindow::endSession()
 {
-    switch (m_workflow->endSession()) {
+    const SessionWorkflow::EndOutcome ended = m_workflow->endSession();
+    switch (ended.result) {
     case SessionWorkflow::EndResult::Ended:
         break;
     case SessionWorkflow::EndResult::EndedElsewhere:
@@ -997,8 +1007,14 @@ void MainWindow::endSession()
     case SessionWorkflow::EndResult::NothingToEnd:
         m_ctx.prompter.message(QStringLiteral("No net is running: there is nothing to end."));
         break;
+    case SessionWorkflow::EndResult::Gone:
+        m_ctx.prompter.message(ended.message);
+        break;
+    case SessionWorkflow::EndResult::Failed:
+        // Nothing was stored: the net runs on, and End Session can be pressed again.
+        m_ctx.prompter.error(ended.message);
+        break;
     }
-    newbtn->setEnabled(true);
     // The end time is stored: nothing is left for Save Changes.
     savebtn->setEnabled(m_dm->sessions.isEditing());
     showNetState();

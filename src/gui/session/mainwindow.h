@@ -130,7 +130,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void endRunningNetOnClose();
+    // False when the end could not be stored (and the window must stay open).
+    bool endRunningNetOnClose();
     void buildCheckinTab(QWidget* tab);
     void buildPeopleTab();
     void buildMenus();

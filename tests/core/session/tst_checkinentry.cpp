@@ -9,10 +9,12 @@
 #include "core/session/familyentry.h"
 #include "core/session/netstate.h"
 #include "core/session/sessionworkflow.h"
+#include "core/text/texthelpers.h"
 #include "testsupport.h"
 
 #include <QProcess>
 #include <QtTest>
+#include <functional>
 
 using namespace vandrel;
 using namespace Qt::StringLiterals;
@@ -189,26 +191,44 @@ void TestCheckinEntry::sessionStartedElsewhereAtTheSameMoment()
     Net net;
     net.dm.netDb.exec(
         QStringLiteral("CREATE UNIQUE INDEX sessions_once ON sessions (session, date);"));
-    QString taken;
-    net.dm.sessions.addBeforePost([&](data::TableCursor& sess) {
-        if (taken.isEmpty() && sess.state() == data::TableCursor::State::Insert) {
-            taken = sess.text(QStringLiteral("session"));
-            data::Connection other;
-            other.open(net.home.paths().file(QStringLiteral("net.db")));
-            data::Statement st = other.prepare(QStringLiteral(
-                "INSERT INTO sessions (session, date, netname, mod) VALUES (?, ?, 'Theirs', ?)"));
-            st.bindAll({taken, sess.text(QStringLiteral("date")), QStringLiteral("2026-07-03")});
-            st.run();
+    // The workflow reads the clock for the identifier, looks whether it is free, and the store
+    // reads the clock again to stamp the row: that second reading is where the other station
+    // comes in between.
+    struct RacingClock final : Clock
+    {
+        QDateTime now() const override
+        {
+            if (++readings == 2)
+                race();
+            return at;
         }
-        return true;
-    });
-    const QString id = net.workflow.startSession(QStringLiteral("Ours"), {}, QStringLiteral("HAM"));
-    QVERIFY(!taken.isEmpty());
+        QDateTime at;
+        std::function<void()> race;
+        mutable int readings = 0;
+    } clock;
+    clock.at = kStart;
+    const QString taken = newsessionid(kStart);
+    const QString date = kStart.toString(QStringLiteral("MM/dd/yyyy"));
+    clock.race = [&] {
+        data::Connection other;
+        other.open(net.home.paths().file(QStringLiteral("net.db")));
+        data::Statement st = other.prepare(QStringLiteral(
+            "INSERT INTO sessions (session, date, netname, mod) VALUES (?, ?, 'Theirs', ?)"));
+        st.bindAll({taken, date, QStringLiteral("2026-07-03")});
+        st.run();
+    };
+    SessionWorkflow workflow(net.dm, net.run, clock);
+    const QString id = workflow.startSession(QStringLiteral("Ours"), {}, QStringLiteral("HAM"));
+    QVERIFY(clock.readings >= 2);
     QVERIFY(id != taken);
     QCOMPARE(net.run.currentSessionId, id);
     QCOMPARE(net.dm.sessions.text(QStringLiteral("session")), id);
     QCOMPARE(net.dm.sessions.text(QStringLiteral("netname")), QStringLiteral("Ours"));
     QCOMPARE(net.stored(QStringLiteral("SELECT count(DISTINCT session) FROM sessions")), 2);
+    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM sessions WHERE netname = 'Theirs' "
+                                       "AND session = '") +
+                        taken + u'\''),
+             1);
     QCOMPARE(net.dm.sessions.state(), data::TableCursor::State::Browse);
 }
 

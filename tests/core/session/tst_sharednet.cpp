@@ -123,6 +123,8 @@ private Q_SLOTS:
     void storedAtOneShownAtTheOther();
     void serverOutOfReachAtStart();
     void sessionStartedElsewhereIsFollowedFromTheNewest();
+    void endSessionEndsThisStationsOwn();
+    void sessionDeletedElsewhereIsNoticed();
     void changesTakenFromTheNotificationAlone();
     void checkinsKeptWhileTheServerIsDown();
     void outboxSentOnceWhateverHappenedMeanwhile();
@@ -261,6 +263,47 @@ void TestSharedNet::sessionStartedElsewhereIsFollowedFromTheNewest()
     QCOMPARE(looker.dm.sessions.text(u"session"_s), lastWeek);
     QTRY_COMPARE(other.dm.sessions.rowCount(), 4);
     QCOMPARE(other.dm.sessions.text(u"session"_s), own);
+}
+
+void TestSharedNet::endSessionEndsThisStationsOwn()
+{
+    // Two nets on the air from one database: A's, and a later one started at B. End Session
+    // (and the end on Quit) at A ends A's, whatever A shows, and B's runs on.
+    Station a(settings());
+    Station b(settings());
+    const QString ours = a.workflow.startSession(u"Net"_s, {}, u"HAM"_s);
+    b.clock.set(kStart.addSecs(10 * 60));
+    const QString theirs = b.workflow.startSession(u"Relay net"_s, {}, u"HAM"_s);
+    QTRY_COMPARE(a.dm.sessions.rowCount(), 2);
+    a.clock.set(kStart.addSecs(3600));
+    QCOMPARE(a.workflow.endSession().result, SessionWorkflow::EndResult::Ended);
+    QVERIFY(!a.workflow.running());
+
+    data::PgConnection admin;
+    admin.open(settings());
+    const QString etime = u"SELECT coalesce(etime, '') FROM sessions WHERE session = $1"_s;
+    QCOMPARE(admin.scalar(etime, {ours}).toString(), u"20:05"_s);
+    QCOMPARE(admin.scalar(etime, {theirs}).toString(), QString());
+    QVERIFY(b.workflow.running());
+    QCOMPARE(b.workflow.endSession().result, SessionWorkflow::EndResult::Ended);
+    QCOMPARE(admin.scalar(etime, {theirs}).toString(), u"19:15"_s);
+}
+
+void TestSharedNet::sessionDeletedElsewhereIsNoticed()
+{
+    // The session A runs is deleted at another station: A stops running it and says so.
+    Station a(settings());
+    a.workflow.startSession(u"Net"_s, {}, u"HAM"_s);
+    QSignalSpy gone(&a.workflow, &SessionWorkflow::runningSessionGone);
+    data::PgConnection admin;
+    admin.open(settings());
+    admin.exec(u"INSERT INTO sessions (session, date, stime, netname, mod) "
+               u"VALUES ('older', '06/26/2026', '19:00', 'Net', '2026-06-26 19:00:00')"_s);
+    admin.exec(u"DELETE FROM sessions WHERE session <> 'older'"_s);
+    QTRY_VERIFY(!a.workflow.running());
+    QCOMPARE(gone.size(), 1);
+    QVERIFY2(gone[0][0].toString().contains(u"was deleted at another station"_s),
+             qPrintable(gone[0][0].toString()));
 }
 
 void TestSharedNet::changesTakenFromTheNotificationAlone()

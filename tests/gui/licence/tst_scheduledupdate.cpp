@@ -189,7 +189,7 @@ void TestScheduledUpdate::netHoldsItOffAndStopsIt()
     f.startNet();
     QCOMPARE(f.runNow(), QString());
     QCOMPARE(daily.server.requests(), QStringList());
-    QVERIFY(f.app.mainWindow().workflow().endSession() == SessionWorkflow::EndResult::Ended);
+    QVERIFY(f.app.mainWindow().workflow().endSession().result == SessionWorkflow::EndResult::Ended);
 
     // A net begun while it runs stops it, with nothing added and the run not counted.
     f.app.clock.set(QDateTime(kSaturday, QTime(3, 5)));
@@ -213,7 +213,7 @@ void TestScheduledUpdate::netHoldsItOffAndStopsIt()
     QCOMPARE(f.runNow(), QString()); // still the net
 
     // After the net, the same day, it runs.
-    QVERIFY(f.app.mainWindow().workflow().endSession() == SessionWorkflow::EndResult::Ended);
+    QVERIFY(f.app.mainWindow().workflow().endSession().result == SessionWorkflow::EndResult::Ended);
     f.app.clock.set(QDateTime(kSaturday, QTime(21, 0)));
     const QString notice = f.runNow();
     QVERIFY2(notice.startsWith(u"Scheduled licence update of 09/20/2025 21:00: HAM: "),

@@ -113,6 +113,7 @@ class TestSessionLife : public QObject
 private Q_SLOTS:
     void oneRunningNetAtATime();
     void noSessionWithoutANet();
+    void endThatFailsIsNoEnd();
     void killedNetOfferedAtStart_data();
     void killedNetOfferedAtStart();
 };
@@ -178,6 +179,46 @@ void TestSessionLife::noSessionWithoutANet()
     QVERIFY(!w.sessionRunning());
     QVERIFY(w.newbtn->isEnabled());
     QCOMPARE(w.focusWidget(), w.srcbox);
+}
+
+void TestSessionLife::endThatFailsIsNoEnd()
+{
+    // End Session, and Quit, on a net.db that refuses to be written: the failure is said, the
+    // net runs on, nothing says it closed, and the end is stored once the database takes it.
+    test::RunningProgram app(kEvening);
+    seed(app.paths(), {{u"Tuesday Net"_s, u"HAM"_s}});
+    QVERIFY(app.start());
+    MainWindow& w = app.mainWindow();
+    {
+        ModalKeys keys;
+        QTest::mouseClick(w.newbtn, Qt::LeftButton);
+    }
+    QVERIFY(w.sessionRunning());
+    data::Connection& db = w.dataModule().netDb;
+    db.exec(u"PRAGMA query_only = ON"_s);
+    app.clock.set(kEvening.addSecs(60 * 60));
+    QTest::mouseClick(w.endbtn, Qt::LeftButton);
+    QCOMPARE(app.prompter.errors.size(), 1);
+    QVERIFY2(app.prompter.errors[0].contains(u"readonly"_s), qPrintable(app.prompter.errors[0]));
+    QVERIFY(w.sessionRunning());
+    QCOMPARE(w.statelbl->text(), u"Net running since 7:05 PM"_s);
+    QVERIFY(w.endbtn->isEnabled());
+    QVERIFY(!w.newbtn->isEnabled());
+    QCOMPARE(netDb(app.paths(), u"SELECT coalesce(etime, '-') FROM sessions"_s), u"-"_s);
+
+    // Quit keeps the window open while the end cannot be stored.
+    app.prompter.answers = {WarningOk};
+    QVERIFY(!w.close());
+    QCOMPARE(app.prompter.errors.size(), 2);
+    QCOMPARE(w.statelbl->text(), u"Net running since 7:05 PM"_s);
+
+    db.exec(u"PRAGMA query_only = OFF"_s);
+    app.clock.set(kEvening.addSecs(70 * 60));
+    QTest::mouseClick(w.endbtn, Qt::LeftButton);
+    QCOMPARE(app.prompter.errors.size(), 2);
+    QVERIFY(!w.sessionRunning());
+    QCOMPARE(w.statelbl->text(), u"Net closed at 8:15 PM"_s);
+    QCOMPARE(netDb(app.paths(), u"SELECT etime FROM sessions"_s), u"20:15"_s);
 }
 
 void TestSessionLife::killedNetOfferedAtStart_data()

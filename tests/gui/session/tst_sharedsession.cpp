@@ -71,6 +71,7 @@ class TestSharedSession : public QObject
 private Q_SLOTS:
     void initTestCase();
     void resumedOnlyWhereItRanAndEndedElsewhere();
+    void endsThisStationsNetNotTheNewest();
     // Last: it stands in for the server on its socket.
     void quitWhileTheServerDoesNotAnswer();
 
@@ -155,6 +156,63 @@ void TestSharedSession::resumedOnlyWhereItRanAndEndedElsewhere()
     QCOMPARE(
         admin.scalar(u"SELECT string_agg(etime, ' ' ORDER BY rowid) FROM sessions"_s).toString(),
         u"20:07 20:20"_s);
+}
+
+void TestSharedSession::endsThisStationsNetNotTheNewest()
+{
+    // A runs a net; B starts one of its own later, which heads the sessions list. End Session
+    // at A, and later Quit at A, end A's nets and leave B's running.
+    QVERIFY(m_server->recreateDatabase(u"net"_s).isEmpty());
+    const SharedDbSettings server = m_server->superuserSettings(u"net"_s);
+    data::PgConnection admin;
+    admin.open(server);
+    auto a = station(server);
+    auto b = station(server);
+    QVERIFY(a->start());
+    QVERIFY(b->start());
+    data::DataModule& dm = a->mainWindow().dataModule();
+    for (const QString& name : {u"Shared Net"_s, u"Relay Net"_s}) {
+        dm.nets.append();
+        dm.nets.setValue(u"name"_s, name);
+        dm.nets.setValue(u"Sced"_s, u"Fridays"_s);
+        dm.nets.setValue(u"purp"_s, u"Practice"_s);
+        dm.nets.setValue(u"servtyp"_s, u"HAM"_s);
+        dm.nets.post();
+    }
+    MainWindow& wa = a->mainWindow();
+    MainWindow& wb = b->mainWindow();
+    const auto endOf = [&admin](const QString& id) {
+        return admin.scalar(u"SELECT coalesce(etime, '-') FROM sessions WHERE session = $1"_s, {id})
+            .toString();
+    };
+    startNet(wa);
+    QTRY_VERIFY(wa.sessionRunning());
+    const QString ours = wa.sesslbl->text();
+    QTRY_COMPARE(wb.sesslbl->text(), ours);
+    b->clock.set(kEvening.addSecs(10 * 60));
+    startNet(wb);
+    QTRY_VERIFY(wb.sessionRunning());
+    const QString theirs = wb.sesslbl->text();
+    QVERIFY(theirs != ours);
+    QTRY_COMPARE(dm.sessions.rowCount(), 2);
+
+    a->clock.set(kEvening.addSecs(60 * 60));
+    QTest::mouseClick(wa.endbtn, Qt::LeftButton);
+    QCOMPARE(endOf(ours), u"20:05"_s);
+    QCOMPARE(endOf(theirs), u"-"_s);
+    QVERIFY(!wa.sessionRunning());
+    QTest::qWait(100);
+    QVERIFY(wb.sessionRunning());
+
+    a->clock.set(kEvening.addSecs(65 * 60));
+    startNet(wa);
+    QTRY_VERIFY(wa.sessionRunning());
+    const QString second = wa.sesslbl->text();
+    a->clock.set(kEvening.addSecs(80 * 60));
+    a->prompter.answers = {WarningOk};
+    QVERIFY(wa.close());
+    QCOMPARE(endOf(second), u"20:25"_s);
+    QCOMPARE(endOf(theirs), u"-"_s);
 }
 
 void TestSharedSession::quitWhileTheServerDoesNotAnswer()

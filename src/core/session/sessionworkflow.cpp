@@ -100,7 +100,7 @@ QString SessionWorkflow::startSession(const QString& netName, const QString& con
             throw DbError(stored.message);
         m_run.service = licence::serviceOfText(servtyp);
         start(id, s.date, netName);
-        showStored(stored.rowid, s.key());
+        showStored(s.key());
         return id;
     }
 }
@@ -117,22 +117,15 @@ void SessionWorkflow::start(const QString& id, const QString& date, const QStrin
 
 data::NetStore& SessionWorkflow::commands()
 {
-    // The data module's rows move between net.db and the shared database when it opens.
-    if (!m_commands || m_commandRows != &m_dm.netStore()) {
-        m_commandRows = &m_dm.netStore();
-        m_commands = std::make_unique<data::NetStore>(*m_commandRows, m_clock);
-    }
-    return *m_commands;
+    return m_dm.store();
 }
 
-void SessionWorkflow::showStored(qint64 rowid, const data::SessionKey& key)
+void SessionWorkflow::showStored(const data::SessionKey& key)
 {
+    // The sessions list took the stored row in already (the data module's bridge).
     TableCursor& sess = m_dm.sessions;
-    if (!sess.isActive())
-        return;
-    if (!sess.isEditing())
-        sess.takeChangeFromElsewhere(rowid);
-    sess.locate({sf::id, sf::date}, {key.id, key.date}, false);
+    if (sess.isActive() && !sess.isEditing())
+        sess.locate({sf::id, sf::date}, {key.id, key.date}, false);
 }
 
 SessionWorkflow::EndOutcome SessionWorkflow::endSession()
@@ -178,12 +171,7 @@ SessionWorkflow::EndOutcome SessionWorkflow::endSession()
         m_dm.checkins.cancel();
     // Stopped before the list takes the end in, which is this station's own and no news.
     stop();
-    try {
-        if (o.rowid != 0)
-            showStored(o.rowid, key);
-    } catch (const Error&) {
-        // Stored all the same; the list takes it in with the next change it reads.
-    }
+    showStored(key);
     return result;
 }
 

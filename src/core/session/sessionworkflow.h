@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -17,7 +16,6 @@ struct RunState;
 namespace vandrel::data {
 class DataModule;
 class NetStore;
-class RowStore;
 struct SessionKey;
 } // namespace vandrel::data
 
@@ -112,10 +110,9 @@ Q_SIGNALS:
     void runningSessionGone(const QString& message);
 
 private:
-    // The net store's commands over the data module's rows.
     data::NetStore& commands();
-    // The sessions cursor takes in a row a command stored, and shows that session.
-    void showStored(qint64 rowid, const data::SessionKey& key);
+    // Shows the session a command stored.
+    void showStored(const data::SessionKey& key);
     void start(const QString& id, const QString& date, const QString& netName);
     // An identifier that no stored session of that date carries, so that two sessions of one
     // day never share their check-ins; a clash takes a later clock reading. Starts at the
@@ -137,8 +134,6 @@ private:
     QString m_runningDate; // identifiers repeat across dates: the running one is both
     QString m_runningName; // its net's name, as last seen
     RunningNetFile m_mark;
-    std::unique_ptr<data::NetStore> m_commands;
-    data::RowStore* m_commandRows = nullptr; // the rows m_commands works on
 };
 
 } // namespace vandrel

@@ -187,49 +187,52 @@ void TestCheckinEntry::sessionStartedElsewhereAtTheSameMoment()
 {
     // Another station on the same data stores a session with the very identifier this one
     // picked, after this one looked and before it stored: the store refuses the second, and
-    // this station's session gets an identifier of its own.
-    Net net;
-    net.dm.netDb.exec(
-        QStringLiteral("CREATE UNIQUE INDEX sessions_once ON sessions (session, date);"));
-    // The workflow reads the clock for the identifier, looks whether it is free, and the store
-    // reads the clock again to stamp the row: that second reading is where the other station
-    // comes in between.
+    // this station's session gets an identifier of its own. The workflow reads the clock for
+    // the identifier and looks whether it is free; the store reads the clock again to stamp
+    // the row: that second reading is where the other station comes in between.
     struct RacingClock final : Clock
     {
         QDateTime now() const override
         {
-            if (++readings == 2)
+            if (++readings == 2 && race)
                 race();
-            return at;
+            return kStart;
         }
-        QDateTime at;
         std::function<void()> race;
         mutable int readings = 0;
     } clock;
-    clock.at = kStart;
+    test::TempHome home;
+    RunState run;
+    data::DataModule dm(home.paths(), clock);
+    dm.openDatabases();
+    SessionWorkflow workflow(dm, run, clock);
+    dm.netDb.exec(QStringLiteral("CREATE UNIQUE INDEX sessions_once ON sessions (session, date);"));
     const QString taken = newsessionid(kStart);
     const QString date = kStart.toString(QStringLiteral("MM/dd/yyyy"));
+    const QString netDb = home.paths().file(QStringLiteral("net.db"));
     clock.race = [&] {
         data::Connection other;
-        other.open(net.home.paths().file(QStringLiteral("net.db")));
+        other.open(netDb);
         data::Statement st = other.prepare(QStringLiteral(
             "INSERT INTO sessions (session, date, netname, mod) VALUES (?, ?, 'Theirs', ?)"));
         st.bindAll({taken, date, QStringLiteral("2026-07-03")});
         st.run();
     };
-    SessionWorkflow workflow(net.dm, net.run, clock);
+    clock.readings = 0;
     const QString id = workflow.startSession(QStringLiteral("Ours"), {}, QStringLiteral("HAM"));
     QVERIFY(clock.readings >= 2);
     QVERIFY(id != taken);
-    QCOMPARE(net.run.currentSessionId, id);
-    QCOMPARE(net.dm.sessions.text(QStringLiteral("session")), id);
-    QCOMPARE(net.dm.sessions.text(QStringLiteral("netname")), QStringLiteral("Ours"));
-    QCOMPARE(net.stored(QStringLiteral("SELECT count(DISTINCT session) FROM sessions")), 2);
-    QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM sessions WHERE netname = 'Theirs' "
-                                       "AND session = '") +
-                        taken + u'\''),
-             1);
-    QCOMPARE(net.dm.sessions.state(), data::TableCursor::State::Browse);
+    QCOMPARE(run.currentSessionId, id);
+    QCOMPARE(dm.sessions.text(QStringLiteral("session")), id);
+    QCOMPARE(dm.sessions.text(QStringLiteral("netname")), QStringLiteral("Ours"));
+    data::Connection check;
+    check.open(netDb);
+    QCOMPARE(check.scalar(QStringLiteral("SELECT count(DISTINCT session) FROM sessions")).toInt(),
+             2);
+    QCOMPARE(check.scalar(QStringLiteral("SELECT netname FROM sessions WHERE session = ?"), {taken})
+                 .toString(),
+             QStringLiteral("Theirs"));
+    QCOMPARE(dm.sessions.state(), data::TableCursor::State::Browse);
 }
 
 void TestCheckinEntry::sessionStartFitsControllerOrStoresNothing()

@@ -282,11 +282,11 @@ void TestSharedNet::endSessionEndsThisStationsOwn()
     data::PgConnection admin;
     admin.open(settings());
     const QString etime = u"SELECT coalesce(etime, '') FROM sessions WHERE session = $1"_s;
-    QCOMPARE(admin.scalar(etime, {ours}).toString(), u"20:05"_s);
+    QTRY_COMPARE(admin.scalar(etime, {ours}).toString(), u"20:05"_s);
     QCOMPARE(admin.scalar(etime, {theirs}).toString(), QString());
     QVERIFY(b.workflow.running());
     QCOMPARE(b.workflow.endSession().result, SessionWorkflow::EndResult::Ended);
-    QCOMPARE(admin.scalar(etime, {theirs}).toString(), u"19:15"_s);
+    QTRY_COMPARE(admin.scalar(etime, {theirs}).toString(), u"19:15"_s);
 }
 
 void TestSharedNet::sessionDeletedElsewhereIsNoticed()
@@ -297,6 +297,7 @@ void TestSharedNet::sessionDeletedElsewhereIsNoticed()
     QSignalSpy gone(&a.workflow, &SessionWorkflow::runningSessionGone);
     data::PgConnection admin;
     admin.open(settings());
+    QTRY_COMPARE(admin.scalar(u"SELECT count(*) FROM sessions"_s).toInt(), 1);
     admin.exec(u"INSERT INTO sessions (session, date, stime, netname, mod) "
                u"VALUES ('older', '06/26/2026', '19:00', 'Net', '2026-06-26 19:00:00')"_s);
     admin.exec(u"DELETE FROM sessions WHERE session <> 'older'"_s);

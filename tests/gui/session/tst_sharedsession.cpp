@@ -198,7 +198,7 @@ void TestSharedSession::endsThisStationsNetNotTheNewest()
 
     a->clock.set(kEvening.addSecs(60 * 60));
     QTest::mouseClick(wa.endbtn, Qt::LeftButton);
-    QCOMPARE(endOf(ours), u"20:05"_s);
+    QTRY_COMPARE(endOf(ours), u"20:05"_s);
     QCOMPARE(endOf(theirs), u"-"_s);
     QVERIFY(!wa.sessionRunning());
     QTest::qWait(100);
@@ -211,7 +211,7 @@ void TestSharedSession::endsThisStationsNetNotTheNewest()
     a->clock.set(kEvening.addSecs(80 * 60));
     a->prompter.answers = {WarningOk};
     QVERIFY(wa.close());
-    QCOMPARE(endOf(second), u"20:25"_s);
+    QTRY_COMPARE(endOf(second), u"20:25"_s);
     QCOMPARE(endOf(theirs), u"-"_s);
 }
 

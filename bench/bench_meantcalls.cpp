@@ -1,8 +1,10 @@
 // The calls offered for a call not found, on a big installation with 50,000 people: how long
 // an offer takes (target: median at most 20 ms), and how often the call meant is among the five
 // offered, over mistypings of calls that exist (on the roster or only in the licence data),
-// made here by kind as an operator makes them. Also times the call-sign patterns of the search
-// windows over the whole amateur table (target: at most 100 ms).
+// made here by kind as an operator makes them. For each mistyping it also counts the calls that
+// could have been meant as well, to say where "always among the five" can be had at all. Also
+// times the call-sign patterns of the search windows over the whole amateur table (target: at
+// most 100 ms).
 
 #include "benchdata.h"
 #include "benchoptions.h"
@@ -11,6 +13,8 @@
 #include "core/app/errors.h"
 #include "core/data/datamodule.h"
 #include "core/data/fields.h"
+#include "core/data/sqlite.h"
+#include "core/licence/callslips.h"
 #include "core/licence/licencesearch.h"
 #include "core/session/meantcalls.h"
 
@@ -20,9 +24,11 @@
 #include <QTextStream>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using namespace vandrel;
@@ -85,11 +91,13 @@ template <class T> T pickOne(Rng& rng, const std::vector<T>& from)
     return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
 }
 
-// One slip of each kind; empty when the call allows none of that kind.
+// One slip of each kind; empty when the call allows none of that kind. And every typo of the
+// kind that can come of a call, to count the calls a typo may have come from.
 struct Kind
 {
     const char* name;
     std::function<std::string(const std::string&, Rng&)> slip;
+    std::function<std::vector<std::string>(const std::string&)> all;
 };
 
 std::string changeOne(const std::string& call, Rng& rng,
@@ -107,22 +115,55 @@ std::string changeOne(const std::string& call, Rng& rng,
     return typo;
 }
 
+std::vector<std::string> allChanges(const std::string& call,
+                                    const std::function<std::string(char)>& replacements)
+{
+    std::vector<std::string> typos;
+    for (std::size_t i = 0; i < call.size(); ++i)
+        for (char r : replacements(call[i])) {
+            std::string typo = call;
+            typo[i] = r;
+            typos.push_back(typo);
+        }
+    return typos;
+}
+
+std::string otherCharacters(char x)
+{
+    std::string others;
+    for (char y : Characters)
+        if (y != x)
+            others += y;
+    return others;
+}
+
+std::string lookAlikes(char x)
+{
+    return partners(LookAlike, std::size(LookAlike), x);
+}
+
+std::string soundAlikes(char x)
+{
+    return partners(SoundAlike, std::size(SoundAlike), x);
+}
+
 const std::vector<Kind>& kinds()
 {
     static const std::vector<Kind> all = {
         {"look-alike (O/0, I/1, S/5, B/8, Z/2)",
-         [](const std::string& c, Rng& rng) {
-             return changeOne(c, rng,
-                              [](char x) { return partners(LookAlike, std::size(LookAlike), x); });
+         [](const std::string& c, Rng& rng) { return changeOne(c, rng, lookAlikes); },
+         [](const std::string& c) {
+             return allChanges(c, lookAlikes);
          }},
         {"sound-alike letter (M/N, B/D/P/T...)",
-         [](const std::string& c, Rng& rng) {
-             return changeOne(
-                 c, rng, [](char x) { return partners(SoundAlike, std::size(SoundAlike), x); });
+         [](const std::string& c, Rng& rng) { return changeOne(c, rng, soundAlikes); },
+         [](const std::string& c) {
+             return allChanges(c, soundAlikes);
          }},
         {"key beside the one meant",
-         [](const std::string& c, Rng& rng) {
-             return changeOne(c, rng, keysBeside);
+         [](const std::string& c, Rng& rng) { return changeOne(c, rng, keysBeside); },
+         [](const std::string& c) {
+             return allChanges(c, keysBeside);
          }},
         {"two neighbours swapped",
          [](const std::string& c, Rng& rng) {
@@ -136,12 +177,31 @@ const std::vector<Kind>& kinds()
              const std::size_t i = pickOne(rng, at);
              std::swap(t[i], t[i + 1]);
              return t;
+         },
+         [](const std::string& c) {
+             std::vector<std::string> typos;
+             for (std::size_t i = 0; i + 1 < c.size(); ++i)
+                 if (c[i] != c[i + 1]) {
+                     std::string t = c;
+                     std::swap(t[i], t[i + 1]);
+                     typos.push_back(t);
+                 }
+             return typos;
          }},
         {"one character left out",
          [](const std::string& c, Rng& rng) {
              std::string t = c;
              t.erase(std::uniform_int_distribution<std::size_t>(0, c.size() - 1)(rng), 1);
              return t;
+         },
+         [](const std::string& c) {
+             std::vector<std::string> typos;
+             for (std::size_t i = 0; i < c.size(); ++i) {
+                 std::string t = c;
+                 t.erase(i, 1);
+                 typos.push_back(t);
+             }
+             return typos;
          }},
         {"one key added (doubled or beside)",
          [](const std::string& c, Rng& rng) {
@@ -153,16 +213,25 @@ const std::vector<Kind>& kinds()
              std::string t = c;
              t.insert(i + rng() % 2, extra);
              return t;
+         },
+         [](const std::string& c) {
+             std::vector<std::string> typos;
+             for (std::size_t i = 0; i < c.size(); ++i) {
+                 std::string extras = keysBeside(c[i]);
+                 extras.push_back(c[i]);
+                 for (char extra : extras)
+                     for (std::size_t at : {i, i + 1}) {
+                         std::string t = c;
+                         t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), extra);
+                         typos.push_back(t);
+                     }
+             }
+             return typos;
          }},
         {"any character changed (no pattern)",
-         [](const std::string& c, Rng& rng) {
-             return changeOne(c, rng, [](char x) {
-                 std::string others;
-                 for (char y : Characters)
-                     if (y != x)
-                         others += y;
-                 return others;
-             });
+         [](const std::string& c, Rng& rng) { return changeOne(c, rng, otherCharacters); },
+         [](const std::string& c) {
+             return allChanges(c, otherCharacters);
          }},
     };
     return all;
@@ -175,7 +244,34 @@ struct Tally
     int rosterAsked = 0; // of those, calls meant that are on the roster
     int rosterFound = 0;
     std::vector<double> times;
+    // By the program's slip cost: the typos where at most four other calls are as near as the
+    // one meant (it can always be among five), where five or more are nearer (it cannot), and
+    // the ties between; and the misses of each.
+    int fewRivals = 0, behind = 0, tied = 0;
+    int missedFewRivals = 0, missedBehind = 0, missedTied = 0;
+    // Of the misses with few rivals, those where roster calls of a costlier slip took the
+    // places (the roster's calls are offered first).
+    int missedFewRivalsToRoster = 0;
+    // By the slip's own kind: the typos that at most five calls can have come from, and the
+    // misses among those.
+    int fewOrigins = 0, missedFewOrigins = 0;
 };
+
+// The calls a typo may have come from: every call one slip away (roster or licence data), with
+// the program's cost of that slip.
+std::map<std::string, int> callsOneSlipFrom(const std::string& typo,
+                                            const std::function<bool(std::string_view)>& exists)
+{
+    std::map<std::string, int> near;
+    licence::forEachSlip(typo, [&](std::string_view call, int cost) {
+        if (!exists(call))
+            return;
+        auto [it, added] = near.try_emplace(std::string(call), cost);
+        if (!added)
+            it->second = std::min(it->second, cost);
+    });
+    return near;
+}
 
 } // namespace
 
@@ -223,6 +319,17 @@ int main(int argc, char** argv)
             AppPaths::compute(options.templates, home).file(QStringLiteral("fcc.db")), options.runs,
             [&](const QString& c) { return roster.count(c.toStdString()) > 0; });
 
+        // Every amateur call sign, to count the calls a typo may have come from.
+        std::unordered_set<std::string> licenceCalls;
+        {
+            data::Connection fcc;
+            fcc.openReadOnly(
+                AppPaths::compute(options.templates, home).file(QStringLiteral("fcc.db")));
+            data::Statement st(fcc, QStringLiteral("SELECT callsign FROM HEN"));
+            while (st.step())
+                licenceCalls.insert(st.text(0).toUpper().toStdString());
+        }
+
         licence::LicenceSearch licences(dm);
         QElapsedTimer first;
         first.start();
@@ -240,6 +347,7 @@ int main(int argc, char** argv)
         std::vector<Tally> tallies(kinds().size());
         std::vector<double> all;
         std::vector<std::string> missedExamples;
+        std::vector<std::string> missedFewExamples;
         for (std::size_t k = 0; k < kinds().size(); ++k) {
             for (int n = 0; n < options.runs * 2; ++n) {
                 // Half of the calls meant are on the roster, half only in the licence data.
@@ -265,7 +373,8 @@ int main(int argc, char** argv)
                     std::any_of(offered.begin(), offered.end(), [&](const CallChoice& c) {
                         return c.callsign.toStdString() == meant;
                     });
-                if (n % 2) {
+                const bool onRoster = n % 2;
+                if (onRoster) {
                     ++tally.rosterAsked;
                     tally.rosterFound += found ? 1 : 0;
                 }
@@ -273,6 +382,47 @@ int main(int argc, char** argv)
                     ++tally.found;
                 else if (missedExamples.size() < 8 && k + 1 < kinds().size())
                     missedExamples.push_back(typo + " for " + meant);
+
+                // The rivals of the call meant: a roster call's are the roster's calls (the
+                // roster is offered first), a licence call's every call one slip away.
+                const std::map<std::string, int> near =
+                    callsOneSlipFrom(typo, [&](std::string_view call) {
+                        const std::string c(call);
+                        return roster.count(c) > 0 || (!onRoster && licenceCalls.count(c) > 0);
+                    });
+                const int meantCost = licence::slipCost(typo, meant);
+                int nearer = 0, asNear = 0, origins = 0;
+                for (const auto& [call, cost] : near) {
+                    const std::vector<std::string> made = kinds()[k].all(call);
+                    origins += std::find(made.begin(), made.end(), typo) != made.end() ? 1 : 0;
+                    if (call == meant)
+                        continue;
+                    nearer += cost < meantCost ? 1 : 0;
+                    asNear += cost == meantCost ? 1 : 0;
+                }
+                const int offeredCount = kMeantCallsOffered;
+                if (nearer + asNear < offeredCount) {
+                    ++tally.fewRivals;
+                    tally.missedFewRivals += found ? 0 : 1;
+                    const bool costlierRoster =
+                        std::any_of(offered.begin(), offered.end(), [&](const CallChoice& c) {
+                            return c.onRoster &&
+                                   licence::slipCost(typo, c.callsign.toStdString()) > meantCost;
+                        });
+                    tally.missedFewRivalsToRoster += !found && costlierRoster ? 1 : 0;
+                    if (!found && !costlierRoster && missedFewExamples.size() < 8)
+                        missedFewExamples.push_back(typo + " for " + meant);
+                } else if (nearer >= offeredCount) {
+                    ++tally.behind;
+                    tally.missedBehind += found ? 0 : 1;
+                } else {
+                    ++tally.tied;
+                    tally.missedTied += found ? 0 : 1;
+                }
+                if (origins <= offeredCount) {
+                    ++tally.fewOrigins;
+                    tally.missedFewOrigins += found ? 0 : 1;
+                }
             }
         }
 
@@ -298,6 +448,46 @@ int main(int argc, char** argv)
         for (const std::string& m : missedExamples)
             out << "  not offered: " << QString::fromStdString(m) << Qt::endl;
 
+        // Where "always among the five" can be had at all.
+        out << Qt::endl
+            << "Calls as near as the one meant, by the slip cost (a: at most four others, b: "
+               "five or more nearer, c: ties between), misses of each; and the typos that at "
+               "most five calls can make by the slip's own kind, misses there"
+            << Qt::endl
+            << "Mistyping                                  a  miss      b  miss      c  miss"
+               "   <=5 made  miss"
+            << Qt::endl;
+        Tally sum;
+        for (std::size_t k = 0; k < kinds().size(); ++k) {
+            const Tally& t = tallies[k];
+            if (k + 1 < kinds().size()) {
+                sum.fewRivals += t.fewRivals;
+                sum.behind += t.behind;
+                sum.tied += t.tied;
+                sum.missedFewRivals += t.missedFewRivals;
+                sum.missedFewRivalsToRoster += t.missedFewRivalsToRoster;
+                sum.missedBehind += t.missedBehind;
+                sum.missedTied += t.missedTied;
+                sum.fewOrigins += t.fewOrigins;
+                sum.missedFewOrigins += t.missedFewOrigins;
+            }
+            out << QStringLiteral("  %1 %2 %3  %4 %5  %6 %7  %8 %9")
+                       .arg(QString::fromLatin1(kinds()[k].name), -38)
+                       .arg(t.fewRivals, 5)
+                       .arg(t.missedFewRivals, 4)
+                       .arg(t.behind, 6)
+                       .arg(t.missedBehind, 4)
+                       .arg(t.tied, 6)
+                       .arg(t.missedTied, 4)
+                       .arg(t.fewOrigins, 9)
+                       .arg(t.missedFewOrigins, 5)
+                << Qt::endl;
+        }
+        for (const std::string& m : missedFewExamples)
+            out << "  not offered, with at most four others as near and no costlier roster call "
+                   "offered: "
+                << QString::fromStdString(m) << Qt::endl;
+
         const bench::Stats offer = bench::stats(all);
         const double recall = asked ? static_cast<double>(found) / asked : 0;
         out << Qt::endl
@@ -310,6 +500,20 @@ int main(int argc, char** argv)
         out << "Recall over the one-slip kinds with a pattern (all but the last line): "
             << QString::number(100.0 * recall, 'f', 2) << "% (" << found << " of " << asked
             << ")  target 100%  " << (found == asked ? "met" : "MISSED") << Qt::endl;
+        const auto share = [asked](int n) -> QString {
+            return QString::number(asked ? 100.0 * n / asked : 0.0, 'f', 1) + u'%';
+        };
+        out << "  At most four other calls as near by the slip cost: " << share(sum.fewRivals)
+            << " (" << sum.fewRivals << "), the call meant offered in all but "
+            << sum.missedFewRivals << " (" << sum.missedFewRivalsToRoster
+            << " of them behind roster calls of a costlier slip)"
+            << "; five or more nearer: " << share(sum.behind) << " (" << sum.behind << ", "
+            << sum.missedBehind << " missed); ties: " << share(sum.tied) << " (" << sum.tied << ", "
+            << sum.missedTied << " missed)" << Qt::endl;
+        out << "  At most five calls make the typo by its own kind of slip: "
+            << share(sum.fewOrigins) << " (" << sum.fewOrigins << ", " << sum.missedFewOrigins
+            << " missed); in the other " << asked - sum.fewOrigins
+            << " more than five calls are equally able to, so no ranking has them all" << Qt::endl;
 
         // Call-sign patterns over the whole amateur table, as the search windows run them.
         out << Qt::endl << "Call-sign patterns over HEN:" << Qt::endl;

@@ -41,6 +41,11 @@ bool nextKeys(char a, char b)
     return false;
 }
 
+bool beside(char a, char b)
+{
+    return nextKeys(a, b) || nextKeys(b, a);
+}
+
 // The table of substitution costs, made once: 128 x 128 bytes.
 struct ChangeCosts
 {
@@ -57,7 +62,7 @@ struct ChangeCosts
                     c = slip::LookAlike;
                 else if (inOneGroup(kSoundAlike, std::size(kSoundAlike), a, b))
                     c = slip::SoundAlike;
-                else if (nextKeys(a, b) || nextKeys(b, a))
+                else if (beside(a, b))
                     c = slip::NextKey;
                 cost[static_cast<unsigned char>(a)][static_cast<unsigned char>(b)] =
                     static_cast<unsigned char>(c);
@@ -73,27 +78,42 @@ int changeCost(char typed, char meant)
     return t < 128 && m < 128 ? table.cost[t][m] : slip::Changed;
 }
 
-// The cost of the character at i of text being one too many (typed twice, or simply added).
-int extraCost(std::string_view text, std::size_t i)
+// The cost of the character at i of typed being one too many: typed twice, hit with the key
+// beside it, or simply added.
+int addedCost(std::string_view typed, std::size_t i)
 {
+    const char c = typed[i];
     const bool doubled =
-        (i > 0 && text[i - 1] == text[i]) || (i + 1 < text.size() && text[i + 1] == text[i]);
-    return doubled ? slip::Doubled : slip::AddedOrLeftOut;
+        (i > 0 && typed[i - 1] == c) || (i + 1 < typed.size() && typed[i + 1] == c);
+    if (doubled)
+        return slip::Doubled;
+    const bool hitWithNeighbour =
+        (i > 0 && beside(typed[i - 1], c)) || (i + 1 < typed.size() && beside(typed[i + 1], c));
+    return hitWithNeighbour ? slip::AddedBeside : slip::Added;
 }
 
-// The cheapest way that removing one character of longer leaves shorter, 0 when none does.
-int oneExtra(std::string_view longer, std::string_view shorter)
+// The cheapest way that removing one character of typed leaves meant, 0 when none does.
+int oneAdded(std::string_view typed, std::string_view meant)
 {
     std::size_t i = 0;
-    while (i < shorter.size() && longer[i] == shorter[i])
+    while (i < meant.size() && typed[i] == meant[i])
         ++i;
-    if (longer.substr(i + 1) != shorter.substr(i))
+    if (typed.substr(i + 1) != meant.substr(i))
         return 0;
     // Removing any character of the run of equal ones that ends at i gives the same text.
-    int best = extraCost(longer, i);
-    for (std::size_t j = i; j > 0 && longer[j - 1] == longer[i]; --j)
-        best = std::min(best, extraCost(longer, j - 1));
+    int best = addedCost(typed, i);
+    for (std::size_t j = i; j > 0 && typed[j - 1] == typed[i]; --j)
+        best = std::min(best, addedCost(typed, j - 1));
     return best;
+}
+
+// Whether removing one character of meant leaves typed.
+bool oneLeftOut(std::string_view typed, std::string_view meant)
+{
+    std::size_t i = 0;
+    while (i < typed.size() && typed[i] == meant[i])
+        ++i;
+    return meant.substr(i + 1) == typed.substr(i);
 }
 
 } // namespace
@@ -114,9 +134,9 @@ int slipCost(std::string_view typed, std::string_view meant)
         return 0;
     }
     if (typed.size() == meant.size() + 1)
-        return oneExtra(typed, meant);
+        return oneAdded(typed, meant);
     if (meant.size() == typed.size() + 1)
-        return oneExtra(meant, typed);
+        return oneLeftOut(typed, meant) ? slip::LeftOut : 0;
     return 0;
 }
 
@@ -147,14 +167,14 @@ void forEachSlip(std::string_view typed, const std::function<void(std::string_vi
         for (std::size_t i = 0; i < n; ++i) {
             std::string shorter(typed);
             shorter.erase(i, 1);
-            take(shorter, extraCost(typed, i));
+            take(shorter, addedCost(typed, i));
         }
     // One character left out: the call meant is longer.
     for (std::size_t i = 0; i <= n; ++i)
         for (char c : kCharacters) {
             std::string longer(typed);
             longer.insert(i, 1, c);
-            take(longer, extraCost(longer, i));
+            take(longer, slip::LeftOut);
         }
 }
 

@@ -7,23 +7,28 @@
 namespace vandrel::licence {
 
 // The slips by which a call sign heard or typed becomes another: one character changed, added
-// or left out, or two neighbours swapped. Each slip has a cost, lower for what happens more
-// often, so that of several calls one slip away the likeliest comes first:
+// or left out, or two neighbours swapped. Each slip has a cost, lower for the likelier, so that
+// of several calls one slip away the likeliest comes first. A cost is of the one slip that
+// makes the typo, not of its kind: a character left out is one of a few the call has, while a
+// key beside the one meant is one of several keys around it, and a sound-alike one of its
+// group.
 //
 //   1  a character read or typed for its look-alike: O/0, I/1, S/5, B/8, Z/2
 //   2  a letter heard for one whose name sounds alike (M/N, B/D/P/T/V/E..., A/J/K, F/S, I/Y),
-//      or two neighbours swapped
-//   3  a key next to the one meant, or a doubled character (typed twice or once for twice)
-//   4  any other character added or left out
-//   5  any other character changed
+//      two neighbours swapped, or one character left out (lost in the noise, or skipped)
+//   3  a key next to the one meant, a character typed twice, or a key beside its neighbour
+//      hit with it
+//   5  any other character changed or added
 namespace slip {
 inline constexpr int LookAlike = 1;
 inline constexpr int SoundAlike = 2;
 inline constexpr int Swapped = 2;
+inline constexpr int LeftOut = 2;
 inline constexpr int NextKey = 3;
 inline constexpr int Doubled = 3;
-inline constexpr int AddedOrLeftOut = 4;
+inline constexpr int AddedBeside = 3;
 inline constexpr int Changed = 5;
+inline constexpr int Added = 5;
 } // namespace slip
 
 // The cost of the one slip that makes meant into typed (both upper case), or 0 when they are

@@ -7,8 +7,9 @@
 #include "core/text/texthelpers.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <string>
+#include <tuple>
 
 namespace vandrel {
 
@@ -21,16 +22,20 @@ std::string upperBytes(const QString& text)
     return uppercase(text).toStdString();
 }
 
-// The roster's call signs (upper case) that keep() accepts, each once, in order. A roster
-// has tens of thousands of people: each call is looked at as it stands, without copies.
-template <class Keep> std::set<std::string> rosterCalls(const data::TableCursor& members, Keep keep)
+// The roster's call signs (upper case) that keep() accepts, each once, in order; of a call
+// that several people have, whether any of them is a current member. A roster has tens of
+// thousands of people: each call is looked at as it stands, without copies.
+template <class Keep>
+std::map<std::string, bool> rosterCalls(const data::TableCursor& members, Keep keep)
 {
-    std::set<std::string> calls;
+    std::map<std::string, bool> calls;
     const int rows = members.rowCount();
     for (int row = 0; row < rows; ++row) {
         const QString call = members.valueAt(row, mf::callsign).toString();
-        if (!call.isEmpty() && keep(call))
-            calls.insert(upperBytes(call));
+        if (call.isEmpty() || !keep(call))
+            continue;
+        bool& current = calls[upperBytes(call)];
+        current = current || members.valueAt(row, mf::current).toBool();
     }
     return calls;
 }
@@ -63,12 +68,13 @@ std::vector<CallChoice> meantCalls(const data::TableCursor& members,
         return call.size() >= length - 1 && call.size() <= length + 1 &&
                licence::slipCost(text, upperBytes(call)) > 0;
     };
-    std::vector<std::pair<int, std::string>> nearest;
-    for (const std::string& call : rosterCalls(members, near))
-        nearest.emplace_back(licence::slipCost(text, call), call);
+    // The cheapest slip first; of equal ones, a current member before a former one.
+    std::vector<std::tuple<int, bool, std::string>> nearest;
+    for (const auto& [call, current] : rosterCalls(members, near))
+        nearest.emplace_back(licence::slipCost(text, call), !current, call);
     std::sort(nearest.begin(), nearest.end());
     std::vector<CallChoice> choices;
-    for (const auto& [cost, call] : nearest) {
+    for (const auto& [cost, former, call] : nearest) {
         if (choices.size() >= room)
             return choices;
         choices.push_back({QString::fromStdString(call), true});
@@ -93,10 +99,10 @@ std::vector<CallChoice> callsMatching(const data::TableCursor& members,
     const auto matching = [&](const QString& call) {
         return licence::matchesWildcard(text, upperBytes(call));
     };
-    for (const std::string& call : rosterCalls(members, matching)) {
+    for (const auto& entry : rosterCalls(members, matching)) {
         if (choices.size() >= room)
             return choices;
-        choices.push_back({QString::fromStdString(call), true});
+        choices.push_back({QString::fromStdString(entry.first), true});
     }
     const licence::NameMatches rows = licences.findCalls(service, QString::fromStdString(text));
     std::vector<QString> fromLicences;

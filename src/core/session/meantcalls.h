@@ -27,7 +27,9 @@ inline constexpr int kMeantCallsOffered = 5;
 
 // The call signs the operator may have meant by a typed one that neither the roster nor the
 // licence data holds: those one slip away (see licence/callslips.h), the roster's first, each
-// group the cheapest slip first; at most limit, each once. Throws DbError.
+// group the cheapest slip first (of the roster's, a current member before a former one; of
+// the licence data's, an active licence before others); at most limit, each once. Throws
+// DbError.
 std::vector<CallChoice> meantCalls(const data::TableCursor& members,
                                    licence::LicenceSearch& licences, licence::Service service,
                                    const QString& typed, int limit = kMeantCallsOffered);

@@ -43,12 +43,18 @@ void TestCallSlips::cost_data()
                               << "W1AW" << slip::NextKey;
     QTest::newRow("typed twice") << "W1AAW"
                                  << "W1AW" << slip::Doubled;
-    QTest::newRow("double typed once") << "K1ZX"
-                                       << "K1ZZX" << slip::Doubled;
-    QTest::newRow("one added") << "W1AWX"
-                               << "W1AW" << slip::AddedOrLeftOut;
+    QTest::newRow("typed twice, the run's first") << "KK1ZX"
+                                                  << "K1ZX" << slip::Doubled;
+    QTest::newRow("a key beside added") << "W1AWE"
+                                        << "W1AW" << slip::AddedBeside;
+    QTest::newRow("a key beside the one before added") << "W1QAW"
+                                                       << "W1AW" << slip::AddedBeside;
+    QTest::newRow("any other added") << "W1AWX"
+                                     << "W1AW" << slip::Added;
     QTest::newRow("one left out") << "W1W"
-                                  << "W1AW" << slip::AddedOrLeftOut;
+                                  << "W1AW" << slip::LeftOut;
+    QTest::newRow("double typed once") << "K1ZX"
+                                       << "K1ZZX" << slip::LeftOut;
     QTest::newRow("any other change") << "W1AP"
                                       << "W1AW" << slip::Changed;
     QTest::newRow("the same") << "W1AW"
@@ -60,7 +66,9 @@ void TestCallSlips::cost_data()
     QTest::newRow("two longer") << "W1"
                                 << "W1AW" << 0;
     QTest::newRow("empty and one") << ""
-                                   << "W" << slip::AddedOrLeftOut;
+                                   << "W" << slip::LeftOut;
+    QTest::newRow("one and empty") << "W"
+                                   << "" << slip::Added;
 }
 
 void TestCallSlips::cost()

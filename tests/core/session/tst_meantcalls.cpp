@@ -23,10 +23,12 @@ struct Station
     {
         dm.openDatabases();
         // One roster call twice (two people under one call), one with a portable suffix.
-        for (const char* call : {"W1AX", "w1ax", "K1ABC", "W1AQ/4"}) {
+        // W3XYA is a former member.
+        for (const char* call : {"W1AX", "w1ax", "K1ABC", "W1AQ/4", "W3XYA", "W3XYW"}) {
             dm.members.append();
             dm.members.setValue(QStringLiteral("callsign"), QString::fromLatin1(call));
             dm.members.setValue(QStringLiteral("Name"), QStringLiteral("Someone"));
+            dm.members.setValue(QStringLiteral("current"), qstrcmp(call, "W3XYA") != 0);
             dm.members.post();
         }
         dm.licenceDb.exec(QStringLiteral(
@@ -60,12 +62,15 @@ void TestMeantCalls::rosterFirst()
 {
     Station st;
     // W1AX is a costly slip (X for Q) but on the roster: it comes first, once. Then the licence
-    // data, cheapest first: keys beside the one typed (W for Q, 2 for 1), one character too
-    // many, then other changes, an active licence before the expired W1AZ.
+    // data, cheapest first: keys beside the one typed (Q hit with the A beside it, W for Q, 2
+    // for 1), then other changes, an active licence before the expired W1AZ.
     QCOMPARE(
         st.offered(meantCalls(st.dm.members, st.licences, licence::Service::Ham, u"w1aq"_qs, 7)),
-        (QStringList{u"W1AX roster"_qs, u"W1AW"_qs, u"W2AQ"_qs, u"W1A"_qs, u"N1AQ"_qs, u"W1AS"_qs,
+        (QStringList{u"W1AX roster"_qs, u"W1A"_qs, u"W1AW"_qs, u"W2AQ"_qs, u"N1AQ"_qs, u"W1AS"_qs,
                      u"W1AZ"_qs}));
+    // Of two keys beside the one typed, the current member's call first.
+    QCOMPARE(st.offered(meantCalls(st.dm.members, st.licences, licence::Service::Ham, u"W3XYQ"_qs)),
+             (QStringList{u"W3XYW roster"_qs, u"W3XYA roster"_qs}));
     // Five by default.
     QCOMPARE(meantCalls(st.dm.members, st.licences, licence::Service::Ham, u"w1aq"_qs).size(),
              std::size_t(5));

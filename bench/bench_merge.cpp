@@ -157,9 +157,13 @@ Run mergeOnce(const AppPaths& paths, const QString& netDbSource, const QString& 
     if (!outcome.ok())
         throw DbError(outcome.error);
     r.counts = outcome.counts;
+    QElapsedTimer tq; tq.start();
     dm.closeDatabases();
+    fprintf(stderr, "close %.3f\n", tq.nsecsElapsed()/1e9);
     dm.openDatabaseFiles();
+    fprintf(stderr, "open %.3f\n", tq.nsecsElapsed()/1e9);
     const QStringList items = dm.quickSearchItems();
+    fprintf(stderr, "qs %.3f\n", tq.nsecsElapsed()/1e9);
     r.seconds = total.nsecsElapsed() / 1e9;
     r.cpu = cpuSeconds() - cpu0;
     r.reopenSeconds = r.seconds - lastDone;
@@ -194,8 +198,9 @@ int main(int argc, char* argv[])
         const QString bigHome = options.ensureInstallation(out);
         const QString bigNetDb = bench::dataDirOf(bigHome) + QStringLiteral("net.db");
 
-        // Made once per generated installation.
-        const QString work = root + QStringLiteral("/merge/");
+        // Made once per generated installation, beside those of other sizes.
+        const QString work =
+            root + QStringLiteral("/merge-") + QFileInfo(bigHome).fileName() + u'/';
         QDir().mkpath(work);
         const QString file = work + QStringLiteral("QZexport.db");
         const QString target = work + QStringLiteral("target.db");

@@ -41,7 +41,8 @@ public:
     // Opens a file from outside (another installation's export) for reading only, so that
     // nothing in it may run: immutable (no journal, no lock files beside it), triggers and
     // views off, its schema untrusted, defensive mode on, every cell's size checked as its
-    // page is read. Throws DbError naming the file.
+    // page is read. Used by one thread at a time (Locking::OneThread). Throws DbError naming
+    // the file.
     void openUntrusted(const QString& path);
     void close();
     bool isOpen() const { return m_db != nullptr; }

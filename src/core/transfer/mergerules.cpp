@@ -8,7 +8,13 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
+#include <vector>
 
 namespace vandrel {
 
@@ -90,7 +96,7 @@ void validate(const QList<FieldDef>& defs, const QVariantList& values, const Tab
         QString problem;
         if (def.required && (v.isNull() || (isText && v.toString().isEmpty())))
             problem = QStringLiteral("field '") + label(def) + QStringLiteral("' has no value");
-        else if (!v.isNull() && data::exceedsLength(def, v.toString()))
+        else if (isText && !v.isNull() && data::exceedsLength(def, v.toString()))
             problem = label(def) + QStringLiteral(" is longer than ") +
                       QString::number(def.length) + QStringLiteral(" characters");
         else if (const QString refusal =
@@ -104,14 +110,42 @@ void validate(const QList<FieldDef>& defs, const QVariantList& values, const Tab
     }
 }
 
+// The parts case-folded, each followed by a separator. Call signs, dates and identifiers are
+// ASCII, whose folding is a lowercase letter: done here in place, without a folded copy of
+// each part; any other text is folded by Qt.
 QString keyOf(const QStringList& parts)
 {
+    qsizetype size = 0;
+    for (const QString& p : parts)
+        size += p.size() + 1;
     QString key;
+    key.reserve(size);
     for (const QString& p : parts) {
-        key += p.toCaseFolded();
+        const qsizetype start = key.size();
+        bool ascii = true;
+        for (const QChar c : p) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) {
+                ascii = false;
+                break;
+            }
+            key += QChar(u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u);
+        }
+        if (!ascii) {
+            key.truncate(start);
+            key += p.toCaseFolded();
+        }
         key += QChar(0x1f);
     }
     return key;
+}
+
+// How many rows the source's table holds, for the size of the tables kept in memory.
+qsizetype rowCount(data::Connection& source, const QString& table)
+{
+    data::Statement q =
+        query(source, QStringLiteral("SELECT count(*) FROM ") + data::quotedName(table));
+    return q.step() ? static_cast<qsizetype>(q.integer(0)) : 0;
 }
 
 // The columns of the source's table, case-folded.
@@ -143,32 +177,173 @@ struct TableCount
     int updated = 0;
 };
 
+// A row of the source as the rules made it, ready to be matched and written.
+struct SourceRow
+{
+    QVariantList values;
+    QString key;
+    qint64 stamp = 0;
+    bool skipped = false; // the normalisation refused it: never stored by hand either
+};
+
+// Rows of the source in their order; the last batch also says how the reading ended.
+struct SourceBatch
+{
+    std::vector<SourceRow> rows;
+    bool last = false;
+    bool stopped = false;       // stop turned true
+    std::exception_ptr failure; // the reading failed after these rows
+};
+
+// The rows from the thread that reads the source to the one that writes the target, a few
+// batches at most in between.
+class RowPipe
+{
+public:
+    static constexpr std::size_t BatchRows = 512;
+
+    // False once the writer has given up: the reader ends.
+    bool put(SourceBatch batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_closed || m_batches.size() < MaxBatches; });
+        if (m_closed)
+            return false;
+        m_batches.push_back(std::move(batch));
+        m_changed.notify_all();
+        return true;
+    }
+
+    SourceBatch take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_batches.empty(); });
+        SourceBatch batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_changed.notify_all();
+        return batch;
+    }
+
+    // A batch the writer is done with goes back to the reader, whose allocations its rows
+    // hold: freed on the thread that made them, they cost far less.
+    void giveBack(SourceBatch batch)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_spent.push_back(std::move(batch));
+    }
+
+    // The batches given back, for the reader to free.
+    std::deque<SourceBatch> takeSpent()
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_spent, {});
+    }
+
+    void close()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+
+private:
+    static constexpr std::size_t MaxBatches = 64;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<SourceBatch> m_batches;
+    std::deque<SourceBatch> m_spent;
+    bool m_closed = false;
+};
+
+// Reads the rule's table of the source, normalises and checks each row and makes its key and
+// stamp, handing the rows to pipe in batches. Runs on a thread of its own, the only one that
+// uses source meanwhile; whatever fails is handed on with the rows read before it.
+void readSource(const TableRule& rule, data::Connection& source, const QStringList& names,
+                const std::atomic<bool>* stop, RowPipe& pipe) noexcept
+{
+    SourceBatch batch;
+    bool made = true; // the last row of batch is whole
+    try {
+        const bool stamped = !rule.stamps.isEmpty();
+        const QList<FieldDef> defs = rule.defs();
+        const int width = static_cast<int>(rule.columns.size());
+        data::Statement read =
+            query(source, QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
+                              QStringLiteral(" FROM ") + data::quotedName(rule.source));
+
+        const int c0 = static_cast<int>(rule.columns.indexOf(mf::callsign));
+        const int nameCol = static_cast<int>(rule.columns.indexOf(mf::name));
+        const int locationCol = static_cast<int>(rule.columns.indexOf(mf::location));
+        const int controlCol = static_cast<int>(rule.columns.indexOf(sf::control));
+        const int netnameCol = static_cast<int>(rule.columns.indexOf(sf::netName));
+
+        int rowNumber = 0;
+        batch.rows.reserve(RowPipe::BatchRows);
+        while (read.step()) {
+            if (stop && stop->load(std::memory_order_relaxed)) {
+                batch.stopped = true;
+                break;
+            }
+            ++rowNumber;
+            SourceRow& row = batch.rows.emplace_back();
+            made = false;
+            row.values.resize(width);
+            QVariantList& values = row.values;
+            for (int i = 0; i < width; ++i)
+                values[i] = readValue(read, i, defs.at(i).type);
+
+            if (rule.normalise == TableRule::Normalise::Member) {
+                QString call = values.at(c0).toString();
+                QString name = values.at(nameCol).toString();
+                QString location = values.at(locationCol).toString();
+                if (!data::normaliseMember(call, name, location)) {
+                    row.skipped = true;
+                } else {
+                    values[c0] = call;
+                    values[nameCol] = name;
+                    values[locationCol] = location;
+                }
+            } else if (rule.normalise == TableRule::Normalise::Session) {
+                QString control = values.at(controlCol).toString();
+                QString netname = values.at(netnameCol).toString();
+                data::normaliseSession(control, netname);
+                values[controlCol] = control;
+                values[netnameCol] = netname;
+            }
+            if (!row.skipped) {
+                validate(defs, values, rule, rowNumber, source);
+                row.stamp = stamped ? stampOfValues(rule, values) : 0;
+            }
+            made = true;
+            if (batch.rows.size() == RowPipe::BatchRows) {
+                if (!pipe.put(std::move(batch)))
+                    return;
+                batch = SourceBatch();
+                batch.rows.reserve(RowPipe::BatchRows);
+                pipe.takeSpent(); // freed here
+            }
+        }
+    } catch (...) {
+        // The row that failed is not handed on; those before it are.
+        if (!made)
+            batch.rows.pop_back();
+        batch.failure = std::current_exception();
+    }
+    batch.last = true;
+    try {
+        pipe.put(std::move(batch));
+    } catch (...) {
+        // Nothing left to tell it with: the writer waits for the last batch.
+        std::terminate();
+    }
+}
+
 TableCount mergeTable(const TableRule& rule, data::Connection& source, MergeTarget& target,
                       const std::atomic<bool>* stop, const QString& stoppedText)
 {
     const bool stamped = !rule.stamps.isEmpty();
-    const QList<FieldDef> defs = rule.defs();
-    const int width = static_cast<int>(rule.columns.size());
     const QList<int>& keys =
         target.keepsUniqueKeys() && !rule.uniqueKeys.isEmpty() ? rule.uniqueKeys : rule.keys;
-
-    // The stored rows by key, read once: each row of the source then costs one hash look-up,
-    // whatever the size of either side.
-    struct Stored
-    {
-        qint64 rowid;
-        qint64 stamp;
-    };
-    QHash<QString, Stored> stored;
-    target.readStored(rule, keys, [&](const StoredMatch& row, const QStringList& parts) {
-        const qint64 stamp = stamped ? stampOf(row.stamp) : 0;
-        const QString key = keyOf(parts);
-        auto it = stored.find(key);
-        if (it == stored.end())
-            stored.insert(key, {row.rowid, stamp});
-        else if (rule.latestStored && stamp > it->stamp)
-            *it = {row.rowid, stamp};
-    });
 
     // A file of an older version lacks the optional columns: they are read as empty.
     const QSet<QString> present =
@@ -178,77 +353,98 @@ TableCount mergeTable(const TableRule& rule, data::Connection& source, MergeTarg
         names << (rule.optional.contains(c) && !present.contains(c.toCaseFolded())
                       ? QStringLiteral("NULL")
                       : data::quotedName(c));
-    data::Statement read =
-        query(source, QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
-                          QStringLiteral(" FROM ") + data::quotedName(rule.source));
+    const qsizetype sourceRows = rowCount(source, rule.source);
 
-    const int c0 = static_cast<int>(rule.columns.indexOf(mf::callsign));
-    const int nameCol = static_cast<int>(rule.columns.indexOf(mf::name));
-    const int locationCol = static_cast<int>(rule.columns.indexOf(mf::location));
-    const int controlCol = static_cast<int>(rule.columns.indexOf(sf::control));
-    const int netnameCol = static_cast<int>(rule.columns.indexOf(sf::netName));
+    // The source is read, and its rows made ready, on a thread of its own while this one reads
+    // the stored rows and then matches and writes: each side takes about half the work.
+    RowPipe pipe;
+    std::thread reader(
+        [&rule, &source, &names, stop, &pipe] { readSource(rule, source, names, stop, pipe); });
+    // Whatever ends this function, the reader is told and waited for before source is used
+    // again.
+    struct ReaderEnd
+    {
+        RowPipe& pipe;
+        std::thread& thread;
+        ~ReaderEnd()
+        {
+            pipe.close();
+            thread.join();
+        }
+    } readerEnd{pipe, reader};
+
+    // The stored rows by key, read once: each row of the source then costs one hash look-up,
+    // whatever the size of either side.
+    struct Stored
+    {
+        qint64 rowid;
+        qint64 stamp;
+    };
+    QHash<QString, Stored> stored;
+    // Grown once for both sides rather than doubled again and again as the rows come in.
+    stored.reserve(sourceRows);
+    target.readStored(rule, keys, [&](const StoredMatch& row, const QStringList& parts) {
+        const qint64 stamp = stamped ? stampOf(row.stamp) : 0;
+        const QString key = keyOf(parts);
+        auto it = stored.find(key);
+        if (it == stored.end())
+            stored.insert(key, {row.rowid, stamp});
+        else if (rule.latestStored && stamp > it->stamp)
+            *it = {row.rowid, stamp};
+    });
+    stored.reserve(stored.size() + sourceRows);
 
     TableCount count;
-    QVariantList values(width);
     QStringList parts;
-    while (read.step()) {
-        if (stop && stop->load(std::memory_order_relaxed))
-            throw DbError(stoppedText);
-        ++count.read;
-        for (int i = 0; i < width; ++i)
-            values[i] = readValue(read, i, defs.at(i).type);
-
-        if (rule.normalise == TableRule::Normalise::Member) {
-            QString call = values.at(c0).toString();
-            QString name = values.at(nameCol).toString();
-            QString location = values.at(locationCol).toString();
-            if (!data::normaliseMember(call, name, location))
-                continue; // never stored by hand either
-            values[c0] = call;
-            values[nameCol] = name;
-            values[locationCol] = location;
-        } else if (rule.normalise == TableRule::Normalise::Session) {
-            QString control = values.at(controlCol).toString();
-            QString netname = values.at(netnameCol).toString();
-            data::normaliseSession(control, netname);
-            values[controlCol] = control;
-            values[netnameCol] = netname;
-        }
-        validate(defs, values, rule, count.read, source);
-
-        parts.clear();
-        for (int k : keys)
-            parts << values.at(k).toString();
-        const QString key = keyOf(parts);
-        const qint64 stamp = stamped ? stampOfValues(rule, values) : 0;
-        try {
-            auto it = stored.find(key);
-            if (it == stored.end()) {
-                if (const std::optional<qint64> rowid = target.insert(rule, values)) {
-                    // A later row of the source with the same key finds this one.
-                    stored.insert(key, {*rowid, stamp});
-                    ++count.added;
-                    continue;
+    for (;;) {
+        SourceBatch batch = pipe.take();
+        for (SourceRow& row : batch.rows) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                throw DbError(stoppedText);
+            ++count.read;
+            if (row.skipped)
+                continue;
+            const QVariantList& values = row.values;
+            // Made here: the table of keys outlives the batch.
+            parts.clear();
+            for (int k : keys)
+                parts << values.at(k).toString();
+            const QString key = keyOf(parts);
+            try {
+                auto it = stored.find(key);
+                if (it == stored.end()) {
+                    if (const std::optional<qint64> rowid = target.insert(rule, values)) {
+                        // A later row of the source with the same key finds this one.
+                        stored.insert(key, {*rowid, row.stamp});
+                        ++count.added;
+                        continue;
+                    }
+                    // The store's own rule found the row the matching missed: it is a match.
+                    const std::optional<StoredMatch> match = target.storedDuplicate(rule, values);
+                    if (!match)
+                        throw DbError(QStringLiteral("the row was refused as a duplicate of a "
+                                                     "row that cannot be found"));
+                    it = stored.insert(key, {match->rowid, stamped ? stampOf(match->stamp) : 0});
                 }
-                // The store's own rule found the row the matching missed: it is a match.
-                const std::optional<StoredMatch> match = target.storedDuplicate(rule, values);
-                if (!match)
-                    throw DbError(QStringLiteral("the row was refused as a duplicate of a row "
-                                                 "that cannot be found"));
-                it = stored.insert(key, {match->rowid, stamped ? stampOf(match->stamp) : 0});
+                if (!stamped || row.stamp > it->stamp) {
+                    if (target.update(rule, it->rowid, values))
+                        ++count.updated;
+                    it->stamp = row.stamp;
+                }
+            } catch (const DbError& e) {
+                refuse(source, QStringLiteral("row ") + QString::number(count.read) +
+                                   QStringLiteral(" of the table ") + rule.source +
+                                   QStringLiteral(" could not be stored: ") + e.text());
             }
-            if (!stamped || stamp > it->stamp) {
-                if (target.update(rule, it->rowid, values))
-                    ++count.updated;
-                it->stamp = stamp;
-            }
-        } catch (const DbError& e) {
-            refuse(source, QStringLiteral("row ") + QString::number(count.read) +
-                               QStringLiteral(" of the table ") + rule.source +
-                               QStringLiteral(" could not be stored: ") + e.text());
         }
+        if (batch.failure)
+            std::rethrow_exception(batch.failure);
+        if (batch.stopped)
+            throw DbError(stoppedText);
+        if (batch.last)
+            return count;
+        pipe.giveBack(std::move(batch));
     }
-    return count;
 }
 
 } // namespace

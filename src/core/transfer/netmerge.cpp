@@ -10,8 +10,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <exception>
 #include <optional>
 #include <sqlite3.h>
+#include <thread>
 
 namespace vandrel {
 
@@ -68,22 +70,58 @@ private:
     data::Connection m_db;
 };
 
-// The whole file is looked at before anything is written, so that a damaged or incomplete
-// file is refused as a whole.
-void checkFile(data::Connection& file)
+// The whole file is looked at before anything is committed, so that a damaged or incomplete
+// file is refused as a whole. Checking every page takes about as long as reading the file, so
+// it runs on a thread and a connection of its own while the merge reads and writes; the merge
+// commits only once it passed, and should the merge fail meanwhile, the check's verdict still
+// comes first: a damaged file is refused as damaged, whatever its damage made the merge
+// stumble on.
+class IntegrityCheck
 {
+public:
+    explicit IntegrityCheck(const QString& path)
     {
-        data::Statement q(file, QStringLiteral("PRAGMA integrity_check(5)"),
-                          {.sqlInMessage = false});
-        QStringList problems;
-        while (q.step())
-            problems << q.text(0);
-        if (problems != QStringList{QStringLiteral("ok")})
-            throw DbError(isolated(file.path()) + QStringLiteral(": the file is damaged (") +
-                          problems.join(QStringLiteral("; ")) + QStringLiteral(")."));
+        m_db.openUntrusted(path);
+        m_thread = std::thread([this] { run(); });
     }
-    checkSourceTables(file, QStringLiteral(", so this is no complete export"));
-}
+    ~IntegrityCheck()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    IntegrityCheck(const IntegrityCheck&) = delete;
+    IntegrityCheck& operator=(const IntegrityCheck&) = delete;
+
+    // Waits for the check; throws DbError when the file is damaged (again at every call).
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    void run() noexcept
+    {
+        try {
+            data::Statement q(m_db, QStringLiteral("PRAGMA integrity_check(5)"),
+                              {.sqlInMessage = false});
+            QStringList problems;
+            while (q.step())
+                problems << q.text(0);
+            if (problems != QStringList{QStringLiteral("ok")})
+                throw DbError(isolated(m_db.path()) + QStringLiteral(": the file is damaged (") +
+                              problems.join(QStringLiteral("; ")) + QStringLiteral(")."));
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    data::Connection m_db;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
 
 // net.db as a target: a station's own tables, identified by SQLite's rowid, without unique
 // rules of their own.
@@ -187,29 +225,40 @@ MergeCounts mergeNetFile(const QString& netDb, const QString& file, const MergeP
     MergeCounts counts;
     try {
         ImportFile source(file);
-        checkFile(source.connection());
-
-        data::Connection ndb;
-        ndb.openExisting(netDb, mf::table);
-        // As the data module writes: every commit survives a power cut.
-        ndb.exec(QStringLiteral("PRAGMA synchronous = FULL"));
-        // A merge writes the whole of a big history in one transaction: with the default page
-        // cache, pages spill to the log and are written there again and again.
-        ndb.exec(QStringLiteral("PRAGMA cache_size = -262144"));
-        ndb.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        IntegrityCheck integrity(file);
         try {
-            NetDbTarget target(ndb);
-            counts = mergeTables(source.connection(), target, progress, stop,
-                                 QStringLiteral("The import was stopped before it ended."));
-            ndb.exec(QStringLiteral("COMMIT"));
+            checkSourceTables(source.connection(),
+                              QStringLiteral(", so this is no complete export"));
+
+            data::Connection ndb;
+            // Both connections are this thread's alone: SQLite need not lock them on every
+            // call.
+            ndb.openExisting(netDb, mf::table, data::Connection::Locking::OneThread);
+            // As the data module writes: every commit survives a power cut.
+            ndb.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+            // A merge writes the whole of a big history in one transaction: with the default
+            // page cache, pages spill to the log and are written there again and again.
+            ndb.exec(QStringLiteral("PRAGMA cache_size = -262144"));
+            ndb.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            try {
+                NetDbTarget target(ndb);
+                counts = mergeTables(source.connection(), target, progress, stop,
+                                     QStringLiteral("The import was stopped before it ended."));
+                integrity.wait();
+                ndb.exec(QStringLiteral("COMMIT"));
+            } catch (...) {
+                ndb.rollback();
+                throw;
+            }
+            // The merged pages go from the log into the file here, not in whoever closes
+            // net.db next (the GUI thread, reopening it); a reader still busy only makes this
+            // stop early.
+            sqlite3_wal_checkpoint_v2(ndb.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                      nullptr);
         } catch (...) {
-            ndb.rollback();
+            integrity.wait(); // a damaged file is refused as damaged
             throw;
         }
-        // The merged pages go from the log into the file here, not in whoever closes net.db
-        // next (the GUI thread, reopening it); a reader still busy only makes this stop early.
-        sqlite3_wal_checkpoint_v2(ndb.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                  nullptr);
     } catch (const Error& e) {
         QString text = e.text();
         if (!text.endsWith(u'.'))

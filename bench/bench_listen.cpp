@@ -96,7 +96,7 @@ Result runCase(test::PgTestServer& server, int listenerCount, const QString& lis
     sender.open(server.roleSettings(u"club"_s));
     const qint64 senderPid = sender.backendPid();
     // The first use of a statement costs its parsing and planning: not what is measured.
-    sender.exec(u"SELECT pg_notify($1, $2)"_s, {OtherChannel, Payload});
+    sender.exec(u"SELECT pg_notify($1, $2)"_s, {u"vandrel_nobody"_s, Payload});
 
     std::atomic<bool> done{false};
     std::atomic<int> received{0};

@@ -149,8 +149,7 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     const QCommandLineOption counts(u"listeners"_s, u"Numbers of listeners, comma-separated"_s,
                                     u"list"_s, u"20,40,80"_s);
-    const QCommandLineOption secondsOption(u"seconds"_s, u"Seconds per case"_s, u"s"_s,
-                                           u"20"_s);
+    const QCommandLineOption secondsOption(u"seconds"_s, u"Seconds per case"_s, u"s"_s, u"20"_s);
     const QCommandLineOption rateOption(u"rate"_s, u"Notifications a second"_s, u"n"_s, u"5"_s);
     parser.addOptions({counts, secondsOption, rateOption});
     parser.process(app);

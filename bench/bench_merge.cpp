@@ -157,13 +157,9 @@ Run mergeOnce(const AppPaths& paths, const QString& netDbSource, const QString& 
     if (!outcome.ok())
         throw DbError(outcome.error);
     r.counts = outcome.counts;
-    QElapsedTimer tq; tq.start();
     dm.closeDatabases();
-    fprintf(stderr, "close %.3f\n", tq.nsecsElapsed()/1e9);
     dm.openDatabaseFiles();
-    fprintf(stderr, "open %.3f\n", tq.nsecsElapsed()/1e9);
     const QStringList items = dm.quickSearchItems();
-    fprintf(stderr, "qs %.3f\n", tq.nsecsElapsed()/1e9);
     r.seconds = total.nsecsElapsed() / 1e9;
     r.cpu = cpuSeconds() - cpu0;
     r.reopenSeconds = r.seconds - lastDone;

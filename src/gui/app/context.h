@@ -25,6 +25,8 @@ class StateFilterDialog;
 class NetSelectDialog;
 class ServiceTypeDialog;
 class EditPersonDialog;
+class NetEditDialog;
+class NetScriptDialog;
 
 // One window of the program, made the first time something needs it and kept from then on,
 // so that a window shown without being modal keeps its state between showings. A test may
@@ -70,10 +72,10 @@ struct Windows
     // Windows that others only show, modally or not.
     LazyWindow<QDialog> netfrm;
     LazyWindow<QDialog> addnetfrm;
-    LazyWindow<QDialog> ednetfrm;
+    LazyWindow<NetEditDialog> ednetfrm;
     LazyWindow<NetSelectDialog> netselfrm;
     LazyWindow<ServiceTypeDialog> choosefrm;
-    LazyWindow<QDialog> scriptfrm;
+    LazyWindow<NetScriptDialog> scriptfrm;
     LazyWindow<QDialog> histfrm;
     LazyWindow<QDialog> edsesfrm;
     LazyWindow<QDialog> addpeepfrm;

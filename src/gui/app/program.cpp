@@ -107,7 +107,7 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     m_windows.cfgfrm.setMaker([=] { return new OrganizationDialog(*settings, *says, owner); });
     m_windows.addpeepfrm.setMaker([=] { return new AddPersonDialog(*says, *dm, owner); });
     m_windows.edpeepfrm.setMaker([=] { return new EditPersonDialog(*says, *dm, owner); });
-    m_windows.scriptfrm.setMaker([=] { return new NetScriptDialog(*dm, owner); });
+    m_windows.scriptfrm.setMaker([=] { return new NetScriptDialog(dm->netList(), owner); });
     m_windows.netselfrm.setMaker([=] { return new NetSelectDialog(*dm, *time, owner); });
     m_windows.pathfrm.setMaker([=] { return new DownloadFolderDialog(*settings, *says, owner); });
     m_windows.sharedfrm.setMaker([=] { return new SharedDbDialog(paths, *says, owner); });

@@ -6,7 +6,6 @@
 #include "core/text/texthelpers.h"
 #include "gui/app/guard.h"
 #include "gui/widgets/dialogkeys.h"
-#include "gui/widgets/fieldwidgets.h"
 #include "gui/widgets/formparts.h"
 
 #include <QAbstractButton>
@@ -14,34 +13,35 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vandrel::gui {
 
-namespace nf = data::field::nets;
-
 namespace {
 
-// Writes the box's text in proper case into the field of the row being edited; the box shows
-// the new text through its binding.
-void properCaseInto(data::TableCursor& cursor, const QString& field, const QLineEdit* box)
+QLineEdit* netEdit(const char* name, QWidget* parent)
 {
-    const QString text = propercase(box->text());
-    // An untouched empty box leaves the field as it is (null), not an empty text.
-    if (text != cursor.text(field))
-        cursor.setValue(field, text);
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+// A box's text; an untouched empty box leaves the field as it is (null), not an empty text.
+QString boxText(const QString& text, const QString& stored)
+{
+    return text.isEmpty() && stored.isEmpty() ? stored : text;
 }
 
 } // namespace
 
 NetEditDialog::NetEditDialog(Prompter& prompter, data::DataModule& dm, Mode mode, QWidget* parent)
     : PreparedDialog(parent), m_prompter(prompter), m_dm(dm), m_mode(mode),
-      nettxt(new FieldEdit(dm.nets, nf::name, this)),
-      contxt(new FieldEdit(dm.nets, nf::controller, this)),
-      purtxt(new FieldEdit(dm.nets, nf::purpose, this)),
-      scedtxt(new FieldEdit(dm.nets, nf::schedule, this)),
-      scrtxt(new FieldMemo(dm.nets, nf::script, this)),
+      nettxt(netEdit("nettxt", this)), contxt(netEdit("contxt", this)),
+      purtxt(netEdit("purtxt", this)), scedtxt(netEdit("scedtxt", this)),
+      scrtxt(new QPlainTextEdit(this)),
       serviceBox(mode == Mode::Add ? formparts::serviceGroup(QStringLiteral("Service Type"),
                                                              "servbox", serviceButtons, this)
                                    : formparts::serviceGroup(QStringLiteral("Service type"),
@@ -61,16 +61,13 @@ NetEditDialog::NetEditDialog(Prompter& prompter, data::DataModule& dm, Mode mode
         setWindowTitle(QStringLiteral("Edite Net Meeting"));
     }
 
-    nettxt->setObjectName(QStringLiteral("nettxt"));
     // The name is checked against its stored length only when the net is saved.
     nettxt->setMaxLength(32767);
-    contxt->setObjectName(QStringLiteral("contxt"));
     contxt->setMaxLength(60);
-    purtxt->setObjectName(QStringLiteral("purtxt"));
     purtxt->setMaxLength(1000);
-    scedtxt->setObjectName(QStringLiteral("scedtxt"));
     scedtxt->setMaxLength(255);
     scrtxt->setObjectName(QStringLiteral("scrtxt"));
+    scrtxt->setTabChangesFocus(true);
     if (m_mode == Mode::Edit) {
         // Stored script lines are kept as written, so long ones scroll sideways rather than
         // wrap.
@@ -113,13 +110,31 @@ int NetEditDialog::serviceIndex() const
     return serviceButtons->checkedId();
 }
 
+void NetEditDialog::showNet(const data::Net& n)
+{
+    nettxt->setText(n.name);
+    contxt->setText(n.controller);
+    purtxt->setText(n.purpose);
+    scedtxt->setText(n.schedule);
+    scrtxt->setPlainText(n.script);
+}
+
 void NetEditDialog::startRow()
 {
-    m_dm.nets.insert();
+    m_net = data::Net{};
+    showNet(m_net);
     addbtn->setEnabled(false);
     savebtn->setEnabled(true);
     savebtn->setDefault(true);
     nettxt->setFocus();
+}
+
+void NetEditDialog::editNet(data::RowId rowid)
+{
+    m_net = data::Net{};
+    m_net.rowid = rowid;
+    if (isVisible())
+        prepareForShow();
 }
 
 void NetEditDialog::prepareForShow()
@@ -128,26 +143,30 @@ void NetEditDialog::prepareForShow()
         startRow();
         return;
     }
-    m_dm.nets.edit();
+    // The net as the list holds it now: another station may have changed it meanwhile.
+    const data::NetsModel& nets = m_dm.netList();
+    if (const int row = m_net.rowid != 0 ? nets.rowOf(m_net.rowid) : -1; row >= 0)
+        m_net = nets.netAt(row);
+    showNet(m_net);
     nettxt->setFocus();
     savebtn->setEnabled(true);
-    serviceButtons->button(itemOfServiceType(m_dm.nets.text(nf::service)))->setChecked(true);
+    serviceButtons->button(itemOfServiceType(m_net.service))->setChecked(true);
 }
 
 void NetEditDialog::saveNet()
 {
-    data::TableCursor& nets = m_dm.nets;
-    if (m_mode == Mode::Add) {
-        properCaseInto(nets, nf::name, nettxt);
-        properCaseInto(nets, nf::controller, contxt);
-        properCaseInto(nets, nf::schedule, scedtxt);
-    } else {
-        properCaseInto(nets, nf::controller, contxt);
-    }
-    nets.setValue(nf::service, serviceTypeOfItem(serviceButtons->checkedId()));
-    // A row the table refuses stays as typed, in the window, for the operator to complete.
-    if (const QString problem = nets.tryPost(); !problem.isEmpty()) {
-        m_prompter.error(problem);
+    data::Net n = m_net;
+    const bool adding = m_mode == Mode::Add;
+    n.name = boxText(adding ? propercase(nettxt->text()) : nettxt->text(), m_net.name);
+    n.controller = boxText(propercase(contxt->text()), m_net.controller);
+    n.purpose = boxText(purtxt->text(), m_net.purpose);
+    n.schedule = boxText(adding ? propercase(scedtxt->text()) : scedtxt->text(), m_net.schedule);
+    n.script = boxText(scrtxt->toPlainText(), m_net.script);
+    n.service = serviceTypeOfItem(serviceButtons->checkedId());
+    // A net the store refuses stays as typed, in the window, for the operator to complete.
+    const data::Outcome o = m_dm.store().saveNet(n);
+    if (!o.stored()) {
+        m_prompter.error(o.message);
         return;
     }
     savebtn->setEnabled(false);
@@ -155,13 +174,15 @@ void NetEditDialog::saveNet()
         done(QDialog::Accepted);
         return;
     }
+    n.rowid = o.rowid;
+    m_net = n;
+    showNet(m_net);
     addbtn->setEnabled(true);
     // A net saved with no type chosen is stored as HAM: the window says so, and the next net
     // starts with it.
-    serviceButtons->button(itemOfServiceType(nets.text(nf::service)))->setChecked(true);
+    serviceButtons->button(itemOfServiceType(n.service))->setChecked(true);
     // The net is stored: Enter now starts the next one.
     addbtn->setDefault(true);
-    nets.refresh();
 }
 
 void NetEditDialog::startAnotherNet()
@@ -172,7 +193,6 @@ void NetEditDialog::startAnotherNet()
 
 void NetEditDialog::closeWindow()
 {
-    m_dm.nets.cancel();
     done(QDialog::Rejected);
 }
 

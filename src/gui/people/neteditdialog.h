@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/data/records.h"
 #include "gui/widgets/prepareddialog.h"
 
 class QButtonGroup;
 class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace vandrel {
@@ -16,14 +19,12 @@ class DataModule;
 
 namespace vandrel::gui {
 
-class FieldEdit;
-class FieldMemo;
-
-// A net's entry window, in one of two modes.
-// Add: each showing and each "Add Another" starts a blank nets row; "Save" stores it with the
+// A net's entry window, in one of two modes. Save is the store's saveNet command: what it
+// refuses or fails to do is said, and the window keeps what was typed; Close stores nothing.
+// Add: each showing and each "Add Another" starts a blank net; "Save" stores it with the
 // name, controller and schedule in proper case and the window stays for the next one.
-// Edit: the current net is edited in place; only the controller is proper-cased, and "Save"
-// closes the window.
+// Edit: the net chosen in the net list is edited; only the controller is proper-cased, and
+// "Save" closes the window.
 class NetEditDialog : public PreparedDialog
 {
     Q_OBJECT
@@ -39,11 +40,12 @@ public:
 
     Mode mode() const { return m_mode; }
 
-    // Add: starts a blank net. Edit: puts the current net into edit mode and shows its
-    // service type.
+    // Edit: the net the window edits from its next showing on (and at once when it is shown).
+    void editNet(data::RowId rowid);
+    // Add: starts a blank net. Edit: shows the net as stored, with its service type.
     void prepareForShow() override;
-    // Stores the net. A required field left empty throws the data layer's error; the row then
-    // stays pending with everything typed and the window stays open.
+    // Stores the net. What the store refuses (a required field left empty) is said; the
+    // window then stays open with everything typed.
     void saveNet();
     // Add only: starts the next blank net; the service type chosen stays.
     void startAnotherNet();
@@ -58,17 +60,19 @@ public Q_SLOTS:
 
 private:
     void startRow();
+    void showNet(const data::Net& n);
 
     Prompter& m_prompter;
     data::DataModule& m_dm;
     const Mode m_mode;
+    data::Net m_net; // as stored, or blank for a new one
 
 public:
-    FieldEdit* nettxt;
-    FieldEdit* contxt;
-    FieldEdit* purtxt;
-    FieldEdit* scedtxt;
-    FieldMemo* scrtxt;
+    QLineEdit* nettxt;
+    QLineEdit* contxt;
+    QLineEdit* purtxt;
+    QLineEdit* scedtxt;
+    QPlainTextEdit* scrtxt;
     QButtonGroup* serviceButtons = nullptr; // filled when serviceBox is made
     QGroupBox* serviceBox;
     QPushButton* addbtn; // add mode only

@@ -2,12 +2,11 @@
 
 #include "core/app/prompter.h"
 #include "core/data/datamodule.h"
-#include "core/data/tablemodel.h"
 #include "core/text/bidi.h"
 #include "gui/app/context.h"
 #include "gui/app/guard.h"
 #include "gui/people/neteditdialog.h"
-#include "gui/widgets/fieldwidgets.h"
+#include "gui/widgets/recordgrid.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,20 +15,9 @@
 
 namespace vandrel::gui {
 
-namespace nf = data::field::nets;
+using data::NetsModel;
 
 namespace {
-
-QList<data::GridColumn> netColumns()
-{
-    // Read-only list: every column is shown as text and never edited in place.
-    return {{QStringLiteral("Name"), nf::name, false, true, true},
-            {QStringLiteral("Scedule"), nf::schedule, false, true, true},
-            {QStringLiteral("Purpose"), nf::purpose, false, true, true},
-            {QStringLiteral("script"), nf::script, false, false, true},
-            {QStringLiteral("Controller"), nf::controller, false, true, true},
-            {QStringLiteral("Service Type"), nf::service, false, true, true}};
-}
 
 QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent)
 {
@@ -44,7 +32,7 @@ QPushButton* makeButton(const QString& caption, const char* name, QWidget* paren
 NetListDialog::NetListDialog(Prompter& prompter, data::DataModule& dm, Windows& windows,
                              QWidget* parent)
     : QDialog(parent), m_prompter(prompter), m_windows(windows), m_dm(dm),
-      DBGrid1(new DataGrid(dm.nets, netColumns(), this)),
+      DBGrid1(new RecordGrid(this)),
       addbtn(makeButton(QStringLiteral("Add a Net Meeting"), "addbtn", this)),
       editbtn(makeButton(QStringLiteral("Edit a Net"), "editbtn", this)),
       delbtn(makeButton(QStringLiteral("Delete a Net"), "delbtn", this)),
@@ -54,6 +42,12 @@ NetListDialog::NetListDialog(Prompter& prompter, data::DataModule& dm, Windows& 
     setWindowTitle(QStringLiteral("Net Maintenance"));
 
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    // Read-only list, under the captions it has always had; the script is not shown.
+    DBGrid1->setModel(new CaptionedColumns(&dm.netList(),
+                                           {{NetsModel::Schedule, QStringLiteral("Scedule")},
+                                            {NetsModel::Script, QStringLiteral("script")}},
+                                           this));
+    DBGrid1->setColumnHidden(NetsModel::Script, true);
     DBGrid1->setAccessibleName(QStringLiteral("Nets"));
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setWordWrap(false);
@@ -108,25 +102,39 @@ void NetListDialog::addNet()
     showEntryWindow(m_windows.addnetfrm);
 }
 
+std::optional<data::Net> NetListDialog::selectedNet() const
+{
+    const NetsModel& nets = m_dm.netList();
+    if (nets.rowCount() == 0)
+        return std::nullopt;
+    const int row = DBGrid1->currentRow();
+    return nets.netAt(row >= 0 ? row : 0);
+}
+
 void NetListDialog::editSelectedNet()
 {
-    showEntryWindow(m_windows.ednetfrm);
+    NetEditDialog* window = m_windows.ednetfrm;
+    if (!window)
+        return;
+    const std::optional<data::Net> net = selectedNet();
+    window->editNet(net ? net->rowid : 0);
+    showEntryWindow(window);
 }
 
 void NetListDialog::deleteSelectedNet()
 {
-    data::TableCursor& nets = m_dm.nets;
-    if (nets.isEmpty())
+    const std::optional<data::Net> net = selectedNet();
+    if (!net)
         return;
-    const QString text = QStringLiteral("Delete ") + isolated(nets.text(nf::name)) + u'?';
+    const QString text = QStringLiteral("Delete ") + isolated(net->name) + u'?';
     if (m_prompter.confirmDelete(text) != WarningOk)
         return;
-    nets.remove();
+    if (const data::Outcome o = m_dm.store().removeNet(net->rowid); !o.stored())
+        m_prompter.error(o.message);
 }
 
 void NetListDialog::closeWindow()
 {
-    m_dm.nets.cancel();
     done(QDialog::Rejected);
 }
 

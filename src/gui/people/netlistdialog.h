@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/data/records.h"
+
 #include <QDialog>
+#include <optional>
 
 class QPushButton;
 
@@ -15,11 +18,11 @@ class Prompter;
 namespace vandrel::gui {
 
 struct Windows;
-class DataGrid;
+class RecordGrid;
 
 // The list of nets with the buttons that add, edit and delete them. Shown not modal from the
-// main menu and modally from the check-in grid's pop-up; the add and edit windows it opens
-// work on the same nets row the list shows.
+// main menu and modally from the check-in grid's pop-up; the edit window it opens works on the
+// net chosen in the list. Choosing a net stores nothing; deleting one is the store's command.
 class NetListDialog : public QDialog
 {
     Q_OBJECT
@@ -32,7 +35,6 @@ public:
     void editSelectedNet();
     // Asks before deleting the current net; an empty list has nothing to delete.
     void deleteSelectedNet();
-    // Drops whatever insert or edit of a net is pending and closes.
     void closeWindow();
 
 public Q_SLOTS:
@@ -41,13 +43,15 @@ public Q_SLOTS:
 
 private:
     void showEntryWindow(QDialog* window);
+    // The net chosen in the list, the first while none is; nothing in an empty list.
+    std::optional<data::Net> selectedNet() const;
 
     Prompter& m_prompter;
     Windows& m_windows;
     data::DataModule& m_dm;
 
 public:
-    DataGrid* DBGrid1;
+    RecordGrid* DBGrid1;
     QPushButton* addbtn;
     QPushButton* editbtn;
     QPushButton* delbtn;

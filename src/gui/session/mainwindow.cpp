@@ -26,6 +26,7 @@
 #include "gui/reports/reportwindows.h"
 #include "gui/session/aboutdialog.h"
 #include "gui/session/callchoicelist.h"
+#include "gui/session/netscriptdialog.h"
 #include "gui/session/netselectdialog.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/session/servicetypedialog.h"
@@ -808,8 +809,9 @@ void MainWindow::onNetNameChanged()
 void MainWindow::locateNet()
 {
     // The Show Script window shows the script of the net the shown session belongs to.
-    if (m_dm->nets.isActive() && m_dm->sessions.isActive() && !m_dm->nets.isEditing())
-        m_dm->nets.locate({nf::name}, {m_dm->sessions.value(sf::netName)}, true);
+    if (m_ctx.windows.scriptfrm.isMade())
+        m_ctx.windows.scriptfrm->showNetNamed(
+            m_dm->sessions.isActive() ? m_dm->sessions.text(sf::netName) : QString());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -1067,7 +1069,8 @@ void MainWindow::openNetMaintenanceModal()
 void MainWindow::showNetScript()
 {
     // The script is read aloud beside the net: the keyboard stays with the next call sign.
-    if (QDialog* script = m_ctx.windows.scriptfrm) {
+    if (NetScriptDialog* script = m_ctx.windows.scriptfrm) {
+        locateNet();
         script->setAttribute(Qt::WA_ShowWithoutActivating);
         if (!script->isVisible())
             placeBesideGrid(script);

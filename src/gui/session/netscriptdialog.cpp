@@ -1,18 +1,16 @@
 #include "gui/session/netscriptdialog.h"
 
-#include "core/data/datamodule.h"
-#include "gui/widgets/fieldwidgets.h"
+#include "core/data/netsmodel.h"
 
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vandrel::gui {
 
-namespace nf = data::field::nets;
-
-NetScriptDialog::NetScriptDialog(data::DataModule& dm, QWidget* parent)
-    : QDialog(parent), DBMemo1(new FieldMemo(dm.nets, nf::script, this)),
+NetScriptDialog::NetScriptDialog(data::NetsModel& nets, QWidget* parent)
+    : QDialog(parent), m_nets(nets), DBMemo1(new QPlainTextEdit(this)),
       closebtn(new QPushButton(QStringLiteral("Close"), this))
 {
     setObjectName(QStringLiteral("scriptfrm"));
@@ -20,6 +18,8 @@ NetScriptDialog::NetScriptDialog(data::DataModule& dm, QWidget* parent)
 
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
     DBMemo1->setAccessibleName(QStringLiteral("Net script"));
+    DBMemo1->setReadOnly(true);
+    DBMemo1->setTabChangesFocus(true);
     DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     closebtn->setObjectName(QStringLiteral("closebtn"));
@@ -35,6 +35,26 @@ NetScriptDialog::NetScriptDialog(data::DataModule& dm, QWidget* parent)
     resize(560, 520);
 
     connect(closebtn, &QPushButton::clicked, this, &NetScriptDialog::closeWindow);
+    // The nets are few: any change to them shows the script again.
+    connect(&m_nets, &QAbstractItemModel::dataChanged, this, &NetScriptDialog::showScript);
+    connect(&m_nets, &QAbstractItemModel::modelReset, this, &NetScriptDialog::showScript);
+    connect(&m_nets, &QAbstractItemModel::rowsInserted, this, &NetScriptDialog::showScript);
+    connect(&m_nets, &QAbstractItemModel::rowsRemoved, this, &NetScriptDialog::showScript);
+    connect(&m_nets, &QAbstractItemModel::rowsMoved, this, &NetScriptDialog::showScript);
+}
+
+void NetScriptDialog::showNetNamed(const QString& name)
+{
+    m_name = name;
+    showScript();
+}
+
+void NetScriptDialog::showScript()
+{
+    const int row = m_nets.rowNamed(m_name);
+    const QString script = row >= 0 ? m_nets.netAt(row).script : QString();
+    if (script != DBMemo1->toPlainText())
+        DBMemo1->setPlainText(script);
 }
 
 void NetScriptDialog::closeWindow()

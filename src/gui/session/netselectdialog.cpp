@@ -2,8 +2,7 @@
 
 #include "core/app/clock.h"
 #include "core/data/datamodule.h"
-#include "core/data/tablemodel.h"
-#include "gui/widgets/fieldwidgets.h"
+#include "gui/widgets/recordgrid.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,25 +11,10 @@
 
 namespace vandrel::gui {
 
-namespace nf = data::field::nets;
-
-namespace {
-
-QList<data::GridColumn> netColumns()
-{
-    return {{QStringLiteral("Name"), nf::name, false, true, true},
-            {QStringLiteral("Schedule"), nf::schedule, false, true, true},
-            {QStringLiteral("Service Type"), nf::service, false, true, true},
-            {QStringLiteral("Purpose"), nf::purpose, false, false, true},
-            {QStringLiteral("Script"), nf::script, false, false, true},
-            {QStringLiteral("Controller"), nf::controller, false, false, true}};
-}
-
-} // namespace
+using data::NetsModel;
 
 NetSelectDialog::NetSelectDialog(data::DataModule& dm, const Clock& clock, QWidget* parent)
-    : PreparedDialog(parent), m_dm(dm), m_clock(clock),
-      DBGrid1(new DataGrid(dm.nets, netColumns(), this)),
+    : PreparedDialog(parent), m_dm(dm), m_clock(clock), DBGrid1(new RecordGrid(this)),
       selbtn(new QPushButton(QStringLiteral("Select"), this)),
       closebtn(new QPushButton(QStringLiteral("Close"), this))
 {
@@ -38,6 +22,11 @@ NetSelectDialog::NetSelectDialog(data::DataModule& dm, const Clock& clock, QWidg
     setWindowTitle(QStringLiteral("Net Selector"));
 
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(&dm.netList());
+    // Name, schedule and service are what a net is picked by; the rest stays out of the way.
+    DBGrid1->horizontalHeader()->moveSection(NetsModel::Service, NetsModel::Purpose);
+    for (const int hidden : {NetsModel::Purpose, NetsModel::Script, NetsModel::Controller})
+        DBGrid1->setColumnHidden(hidden, true);
     DBGrid1->setAccessibleName(QStringLiteral("Nets"));
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setWordWrap(false);
@@ -78,29 +67,25 @@ void NetSelectDialog::prepareForShow()
 
 void NetSelectDialog::preselectNet()
 {
-    data::TableCursor& nets = m_dm.nets;
-    // A change typed into the script viewer waits on its row: moving would store it.
-    if (!nets.isActive() || nets.state() != data::TableCursor::State::Browse)
-        return;
+    const NetsModel& nets = m_dm.netList();
     QList<NetListing> listed;
     for (int row = 0; row < nets.rowCount(); ++row)
-        listed.append(
-            {nets.valueAt(row, nf::name).toString(), nets.valueAt(row, nf::schedule).toString()});
+        listed.append({nets.netAt(row).name, nets.netAt(row).schedule});
     // The newest session is the first in the sessions' order.
     const data::TableCursor& sessions = m_dm.sessions;
     const QString lastUsed = sessions.isActive() && sessions.rowCount() > 0
                                  ? sessions.valueAt(0, data::field::sessions::netName).toString()
                                  : QString();
-    const int row = preselectedNet(listed, lastUsed, m_clock.now());
-    if (row >= 0)
-        nets.moveTo(row);
+    DBGrid1->selectModelRow(preselectedNet(listed, lastUsed, m_clock.now()));
 }
 
 void NetSelectDialog::useSelectedNet()
 {
-    // Reading the row only: an empty list gives a net without a name, as it always has.
-    const data::TableCursor& nets = m_dm.nets;
-    m_choice = NetChoice{nets.text(nf::name), nets.text(nf::controller), nets.text(nf::service)};
+    // An empty list gives a net without a name, as it always has.
+    const NetsModel& nets = m_dm.netList();
+    const int row = DBGrid1->currentRow();
+    const data::Net n = row >= 0 && row < nets.rowCount() ? nets.netAt(row) : data::Net{};
+    m_choice = NetChoice{n.name, n.controller, n.service};
     done(QDialog::Accepted);
 }
 

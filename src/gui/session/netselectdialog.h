@@ -17,10 +17,10 @@ class DataModule;
 
 namespace vandrel::gui {
 
-class DataGrid;
+class RecordGrid;
 
-// Asks which net a new session is for. The current nets row is the choice: "Select" takes
-// it, "Close" or any other way out takes nothing. Each showing starts on the net meant most
+// Asks which net a new session is for. The net chosen in the list is the choice: "Select"
+// takes it, "Close" or any other way out takes nothing. Each showing starts on the net meant most
 // likely (preselectedNet: tonight's by its schedule, else the last one used).
 class NetSelectDialog : public PreparedDialog
 {
@@ -39,7 +39,7 @@ public:
     void closeWindow();
 
 private:
-    // Puts the nets cursor on the net the operator most likely means.
+    // Chooses the net the operator most likely means.
     void preselectNet();
 
     data::DataModule& m_dm;
@@ -47,7 +47,7 @@ private:
     std::optional<NetChoice> m_choice;
 
 public:
-    DataGrid* DBGrid1;
+    RecordGrid* DBGrid1;
     QPushButton* selbtn;
     QPushButton* closebtn;
 };

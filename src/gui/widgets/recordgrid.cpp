@@ -85,4 +85,20 @@ void RecordGrid::selectionChanged(const QItemSelection& selected, const QItemSel
         QAbstractItemView::selectionChanged(selected, deselected); // NOLINT
 }
 
+CaptionedColumns::CaptionedColumns(QAbstractItemModel* source, QHash<int, QString> captions,
+                                   QObject* parent)
+    : QIdentityProxyModel(parent), m_captions(std::move(captions))
+{
+    setSourceModel(source);
+}
+
+QVariant CaptionedColumns::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        if (const auto caption = m_captions.constFind(section); caption != m_captions.cend())
+            return *caption;
+    }
+    return QIdentityProxyModel::headerData(section, orientation, role);
+}
+
 } // namespace vandrel::gui

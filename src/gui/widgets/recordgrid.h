@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QIdentityProxyModel>
 #include <QTableView>
 
 namespace vandrel::gui {
@@ -36,6 +38,23 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
+};
+
+// A row model shown under captions of a window's own (the older name of a column that the
+// operators and the help know); rows, data and signals as the model has them.
+class CaptionedColumns : public QIdentityProxyModel
+{
+    Q_OBJECT
+
+public:
+    CaptionedColumns(QAbstractItemModel* source, QHash<int, QString> captions,
+                     QObject* parent = nullptr);
+
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    QHash<int, QString> m_captions;
 };
 
 } // namespace vandrel::gui

@@ -1,9 +1,8 @@
 // The net list, add and edit windows driven as an operator would, on a real net database.
 #include "core/app/errors.h"
-#include "core/data/tablemodel.h"
 #include "gui/people/neteditdialog.h"
 #include "gui/people/netlistdialog.h"
-#include "gui/widgets/fieldwidgets.h"
+#include "gui/widgets/recordgrid.h"
 #include "netfixture.h"
 
 #include <QAbstractButton>
@@ -15,13 +14,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <QWindow>
 
 using namespace Qt::StringLiterals;
 using namespace vandrel;
 using namespace vandrel::gui;
-using State = data::TableCursor::State;
 
 namespace {
 
@@ -67,6 +66,9 @@ struct Maint : test::NetFixture
             retype(addnetfrm.scrtxt, script);
     }
 
+    // The edit window on the first net of the list, as the list's Edit would open it.
+    void editFirst() { ednetfrm.editNet(dm.netList().netAt(0).rowid); }
+
     static void pick(QButtonGroup* group, int item)
     {
         if (item >= 0)
@@ -79,7 +81,7 @@ const test::NetRow kAlpha{u"Alpha Net"_s, u"Mondays 7pm"_s, u"Training"_s,
 const test::NetRow kBravo{u"Bravo Net"_s, u"Fridays 8pm"_s, u"Emergency drill"_s,
                           u"Bob Jones"_s, u"GMRS"_s,        u"This is the Bravo net."_s};
 
-QStringList visibleColumns(const DataGrid* grid)
+QStringList visibleColumns(const QTableView* grid)
 {
     QStringList titles;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
@@ -97,7 +99,7 @@ void clickAsUser(QWidget* w)
     QTest::mouseClick(window, Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
 }
 
-void clickRow(DataGrid* grid, int row)
+void clickRow(QTableView* grid, int row)
 {
     const QRect cell = grid->visualRect(grid->model()->index(row, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -141,6 +143,7 @@ private Q_SLOTS:
     void listCloseDropsPending_data();
     void listCloseDropsPending();
     void modalListLetsEntryWindowWork();
+    void netRemovedElsewhereWhileEditedIsRefused();
 };
 
 void TestNetMaint::boxesAreLabelledAndLimited_data()
@@ -282,7 +285,6 @@ void TestNetMaint::addStoresNet()
     Maint f;
     f.addNet(kAlpha);
     f.addnetfrm.show();
-    QCOMPARE(f.dm.nets.state(), State::Insert);
     QVERIFY(f.addnetfrm.savebtn->isEnabled());
     QVERIFY(!f.addnetfrm.addbtn->isEnabled());
 
@@ -294,13 +296,12 @@ void TestNetMaint::addStoresNet()
         kAlpha.name,  kAlpha.sced, kAlpha.purp, kAlpha.controller, kAlpha.servtyp.toString(),
         kAlpha.script};
     QCOMPARE(f.storedNets(), (QList<QStringList>{alpha, stored}));
-    // The boxes show what was stored, the row is the list's current one, and the window
-    // is ready for another net.
+    // The boxes show what was stored, the list shows it too, and the window is ready for
+    // another net.
     QCOMPARE(f.addnetfrm.nettxt->text(), stored[0]);
     QCOMPARE(f.addnetfrm.scedtxt->text(), stored[1]);
-    QCOMPARE(f.dm.nets.state(), State::Browse);
-    QCOMPARE(f.dm.nets.text(u"name"_s), stored[0]);
-    QCOMPARE(f.dm.nets.rowCount(), 2);
+    QCOMPARE(f.dm.netList().rowCount(), 2);
+    QVERIFY(f.dm.netList().rowNamed(stored[0]) >= 0);
     QVERIFY(f.addnetfrm.addbtn->isEnabled());
     QVERIFY(!f.addnetfrm.savebtn->isEnabled());
     QVERIFY(f.addnetfrm.isVisible());
@@ -315,7 +316,6 @@ void TestNetMaint::addAnotherKeepsServiceType()
     QTest::mouseClick(f.addnetfrm.savebtn, Qt::LeftButton);
 
     QTest::mouseClick(f.addnetfrm.addbtn, Qt::LeftButton);
-    QCOMPARE(f.dm.nets.state(), State::Insert);
     QCOMPARE(f.addnetfrm.nettxt->text(), QString());
     QCOMPARE(f.addnetfrm.contxt->text(), QString());
     QVERIFY(!f.addnetfrm.addbtn->isEnabled());
@@ -334,7 +334,6 @@ void TestNetMaint::addAnotherKeepsServiceType()
     // A later showing starts a blank net with the choice still made.
     f.addnetfrm.close();
     f.addnetfrm.show();
-    QCOMPARE(f.dm.nets.state(), State::Insert);
     QCOMPARE(f.addnetfrm.serviceIndex(), 0);
 }
 
@@ -370,6 +369,7 @@ void TestNetMaint::arrowKeysChooseServiceType()
         test::NetRow net = kAlpha;
         net.servtyp = servtyp;
         f.addNet(net);
+        f.editFirst();
     }
     w.show();
     w.activateWindow();
@@ -426,13 +426,12 @@ void TestNetMaint::enterSavesAndStartsTheNext()
     QCOMPARE(f.storedNets().at(0).at(5), u"Welcome.\nCheck in now."_s);
     // Stored: Enter now starts the next net.
     QTest::keyClick(f.addnetfrm.scedtxt, Qt::Key_Return);
-    QCOMPARE(f.dm.nets.state(), State::Insert);
     QVERIFY(f.addnetfrm.nettxt->text().isEmpty());
     QCOMPARE(f.storedCount(u"nets"_s), 1);
     f.addnetfrm.close();
 
     // The edit window: Enter saves and closes.
-    f.dm.nets.first();
+    f.editFirst();
     f.ednetfrm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.ednetfrm));
     Maint::retype(f.ednetfrm.contxt, u"bob jones"_s);
@@ -479,8 +478,7 @@ void TestNetMaint::addRequiredFieldMissing()
     // Nothing stored, nothing lost: the net is still being added with all that was typed.
     QCOMPARE(f.storedCount(u"nets"_s), 0);
     QVERIFY(f.addnetfrm.isVisible());
-    QCOMPARE(f.dm.nets.state(), State::Insert);
-    QCOMPARE(f.addnetfrm.contxt->text(), u"Bob"_s);
+    QCOMPARE(f.addnetfrm.contxt->text(), u"bob"_s);
     QVERIFY(f.addnetfrm.savebtn->isEnabled());
     QVERIFY(!f.addnetfrm.addbtn->isEnabled());
 
@@ -513,9 +511,8 @@ void TestNetMaint::addCloseDropsRow()
         QTest::mouseClick(f.addnetfrm.closebtn, Qt::LeftButton);
 
     QVERIFY(!f.addnetfrm.isVisible());
-    QCOMPARE(f.dm.nets.state(), State::Browse);
-    QCOMPARE(f.dm.nets.rowCount(), 1);
-    QCOMPARE(f.dm.nets.text(u"name"_s), kAlpha.name);
+    QCOMPARE(f.dm.netList().rowCount(), 1);
+    QCOMPARE(f.dm.netList().netAt(0).name, kAlpha.name);
     QCOMPARE(f.storedCount(u"nets"_s), 1);
 }
 
@@ -545,16 +542,15 @@ void TestNetMaint::editServiceType()
     // The other choice first, so that a showing that leaves the group alone is seen.
     f.ednetfrm.serviceButtons->button(1 - shown)->setChecked(true);
 
+    f.editFirst();
     f.ednetfrm.show();
     QCOMPARE(f.ednetfrm.serviceIndex(), shown);
-    QCOMPARE(f.dm.nets.state(), State::Edit);
     QVERIFY(f.ednetfrm.savebtn->isEnabled());
     QTest::mouseClick(f.ednetfrm.savebtn, Qt::LeftButton);
 
     QCOMPARE(f.storedNets().value(0).value(4), saved);
     QVERIFY(!f.ednetfrm.isVisible());
     QVERIFY(!f.ednetfrm.savebtn->isEnabled());
-    QCOMPARE(f.dm.nets.state(), State::Browse);
 }
 
 void TestNetMaint::editStoresNameAsTyped()
@@ -562,7 +558,7 @@ void TestNetMaint::editStoresNameAsTyped()
     Maint f;
     f.addNet(kAlpha);
     f.addNet(kBravo);
-    f.dm.nets.first();
+    f.editFirst();
     f.ednetfrm.show();
     QCOMPARE(f.ednetfrm.nettxt->text(), kAlpha.name);
     Maint::retype(f.ednetfrm.nettxt, u"WEDNESDAY net"_s);
@@ -578,7 +574,7 @@ void TestNetMaint::editStoresNameAsTyped()
                                   kBravo.servtyp.toString(), kBravo.script},
                                  {u"WEDNESDAY net"_s, u"weds 6pm"_s, u"new PURPOSE"_s,
                                   u"Mary-Jo O'Neil"_s, u"GMRS"_s, u"New SCRIPT"_s}}));
-    QCOMPARE(f.dm.nets.text(u"name"_s), u"WEDNESDAY net"_s);
+    QCOMPARE(f.dm.netList().netAt(1).name, u"WEDNESDAY net"_s);
     QVERIFY(!f.ednetfrm.isVisible());
 }
 
@@ -586,6 +582,7 @@ void TestNetMaint::editRequiredFieldEmptied()
 {
     Maint f;
     f.addNet(kAlpha);
+    f.editFirst();
     f.ednetfrm.show();
     Maint::retype(f.ednetfrm.purtxt, QString());
     Maint::retype(f.ednetfrm.nettxt, u"Renamed"_s);
@@ -593,7 +590,6 @@ void TestNetMaint::editRequiredFieldEmptied()
     QCOMPARE(f.prompter.errors, QStringList{u"Field 'Purpose' must have a value"_s});
 
     QVERIFY(f.ednetfrm.isVisible());
-    QCOMPARE(f.dm.nets.state(), State::Edit);
     QCOMPARE(f.ednetfrm.nettxt->text(), u"Renamed"_s);
     QCOMPARE(f.storedNets().value(0).value(2), kAlpha.purp);
     QCOMPARE(f.storedNets().value(0).value(0), kAlpha.name);
@@ -603,6 +599,7 @@ void TestNetMaint::editCloseDropsChanges()
 {
     Maint f;
     f.addNet(kAlpha);
+    f.editFirst();
     f.ednetfrm.show();
     Maint::retype(f.ednetfrm.nettxt, u"Renamed"_s);
     Maint::retype(f.ednetfrm.scrtxt, u"Scratch"_s);
@@ -610,9 +607,8 @@ void TestNetMaint::editCloseDropsChanges()
     QTest::mouseClick(f.ednetfrm.closebtn, Qt::LeftButton);
 
     QVERIFY(!f.ednetfrm.isVisible());
-    QCOMPARE(f.dm.nets.state(), State::Browse);
-    QCOMPARE(f.dm.nets.text(u"name"_s), kAlpha.name);
-    QCOMPARE(f.dm.nets.text(u"script"_s), kAlpha.script);
+    QCOMPARE(f.dm.netList().netAt(0).name, kAlpha.name);
+    QCOMPARE(f.dm.netList().netAt(0).script, kAlpha.script);
     QCOMPARE(f.storedNets().value(0),
              (QStringList{kAlpha.name, kAlpha.sced, kAlpha.purp, kAlpha.controller,
                           kAlpha.servtyp.toString(), kAlpha.script}));
@@ -623,11 +619,10 @@ void TestNetMaint::editWorksOnRowPickedInList()
     Maint f;
     f.addNet(kAlpha);
     f.addNet(kBravo);
-    f.dm.nets.first();
     f.netfrm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.netfrm));
     clickRow(f.netfrm.DBGrid1, 1);
-    QCOMPARE(f.dm.nets.currentIndex(), 1);
+    QCOMPARE(f.netfrm.DBGrid1->currentIndex().row(), 1);
 
     QTest::mouseClick(f.netfrm.editbtn, Qt::LeftButton);
     QVERIFY(f.ednetfrm.isVisible());
@@ -647,13 +642,13 @@ void TestNetMaint::listIsReadOnly()
     f.addNet(kAlpha);
     f.netfrm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.netfrm));
-    DataGrid* grid = f.netfrm.DBGrid1;
+    QTableView* grid = f.netfrm.DBGrid1;
     const QRect cell = grid->visualRect(grid->model()->index(0, 0));
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::keyClicks(grid, u"zz"_s);
     QTest::keyClick(grid, Qt::Key_F2);
-    QCOMPARE(f.dm.nets.state(), State::Browse);
-    QCOMPARE(f.dm.nets.text(u"name"_s), kAlpha.name);
+    QCOMPARE(grid->model()->index(0, 0).data().toString(), kAlpha.name);
+    QCOMPARE(f.storedNets().value(0).value(0), kAlpha.name);
     // The script is a long text; it is there for the window to read, shown as text.
     QCOMPARE(grid->model()->index(0, 3).data().toString(), kAlpha.script);
 }
@@ -677,7 +672,8 @@ void TestNetMaint::deleteAsksFirst()
     // A session held for the net keeps its name whatever becomes of the net.
     f.dm.netDb.exec(u"INSERT INTO sessions (session, netname) VALUES ('1ADB0', 'Bravo Net')"_s);
     f.netfrm.show();
-    QCOMPARE(f.dm.nets.text(u"name"_s), kBravo.name);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.netfrm));
+    clickRow(f.netfrm.DBGrid1, 1);
 
     f.prompter.answers << answer;
     QTest::mouseClick(f.netfrm.delbtn, Qt::LeftButton);
@@ -687,7 +683,7 @@ void TestNetMaint::deleteAsksFirst()
     for (const QStringList& row : f.storedNets())
         names << row[0];
     QCOMPARE(names, left);
-    QCOMPARE(f.dm.nets.rowCount(), left.size());
+    QCOMPARE(f.dm.netList().rowCount(), left.size());
     QCOMPARE(f.storedCount(u"sessions"_s), 1);
     QVERIFY(f.netfrm.isVisible());
 }
@@ -699,7 +695,6 @@ void TestNetMaint::deleteOnEmptyList()
     f.netfrm.deleteSelectedNet();
     QVERIFY(f.prompter.warnings.isEmpty());
     QVERIFY(f.prompter.errors.isEmpty());
-    QCOMPARE(f.dm.nets.state(), State::Browse);
     QVERIFY(f.netfrm.isVisible());
 }
 
@@ -720,20 +715,16 @@ void TestNetMaint::listCloseDropsPending()
     if (adding) {
         QTest::mouseClick(f.netfrm.addbtn, Qt::LeftButton);
         QVERIFY(f.addnetfrm.isVisible());
-        QCOMPARE(f.dm.nets.state(), State::Insert);
         f.typeNet(u"pending"_s, QString(), u"x"_s, u"y"_s);
     } else {
         QTest::mouseClick(f.netfrm.editbtn, Qt::LeftButton);
         QVERIFY(f.ednetfrm.isVisible());
-        QCOMPARE(f.dm.nets.state(), State::Edit);
         Maint::retype(f.ednetfrm.nettxt, u"pending"_s);
     }
     QTest::mouseClick(f.netfrm.closebtn, Qt::LeftButton);
 
     QVERIFY(!f.netfrm.isVisible());
-    QCOMPARE(f.dm.nets.state(), State::Browse);
-    QCOMPARE(f.dm.nets.rowCount(), 1);
-    QCOMPARE(f.dm.nets.text(u"name"_s), kAlpha.name);
+    QCOMPARE(f.dm.netList().rowCount(), 1);
     QCOMPARE(f.storedNets().value(0).value(0), kAlpha.name);
     QCOMPARE(f.storedCount(u"nets"_s), 1);
 }
@@ -757,6 +748,31 @@ void TestNetMaint::modalListLetsEntryWindowWork()
     QVERIFY(!f.addnetfrm.isVisible());
     clickAsUser(f.netfrm.closebtn);
     QVERIFY(!f.netfrm.isVisible());
+}
+
+void TestNetMaint::netRemovedElsewhereWhileEditedIsRefused()
+{
+    Maint f;
+    f.addNet(kAlpha);
+    f.addNet(kBravo);
+    f.netfrm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.netfrm));
+    clickRow(f.netfrm.DBGrid1, 0);
+    QTest::mouseClick(f.netfrm.editbtn, Qt::LeftButton);
+    QVERIFY(f.ednetfrm.isVisible());
+    Maint::retype(f.ednetfrm.purtxt, u"Changed"_s);
+    // Another station deletes the net meanwhile.
+    {
+        data::Connection other;
+        other.open(f.home.paths().file(u"net.db"_s));
+        other.exec(u"DELETE FROM nets WHERE name = 'Alpha Net'"_s);
+    }
+    QTest::mouseClick(f.ednetfrm.savebtn, Qt::LeftButton);
+    QCOMPARE(f.prompter.errors, QStringList{u"That net no longer exists."_s});
+    QVERIFY(f.ednetfrm.isVisible());
+    QCOMPARE(f.ednetfrm.purtxt->text(), u"Changed"_s);
+    QCOMPARE(f.storedCount(u"nets"_s), 1);
+    QCOMPARE(f.storedNets().value(0).value(0), kBravo.name);
 }
 
 QTEST_MAIN(TestNetMaint)

@@ -10,6 +10,7 @@
 #include "gui/runningprogram.h"
 #include "gui/session/confirmdialog.h"
 #include "gui/session/mainwindow.h"
+#include "gui/session/netscriptdialog.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/fieldwidgets.h"
 #include "testsupport.h"

@@ -11,6 +11,7 @@
 #include "gui/app/shareddbdialog.h"
 #include "gui/guitest.h"
 #include "gui/session/mainwindow.h"
+#include "gui/session/netscriptdialog.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/clockwidget.h"
 #include "gui/widgets/fieldwidgets.h"

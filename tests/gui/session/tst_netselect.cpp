@@ -4,7 +4,7 @@
 #include "gui/session/netscriptdialog.h"
 #include "gui/session/netselectdialog.h"
 #include "gui/session/servicetypedialog.h"
-#include "gui/widgets/fieldwidgets.h"
+#include "gui/widgets/recordgrid.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -16,7 +16,6 @@
 using namespace Qt::StringLiterals;
 using namespace vandrel;
 using namespace vandrel::gui;
-using State = data::TableCursor::State;
 
 namespace {
 
@@ -24,7 +23,7 @@ struct Select : test::NetFixture
 {
     NetSelectDialog netselfrm{dm, clock};
     ServiceTypeDialog choosefrm;
-    NetScriptDialog scriptfrm{dm};
+    NetScriptDialog scriptfrm{dm.netList()};
     NetListDialog netfrm{prompter, dm, windows};
 
     Select()
@@ -46,7 +45,7 @@ const test::NetRow kBravo{
     u"Bravo Net"_s, u"Fridays 8pm"_s, u"Emergency drill"_s,
     u"Bob Jones"_s, u"HAM"_s,         u"This is the Bravo net.\nCheck-ins by suffix."_s};
 
-void clickRow(DataGrid* grid, int row)
+void clickRow(RecordGrid* grid, int row)
 {
     const QRect cell = grid->visualRect(grid->model()->index(row, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -74,7 +73,7 @@ private Q_SLOTS:
     void chooserAnswer();
 
     void scriptFollowsCurrentNet();
-    void typedScriptStaysPending();
+    void scriptIsTheStoredOne();
 };
 
 void TestNetSelect::selectorLayout()
@@ -83,7 +82,7 @@ void TestNetSelect::selectorLayout()
     QCOMPARE(f.netselfrm.windowTitle(), u"Net Selector"_s);
     QCOMPARE(f.netselfrm.selbtn->text(), u"Select"_s);
     QCOMPARE(f.netselfrm.closebtn->text(), u"Close"_s);
-    DataGrid* grid = f.netselfrm.DBGrid1;
+    RecordGrid* grid = f.netselfrm.DBGrid1;
     QStringList shown, hidden;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         (grid->isColumnHidden(c) ? hidden : shown)
@@ -113,7 +112,6 @@ void TestNetSelect::selectTakesPickedNet()
     test::NetRow bravo = kBravo;
     bravo.servtyp = servtyp;
     f.addNet(bravo);
-    f.dm.nets.first();
     f.runningGmrs();
 
     f.netselfrm.show();
@@ -130,8 +128,6 @@ void TestNetSelect::selectTakesPickedNet()
     QCOMPARE(chosen->controller, kBravo.controller);
     QCOMPARE(chosen->servtyp, answer);
     QVERIFY(f.stillGmrs());
-    // The new session reads the chosen net's service type from the row left current.
-    QCOMPARE(f.dm.nets.text(u"name"_s), kBravo.name);
 }
 
 void TestNetSelect::selectOnEmptyList()
@@ -186,7 +182,6 @@ void TestNetSelect::enterSelectsWhileModal()
     Select f;
     f.addNet(kAlpha);
     f.addNet(kBravo);
-    f.dm.nets.first();
     QTimer::singleShot(0, &f.netselfrm, [&f] {
         QTest::keyClick(f.netselfrm.DBGrid1, Qt::Key_Down);
         QTest::keyClick(f.netselfrm.DBGrid1, Qt::Key_Return);
@@ -237,13 +232,10 @@ void TestNetSelect::startsOnTheNetMeant()
         f.dm.sessions.post();
         ++day;
     }
-    // Where Net Maintenance left the list: on the last net edited.
-    f.dm.nets.first();
 
     f.netselfrm.show();
     f.netselfrm.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f.netselfrm));
-    QCOMPARE(f.dm.nets.text(u"name"_s), chosen);
     QCOMPARE(f.netselfrm.DBGrid1->currentIndex().data().toString(), chosen);
     // Enter takes it, as the operator sees it highlighted.
     QTest::keyClick(f.netselfrm.DBGrid1, Qt::Key_Return);
@@ -312,43 +304,43 @@ void TestNetSelect::scriptFollowsCurrentNet()
     Select f;
     f.addNet(kAlpha);
     f.addNet(kBravo);
-    f.dm.nets.first();
+    f.scriptfrm.showNetNamed(kAlpha.name);
     f.scriptfrm.show();
     QCOMPARE(f.scriptfrm.windowTitle(), u"Net Script viewer"_s);
     QCOMPARE(f.scriptfrm.closebtn->text(), u"Close"_s);
     QCOMPARE(f.scriptfrm.DBMemo1->toPlainText(), kAlpha.script);
 
-    // The main window moves the nets table to the session's net; the viewer follows.
-    QVERIFY(f.dm.nets.locate({u"name"_s}, {u"bravo net"_s}, true));
+    // The main window names the session's net, as the session wrote it; the viewer follows.
+    f.scriptfrm.showNetNamed(u"bravo net"_s);
     QCOMPARE(f.scriptfrm.DBMemo1->toPlainText(), kBravo.script);
+    // Choosing a net in a list elsewhere is no session: the script stays.
+    f.netfrm.show();
+    clickRow(f.netfrm.DBGrid1, 0);
+    QCOMPARE(f.scriptfrm.DBMemo1->toPlainText(), kBravo.script);
+    f.netfrm.closeWindow();
 
     QTest::mouseClick(f.scriptfrm.closebtn, Qt::LeftButton);
     QVERIFY(!f.scriptfrm.isVisible());
 }
 
-void TestNetSelect::typedScriptStaysPending()
+void TestNetSelect::scriptIsTheStoredOne()
 {
     Select f;
     f.addNet(kAlpha);
+    f.scriptfrm.showNetNamed(kAlpha.name);
     f.scriptfrm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.scriptfrm));
+    // A viewer: nothing typed there can wait to be stored by another window.
     f.scriptfrm.DBMemo1->moveCursor(QTextCursor::End);
     QTest::keyClicks(f.scriptfrm.DBMemo1, u" Over."_s);
-
-    QCOMPARE(f.dm.nets.state(), State::Edit);
-    QCOMPARE(f.dm.nets.text(u"script"_s), kAlpha.script + u" Over."_s);
-    QTest::mouseClick(f.scriptfrm.closebtn, Qt::LeftButton);
-    // Closing the viewer neither stores nor drops the change.
-    QCOMPARE(f.dm.nets.state(), State::Edit);
-    QCOMPARE(f.storedNets().value(0).value(5), kAlpha.script);
-
-    // The Close of the net list drops it.
-    f.netfrm.show();
-    f.netfrm.closeWindow();
-    QCOMPARE(f.dm.nets.state(), State::Browse);
-    QCOMPARE(f.dm.nets.text(u"script"_s), kAlpha.script);
     QCOMPARE(f.scriptfrm.DBMemo1->toPlainText(), kAlpha.script);
-    QCOMPARE(f.storedNets().value(0).value(5), kAlpha.script);
+
+    // The script edited and stored in the net's window shows at once.
+    data::Net alpha = f.dm.netList().netAt(0);
+    alpha.script = u"New words."_s;
+    QVERIFY(f.dm.store().saveNet(alpha).stored());
+    QCOMPARE(f.scriptfrm.DBMemo1->toPlainText(), u"New words."_s);
+    QCOMPARE(f.storedNets().value(0).value(5), u"New words."_s);
 }
 
 QTEST_MAIN(TestNetSelect)

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -104,6 +105,16 @@ struct Fixture
     }
 };
 
+// Chooses the net of that name in the Net Selector's list, as a click would.
+void selectNet(QWidget* selector, const QString& name)
+{
+    auto* grid = child<QTableView>(selector, "DBGrid1");
+    const QModelIndexList found = grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole,
+                                                       name, 1, Qt::MatchExactly);
+    QVERIFY(!found.isEmpty());
+    grid->selectRow(found.first().row());
+}
+
 } // namespace
 
 class TestRunNet : public QObject
@@ -146,10 +157,7 @@ void TestRunNet::wholeNet()
     bool chooserAsked = false;
     whenModal([&](QWidget* selector) {
         QCOMPARE(selector->objectName(), QStringLiteral("netselfrm"));
-        auto* grid = child<DataGrid>(selector, "DBGrid1");
-        const int row = grid->cursor().find({QStringLiteral("name")},
-                                            {QStringLiteral("Anything Goes Net")}, false);
-        grid->selectRow(row);
+        selectNet(selector, QStringLiteral("Anything Goes Net"));
         whenModal([&](QWidget* chooser) {
             chooserAsked = chooser->objectName() == QLatin1String("choosefrm");
             radio(child<QWidget>(chooser, "grp"), QStringLiteral("HAM"))->click();
@@ -267,9 +275,7 @@ void TestRunNet::wholeNet()
 
     // Closing the window while a session runs stores its end time first.
     whenModal([&](QWidget* selector) {
-        auto* grid = child<DataGrid>(selector, "DBGrid1");
-        grid->selectRow(grid->cursor().find({QStringLiteral("name")},
-                                            {QStringLiteral("Tuesday Night Net")}, false));
+        selectNet(selector, QStringLiteral("Tuesday Night Net"));
         child<QAbstractButton>(selector, "selbtn")->click();
     });
     f.clock.set(kEvening.addDays(4));
@@ -367,9 +373,7 @@ void TestRunNet::longControllerStartsAndEndsSession()
     w.dataModule().nets.post();
 
     whenModal([&](QWidget* selector) {
-        auto* grid = child<DataGrid>(selector, "DBGrid1");
-        grid->selectRow(
-            grid->cursor().find({QStringLiteral("name")}, {QStringLiteral("County Net")}, false));
+        selectNet(selector, QStringLiteral("County Net"));
         child<QAbstractButton>(selector, "selbtn")->click();
     });
     QTest::mouseClick(w.newbtn, Qt::LeftButton);

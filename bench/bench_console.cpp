@@ -10,6 +10,7 @@
 #include "benchstats.h"
 #include "core/app/clock.h"
 #include "core/app/errors.h"
+#include "core/console/consolecommands.h"
 #include "core/console/entrycodes.h"
 #include "core/console/regulars.h"
 #include "core/console/stationstatus.h"
@@ -188,24 +189,42 @@ int main(int argc, char** argv)
         const QStringList lines{QStringLiteral("W1AW t s ; for the EC"),
                                 QStringLiteral("W1AW r K1ABC ; mobile on I-75"),
                                 QStringLiteral("W1AW c")};
-        int entered = 0;
-        Session into;
-        const auto enter = [&](const QString& line) {
-            if (entered % 50 == 0) {
-                into = {};
-                into.id = QStringLiteral("E%1").arg(entered);
-                into.date = QStringLiteral("01/06/2027");
-                into.netName = NetName;
-                into.service = QStringLiteral("HAM");
-                (void)store.startSession(into);
+        // Each kind has sessions of its own, so that the n-th Enter of each meets a session of
+        // the same size (the duplicate check reads the session's check-ins).
+        struct Entering
+        {
+            int entered = 0;
+            Session into;
+        };
+        Entering plain;
+        Entering coded;
+        const auto enter = [&](Entering& e, const QString& line) {
+            if (e.entered % 50 == 0) {
+                e.into = {};
+                e.into.id = QStringLiteral("E%1%2").arg(&e == &coded ? u'C' : u'P').arg(e.entered);
+                e.into.date = QStringLiteral("01/06/2027");
+                e.into.netName = NetName;
+                e.into.service = QStringLiteral("HAM");
+                (void)store.startSession(e.into);
             }
             const ParsedEntry parsed = parseEntry(line);
             Checkin c;
-            c.callsign = callOf(entered++ % 50) + QStringLiteral("X");
-            c.session = into.id;
-            c.date = into.date;
+            c.callsign = callOf(e.entered++ % 50) + QStringLiteral("X");
+            c.session = e.into.id;
+            c.date = e.into.date;
             applyCodes(c, parsed.codes);
             sink += int(store.addCheckin(c).stored());
+        };
+
+        // The console's commands on tonight's rows, each stored and announced.
+        const QList<Checkin> tonight = store.checkins(running);
+        int statusSets = 0;
+        int handledSets = 0;
+        TurnPointer turn;
+        const auto stored = [&](const Outcome& o) {
+            if (!o.stored())
+                throw Error(QStringLiteral("a console command was not stored: ") + o.message);
+            ++sink;
         };
 
         const std::vector<Case> cases{
@@ -241,13 +260,27 @@ int main(int argc, char** argv)
                      sink += int(c.traffic);
                  }
              }},
-            {"Enter without codes, the write", 0,
+            // Each row set and set back in turn, so that every command changes its row.
+            {"a status set (stored)", 5,
              [&] {
-                 enter(QStringLiteral("W1AW"));
+                 const Checkin& c = tonight[statusSets / 2 % tonight.size()];
+                 stored(setStationStatus(store, c,
+                                         statusSets++ % 2 ? StationStatus::In : StationStatus::Out,
+                                         clock.now()));
              }},
-            {"Enter with codes, the write", 0,
+            {"traffic marked handled (stored)", 5,
              [&] {
-                 enter(lines[entered % lines.size()]);
+                 const Checkin& c = tonight[handledSets / 2 % tonight.size()];
+                 stored(markHandled(store, c, handledSets++ % 2 == 0));
+             }},
+            {"the turn moved (stored)", 5,
+             [&] {
+                 Outcome o = moveTurn(store, running, turn, tonight, true);
+                 if (o.status == Outcome::Status::Unchanged) {
+                     turn.clear();
+                     o = moveTurn(store, running, turn, tonight, true);
+                 }
+                 stored(o);
              }},
         };
 
@@ -265,9 +298,31 @@ int main(int argc, char** argv)
             allMet = bench::writeTimes(out, c.name, results.back(), c.targetMs) && allMet;
             out << "\n";
         }
+        // An Enter without codes and one with them, by turns, so that both meet the machine
+        // alike.
+        std::vector<double> without;
+        std::vector<double> with;
+        for (int i = 0; i < runs; ++i) {
+            for (const bool codes : {i % 2 == 0, i % 2 != 0}) {
+                QElapsedTimer t;
+                t.start();
+                if (codes)
+                    enter(coded, lines[coded.entered % lines.size()]);
+                else
+                    enter(plain, QStringLiteral("W1AW"));
+                (codes ? with : without).push_back(double(t.nsecsElapsed()) / 1e6);
+            }
+        }
+        const bench::Stats plainStats = bench::stats(without);
+        const bench::Stats codedStats = bench::stats(with);
+        bench::writeTimes(out, "Enter without codes, the write", plainStats, 0);
+        out << "\n";
+        bench::writeTimes(out, "Enter with codes, the write", codedStats, 0);
+        out << "\n";
+
         // The parse's share of an Enter: one line's parse against one check-in's write.
         const double parse = results[5].median / 1000;
-        const double write = results[6].median;
+        const double write = plainStats.median;
         const double share = write > 0 ? parse / write * 100 : 0;
         const bool shareMet = share <= 10;
         out << "codes' cost next to the write: " << QString::number(parse * 1000, 'f', 2)
@@ -275,7 +330,7 @@ int main(int argc, char** argv)
             << QString::number(write, 'f', 3)
             << " ms (target 10%: " << (shareMet ? "met" : "NOT met") << ")\n";
         out << "Enter with codes / without: "
-            << QString::number(results[7].median / std::max(write, 1e-9), 'f', 2)
+            << QString::number(codedStats.median / std::max(write, 1e-9), 'f', 2)
             << " (the write's own spread; the codes' cost is the line above)\n";
         out << "(" << sink << ")\n";
         return allMet && shareMet ? 0 : 1;

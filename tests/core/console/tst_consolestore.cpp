@@ -3,6 +3,7 @@
 // them to the other stations); Ctrl+Z in Quick Search taking back the check-in of the last
 // Enter with the person that Enter put on the roster, once, and only in its session.
 #include "core/app/clock.h"
+#include "core/console/consolecommands.h"
 #include "core/console/entrycodes.h"
 #include "core/console/stationstatus.h"
 #include "core/console/undolast.h"
@@ -31,6 +32,7 @@ class TstConsoleStore : public QObject
 private Q_SLOTS:
     void consoleFieldsStored_data();
     void consoleFieldsStored();
+    void commandsOnTheRow();
     void undoTheLastEnter();
 
 private:
@@ -138,6 +140,63 @@ void TstConsoleStore::consoleFieldsStored()
         seen->changed = c.changed;
         QCOMPARE(*seen, c);
     }
+}
+
+void TstConsoleStore::commandsOnTheRow()
+{
+    test::NetDb db;
+    FixedClock clock{QDateTime(QDate(2026, 1, 6), QTime(19, 0))};
+    SqliteRowStore rows(db.conn);
+    NetStore store(rows, clock);
+    Session s;
+    s.id = u"0106A"_s;
+    s.date = u"01/06/2026"_s;
+    s.netName = u"County Net"_s;
+    QVERIFY(store.startSession(s).stored());
+    for (const QString& call : {u"K1AAA"_s, u"K1BBB"_s, u"K1CCC"_s}) {
+        Checkin c;
+        c.callsign = call;
+        c.session = s.id;
+        c.date = s.date;
+        clock.advance(1000);
+        QVERIFY(store.addCheckin(c).stored());
+    }
+    const auto row = [&](int i) {
+        return store.checkins(s.key()).at(i);
+    };
+    const QDateTime out = clock.now().addSecs(600);
+    const QDateTime back = clock.now().addSecs(900);
+
+    // K1BBB leaves, and is entered again with traffic and a remark.
+    QVERIFY(setStationStatus(store, row(1), StationStatus::Out, out).stored());
+    QCOMPARE(statusText(row(1)), u"Out 7:10 PM"_s);
+    QVERIFY(recheck(store, row(1), parseEntry(u"K1BBB t ; back home"_s).codes, back).stored());
+    QCOMPARE(row(1).status, StationStatus::Recheck);
+    QCOMPARE(row(1).left, out);
+    QCOMPARE(row(1).rechecks, QList<QDateTime>{back});
+    QCOMPARE(row(1).remarks, u"back home"_s);
+    // A relay by what is no call sign is refused; the row stays.
+    QCOMPARE(setStationStatus(store, row(1), StationStatus::Relay, back, u"K1-AB"_s).status,
+             Outcome::Status::Refused);
+    QCOMPARE(row(1).status, StationStatus::Recheck);
+
+    // Its traffic is Priority, for Boston; one key marks it handled.
+    QVERIFY(setTraffic(store, row(1), Precedence::Priority, u"Boston"_s).stored());
+    QCOMPARE(trafficText(openTraffic(store.checkins(s.key())).value(0)),
+             u"PRIORITY K1BBB for Boston"_s);
+    QVERIFY(markHandled(store, row(1)).stored());
+    QVERIFY(openTraffic(store.checkins(s.key())).isEmpty());
+
+    // The turn down the list, kept with the session; at the end nothing is stored.
+    TurnPointer turn;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(moveTurn(store, s.key(), turn, store.checkins(s.key()), true).stored());
+    QCOMPARE(moveTurn(store, s.key(), turn, store.checkins(s.key()), true).status,
+             Outcome::Status::Unchanged);
+    QCOMPARE(store.session(s.key())->turnCallsign, u"K1CCC"_s);
+    QVERIFY(moveTurn(store, s.key(), turn, store.checkins(s.key()), false).stored());
+    TurnPointer elsewhere(turnKeyOf(*store.session(s.key())));
+    QCOMPARE(elsewhere.rowIn(store.checkins(s.key())), 1);
 }
 
 void TstConsoleStore::undoTheLastEnter()

@@ -7,7 +7,6 @@
 #include "core/data/recordrules.h"
 #include "core/data/records.h"
 #include "core/data/schema.h"
-#include "core/data/sessionview.h"
 #include "core/data/sharedlink.h"
 #include "core/files/fileops.h"
 #include "core/text/texthelpers.h"
@@ -273,9 +272,8 @@ void DataModule::openNetTables()
         connect(link.get(), &SharedLink::stateChanged, this, &DataModule::showSharedState);
         connect(link.get(), &SharedLink::reconnected, this, &DataModule::sharedReconnected);
         connect(link.get(), &SharedLink::rowsRefused, this, [this](const QStringList& why) {
-            if (m_view)
-                m_view->tellShared(QStringLiteral("Not shown from the shared database: ") +
-                                   why.join(QStringLiteral("; ")));
+            Q_EMIT sharedNews(QStringLiteral("Not shown from the shared database: ") +
+                              why.join(QStringLiteral("; ")));
         });
         connect(link.get(), &SharedLink::renumbered, this,
                 [this](const QString& table, qint64 from, qint64 to) {
@@ -284,9 +282,8 @@ void DataModule::openNetTables()
                             c->renumber(from, to);
                 });
         connect(link.get(), &SharedLink::notStored, this, [this](const QStringList& why) {
-            if (m_view)
-                m_view->tellShared(QStringLiteral("Not stored on the shared database: ") +
-                                   why.join(QStringLiteral("; ")));
+            Q_EMIT sharedNews(QStringLiteral("Not stored on the shared database: ") +
+                              why.join(QStringLiteral("; ")));
         });
         try {
             link->open();
@@ -341,8 +338,8 @@ QString DataModule::waitingInOutbox() const
 
 void DataModule::showSharedState()
 {
-    if (m_view && m_shared)
-        m_view->showSharedState(m_shared->stateText(), !m_shared->isOnline());
+    if (m_shared)
+        Q_EMIT sharedStateChanged(m_shared->stateText(), !m_shared->isOnline());
 }
 
 void DataModule::sharedReconnected(const QStringList& refused)
@@ -356,9 +353,9 @@ void DataModule::sharedReconnected(const QStringList& refused)
     } catch (const Error&) {
         // Lost again: the link is offline once more and says so; the next return reads again.
     }
-    if (m_view && !refused.isEmpty())
-        m_view->tellShared(QStringLiteral("Sent now that the shared database is back: ") +
-                           refused.join(QStringLiteral("; ")));
+    if (!refused.isEmpty())
+        Q_EMIT sharedNews(QStringLiteral("Sent now that the shared database is back: ") +
+                          refused.join(QStringLiteral("; ")));
 }
 
 void DataModule::openLocalNetTables()
@@ -543,8 +540,7 @@ bool DataModule::sessionIdTaken(const QString& id, const QString& date)
 
 void DataModule::showCheckinCount()
 {
-    if (m_view)
-        m_view->showCheckinCount(checkins.isActive() ? checkins.rowCount() : 0);
+    Q_EMIT checkinCountChanged(checkins.isActive() ? checkins.rowCount() : 0);
 }
 
 void DataModule::connectRules()
@@ -569,22 +565,16 @@ void DataModule::connectRules()
 
 void DataModule::sessionStateChanged()
 {
-    if (!m_view || !m_view->isShowing())
-        return;
-    if (sessions.state() == TableCursor::State::Insert) {
-        m_view->setNewEnabled(false);
-        m_view->setEndEnabled(true);
-    } else {
-        m_view->setEndEnabled(m_view->sessionRunning());
-        m_view->setNewEnabled(true);
-    }
+    if (sessions.state() == TableCursor::State::Insert)
+        Q_EMIT sessionButtonsChanged(false, true);
+    else
+        Q_EMIT sessionButtonsChanged(true, m_runsOwnSession && m_runsOwnSession());
     showCheckinCount();
 }
 
 void DataModule::sessAfterEdit()
 {
-    if (m_view)
-        m_view->setSaveEnabled(true);
+    Q_EMIT sessionEdited();
     showCheckinCount();
 }
 
@@ -645,8 +635,7 @@ void DataModule::checkinsFieldChange(const QString& name)
 
 void DataModule::checkinsChanged()
 {
-    if (m_view && m_view->isShowing())
-        showCheckinCount();
+    showCheckinCount();
 }
 
 // People rules
@@ -670,15 +659,13 @@ void DataModule::membersAfterPost()
     // The stored row already stands in its sorted place, and the Quick Search list shows the
     // roster as it stands: neither is read or made again for one new person.
     members.first();
-    if (m_view)
-        m_view->restartQuickSearch([this] { return quickSearchItems(); });
+    Q_EMIT rosterRestarted();
 }
 
 void DataModule::membersAfterDelete()
 {
     members.first();
-    if (m_view)
-        m_view->restartQuickSearch([this] { return quickSearchItems(); });
+    Q_EMIT rosterRestarted();
 }
 
 void DataModule::membersFieldChange(const QString& name)

@@ -21,7 +21,6 @@ class Clock;
 
 namespace vandrel::data {
 
-class SessionView;
 class SharedLink;
 struct SharedChange;
 
@@ -112,8 +111,9 @@ public:
     // session started elsewhere must not take the place of.
     void setRunsOwnSession(std::function<bool()> runs) { m_runsOwnSession = std::move(runs); }
 
-    // The main window, once it exists; the rules that touch it are skipped without one.
-    void setView(SessionView* view) { m_view = view; }
+    // The roster was stored or replaced outside its cursor's own posts (an import): the Quick
+    // Search list starts again (rosterRestarted).
+    void restartRoster() { Q_EMIT rosterRestarted(); }
 
     // A row of one of the net tables was stored, changed or deleted by another station: that
     // table's cursor takes it in where it stands (TableCursor::takeChangeFromElsewhere), the
@@ -136,6 +136,24 @@ public:
     void showSharedState();
 
     const AppPaths& paths() const { return m_paths; }
+
+Q_SIGNALS:
+    // What the rules tell whoever shows the data (the main window observes them; nothing
+    // here knows a window):
+    // the session row began or ended being typed into (inserting: a new row). New Session
+    // may be offered when newOffered, End Session when endOffered.
+    void sessionButtonsChanged(bool newOffered, bool endOffered);
+    // a box of the shown session was typed into: there is something for Save Changes.
+    void sessionEdited();
+    void checkinCountChanged(int count);
+    // the roster was stored or deleted: the Quick Search list starts again from the roster,
+    // its text cleared and its first item selected.
+    void rosterRestarted();
+    // the shared database's state (connected, or offline with check-ins waiting); a station
+    // on its own net.db is never told.
+    void sharedStateChanged(const QString& text, bool offline);
+    // what the operator must hear about the shared database's rows.
+    void sharedNews(const QString& text);
 
 private:
     void copyTemplate(const QString& name, const QString& target);
@@ -183,7 +201,6 @@ private:
     std::unique_ptr<NetsModel> m_nets;
     std::unique_ptr<SharedLink> m_shared;
     QString m_sharedNotice;
-    SessionView* m_view = nullptr;
     std::function<bool()> m_runsOwnSession;
     QString m_licenceProblem;
     bool m_licenceImportRunning = false;

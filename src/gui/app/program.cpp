@@ -121,7 +121,7 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
     m_windows.choosefrm.setMaker([=] { return new ServiceTypeDialog(owner); });
     m_windows.quickfrm.setMaker([=] { return new QuickAddDialog(*says, *dm, *run, *time, owner); });
     m_windows.exportfrm.setMaker([=] { return new ExportDialog(*ctx, *dm, owner); });
-    m_windows.netImport.setMaker([=] { return new ImportDialog(*ctx, *dm, owner, owner); });
+    m_windows.netImport.setMaker([=] { return new ImportDialog(*ctx, *dm, owner); });
     m_windows.fccfrm.setMaker([=] {
         auto* fccfrm = new LicenceUpdateDialog(*ctx, *dm, owner);
         fccfrm->scheduledUpdateRunning = [updater] {

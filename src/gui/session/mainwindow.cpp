@@ -148,14 +148,23 @@ MainWindow::MainWindow(Context& ctx, data::DataModule& dm) : m_ctx(ctx), m_dm(&d
     // Heard, as the shared database's news is, without taking the keys being typed.
     connectGuarded(m_ctx.prompter, m_workflow.get(), &SessionWorkflow::runningSessionGone, this,
                    &MainWindow::setStatus);
-    m_dm->setView(this);
+    // What the data module's rules say, shown here.
+    connectGuarded(m_ctx.prompter, m_dm, &data::DataModule::sessionButtonsChanged, this,
+                   &MainWindow::offerSessionButtons);
+    connectGuarded(m_ctx.prompter, m_dm, &data::DataModule::sessionEdited, this,
+                   [this] { savebtn->setEnabled(true); });
+    connectGuarded(m_ctx.prompter, m_dm, &data::DataModule::checkinCountChanged, this,
+                   &MainWindow::showCheckinCount);
+    connectGuarded(m_ctx.prompter, m_dm, &data::DataModule::rosterRestarted, this,
+                   &MainWindow::restartQuickSearch);
+    connectGuarded(m_ctx.prompter, m_dm, &data::DataModule::sharedStateChanged, this,
+                   &MainWindow::showSharedState);
+    connectGuarded(m_ctx.prompter, m_dm, &data::DataModule::sharedNews, this,
+                   &MainWindow::tellShared);
     placeWindow();
 }
 
-MainWindow::~MainWindow()
-{
-    m_dm->setView(nullptr);
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::buildCheckinTab(QWidget* tab)
 {
@@ -558,32 +567,19 @@ void MainWindow::openMainMenu()
         bar->setActiveAction(bar->actions().constFirst());
 }
 
-// SessionView
-
-bool MainWindow::isShowing() const
-{
-    return isVisible();
-}
-
 bool MainWindow::sessionRunning() const
 {
     return m_workflow && m_workflow->running();
 }
 
-void MainWindow::setNewEnabled(bool on)
+void MainWindow::offerSessionButtons(bool newOffered, bool endOffered)
 {
+    // Until the first show sets them, the buttons stay as built.
+    if (!isVisible())
+        return;
     // A correction typed into the session boxes must not offer a second net meanwhile.
-    newbtn->setEnabled(on && !sessionRunning());
-}
-
-void MainWindow::setEndEnabled(bool on)
-{
-    endbtn->setEnabled(on || sessionRunning() || m_workflow->shownRunsElsewhere());
-}
-
-void MainWindow::setSaveEnabled(bool on)
-{
-    savebtn->setEnabled(on);
+    newbtn->setEnabled(newOffered && !sessionRunning());
+    endbtn->setEnabled(endOffered || sessionRunning() || m_workflow->shownRunsElsewhere());
 }
 
 void MainWindow::showCheckinCount(int count)
@@ -591,12 +587,7 @@ void MainWindow::showCheckinCount(int count)
     chknum->setValue(QString::number(count));
 }
 
-void MainWindow::setQuickSearchItems(const QStringList&)
-{
-    srcbox->restart();
-}
-
-void MainWindow::restartQuickSearch(const std::function<QStringList()>&)
+void MainWindow::restartQuickSearch()
 {
     srcbox->restart();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/data/sessionview.h"
 #include "core/session/checkinentry.h"
 #include "core/session/sessionworkflow.h"
 #include "gui/app/context.h"
@@ -38,7 +37,7 @@ class ValueLabel;
 
 // The main window: the session shown with its check-ins, the People tab, the menus, and the
 // windows reached from them. Owns the data module for the whole run.
-class MainWindow : public QMainWindow, public data::SessionView
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
@@ -56,23 +55,16 @@ public:
     // True once the first show has run its start-up work.
     bool formShown() const { return m_formShown; }
 
-    // SessionView
-    bool isShowing() const override;
-    bool sessionRunning() const override;
-    void setNewEnabled(bool on) override;
-    void setEndEnabled(bool on) override;
-    void setSaveEnabled(bool on) override;
-    void showCheckinCount(int count) override;
-    // The Quick Search list shows the roster cursor itself: these only restart it.
-    void setQuickSearchItems(const QStringList& items) override;
-    void restartQuickSearch(const std::function<QStringList()>& items = {}) override;
+    bool sessionRunning() const;
+    // The Quick Search list shows the roster cursor itself: this only restarts it.
+    void restartQuickSearch();
 
     // Puts the focus into the Quick Search box with its text selected.
     void refocus();
     // The status line under the Quick Search box: the last thing check-in entry said.
     void setStatus(const QString& text);
-    void showSharedState(const QString& text, bool offline) override;
-    void tellShared(const QString& text) override;
+    void showSharedState(const QString& text, bool offline);
+    void tellShared(const QString& text);
 
     // Start-up work of the first show; returns false when the program must stop (exit code
     // 5) because no settings were saved.
@@ -130,6 +122,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // What the data module's rules offer of the session buttons (sessionButtonsChanged).
+    void offerSessionButtons(bool newOffered, bool endOffered);
+    void showCheckinCount(int count);
     // False when the end could not be stored (and the window must stay open).
     bool endRunningNetOnClose();
     void buildCheckinTab(QWidget* tab);

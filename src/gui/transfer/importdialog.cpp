@@ -5,7 +5,6 @@
 #include "core/app/runstate.h"
 #include "core/app/settings.h"
 #include "core/data/datamodule.h"
-#include "core/data/sessionview.h"
 #include "core/files/fileops.h"
 #include "core/transfer/netexport.h"
 #include "core/transfer/netmerge.h"
@@ -66,9 +65,8 @@ QLabel* makeNote(QWidget* parent, const char* name, const QString& text)
 
 } // namespace
 
-ImportDialog::ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent,
-                           data::SessionView* view)
-    : QDialog(parent), m_ctx(ctx), m_dm(dm), m_view(view),
+ImportDialog::ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), m_dm(dm),
       Label1(makeLabel(this, "Label1", QStringLiteral("DB to import"))),
       folderPicker(new FolderPicker(QStringLiteral("DB to import"), "dbtxt", "srchbtn", this)),
       dbtxt(folderPicker->box()), srchbtn(folderPicker->button()),
@@ -366,8 +364,7 @@ void ImportDialog::mergeEnded(const QString& dir, const MergeOutcome& outcome)
     m_dm.closeDatabases();
     m_dm.openDatabaseFiles();
     // The Quick Search list once for the whole import, not once per person.
-    if (m_view)
-        m_view->restartQuickSearch([this] { return m_dm.quickSearchItems(); });
+    m_dm.restartRoster();
     m_dm.showCheckinCount();
     showCounts(m_counts, true);
     for (QLabel* note : {memlbl, netlbl, seslbl, chklbl})

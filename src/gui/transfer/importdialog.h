@@ -13,7 +13,6 @@ class QPushButton;
 class QToolButton;
 
 namespace vandrel::data {
-class SessionView;
 class DataModule;
 } // namespace vandrel::data
 
@@ -33,9 +32,8 @@ public:
     // Returns the folder the user picked, or empty text when the choice was cancelled.
     using FolderChooser = FolderPicker::Chooser;
 
-    // view is the main window, whose Quick Search list is rebuilt after an import.
-    ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr,
-                 data::SessionView* view = nullptr);
+    // The data module tells whoever shows the roster (rosterRestarted) after an import.
+    ImportDialog(Context& ctx, data::DataModule& dm, QWidget* parent = nullptr);
     // A merge still running is stopped and rolled back.
     ~ImportDialog() override;
 
@@ -71,7 +69,6 @@ private:
 
     Context& m_ctx;
     data::DataModule& m_dm;
-    data::SessionView* m_view;
     QString m_importDir;
     MergeCounts m_counts;
     NetMergeJob* m_job = nullptr; // a child while a merge runs

@@ -4,7 +4,6 @@
 #include "core/app/errors.h"
 #include "core/data/datamodule.h"
 #include "core/data/schema.h"
-#include "core/data/sessionview.h"
 #include "core/data/sharedchange.h"
 #include "licencelines.h"
 #include "testsupport.h"
@@ -26,19 +25,24 @@ using State = TableCursor::State;
 
 namespace {
 
-// The main window as the rules see it: records what they set.
-class RecordingView final : public SessionView
+// The main window as the rules see it: records what they tell by the data module's signals,
+// and answers whether a session runs here as the session workflow would.
+class RecordingView final
 {
 public:
-    bool isShowing() const override { return showing; }
-    bool sessionRunning() const override { return running; }
-    void setNewEnabled(bool on) override { newEnabled = on; }
-    void setEndEnabled(bool on) override { endEnabled = on; }
-    void setSaveEnabled(bool on) override { saveEnabled = on; }
-    void showCheckinCount(int n) override { count = n; }
-    void setQuickSearchItems(const QStringList& list) override { items = list; }
+    void watch(DataModule& dm)
+    {
+        dm.setRunsOwnSession([this] { return running; });
+        QObject::connect(&dm, &DataModule::sessionButtonsChanged, &dm, [this](bool n, bool e) {
+            newEnabled = n;
+            endEnabled = e;
+        });
+        QObject::connect(&dm, &DataModule::sessionEdited, &dm, [this] { saveEnabled = true; });
+        QObject::connect(&dm, &DataModule::checkinCountChanged, &dm, [this](int n) { count = n; });
+        QObject::connect(&dm, &DataModule::rosterRestarted, &dm,
+                         [this, &dm] { items = dm.quickSearchItems(); });
+    }
 
-    bool showing = true;
     bool running = false;
     bool newEnabled = true, endEnabled = false, saveEnabled = false;
     int count = -1;
@@ -439,7 +443,7 @@ void TestDataModule::checkinStampsAndNormalisation()
     DataModule dm(home.paths(), clock);
     dm.openDatabases();
     RecordingView view;
-    dm.setView(&view);
+    view.watch(dm);
     addSession(dm, QStringLiteral("45CE1A9"), QStringLiteral("07/03/2026"), kJuly3);
     QCOMPARE(view.count, 0);
 
@@ -583,7 +587,7 @@ void TestDataModule::quickSearchListFollowsRoster()
     DataModule dm(home.paths(), clock);
     dm.openDatabases();
     RecordingView view;
-    dm.setView(&view);
+    view.watch(dm);
     for (const auto& [call, name] :
          {std::pair{"w2b", "bob b"}, std::pair{"k9xyz", "john smith"}, std::pair{"n0c", "cy c"}}) {
         dm.members.append();
@@ -869,7 +873,7 @@ void TestDataModule::sessionButtonRules()
     DataModule dm(home.paths(), clock);
     dm.openDatabases();
     RecordingView view;
-    dm.setView(&view);
+    view.watch(dm);
 
     dm.sessions.append();
     QCOMPARE(view.newEnabled, false);
@@ -886,14 +890,6 @@ void TestDataModule::sessionButtonRules()
     dm.sessions.edit();
     QCOMPARE(view.saveEnabled, true);
     QCOMPARE(view.newEnabled, true);
-    QCOMPARE(view.endEnabled, true);
-
-    // A hidden main window is left alone.
-    dm.sessions.cancel();
-    view.showing = false;
-    view.newEnabled = false;
-    dm.sessions.append();
-    QCOMPARE(view.newEnabled, false);
     QCOMPARE(view.endEnabled, true);
     dm.sessions.cancel();
 }

@@ -4,7 +4,6 @@
 #include "core/app/runstate.h"
 #include "core/app/settings.h"
 #include "core/data/datamodule.h"
-#include "core/data/sessionview.h"
 #include "core/files/fileops.h"
 #include "core/transfer/netexport.h"
 #include "core/transfer/netmergejob.h"
@@ -26,20 +25,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Records what the import asks of the main window.
-class ViewSpy final : public data::SessionView
+// Records what the import tells whoever shows the data, by the data module's signals.
+class ViewSpy final
 {
 public:
-    bool isShowing() const override { return false; }
-    bool sessionRunning() const override { return false; }
-    void setNewEnabled(bool) override {}
-    void setEndEnabled(bool) override {}
-    void setSaveEnabled(bool) override {}
-    void showCheckinCount(int count) override { counts << count; }
-    void setQuickSearchItems(const QStringList& list) override
+    void watch(data::DataModule& dm)
     {
-        ++rebuilds;
-        items = list;
+        QObject::connect(&dm, &data::DataModule::checkinCountChanged, &dm,
+                         [this](int count) { counts << count; });
+        QObject::connect(&dm, &data::DataModule::rosterRestarted, &dm, [this, &dm] {
+            ++rebuilds;
+            items = dm.quickSearchItems();
+        });
     }
 
     int rebuilds = 0;
@@ -64,6 +61,7 @@ struct Station
     {
         dm.openDatabases();
         settings.loadcfg();
+        view.watch(dm);
     }
 
     QString impDat() const { return home.paths().file(QStringLiteral("imp.dat")); }
@@ -204,7 +202,7 @@ void TestTransferWindows::importMergesAndShowsTheCounts()
     const QByteArray archive = test::readAll(dir + ExportZipName);
 
     Station other;
-    gui::ImportDialog w(other.ctx, other.dm, nullptr, &other.view);
+    gui::ImportDialog w(other.ctx, other.dm, nullptr);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("Import DB"));
     QCOMPARE(counters(w), QStringLiteral("0 0 0 0"));
@@ -277,7 +275,7 @@ void TestTransferWindows::importWithoutFileSaysSoAndCloses()
 {
     Station home;
     QTemporaryDir empty;
-    gui::ImportDialog w(home.ctx, home.dm, nullptr, &home.view);
+    gui::ImportDialog w(home.ctx, home.dm, nullptr);
     w.show();
     const QString dir = empty.path() + u'/';
     w.dbtxt->setText(dir);
@@ -300,7 +298,7 @@ void TestTransferWindows::importOfABadFileChangesNothing()
         f.write("SQLite format 3");
         f.write(QByteArray(4096, 'x'));
     }
-    gui::ImportDialog w(home.ctx, home.dm, nullptr, &home.view);
+    gui::ImportDialog w(home.ctx, home.dm, nullptr);
     w.show();
     w.dbtxt->setText(transfer.path() + u'/');
     QTest::mouseClick(w.startbtn, Qt::LeftButton);
@@ -361,7 +359,7 @@ void TestTransferWindows::importOfAnUnsafeArchiveSaysSo()
     }
     const qint64 archiveSize = QFileInfo(dir + ExportZipName).size();
 
-    gui::ImportDialog w(home.ctx, home.dm, nullptr, &home.view);
+    gui::ImportDialog w(home.ctx, home.dm, nullptr);
     w.show();
     w.dbtxt->setText(dir);
     QTest::mouseClick(w.startbtn, Qt::LeftButton);
@@ -388,7 +386,7 @@ void TestTransferWindows::importRemembersTheFolder()
     Station home;
     QVERIFY(!QFileInfo::exists(home.impDat()));
     {
-        gui::ImportDialog w(home.ctx, home.dm, nullptr, &home.view);
+        gui::ImportDialog w(home.ctx, home.dm, nullptr);
         w.show();
         // Nothing remembered yet: the export folder, which imp.dat now holds.
         QCOMPARE(w.dbtxt->text(), home.run.exportPath);
@@ -403,7 +401,7 @@ void TestTransferWindows::importRemembersTheFolder()
         QCOMPARE(home.readImpDat(), chosen.path() + QStringLiteral("/\n"));
     }
     // The next time (or the next run) proposes it.
-    gui::ImportDialog again(home.ctx, home.dm, nullptr, &home.view);
+    gui::ImportDialog again(home.ctx, home.dm, nullptr);
     again.show();
     QVERIFY(again.dbtxt->text().endsWith(u'/'));
     QCOMPARE(again.dbtxt->text() + u'\n', home.readImpDat());

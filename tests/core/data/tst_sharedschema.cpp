@@ -1,11 +1,14 @@
 // The shared net database on a private PostgreSQL server: its tables against net.db's, the
 // rules that keep two stations from storing one thing twice, the change notifications, the
 // numbered steps under their lock, and the station role's SQL.
+#include "core/app/clock.h"
 #include "core/app/errors.h"
 #include "core/data/fields.h"
+#include "core/data/netstore.h"
 #include "core/data/pgrowstore.h"
 #include "core/data/pgsql.h"
 #include "core/data/records.h"
+#include "core/data/rowstore.h"
 #include "core/data/sharedchange.h"
 #include "core/data/sharedschema.h"
 #include "core/data/sqlite.h"
@@ -70,6 +73,8 @@ private Q_SLOTS:
     void tablesMatchNetDb();
     void rulesOfLiveUse_data();
     void rulesOfLiveUse();
+    void checkinRuleAgreesWithNetDb_data();
+    void checkinRuleAgreesWithNetDb();
     void changesAreNotified_data();
     void changesAreNotified();
     void rowTooLongForANotification();
@@ -226,6 +231,96 @@ void TestSharedSchema::rulesOfLiveUse()
     }
     // A check-in stored without a uid was given one.
     QCOMPARE(one.scalar(u"SELECT count(*) FROM checkin WHERE uid IS NULL"_s), QVariant(qint64(0)));
+}
+
+// One check-in per call sign of a session (letter case ignored), and on a GMRS net one per
+// call sign and name: net.db's store keeps that rule in its command, the shared table in its
+// unique index, which is what holds when two stations race. The two must agree where the
+// index can see the rule; the index cannot see the net's service (a check-in row has none),
+// so on a HAM net it takes the GMRS form, and only the command refuses a second name.
+void TestSharedSchema::checkinRuleAgreesWithNetDb_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QStringList>("first");  // call sign, name
+    QTest::addColumn<QStringList>("second"); // call sign, name
+    QTest::addColumn<bool>("netDbRefuses");
+    QTest::addColumn<bool>("sharedRefuses");
+
+    for (const QString& service : {u"HAM"_s, u"GMRS"_s}) {
+        const bool gmrs = service == u"GMRS";
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(service + u": "_s + QLatin1String(name))) << service;
+        };
+        row("same call sign and name") << QStringList{u"WRXZ123"_s, u"Jane Doe"_s}
+                                       << QStringList{u"WRXZ123"_s, u"Jane Doe"_s} << true << true;
+        row("both in other letter case")
+            << QStringList{u"WRXZ123"_s, u"Jane Doe"_s} << QStringList{u"wrxz123"_s, u"JANE DOE"_s}
+            << true << true;
+        row("another call sign, same name")
+            << QStringList{u"WRXZ123"_s, u"Jane Doe"_s} << QStringList{u"WRXZ124"_s, u"Jane Doe"_s}
+            << false << false;
+        // A family member on GMRS; on HAM the same station under a corrected name.
+        row("same call sign, another name")
+            << QStringList{u"WRXZ123"_s, u"Jane Doe"_s} << QStringList{u"WRXZ123"_s, u"John Doe"_s}
+            << !gmrs << false;
+    }
+}
+
+void TestSharedSchema::checkinRuleAgreesWithNetDb()
+{
+    QFETCH(QString, service);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(bool, netDbRefuses);
+    QFETCH(bool, sharedRefuses);
+    const QString id = u"20240501190000"_s;
+    const QString date = u"05/01/2024"_s;
+
+    // net.db, through the command check-in entry uses.
+    Connection netDb;
+    netDb.open(u":memory:"_s);
+    QFile schema(QStringLiteral(VANDREL_NET_SCHEMA));
+    QVERIFY(schema.open(QIODevice::ReadOnly));
+    netDb.exec(QString::fromUtf8(schema.readAll()));
+    SqliteRowStore rows(netDb);
+    FixedClock clock{QDateTime(QDate(2024, 5, 1), QTime(19, 0))};
+    NetStore store(rows, clock);
+    Session session;
+    session.id = id;
+    session.date = date;
+    session.startTime = u"19:00"_s;
+    session.netName = u"County Net"_s;
+    session.service = service;
+    QVERIFY(store.startSession(session).stored());
+    const auto checkIn = [&](const QStringList& who) {
+        Checkin c;
+        c.callsign = who.at(0);
+        c.name = who.at(1);
+        c.session = id;
+        c.date = date;
+        return store.addCheckin(c);
+    };
+    QVERIFY(checkIn(first).stored());
+    const Outcome again = checkIn(second);
+    QCOMPARE(again.status == Outcome::Status::Duplicate, netDbRefuses);
+    QVERIFY(again.status != Outcome::Status::Failed && again.status != Outcome::Status::Refused);
+
+    // The shared table, written as by two stations at once: only its own rules stand.
+    PgConnection db;
+    openAdmin(db);
+    migrateShared(db);
+    db.exec(NamedCheckinSql, {first.at(0), first.at(1), date, id});
+    bool refused = false;
+    try {
+        db.exec(NamedCheckinSql, {second.at(0), second.at(1), date, id});
+    } catch (const PgError& e) {
+        QCOMPARE(e.sqlState(), u"23505"_s);
+        refused = true;
+    }
+    QCOMPARE(refused, sharedRefuses);
+    // What the index refuses, the command refuses too: a station never offers a check-in the
+    // server must turn down, except when another station stored it first.
+    QVERIFY(!sharedRefuses || netDbRefuses);
 }
 
 void TestSharedSchema::changesAreNotified_data()

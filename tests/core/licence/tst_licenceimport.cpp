@@ -1,6 +1,7 @@
 #include "core/app/clock.h"
 #include "core/app/errors.h"
 #include "core/data/datamodule.h"
+#include "core/data/fields.h"
 #include "core/licence/licenceimport.h"
 #include "core/licence/licenceimportjob.h"
 #include "core/licence/licencesearch.h"
@@ -20,6 +21,7 @@
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
+namespace lf = vandrel::data::field::licences;
 using vandrel::DbError;
 using vandrel::FixedClock;
 using vandrel::RunState;
@@ -135,7 +137,7 @@ struct Fixture
         addOldRows(u"HEN"_s, 50, u"7"_s);
         const QList<QByteArray> cs = calls(30000);
         writeLines(Service::Ham, enOf(cs), hdOf(cs));
-        return column(u"HEN"_s, u"callsign"_s);
+        return column(lf::hamTable, lf::callsign);
     }
     // n rows OLD1 ... OLDn in one statement, named as given.
     void addOldRows(const QString& table, int n, const QString& name = u"OLD ROW"_s)
@@ -258,7 +260,7 @@ void TestLicenceImport::pairing()
     QCOMPARE(r.processed, rows);
     // The old rows are gone (Full) and the rows pair line i with line i.
     QCOMPARE(f.count(u"HEN"_s), rows);
-    const QStringList stored = f.column(u"HEN"_s, u"callsign"_s);
+    const QStringList stored = f.column(lf::hamTable, lf::callsign);
     for (int i = 0; i < rows; ++i)
         QCOMPARE(stored[i], u"K1A"_s + QString::number(i));
     f.verifyNormal();
@@ -426,12 +428,12 @@ void TestLicenceImport::weeklyUpdateKeepsStandingCurrent()
     import(Kind::Weekly, {"42 W1ABC A E", "43 K1NEW A G N1OLD", "44 W1GONE C T"});
     auto& hen = f.dm.hamLicences;
     QVERIFY(hen.locateCallsign(u"w1abc"_s));
-    QCOMPARE(hen.value(u"opclass"_s), u"E"_s);
+    QCOMPARE(hen.value(lf::operatorClass), u"E"_s);
     QVERIFY(hen.locateCallsign(u"w1gone"_s));
-    QCOMPARE(hen.value(u"status"_s), u"C"_s);
+    QCOMPARE(hen.value(lf::status), u"C"_s);
     QVERIFY(!hen.locateCallsign(u"n1old"_s));
     QVERIFY(hen.locatePreviousCallsign(u"n1old"_s));
-    QCOMPARE(hen.value(u"callsign"_s), u"K1NEW"_s);
+    QCOMPARE(hen.value(lf::callsign), u"K1NEW"_s);
 }
 
 void TestLicenceImport::olderDatabaseFilledByImport()
@@ -444,7 +446,7 @@ void TestLicenceImport::olderDatabaseFilledByImport()
     f.dm.closeLicenceDb();
     f.dm.openLicenceDb();
     QVERIFY(f.dm.hamLicences.locateCallsign(u"OLD1"_s));
-    QCOMPARE(f.dm.hamLicences.value(u"prevcall"_s), QString());
+    QCOMPARE(f.dm.hamLicences.value(lf::previousCallsign), QString());
 
     QList<QByteArray> hd{hdLine("W1NEW", "C", "01/02/2020", "01/02/2030")};
     hd[0].replace("01/02/2030|", "01/02/2030|07/04/2024|");
@@ -452,9 +454,9 @@ void TestLicenceImport::olderDatabaseFilledByImport()
     f.write(Service::Ham, u"AM.dat"_s, amLine("42", "W1NEW", "G", "KA1OLD") + "\r\n");
     f.run(Service::Ham, Kind::Full);
     QVERIFY(f.dm.hamLicences.locatePreviousCallsign(u"ka1old"_s));
-    QCOMPARE(f.dm.hamLicences.value(u"callsign"_s), u"W1NEW"_s);
-    QCOMPARE(f.dm.hamLicences.value(u"opclass"_s), u"G"_s);
-    QCOMPARE(f.dm.hamLicences.value(u"cancelled"_s), u"07/04/2024"_s);
+    QCOMPARE(f.dm.hamLicences.value(lf::callsign), u"W1NEW"_s);
+    QCOMPARE(f.dm.hamLicences.value(lf::operatorClass), u"G"_s);
+    QCOMPARE(f.dm.hamLicences.value(lf::cancelled), u"07/04/2024"_s);
     QCOMPARE(f.dm.hamLicences.dataDate(), QDate(2020, 1, 2));
 }
 
@@ -472,9 +474,9 @@ void TestLicenceImport::stateFilter()
     const ImportResult r = f.run(Service::Ham, Kind::Full, {u"TX"_s, u"OK"_s});
     QCOMPARE(r.total, 7);
     QCOMPARE(r.processed, 3);
-    QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), (QStringList{u"S0"_s, u"S1"_s, u"S6"_s}));
+    QCOMPARE(f.column(lf::hamTable, lf::callsign), (QStringList{u"S0"_s, u"S1"_s, u"S6"_s}));
     // The filter pairs by position too: the header fields come from the same line number.
-    QCOMPARE(f.column(u"HEN"_s, u"status"_s), (QStringList{u"A"_s, u"A"_s, u"A"_s}));
+    QCOMPARE(f.column(lf::hamTable, lf::status), (QStringList{u"A"_s, u"A"_s, u"A"_s}));
 }
 
 void TestLicenceImport::stateFilterKeepsFewOfMany()
@@ -495,7 +497,7 @@ void TestLicenceImport::stateFilterKeepsFewOfMany()
     const ImportResult r = f.run(Service::Ham, Kind::Full, {u"GU"_s});
     QCOMPARE(r.total, 40000);
     QCOMPARE(r.processed, kept.size());
-    QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), kept);
+    QCOMPARE(f.column(lf::hamTable, lf::callsign), kept);
 }
 
 void TestLicenceImport::kinds_data()
@@ -528,7 +530,7 @@ void TestLicenceImport::kinds()
     QCOMPARE(f.count(u"HEN"_s), henAfter);
     // A weekly run stores a licence that is already there a second time.
     const QString table = service == Service::Gmrs ? u"GEN"_s : u"HEN"_s;
-    QCOMPARE(f.column(table, u"callsign"_s).count(u"OLD0"_s), kind == Kind::Weekly ? 2 : 1);
+    QCOMPARE(f.column(table, lf::callsign).count(u"OLD0"_s), kind == Kind::Weekly ? 2 : 1);
     f.verifyNormal();
 }
 
@@ -633,9 +635,9 @@ void TestLicenceImport::badInput()
     const ImportResult r = f.run(Service::Ham, Kind::Full);
     QCOMPARE(r.total, callsigns.size());
     QCOMPARE(r.processed, callsigns.size());
-    QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), callsigns);
-    QCOMPARE(f.column(u"HEN"_s, u"name"_s), names);
-    QCOMPARE(f.column(u"HEN"_s, u"expires"_s), expires);
+    QCOMPARE(f.column(lf::hamTable, lf::callsign), callsigns);
+    QCOMPARE(f.column(lf::hamTable, lf::name), names);
+    QCOMPARE(f.column(lf::hamTable, lf::expires), expires);
     QCOMPARE(f.dm.licenceDb
                  .scalar(u"SELECT count(*) FROM HEN WHERE callsign IS NULL OR name IS NULL "
                          "OR expires IS NULL"_s)
@@ -653,7 +655,7 @@ void TestLicenceImport::uniqueIndexRejectsRows()
     const ImportResult r = f.run(Service::Ham, Kind::Full);
     QCOMPARE(r.processed, 4);
     QCOMPARE(r.total, 4);
-    QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), (QStringList{u"K1A"_s, u"K1B"_s, u"K1C"_s}));
+    QCOMPARE(f.column(lf::hamTable, lf::callsign), (QStringList{u"K1A"_s, u"K1B"_s, u"K1C"_s}));
     QVERIFY(f.dm.licenceDb.scalar(u"SELECT 1 FROM sqlite_master WHERE name = 'HEN_unique'"_s)
                 .isValid());
 }
@@ -781,7 +783,7 @@ void TestLicenceImport::failedRunKeepsTable()
     }
     QVERIFY(error.startsWith(f.dm.licenceDb.path()));
     f.verifyNormal();
-    QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), before);
+    QCOMPARE(f.column(lf::hamTable, lf::callsign), before);
     QCOMPARE(f.pragma(u"integrity_check"_s), u"ok"_s);
     QVERIFY(f.dm.hamLicences.locateCallsign(u"old50"_s));
     QVERIFY(!f.dm.hamLicences.locateCallsign(u"K1A1"_s));
@@ -825,7 +827,7 @@ void TestLicenceImport::cancelledRunKeepsTable()
     QVERIFY(r.filesFound);
     QVERIFY(r.cancelled);
     f.verifyNormal();
-    QCOMPARE(f.column(u"HEN"_s, u"callsign"_s), before);
+    QCOMPARE(f.column(lf::hamTable, lf::callsign), before);
     QCOMPARE(f.pragma(u"integrity_check"_s), u"ok"_s);
     QVERIFY(!f.dm.licenceDb.hasTable(u"HEN_previous"_s));
     // The next run goes through.
@@ -973,7 +975,7 @@ void TestLicenceImport::killedRunLeavesOldOrNewRows()
     f.addOldRows(u"HEN"_s, 2000);
     const QList<QByteArray> cs = calls(3000);
     f.writeLines(Service::Ham, enOf(cs), hdOf(cs));
-    const QStringList oldRows = f.sorted(f.column(u"HEN"_s, u"callsign"_s));
+    const QStringList oldRows = f.sorted(f.column(lf::hamTable, lf::callsign));
     QStringList newRows;
     for (const QByteArray& c : cs)
         newRows << QString::fromLatin1(c);
@@ -1178,9 +1180,9 @@ void TestLicenceImport::realDailyFiles()
     QCOMPARE(f.dm.hamLicences.dataDate(), newestGrant);
     // A record known to be in that day's file, with its apostrophe.
     QVERIFY(f.dm.hamLicences.locateCallsign(u"n2mx"_s));
-    QCOMPARE(f.dm.hamLicences.value(u"name"_s), u"O'Dell, Michael"_s);
-    QCOMPARE(f.dm.hamLicences.value(u"city"_s), u"Ogdensburg"_s);
-    QCOMPARE(f.dm.hamLicences.value(u"state"_s), u"NY"_s);
+    QCOMPARE(f.dm.hamLicences.value(lf::name), u"O'Dell, Michael"_s);
+    QCOMPARE(f.dm.hamLicences.value(lf::city), u"Ogdensburg"_s);
+    QCOMPARE(f.dm.hamLicences.value(lf::state), u"NY"_s);
 }
 
 void TestLicenceImport::anonymisedSamples_data()

@@ -6,6 +6,7 @@
 #include "core/app/runstate.h"
 #include "core/app/settings.h"
 #include "core/data/datamodule.h"
+#include "core/data/fields.h"
 #include "core/reports/pagewriter.h"
 #include "core/reports/pdftarget.h"
 #include "core/reports/reports.h"
@@ -15,6 +16,8 @@
 #include <QtTest>
 
 using namespace vandrel;
+namespace cf = vandrel::data::field::checkins;
+namespace sf = vandrel::data::field::sessions;
 using test::PdfPages;
 using test::PdfWord;
 
@@ -54,20 +57,20 @@ struct Env
     void addSession(const QList<std::tuple<QString, QString, QVariant>>& rows)
     {
         dm.sessions.append();
-        dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("1ABC"));
-        dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("03/07/2025"));
-        dm.sessions.setValue(QStringLiteral("netname"), QStringLiteral("Tuesday Net"));
-        dm.sessions.setValue(QStringLiteral("mod"), clock.now());
+        dm.sessions.setValue(sf::id, QStringLiteral("1ABC"));
+        dm.sessions.setValue(sf::date, QStringLiteral("03/07/2025"));
+        dm.sessions.setValue(sf::netName, QStringLiteral("Tuesday Net"));
+        dm.sessions.setValue(sf::created, clock.now());
         dm.sessions.post();
         for (const auto& [call, name, member] : rows) {
             clock.advance(1000);
             dm.checkins.append();
-            dm.checkins.setValue(QStringLiteral("callsign"), call);
-            dm.checkins.setValue(QStringLiteral("name"), name);
-            dm.checkins.setValue(QStringLiteral("location"), QStringLiteral("Shelbyville"));
-            dm.checkins.setValue(QStringLiteral("date"), QStringLiteral("03/07/2025"));
+            dm.checkins.setValue(cf::callsign, call);
+            dm.checkins.setValue(cf::name, name);
+            dm.checkins.setValue(cf::location, QStringLiteral("Shelbyville"));
+            dm.checkins.setValue(cf::date, QStringLiteral("03/07/2025"));
             if (member.isValid())
-                dm.checkins.setValue(QStringLiteral("member"), member);
+                dm.checkins.setValue(cf::member, member);
             dm.checkins.post();
         }
     }
@@ -255,7 +258,7 @@ void TestReports::longTextCutAtItsColumn()
                     {QStringLiteral("kd2bbb"), QStringLiteral("ann able"), false}});
     env.dm.checkins.first();
     env.dm.checkins.edit();
-    env.dm.checkins.setValue(QStringLiteral("location"), longPlace);
+    env.dm.checkins.setValue(cf::location, longPlace);
     env.dm.checkins.post();
     {
         FakeTarget target(true, env.pdfPath());
@@ -330,10 +333,10 @@ void TestReports::printerNotTakingJobs()
 
     // An empty session is pointed out before the printer is asked.
     env.dm.sessions.append();
-    env.dm.sessions.setValue(QStringLiteral("session"), QStringLiteral("2DEF"));
-    env.dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("03/08/2025"));
-    env.dm.sessions.setValue(QStringLiteral("netname"), QStringLiteral("Tuesday Net"));
-    env.dm.sessions.setValue(QStringLiteral("mod"), env.clock.now().addDays(1));
+    env.dm.sessions.setValue(sf::id, QStringLiteral("2DEF"));
+    env.dm.sessions.setValue(sf::date, QStringLiteral("03/08/2025"));
+    env.dm.sessions.setValue(sf::netName, QStringLiteral("Tuesday Net"));
+    env.dm.sessions.setValue(sf::created, env.clock.now().addDays(1));
     env.dm.sessions.post();
     QVERIFY(env.dm.checkins.isEmpty());
     FakeTarget target(false, env.pdfPath());

@@ -3,6 +3,7 @@
 #include "core/app/clock.h"
 #include "core/app/errors.h"
 #include "core/data/datamodule.h"
+#include "core/data/fields.h"
 #include "core/data/netstore.h"
 #include "core/files/fileops.h"
 #include "core/transfer/netexport.h"
@@ -16,6 +17,8 @@
 
 using namespace vandrel;
 using namespace Qt::Literals::StringLiterals;
+namespace cf = vandrel::data::field::checkins;
+namespace sf = vandrel::data::field::sessions;
 
 namespace {
 
@@ -202,7 +205,7 @@ void TestNetMerge::exportThenImportGivesEqualTablesAndTwiceAddsNothing()
     // The cursors were opened again on the merged tables.
     QCOMPARE(other.dm.members.rowCount(), 3);
     QCOMPARE(other.dm.quickSearchItems().first(), QStringLiteral("K9XYZ=John Smith"));
-    QCOMPARE(other.dm.sessions.text(QStringLiteral("session")), QStringLiteral("45CE1A9"));
+    QCOMPARE(other.dm.sessions.text(sf::id), QStringLiteral("45CE1A9"));
     QCOMPARE(other.dm.checkins.rowCount(), 2);
 
     // The same archive imported again adds and updates nothing.
@@ -490,13 +493,13 @@ void TestNetMerge::correctionsReachTheOtherInstallation()
     // location and name at both (the club's later), the Net Control at both (the other's
     // later).
     club.clock.set(QDateTime(QDate(2026, 7, 10), QTime(12, 0)));
-    correct(club.dm.checkins, u"callsign"_s, u"W1AW"_s, u"location"_s, u"hartford"_s);
-    correct(club.dm.checkins, u"callsign"_s, u"W1AW"_s, u"name"_s, u"hiram p. maxim"_s);
-    correct(club.dm.sessions, u"session"_s, u"45CE1A9"_s, u"control"_s, u"jane doe"_s);
+    correct(club.dm.checkins, cf::callsign, u"W1AW"_s, cf::location, u"hartford"_s);
+    correct(club.dm.checkins, cf::callsign, u"W1AW"_s, cf::name, u"hiram p. maxim"_s);
+    correct(club.dm.sessions, sf::id, u"45CE1A9"_s, sf::control, u"jane doe"_s);
     other.clock.set(QDateTime(QDate(2026, 7, 8), QTime(9, 0)));
-    correct(other.dm.checkins, u"callsign"_s, u"W1AW"_s, u"location"_s, u"boston"_s);
+    correct(other.dm.checkins, cf::callsign, u"W1AW"_s, cf::location, u"boston"_s);
     other.clock.set(QDateTime(QDate(2026, 7, 12), QTime(9, 0)));
-    correct(other.dm.sessions, u"session"_s, u"45CE1A9"_s, u"control"_s, u"bob roe"_s);
+    correct(other.dm.sessions, sf::id, u"45CE1A9"_s, sf::control, u"bob roe"_s);
 
     // Each way, the copy stored later wins; a check-in is the same whatever its name became.
     MergeCounts toOther = carry(club, other);
@@ -1019,7 +1022,7 @@ void TestNetMerge::jobDestroyedWhileRunningLeavesNoHalfMerge()
     QCoreApplication::sendPostedEvents();
     QVERIFY(!told);
     const int members = home.rows(QStringLiteral("members"), kMemberCols).size();
-    const int checkins = home.rows(QStringLiteral("checkin"), QStringLiteral("callsign")).size();
+    const int checkins = home.rows(cf::table, cf::callsign).size();
     QVERIFY2((members == 0 && checkins == 0) || (members == 3 && checkins == 20003),
              qPrintable(QStringLiteral("%1 people, %2 check-ins").arg(members).arg(checkins)));
 }

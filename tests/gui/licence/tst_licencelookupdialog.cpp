@@ -4,6 +4,7 @@
 #include "core/app/errors.h"
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
+#include "core/data/fields.h"
 #include "gui/app/program.h"
 #include "gui/guitest.h"
 #include "gui/licence/licencelookupdialog.h"
@@ -28,6 +29,9 @@
 
 using namespace vandrel;
 using namespace vandrel::gui;
+namespace cf = vandrel::data::field::checkins;
+namespace mf = vandrel::data::field::members;
+namespace sf = vandrel::data::field::sessions;
 using test::child;
 using test::whenModal;
 
@@ -62,20 +66,20 @@ struct Station
             data::DataModule dm(app.paths(), app.clock);
             dm.openDatabases();
             dm.sessions.append();
-            dm.sessions.setValue(u"session"_qs, u"S1"_qs);
-            dm.sessions.setValue(u"date"_qs, u"07/03/2026"_qs);
-            dm.sessions.setValue(u"servtyp"_qs, u"HAM"_qs);
-            dm.sessions.setValue(u"mod"_qs, kNow);
+            dm.sessions.setValue(sf::id, u"S1"_qs);
+            dm.sessions.setValue(sf::date, u"07/03/2026"_qs);
+            dm.sessions.setValue(sf::service, u"HAM"_qs);
+            dm.sessions.setValue(sf::created, kNow);
             dm.sessions.post();
             for (const char* call : {"W1AW", "K1ZZZ"}) {
                 dm.checkins.append();
-                dm.checkins.setValue(u"callsign"_qs, QString::fromLatin1(call));
-                dm.checkins.setValue(u"date"_qs, dm.sessions.value(u"date"_qs));
+                dm.checkins.setValue(cf::callsign, QString::fromLatin1(call));
+                dm.checkins.setValue(cf::date, dm.sessions.value(sf::date));
                 dm.checkins.post();
             }
             dm.members.append();
-            dm.members.setValue(u"callsign"_qs, u"KB1XYZ"_qs);
-            dm.members.setValue(u"Name"_qs, u"Doe, John"_qs);
+            dm.members.setValue(mf::callsign, u"KB1XYZ"_qs);
+            dm.members.setValue(mf::name, u"Doe, John"_qs);
             dm.members.post();
             dm.licenceDb.exec(QStringLiteral(
                 "INSERT INTO HEN (callsign, name, status, phone, expires, code, address, city,"

@@ -6,6 +6,7 @@
 #include "core/app/errors.h"
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
+#include "core/data/fields.h"
 #include "core/reports/pagewriter.h"
 #include "gui/app/context.h"
 #include "gui/guitest.h"
@@ -29,6 +30,9 @@
 
 using namespace vandrel;
 using namespace vandrel::gui;
+namespace cf = vandrel::data::field::checkins;
+namespace mf = vandrel::data::field::members;
+namespace sf = vandrel::data::field::sessions;
 using test::PdfPages;
 using test::PdfWord;
 
@@ -62,31 +66,31 @@ void prepareHome(const AppPaths& paths, const Clock& clock)
     int order = 0;
     for (const auto& s2 : sessions) {
         dm.sessions.append();
-        dm.sessions.setValue(QStringLiteral("session"), QString::fromLatin1(s2.id));
-        dm.sessions.setValue(QStringLiteral("date"), QString::fromLatin1(s2.date));
-        dm.sessions.setValue(QStringLiteral("netname"), QStringLiteral("Tuesday Net"));
-        dm.sessions.setValue(QStringLiteral("mod"), kNow.addSecs(++order * 60));
+        dm.sessions.setValue(sf::id, QString::fromLatin1(s2.id));
+        dm.sessions.setValue(sf::date, QString::fromLatin1(s2.date));
+        dm.sessions.setValue(sf::netName, QStringLiteral("Tuesday Net"));
+        dm.sessions.setValue(sf::created, kNow.addSecs(++order * 60));
         dm.sessions.post();
         for (const auto& [call, member] : s2.checkins) {
             dm.checkins.append();
-            dm.checkins.setValue(QStringLiteral("callsign"), QString::fromLatin1(call));
+            dm.checkins.setValue(cf::callsign, QString::fromLatin1(call));
             dm.checkins.setValue(
                 QStringLiteral("name"),
                 QString(QStringLiteral("op ") + QString::fromLatin1(call).right(3)));
-            dm.checkins.setValue(QStringLiteral("location"), QStringLiteral("Springfield"));
-            dm.checkins.setValue(QStringLiteral("date"), QString::fromLatin1(s2.date));
+            dm.checkins.setValue(cf::location, QStringLiteral("Springfield"));
+            dm.checkins.setValue(cf::date, QString::fromLatin1(s2.date));
             if (member.isValid())
-                dm.checkins.setValue(QStringLiteral("member"), member);
+                dm.checkins.setValue(cf::member, member);
             dm.checkins.post();
         }
     }
     for (const char* call : {"W1AW", "AB1CD", "K9XYZ"}) {
         dm.members.append();
-        dm.members.setValue(QStringLiteral("callsign"), QString::fromLatin1(call));
-        dm.members.setValue(QStringLiteral("Name"),
+        dm.members.setValue(mf::callsign, QString::fromLatin1(call));
+        dm.members.setValue(mf::name,
                             QString(QStringLiteral("member ") + QString::fromLatin1(call).left(2)));
-        dm.members.setValue(QStringLiteral("location"), QStringLiteral("Ogdenville"));
-        dm.members.setValue(QStringLiteral("current"), call[0] != 'K');
+        dm.members.setValue(mf::location, QStringLiteral("Ogdenville"));
+        dm.members.setValue(mf::current, call[0] != 'K');
         dm.members.post();
     }
 }

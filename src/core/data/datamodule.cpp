@@ -558,7 +558,6 @@ void DataModule::connectRules()
     members.addBeforePost([this](TableCursor&) { return membersBeforePost(); });
     connect(&members, &TableCursor::afterPost, this, &DataModule::membersAfterPost);
     connect(&members, &TableCursor::afterDelete, this, &DataModule::membersAfterDelete);
-    connect(&members, &TableCursor::fieldChanged, this, &DataModule::membersFieldChange);
 }
 
 // Session rules
@@ -666,14 +665,6 @@ void DataModule::membersAfterDelete()
 {
     members.first();
     Q_EMIT rosterRestarted();
-}
-
-void DataModule::membersFieldChange(const QString& name)
-{
-    // Ticking Current or ARRL in the People grid is stored at once.
-    if ((name == field::members::current || name == field::members::arrl) &&
-        members.state() == TableCursor::State::Edit)
-        members.post();
 }
 
 } // namespace vandrel::data

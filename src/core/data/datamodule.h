@@ -186,7 +186,6 @@ private:
     bool membersBeforePost();
     void membersAfterPost();
     void membersAfterDelete();
-    void membersFieldChange(const QString& name);
 
     AppPaths m_paths;
     const Clock& m_clock;

@@ -103,44 +103,6 @@ void FieldEdit::typed(const QString& text)
     m_writing = false;
 }
 
-FieldMemo::FieldMemo(TableCursor& cursor, QString field, QWidget* parent)
-    : QPlainTextEdit(parent), m_cursor(cursor), m_field(std::move(field))
-{
-    setTabChangesFocus(true);
-    connect(&m_cursor, &TableCursor::dataChanged, this, &FieldMemo::showValue);
-    connect(&m_cursor, &TableCursor::stateChanged, this, &FieldMemo::showValue);
-    connect(this, &QPlainTextEdit::textChanged, this, &FieldMemo::typed);
-    showValue();
-}
-
-void FieldMemo::showValue()
-{
-    if (m_writing)
-        return;
-    const QString value = m_cursor.isActive() ? m_cursor.text(m_field) : QString();
-    if (value == toPlainText())
-        return;
-    m_showing = true;
-    setPlainText(value);
-    m_showing = false;
-}
-
-void FieldMemo::typed()
-{
-    if (m_showing || !m_cursor.isActive() || toPlainText() == m_cursor.text(m_field))
-        return;
-    m_writing = true;
-    try {
-        if (!m_cursor.isEditing())
-            m_cursor.edit();
-        m_cursor.setValue(m_field, toPlainText());
-    } catch (...) {
-        m_writing = false;
-        throw;
-    }
-    m_writing = false;
-}
-
 FieldLabel::FieldLabel(TableCursor& cursor, QString field, QWidget* parent)
     : ValueLabel({}, parent), m_cursor(cursor), m_field(std::move(field))
 {

@@ -5,7 +5,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTableView>
 
 namespace vandrel::data {
@@ -46,25 +45,6 @@ private:
 
     data::TableCursor& m_cursor;
     QString m_field;
-};
-
-// A multi-line text showing one field (a memo) of a cursor's current row; typing edits the
-// row as FieldEdit does.
-class FieldMemo : public QPlainTextEdit
-{
-    Q_OBJECT
-
-public:
-    FieldMemo(data::TableCursor& cursor, QString field, QWidget* parent = nullptr);
-
-private:
-    void showValue();
-    void typed();
-
-    data::TableCursor& m_cursor;
-    QString m_field;
-    bool m_writing = false;
-    bool m_showing = false;
 };
 
 // A grid over a cursor: its rows, the cursor's current row selected, check-box columns for

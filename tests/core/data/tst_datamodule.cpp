@@ -603,14 +603,6 @@ void TestDataModule::quickSearchListFollowsRoster()
     dm.members.remove();
     QCOMPARE(view.items,
              (QStringList{QStringLiteral("K9XYZ=John Smith"), QStringLiteral("W2B=Bob B")}));
-
-    // Ticking Current stores the person at once.
-    dm.members.edit();
-    dm.members.setValue(QStringLiteral("current"), true);
-    QCOMPARE(dm.members.state(), State::Browse);
-    Connection check;
-    check.open(home.paths().file(QStringLiteral("net.db")));
-    QCOMPARE(check.scalar(QStringLiteral("SELECT count(*) FROM members WHERE current")).toInt(), 1);
 }
 
 namespace {

@@ -110,6 +110,10 @@ struct Run
     // How late a 10 ms timer of the owner's thread ran while the job worked: what a window
     // would feel as its input and paint delay.
     std::vector<double> lateMs;
+    // When the stages began, in seconds from the start: the indexes (the rows are all in then)
+    // and the commit.
+    double indexesAt = 0;
+    double savingAt = 0;
 };
 
 // Runs the import as the program does: as a job on its own thread, with Cancel ready, while
@@ -145,6 +149,11 @@ Run importRun(const QString& templates, const QString& files, const QStringList&
     });
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer t;
+    QObject::connect(
+        &job, &licence::LicenceImportJob::stageBegun, &loop, [&](licence::ImportStage stage) {
+            const double at = double(t.nsecsElapsed()) / 1e9;
+            (stage == licence::ImportStage::Indexes ? run.indexesAt : run.savingAt) = at;
+        });
     t.start();
     if (!job.start({files, {licence::Service::Ham, RunState::UpdateKind::Full, states}}))
         throw Error(QStringLiteral("the import job did not start"));
@@ -229,6 +238,9 @@ int main(int argc, char** argv)
             out << QString::asprintf("    shell %.2f s, full %.2f s (ratio %.2f), state %.2f s\n",
                                      shell.wall, full.seconds, full.seconds / shell.wall,
                                      state.seconds);
+            out << QString::asprintf("    full: rows in %.2f s, indexes %.2f s, commit %.2f s\n",
+                                     full.indexesAt, full.savingAt - full.indexesAt,
+                                     full.seconds - full.savingAt);
             shellWall.push_back(shell.wall);
             shellCpu.push_back(shell.cpu);
             fullWall.push_back(full.seconds);

@@ -282,20 +282,19 @@ struct SavedIndex
     QString name;
     QString sql;
     bool unique;
-    bool partial;
 };
 
 QList<SavedIndex> indexesOf(data::Connection& feds, const QString& table)
 {
     QList<SavedIndex> out;
     // Only indexes made by CREATE INDEX: those of constraints go with the table itself.
-    data::Statement st(feds, QStringLiteral("SELECT i.name, m.sql, i.\"unique\", i.partial FROM "
+    data::Statement st(feds, QStringLiteral("SELECT i.name, m.sql, i.\"unique\" FROM "
                                             "pragma_index_list(?1) i JOIN sqlite_master m ON "
                                             "m.name = i.name WHERE i.origin = 'c' AND m.sql IS "
                                             "NOT NULL ORDER BY i.name"));
     st.bind(1, table);
     while (st.step())
-        out.append({st.text(0), st.text(1), st.integer(2) != 0, st.integer(3) != 0});
+        out.append({st.text(0), st.text(1), st.integer(2) != 0});
     return out;
 }
 
@@ -320,13 +319,16 @@ void dropIndexes(data::Connection& feds, const QList<SavedIndex>& indexes)
 }
 
 // The indexes kept up to date while the rows go in, or else made once they are all in. A
-// unique index must refuse rows as they come; a partial one (the previous call signs, held by
-// a few rows in five) costs less kept up to date than made by another pass over the table.
+// unique index must refuse rows as they come. Any other is made at the end, a partial one (the
+// previous call signs, held by a row in five) too: kept up to date, its keys go in at random
+// places of a tree that outgrows the load's page cache, whose pages the rows stream through,
+// so that ever more of its pages are written, dropped and read again (at 3 million rows this
+// took longer than another pass over the table that sorts its keys).
 QList<SavedIndex> keptDuringLoad(const QList<SavedIndex>& indexes, bool kept)
 {
     QList<SavedIndex> out;
     for (const SavedIndex& index : indexes) {
-        if ((index.unique || index.partial) == kept)
+        if (index.unique == kept)
             out.append(index);
     }
     return out;

@@ -21,6 +21,7 @@
 #include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/fieldwidgets.h"
+#include "rosterpick.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -618,7 +619,7 @@ int run(const bench::InstallationOptions& options, bool breakdown, QTextStream& 
     for (int k = 0; k < SessionCheckins; ++k) {
         const QString& item = items.at(k * stride);
         const CheckinEntry::Outcome o =
-            mainfrm.checkinEntry().checkIn(item, item, mainfrm.datetxt->text());
+            mainfrm.checkinEntry().checkIn(bench::rosterPick(dm, item), item);
         if (o.result != CheckinEntry::Result::Added)
             throw Error(QStringLiteral("checking in ") + item + QStringLiteral(" failed: ") +
                         o.message);

@@ -31,6 +31,7 @@
 #include "modalguard.h"
 #include "pgfixture.h"
 #include "pgtestserver.h"
+#include "rosterpick.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -210,7 +211,7 @@ private:
         WriteMark w{k, nowNs(), 0, {}};
         try {
             const CheckinEntry::Outcome o =
-                m_entry.checkIn(item, item.section(u'=', 0, 0), m_dm.sessions.text(sf::date));
+                m_entry.checkIn(bench::rosterPick(m_dm, item), item.section(u'=', 0, 0));
             if (o.result != CheckinEntry::Result::Added)
                 w.problem = o.message.isEmpty() ? u"not checked in"_s : o.message;
         } catch (const Error& e) {
@@ -1021,7 +1022,7 @@ int run(const Options& o, QTextStream& out)
         const int before = grid->rowCount();
         const qint64 t0 = nowNs();
         const CheckinEntry::Outcome outcome =
-            mainfrm.checkinEntry().checkIn(item, typed, mainfrm.datetxt->text());
+            mainfrm.checkinEntry().checkIn(bench::rosterPick(mainfrm.dataModule(), item), typed);
         QCoreApplication::processEvents();
         const double took = msBetween(t0, nowNs());
         const int rows = grid->rowCount();

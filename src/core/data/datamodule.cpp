@@ -160,8 +160,19 @@ void DataModule::connectBridge()
     // A command's write, taken in by the cursor of its table.
     connect(m_commands.get(), &NetStore::commandStored, this, &DataModule::cursorTakesCommand);
     // The check-in list follows the shown session; the count follows the list.
-    connect(&sessions, &TableCursor::currentChanged, this, &DataModule::followShownSession);
+    connect(&sessions, &TableCursor::currentChanged, this, [this] {
+        m_lostSession = {};
+        followShownSession();
+    });
     connect(&sessions, &TableCursor::rowUpdated, this, &DataModule::followShownSession);
+    // The check-in cursor read its rows again (another session shown, or asked to): so does
+    // the list.
+    connect(&checkins, &TableCursor::rowsReset, this,
+            [this] { m_checkinList->show(shownSession()); });
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_checkinList.get(), signal, this, &DataModule::checkinsChanged);
+    connect(m_checkinList.get(), &QAbstractItemModel::modelReset, this,
+            &DataModule::checkinsChanged);
 }
 
 void DataModule::cursorTakesCommand(const RowChange& change)
@@ -186,14 +197,32 @@ void DataModule::cursorTakesCommand(const RowChange& change)
                 take(checkins, record.rowid, valuesOf(record));
         },
         change.row);
+    // A check-in stored here is the check-in cursor's current row, as a posted one is.
+    if (std::holds_alternative<Checkin>(change.row) && change.kind == RowChange::Kind::Added &&
+        checkins.isActive() && !checkins.isEditing())
+        checkins.last();
+    // A person stored or deleted here starts the Quick Search box afresh, as a post does.
+    if (std::holds_alternative<Person>(change.row) && !members.isEditing()) {
+        members.first();
+        Q_EMIT rosterRestarted();
+    }
+}
+
+SessionKey DataModule::checkinSession() const
+{
+    return m_lostSession.isValid() ? m_lostSession : m_checkinList->shown();
+}
+
+SessionKey DataModule::shownSession() const
+{
+    if (!sessions.isActive() || sessions.currentIndex() < 0)
+        return {};
+    return {sessions.text(field::sessions::id), sessions.text(field::sessions::date)};
 }
 
 void DataModule::followShownSession()
 {
-    SessionKey key;
-    if (sessions.isActive() && sessions.currentIndex() >= 0)
-        key = {sessions.text(field::sessions::id), sessions.text(field::sessions::date)};
-    if (key != m_checkinList->shown())
+    if (const SessionKey key = shownSession(); key != m_checkinList->shown())
         m_checkinList->show(key);
 }
 
@@ -219,10 +248,7 @@ void DataModule::reloadModels()
     // A club's few nets cost nothing to read.
     m_nets->reload();
     // Read again even when the shown session stays: its rows may have changed meanwhile.
-    SessionKey key;
-    if (sessions.isActive() && sessions.currentIndex() >= 0)
-        key = {sessions.text(field::sessions::id), sessions.text(field::sessions::date)};
-    m_checkinList->show(key);
+    m_checkinList->show(shownSession());
 }
 
 void DataModule::openDatabaseFiles()
@@ -349,7 +375,9 @@ void DataModule::sharedReconnected(const QStringList& refused)
     try {
         for (TableCursor* c : {&sessions, &checkins, &members, &nets})
             c->resync();
-        reloadModels();
+        if (m_peopleRead)
+            m_people->resync();
+        m_checkinList->show(shownSession());
     } catch (const Error&) {
         // Lost again: the link is offline once more and says so; the next return reads again.
     }
@@ -514,10 +542,18 @@ void DataModule::takeChangeFromElsewhere(const SharedChange& change)
         // runs its own, stays where it is.
         const bool onNewest = sessions.currentIndex() <= 0 && !sessions.isEditing();
         const qint64 newest = sessions.fetchedCount() > 0 ? sessions.rowidAt(0) : 0;
+        // The session shown, gone: check-ins are refused until the operator shows another.
+        const SessionKey lost = what.known == ChangeFromElsewhere::Known::Gone &&
+                                        sessions.currentIndex() >= 0 &&
+                                        sessions.rowidAt(sessions.currentIndex()) == change.rowid
+                                    ? checkinSession()
+                                    : SessionKey{};
         sessions.takeChangeFromElsewhere(std::move(what));
         if (onNewest && sessions.fetchedCount() > 0 && sessions.rowidAt(0) != newest &&
             sessions.currentIndex() != 0 && !(m_runsOwnSession && m_runsOwnSession()))
             sessions.first();
+        if (lost.isValid())
+            m_lostSession = lost;
         return;
     }
     cursor->takeChangeFromElsewhere(std::move(what));
@@ -540,7 +576,7 @@ bool DataModule::sessionIdTaken(const QString& id, const QString& date)
 
 void DataModule::showCheckinCount()
 {
-    Q_EMIT checkinCountChanged(checkins.isActive() ? checkins.rowCount() : 0);
+    Q_EMIT checkinCountChanged(m_checkinList->rowCount());
 }
 
 void DataModule::connectRules()

@@ -81,6 +81,10 @@ public:
     // The nets in their order, each row with the net's key (KeyRole): the net windows' lists
     // and the script of the shown session's net. Read when the databases open.
     NetsModel& netList() { return *m_nets; }
+    // The session a check-in goes to: the one the check-in list shows, or, after another
+    // station deleted that one, the session that is gone (so that a check-in is refused, not
+    // filed into whichever session is shown next) until the operator shows another.
+    SessionKey checkinSession() const;
     bool isShared() const { return m_shared != nullptr; }
     // The shared database in use, when there is one.
     SharedLink* sharedLink() const { return m_shared.get(); }
@@ -170,7 +174,8 @@ private:
     void cursorTakesCommand(const RowChange& change);
     // The models read their rows again: the store changed, or changes were missed.
     void reloadModels();
-    // The check-in list shows the session of the sessions cursor's current row.
+    // The session of the sessions cursor's current row, which the check-in list shows.
+    SessionKey shownSession() const;
     void followShownSession();
     QStringList licenceTables() const;
     void connectRules();
@@ -195,6 +200,7 @@ private:
     std::unique_ptr<NetStore> m_commands;
     std::unique_ptr<CheckinModel> m_checkinList;
     std::unique_ptr<PeopleModel> m_people;
+    SessionKey m_lostSession;  // the shown session, deleted elsewhere, until another is shown
     bool m_peopleDue = false;  // the roster is to be read at the next people()
     bool m_peopleRead = false; // people() was asked for: the roster is kept read
     std::unique_ptr<NetsModel> m_nets;

@@ -186,17 +186,30 @@ Outcome NetStore::addCheckin(Checkin checkin)
     try {
         checkin.rowid = 0;
         checkin.callsign = uppercase(checkin.callsign.trimmed());
+        checkin.name = propercase(checkin.name);
+        checkin.location = propercase(checkin.location);
         if (const QString why = vandrel::callsignRefusal(checkin.callsign); !why.isEmpty())
             return refused(why);
-        const std::optional<Session> into = session(checkin.sessionKey());
-        if (!into)
+        // A store that cannot be read now (the shared database out of reach) takes the
+        // check-in into its outbox: the server's rules decide when it is sent.
+        std::optional<Session> into;
+        QList<Checkin> others;
+        bool read = true;
+        try {
+            into = session(checkin.sessionKey());
+            if (into)
+                others = checkins(checkin.sessionKey());
+        } catch (const Error&) {
+            read = false;
+        }
+        if (read && !into)
             return refused(
                 gone(checkin.sessionKey()) +
                 QStringLiteral(" The check-in of %1 was not stored.").arg(checkin.callsign));
         // A call checks in once; on a GMRS net the licensee's family share the call, each once
         // under their own name.
-        const bool family = licence::serviceOfText(into->service) == licence::Service::Gmrs;
-        for (const Checkin& other : checkins(checkin.sessionKey())) {
+        const bool family = into && licence::serviceOfText(into->service) == licence::Service::Gmrs;
+        for (const Checkin& other : std::as_const(others)) {
             if (other.callsign.compare(checkin.callsign, Qt::CaseInsensitive) == 0 &&
                 (!family || other.name.compare(checkin.name, Qt::CaseInsensitive) == 0))
                 return {Status::Duplicate, QStringLiteral("Duplicate entry ignored"), other.rowid};
@@ -218,9 +231,9 @@ Outcome NetStore::editCheckin(RowId rowid, const CheckinEdit& edit)
         Checkin c = checkinFrom(*row);
         const Checkin before = c;
         if (edit.name)
-            c.name = *edit.name;
+            c.name = propercase(*edit.name);
         if (edit.location)
-            c.location = *edit.location;
+            c.location = propercase(*edit.location);
         if (edit.member)
             c.member = *edit.member;
         if (edit.checkOnly)

@@ -101,7 +101,8 @@ public:
     // history a report looks back over.
     QList<Checkin> allCheckins();
 
-    // A check-in of a stored session: the call sign upper case and a call sign; refused when
+    // A check-in of a stored session: the call sign upper case and a call sign, name and
+    // location in proper case; refused when
     // the session no longer exists, a duplicate when that station is in it already. Stamped
     // with the clock when it carries no arrival time.
     Outcome addCheckin(Checkin checkin);

@@ -56,6 +56,29 @@ QString PeopleModel::reload()
     return failure;
 }
 
+QString PeopleModel::resync()
+{
+    QList<Person> fresh;
+    try {
+        fresh = m_store.people();
+    } catch (const Error& e) {
+        return e.text();
+    }
+    QHash<RowId, qsizetype> freshRow;
+    freshRow.reserve(fresh.size());
+    for (qsizetype i = 0; i < fresh.size(); ++i)
+        freshRow.insert(fresh[i].rowid, i);
+    for (int row = int(m_rows.size()) - 1; row >= 0; --row)
+        if (!freshRow.contains(m_rows[row].rowid))
+            removeAt(row);
+    for (const Person& p : std::as_const(fresh)) {
+        const int row = rowOf(p.rowid);
+        if (row < 0 || !(m_rows[row] == p))
+            take({RowChange::Kind::Updated, p});
+    }
+    return {};
+}
+
 void PeopleModel::rebuildIndex()
 {
     m_callOf.clear();

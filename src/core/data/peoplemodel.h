@@ -38,6 +38,10 @@ public:
     QString reload();
     // Shows nobody (the databases closed).
     void clear();
+    // Reads the roster again and takes every difference in one row at a time, never a reset,
+    // so that a list shown keeps its place and what is typed over it (changes missed while
+    // the shared database was out of reach). The store's failure text, empty when read.
+    QString resync();
 
     const Person& personAt(int row) const { return m_rows.at(row); }
     // The row of that person, -1 when not on the roster.

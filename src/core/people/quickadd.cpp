@@ -8,9 +8,9 @@
 #include "core/text/callsign.h"
 #include "core/text/texthelpers.h"
 
-namespace vandrel {
+#include <algorithm>
 
-using data::TableCursor;
+namespace vandrel {
 
 namespace {
 
@@ -30,7 +30,11 @@ QuickAdd::QuickAdd(data::DataModule& dm, const RunState& run, const Clock& clock
 
 QString QuickAdd::problem(const QList<Row>& rows) const
 {
-    const TableCursor& checkins = m_dm.checkins;
+    const QList<data::FieldDef> fields = data::checkinFields();
+    const auto fieldOf = [&fields](const QString& name) -> const data::FieldDef& {
+        return *std::find_if(fields.cbegin(), fields.cend(),
+                             [&name](const data::FieldDef& def) { return def.name == name; });
+    };
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Row& row = rows.at(i);
         if (callOf(row).isEmpty())
@@ -39,7 +43,7 @@ QString QuickAdd::problem(const QList<Row>& rows) const
                                                        {cf::name, propercase(row.name)},
                                                        {cf::location, propercase(row.location)}};
         for (const auto& [field, text] : cells) {
-            const data::FieldDef& def = checkins.field(field);
+            const data::FieldDef& def = fieldOf(field);
             if (data::exceedsLength(def, text))
                 return QStringLiteral("Row ") + QString::number(i + 1) + QStringLiteral(": ") +
                        def.caption + QStringLiteral(" \"") + text +
@@ -60,7 +64,8 @@ QuickAdd::Outcome QuickAdd::addAll(const QList<Row>& rows)
         any = any || !callOf(row).isEmpty();
     if (!any)
         return {};
-    if (!m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
+    CheckinEntry entry(m_dm, m_run, m_clock);
+    if (!entry.hasSession())
         return {0,
                 QStringLiteral("There is no session to check in to. Press New Session first."),
                 {},
@@ -68,7 +73,6 @@ QuickAdd::Outcome QuickAdd::addAll(const QList<Row>& rows)
     if (const QString why = problem(rows); !why.isEmpty())
         return {0, why, {}, false};
 
-    CheckinEntry entry(m_dm, m_run, m_clock);
     Outcome outcome;
     outcome.checked = true;
     QStringList duplicates;
@@ -95,6 +99,8 @@ QuickAdd::Outcome QuickAdd::addAll(const QList<Row>& rows)
         case CheckinEntry::Result::NotLookedUp:
         case CheckinEntry::Result::NoSession:
         case CheckinEntry::Result::NotACallsign:
+        case CheckinEntry::Result::Refused:
+        case CheckinEntry::Result::Failed:
         case CheckinEntry::Result::Nothing:
             outcome.unsettled << int(i);
             said << line.message;

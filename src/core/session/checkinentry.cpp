@@ -15,7 +15,7 @@
 namespace vandrel {
 
 using data::LicenceTable;
-using data::TableCursor;
+using data::Person;
 
 namespace {
 
@@ -35,6 +35,26 @@ CheckinEntry::Outcome noSession()
 CheckinEntry::Outcome duplicate()
 {
     return {CheckinEntry::Result::Duplicate, QStringLiteral("Duplicate entry ignored"), {}, {}, {}};
+}
+
+const data::FieldDef& checkinField(const QString& name)
+{
+    static const QList<data::FieldDef> fields = data::checkinFields();
+    for (const data::FieldDef& def : fields)
+        if (def.name == name)
+            return def;
+    throw Error(QStringLiteral("checkin: no field ") + name);
+}
+
+// Text shortened to the length of a check-in's field, as a licence's long name must be.
+QString fitted(const QString& field, const QString& text)
+{
+    return data::fitToLength(text, checkinField(field).length);
+}
+
+bool sameText(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // "K9XYZ John Smith", or the call sign alone when it has no name.
@@ -91,6 +111,8 @@ QString checkinStatusLine(const CheckinEntry::Outcome& outcome, int count)
     case Result::Duplicate:
     case Result::NoSession:
     case Result::NotACallsign:
+    case Result::Refused:
+    case Result::Failed:
         break;
     }
     return outcome.message;
@@ -102,19 +124,18 @@ bool quickSearchLess(const QString& a, const QString& b)
     return folded != 0 ? folded < 0 : a < b;
 }
 
-bool storeCheckin(data::DataModule& dm, const RunState& run, const Clock& clock,
-                  const CheckinValues& values)
+data::Outcome storeCheckin(data::DataModule& dm, const Clock& clock, const CheckinValues& values)
 {
-    TableCursor& checkins = dm.checkins;
-    checkins.append();
-    checkins.setValue(cf::callsign, values.callsign);
-    checkins.setValue(cf::name, values.name);
-    checkins.setValue(cf::location, values.location);
-    checkins.setValue(cf::member, values.member);
-    checkins.setValue(cf::date, values.date);
-    checkins.setValue(cf::session, run.currentSessionId);
-    checkins.setValue(cf::checkedIn, clock.now());
-    return checkins.post() != TableCursor::PostResult::Duplicate;
+    const data::SessionKey into = dm.checkinSession();
+    data::Checkin c;
+    c.callsign = values.callsign;
+    c.name = values.name;
+    c.location = values.location;
+    c.member = values.member;
+    c.session = into.id;
+    c.date = into.date;
+    c.arrived = clock.now();
+    return dm.store().addCheckin(std::move(c));
 }
 
 CheckinEntry::CheckinEntry(data::DataModule& dm, const RunState& run, const Clock& clock)
@@ -167,40 +188,60 @@ licence::CheckinStanding CheckinEntry::standingOfCall(const QString& callsign) c
     }
 }
 
-CheckinEntry::Outcome CheckinEntry::checkIn(const QString& completedItem, const QString& typedText,
-                                            const QString& dateText)
+bool CheckinEntry::hasSession() const
 {
-    Outcome outcome = enter(completedItem, typedText, dateText);
+    return m_dm.checkinSession().isValid();
+}
+
+std::optional<CheckinEntry::Outcome> CheckinEntry::unstored(const data::Outcome& stored)
+{
+    switch (stored.status) {
+    case data::Outcome::Status::Stored:
+    case data::Outcome::Status::Unchanged:
+        return std::nullopt;
+    case data::Outcome::Status::Duplicate:
+        return duplicate();
+    case data::Outcome::Status::Refused:
+        return Outcome{Result::Refused, stored.message, {}, {}, {}};
+    case data::Outcome::Status::Failed:
+        break;
+    }
+    return Outcome{Result::Failed, stored.message, {}, {}, {}};
+}
+
+CheckinEntry::Outcome CheckinEntry::checkIn(const std::optional<Person>& completed,
+                                            const QString& typedText)
+{
+    Outcome outcome = enter(completed, typedText);
     outcome.typed = uppercase(typedText.trimmed());
     return outcome;
 }
 
-CheckinEntry::Outcome CheckinEntry::enter(const QString& completedItem, const QString& typedText,
-                                          const QString& dateText)
+CheckinEntry::Outcome CheckinEntry::enter(const std::optional<Person>& completed,
+                                          const QString& typedText)
 {
-    if (!m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
+    if (!hasSession())
         return noSession();
     const QString typed = typedText.trimmed();
-    if (typed.isEmpty() && completedItem.isEmpty())
+    if (typed.isEmpty() && !completed)
         return {};
 
     // Text holding "=" is a roster item, typed or picked in full or in part: no call sign.
     const bool item = typed.contains(u'=');
     if (!item) {
-        const QString exact = licenseeItemFor(typed);
-        if (!exact.isEmpty())
-            return fromRoster(exact, dateText);
-    } else if (!completedItem.isEmpty()) {
-        return fromRoster(completedItem, dateText);
+        if (const std::optional<Person> exact = licenseeFor(typed))
+            return fromRoster(*exact);
+    } else if (completed) {
+        return fromRoster(*completed);
     }
 
-    if (item && completedItem.isEmpty())
+    if (item && !completed)
         if (const std::optional<FamilyEntry> family = familyEntryOf(typed))
-            return fromFamily(*family, dateText);
+            return fromFamily(*family);
 
     const QString callsign = uppercase(typed);
     // Text that starts no roster entry and cannot be a call sign is said to be none.
-    if (!item && completedItem.isEmpty())
+    if (!item && !completed)
         if (QString why = callsignProblem(callsign); !why.isEmpty())
             return {Result::NotACallsign, why, {}, {}, {}};
     // A portable call (KM7CLV/4, VE3/W1AW) is the person of its base call: the roster's,
@@ -208,9 +249,9 @@ CheckinEntry::Outcome CheckinEntry::enter(const QString& completedItem, const QS
     const QStringList bases =
         item || !callsignProblem(callsign).isEmpty() ? QStringList() : baseCallsigns(callsign);
     for (const QString& base : bases)
-        if (const QString person = rosterItemFor(base); !person.isEmpty())
-            return fromRoster(person, dateText, callsign);
-    if (!item && m_dm.licenceImportRunning() && completedItem.isEmpty())
+        if (const std::optional<Person> person = rosterPersonFor(base))
+            return fromRoster(*person, callsign);
+    if (!item && m_dm.licenceImportRunning() && !completed)
         return {Result::NotLookedUp,
                 callsign + QStringLiteral(" was not looked up. ") + licence::importRunningMessage(),
                 {},
@@ -224,38 +265,39 @@ CheckinEntry::Outcome CheckinEntry::enter(const QString& completedItem, const QS
         // under the call given now.
         LicenceTable& licence = serviceLicences();
         const QString former = licence.value(lf::previousCallsign);
-        if (const QString renamed = rosterItemFor(former);
-            !former.isEmpty() && !renamed.isEmpty()) {
+        if (const std::optional<Person> renamed = rosterPersonFor(former);
+            !former.isEmpty() && renamed) {
             const licence::CheckinStanding standing =
                 licence::nowHolds(former, licence, m_clock.now().date());
-            Outcome outcome = fromRoster(renamed, dateText, uppercase(licence.value(lf::callsign)));
+            Outcome outcome = fromRoster(*renamed, uppercase(licence.value(lf::callsign)));
             if (outcome.result == Result::Added)
                 outcome.standing = standing;
             return outcome;
         }
         return fromLicence();
     }
-    if (!item && completedItem.isEmpty() && m_run.service &&
+    if (!item && !completed && m_run.service &&
         serviceLicences().locatePreviousCallsign(callsign)) {
         // A call sign given up for a newer one: the licence that holds that one now, and the
         // roster entry under it.
         LicenceTable& licence = serviceLicences();
         const licence::CheckinStanding standing =
             licence::nowHolds(callsign, licence, m_clock.now().date());
-        const QString current = rosterItemFor(uppercase(licence.value(lf::callsign)));
-        Outcome outcome = current.isEmpty() ? fromLicence() : fromRoster(current, dateText);
+        const std::optional<Person> current =
+            rosterPersonFor(uppercase(licence.value(lf::callsign)));
+        Outcome outcome = current ? fromRoster(*current) : fromLicence();
         if (outcome.result == Result::Added || outcome.result == Result::AddedNewUser)
             outcome.standing = standing;
         return outcome;
     }
     // Completion saves keys only for a start that is no known call sign itself.
-    if (!completedItem.isEmpty())
-        return fromRoster(completedItem, dateText);
+    if (completed)
+        return fromRoster(*completed);
     return {
         Result::NotFound, isolated(callsign) + QStringLiteral(" license not found."), {}, {}, {}};
 }
 
-CheckinEntry::Outcome CheckinEntry::fromFamily(const FamilyEntry& family, const QString& dateText)
+CheckinEntry::Outcome CheckinEntry::fromFamily(const FamilyEntry& family)
 {
     const QString call = uppercase(family.callsign);
     if (QString why = callsignProblem(call); !why.isEmpty())
@@ -268,9 +310,8 @@ CheckinEntry::Outcome CheckinEntry::fromFamily(const FamilyEntry& family, const 
                 {},
                 {},
                 {}};
-    TableCursor& checkins = m_dm.checkins;
-    const QString name = checkins.fitted(cf::name, propercase(family.name));
-    if (checkins.find({cf::callsign, cf::name}, {call, name}, true) >= 0)
+    const QString name = fitted(cf::name, propercase(family.name));
+    if (checkedIn(call, name))
         return duplicate();
 
     const bool lookUp = !m_dm.licenceImportRunning();
@@ -283,11 +324,8 @@ CheckinEntry::Outcome CheckinEntry::fromFamily(const FamilyEntry& family, const 
         return outcome;
     };
 
-    const TableCursor& members = m_dm.members;
-    if (const int row = members.find({mf::callsign, mf::name}, {call, name}, true); row >= 0)
-        return familyOf(fromRoster(members.valueAt(row, mf::callsign).toString() + u'=' +
-                                       members.valueAt(row, mf::name).toString(),
-                                   dateText));
+    if (const std::optional<Person> person = rosterPerson(call, name))
+        return familyOf(fromRoster(*person));
     if (!lookUp)
         return {Result::NotLookedUp,
                 call + QStringLiteral(" was not looked up. ") + licence::importRunningMessage(),
@@ -299,32 +337,27 @@ CheckinEntry::Outcome CheckinEntry::fromFamily(const FamilyEntry& family, const 
             Result::NotFound, isolated(call) + QStringLiteral(" license not found."), {}, {}, {}};
     const licence::CheckinStanding standing =
         licence::standingOf(licence, uppercase(licence.value(lf::callsign)), m_clock.now().date());
-    const QString city = checkins.fitted(cf::location, propercase(licence.value(lf::city)));
-    const bool licenseeOnRoster = !rosterItemFor(call).isEmpty();
+    const QString city = fitted(cf::location, propercase(licence.value(lf::city)));
+    const bool licenseeOnRoster = rosterPersonFor(call).has_value();
     Outcome outcome = storeLicensee(call, call, {name, city, false, true});
     if (outcome.result == Result::Added || outcome.result == Result::AddedNewUser)
         outcome.standing = standing;
     if (outcome.result == Result::AddedNewUser && !licenseeOnRoster)
-        enrolLicensee(call, checkins.fitted(cf::name, licensee), city);
+        enrolLicensee(call, fitted(cf::name, licensee), city);
     return familyOf(outcome);
 }
 
 void CheckinEntry::enrolLicensee(const QString& call, const QString& name, const QString& city)
 {
-    TableCursor& members = m_dm.members;
-    if (name.isEmpty() || members.find({mf::callsign, mf::name}, {call, name}, true) >= 0)
+    if (name.isEmpty() || rosterPerson(call, name))
         return;
-    members.append();
-    try {
-        members.setValue(mf::name, name);
-        members.setValue(mf::callsign, call);
-        members.setValue(mf::location, city);
-        members.setValue(mf::current, false);
-        members.post();
-    } catch (const Error&) {
-        // The family member is stored; the licensee joins at their own first check-in.
-        members.cancel();
-    }
+    Person p;
+    p.callsign = call;
+    p.name = name;
+    p.location = city;
+    // What the store refuses leaves the family member stored; the licensee joins at their own
+    // first check-in.
+    m_dm.store().savePerson(std::move(p));
 }
 
 CheckinEntry::Outcome CheckinEntry::addAsTyped(const QString& typedText)
@@ -336,44 +369,61 @@ CheckinEntry::Outcome CheckinEntry::addAsTyped(const QString& typedText)
 
 CheckinEntry::Outcome CheckinEntry::enterAsTyped(const QString& typedText)
 {
-    if (!m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
+    if (!hasSession())
         return noSession();
     const QString call = uppercase(typedText.trimmed());
     if (call.isEmpty())
         return {};
-    TableCursor& checkins = m_dm.checkins;
     if (QString why = callsignProblem(call); !why.isEmpty())
         return {Result::NotACallsign, why, {}, {}, {}};
-    if (checkins.find({cf::callsign}, {call}, true) >= 0)
+    if (checkedIn(call))
         return duplicate();
 
-    if (!storeCheckin(m_dm, m_run, m_clock,
-                      {call, {}, {}, false, m_dm.sessions.value(data::field::sessions::date)}))
-        return duplicate();
+    if (std::optional<Outcome> notStored =
+            unstored(storeCheckin(m_dm, m_clock, {call, {}, {}, false})))
+        return *notStored;
     Outcome outcome{Result::Added, {}, call, {}, {}, true};
     outcome.standing = standingOfCall(call);
     return outcome;
 }
 
-QString CheckinEntry::rosterItemFor(const QString& callsign) const
+std::optional<Person> CheckinEntry::rosterPersonFor(const QString& callsign) const
 {
     if (callsign.isEmpty())
-        return {};
-    const TableCursor& members = m_dm.members;
-    QString best;
-    for (const int row : members.findAll({mf::callsign}, {callsign}, true)) {
-        const QString call = members.valueAt(row, mf::callsign).toString();
-        const QString item = call + u'=' + members.valueAt(row, mf::name).toString();
-        if (best.isEmpty() || quickSearchLess(item, best))
-            best = item;
-    }
-    return best;
+        return std::nullopt;
+    // The roster's people of one call stand together in the list's order: the first is it.
+    const QList<Person> people = m_dm.people().withCallsign(callsign);
+    if (people.isEmpty())
+        return std::nullopt;
+    return people.constFirst();
 }
 
-QString CheckinEntry::licenseeItemFor(const QString& callsign)
+std::optional<Person> CheckinEntry::rosterPerson(const QString& callsign, const QString& name) const
 {
-    QString first = rosterItemFor(callsign);
-    if (first.isEmpty() || m_run.service != licence::Service::Gmrs || m_dm.licenceImportRunning() ||
+    for (const Person& p : m_dm.people().withCallsign(callsign))
+        if (sameText(p.name, name))
+            return p;
+    return std::nullopt;
+}
+
+bool CheckinEntry::checkedIn(const QString& callsign, const QString& name) const
+{
+    // One session's check-ins: tens of rows.
+    const data::CheckinModel& list = m_dm.checkinList();
+    if (list.shown() != m_dm.checkinSession())
+        return false; // the store decides
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const data::Checkin& c = list.checkinAt(row);
+        if (sameText(c.callsign, callsign) && (name.isNull() || sameText(c.name, name)))
+            return true;
+    }
+    return false;
+}
+
+std::optional<Person> CheckinEntry::licenseeFor(const QString& callsign)
+{
+    std::optional<Person> first = rosterPersonFor(callsign);
+    if (!first || m_run.service != licence::Service::Gmrs || m_dm.licenceImportRunning() ||
         !findLicence(callsign))
         return first;
     // The licensee's entry is the one whose every word is in the licence's name ("Rick Roe"
@@ -383,17 +433,11 @@ QString CheckinEntry::licenseeItemFor(const QString& callsign)
         return name.toLower().split(between, Qt::SkipEmptyParts);
     };
     const QStringList licensee = wordsOf(serviceLicences().value(lf::name));
-    const TableCursor& members = m_dm.members;
-    for (int row = members.find({mf::callsign}, {callsign}, true);
-         row >= 0 && row < members.rowCount(); ++row) {
-        const QString call = members.valueAt(row, mf::callsign).toString();
-        if (call.compare(callsign, Qt::CaseInsensitive) != 0)
-            continue;
-        const QString name = members.valueAt(row, mf::name).toString();
-        const QStringList words = wordsOf(name);
+    for (const Person& p : m_dm.people().withCallsign(callsign)) {
+        const QStringList words = wordsOf(p.name);
         if (!words.isEmpty() && std::all_of(words.cbegin(), words.cend(),
                                             [&](const QString& w) { return licensee.contains(w); }))
-            return call + u'=' + name;
+            return p;
     }
     return first;
 }
@@ -402,7 +446,7 @@ QString CheckinEntry::callsignProblem(const QString& callsign) const
 {
     if (QString why = callsignRefusal(callsign); !why.isEmpty())
         return why;
-    const data::FieldDef& def = m_dm.checkins.field(cf::callsign);
+    const data::FieldDef& def = checkinField(cf::callsign);
     if (data::exceedsLength(def, callsign))
         return isolated(uppercase(callsign)) +
                QStringLiteral(" is not a call sign. It is longer than ") +
@@ -424,10 +468,9 @@ CheckinEntry::Outcome CheckinEntry::fromLicence(const QString& portable)
 CheckinEntry::Outcome CheckinEntry::storeLicensee(const QString& portable)
 {
     const LicenceTable& licence = serviceLicences();
-    TableCursor& checkins = m_dm.checkins;
     const QString licensed = uppercase(licence.value(lf::callsign));
-    const QString name = checkins.fitted(cf::name, propercase(licence.value(lf::name)));
-    const QString city = checkins.fitted(cf::location, propercase(licence.value(lf::city)));
+    const QString name = fitted(cf::name, propercase(licence.value(lf::name)));
+    const QString city = fitted(cf::location, propercase(licence.value(lf::city)));
     return storeLicensee(portable.isEmpty() ? licensed : portable, licensed,
                          {name, city, false, true});
 }
@@ -436,30 +479,24 @@ CheckinEntry::Outcome CheckinEntry::storeLicensee(const QString& call, const QSt
                                                   const Licensee& person)
 {
     const QString& name = person.name;
-    if (!storeCheckin(m_dm, m_run, m_clock,
-                      {call, name, person.city, person.member,
-                       m_dm.sessions.value(data::field::sessions::date)}))
-        return duplicate();
+    if (std::optional<Outcome> notStored =
+            unstored(storeCheckin(m_dm, m_clock, {call, name, person.city, person.member})))
+        return *notStored;
     if (!person.enrol)
         return {Result::Added, {}, call, name, {}};
 
     // The roster keeps the person under the licence's call, portable or not.
-    TableCursor& members = m_dm.members;
-    if (members.find({mf::callsign, mf::name}, {licensed, name}, true) >= 0)
+    if (rosterPerson(licensed, name))
         return {Result::Added, {}, call, name, {}};
-    members.append();
-    try {
-        members.setValue(mf::name, name);
-        members.setValue(mf::callsign, licensed);
-        members.setValue(mf::location, person.city);
-        members.setValue(mf::current, false);
-        members.post();
-    } catch (const Error& e) {
+    Person p;
+    p.callsign = licensed;
+    p.name = name;
+    p.location = person.city;
+    if (const data::Outcome saved = m_dm.store().savePerson(std::move(p)); !saved.stored()) {
         // The check-in is stored; a roster that cannot be written now (a shared database out
         // of reach) keeps no half-made person, and the operator is told beside the box.
-        members.cancel();
         return {Result::AddedNotOnRoster,
-                call + QStringLiteral(" checked in, not added to the roster: ") + e.text(),
+                call + QStringLiteral(" checked in, not added to the roster: ") + saved.message,
                 call,
                 name,
                 {}};
@@ -471,7 +508,7 @@ CheckinEntry::Outcome CheckinEntry::storeLicensee(const QString& call, const QSt
 CheckinEntry::Outcome CheckinEntry::addLine(const QString& callText, const QString& nameText,
                                             const QString& locationText, bool ticked)
 {
-    if (!m_dm.sessions.isActive() || m_dm.sessions.isEmpty())
+    if (!hasSession())
         return noSession();
     const QString call = uppercase(callText.trimmed());
     if (call.isEmpty())
@@ -491,29 +528,25 @@ CheckinEntry::Outcome CheckinEntry::addLine(const QString& callText, const QStri
 CheckinEntry::Outcome CheckinEntry::line(const QString& call, const QString& name,
                                          const QString& location, bool ticked)
 {
-    TableCursor& checkins = m_dm.checkins;
-    if (checkins.find({cf::callsign}, {call}, true) >= 0)
+    if (checkedIn(call))
         return duplicate();
-    const QVariant date = m_dm.sessions.value(data::field::sessions::date);
     QStringList calls{call};
     calls += baseCallsigns(call);
 
     // A person of the roster: the one of the name typed, else the first of the call.
-    const TableCursor& members = m_dm.members;
     for (const QString& each : calls) {
-        const QString item = rosterItemFor(each);
-        const int row = name.isEmpty() ? members.find({mf::callsign, mf::name},
-                                                      {each, item.section(u'=', 1)}, true)
-                                       : members.find({mf::callsign, mf::name}, {each, name}, true);
-        if (item.isEmpty() || row < 0)
+        const std::optional<Person> first = rosterPersonFor(each);
+        const std::optional<Person> person = !first           ? std::nullopt
+                                             : name.isEmpty() ? first
+                                                              : rosterPerson(each, name);
+        if (!person)
             continue;
-        const QString rosterName = members.valueAt(row, mf::name).toString();
-        const QString where =
-            location.isEmpty() ? members.valueAt(row, mf::location).toString() : location;
-        const bool member = ticked || members.valueAt(row, mf::current).toBool();
-        if (!storeCheckin(m_dm, m_run, m_clock, {call, rosterName, where, member, date}))
-            return duplicate();
-        return {Result::Added, {}, call, rosterName, {}};
+        const QString where = location.isEmpty() ? person->location : location;
+        const bool member = ticked || person->current;
+        if (std::optional<Outcome> notStored =
+                unstored(storeCheckin(m_dm, m_clock, {call, person->name, where, member})))
+            return *notStored;
+        return {Result::Added, {}, call, person->name, {}};
     }
 
     // What was typed in full needs no look-up.
@@ -532,39 +565,35 @@ CheckinEntry::Outcome CheckinEntry::line(const QString& call, const QString& nam
                 m_run.service == licence::Service::Gmrs ? m_dm.gmrsLicences : m_dm.hamLicences;
             const QString licensed = uppercase(licence.value(lf::callsign));
             // The licensee joins the roster only under the licence's own name.
-            const QString licName = checkins.fitted(cf::name, propercase(licence.value(lf::name)));
-            const QString city = checkins.fitted(cf::location, propercase(licence.value(lf::city)));
+            const QString licName = fitted(cf::name, propercase(licence.value(lf::name)));
+            const QString city = fitted(cf::location, propercase(licence.value(lf::city)));
             return storeLicensee(call, licensed,
                                  {name.isEmpty() ? licName : name,
                                   location.isEmpty() ? city : location, ticked, name.isEmpty()});
         }
     }
-    if (!storeCheckin(m_dm, m_run, m_clock, {call, name, location, ticked, date}))
-        return duplicate();
+    if (std::optional<Outcome> notStored =
+            unstored(storeCheckin(m_dm, m_clock, {call, name, location, ticked})))
+        return *notStored;
     return {Result::Added, {}, call, name, {}, name.isEmpty()};
 }
 
-CheckinEntry::Outcome CheckinEntry::fromRoster(const QString& item, const QString& dateText,
-                                               const QString& portable)
+CheckinEntry::Outcome CheckinEntry::fromRoster(const Person& picked, const QString& portable)
 {
-    const qsizetype eq = item.indexOf(u'=');
-    const QString rosterCall = eq < 0 ? item : item.left(eq);
-    const QString name = eq < 0 ? QString() : item.mid(eq + 1);
-    const QString call = portable.isEmpty() ? rosterCall : portable;
-
-    TableCursor& checkins = m_dm.checkins;
-    if (checkins.find({cf::callsign, cf::name}, {call, name}, true) >= 0)
+    const QString call = portable.isEmpty() ? picked.callsign : portable;
+    if (checkedIn(call, picked.name))
         return duplicate();
 
-    TableCursor& members = m_dm.members;
-    const int row = members.find({mf::callsign, mf::name}, {rosterCall, name}, true);
+    // The person as the roster holds it now, found by its key.
+    const data::PeopleModel& people = m_dm.people();
+    const int row = people.rowOf(picked.rowid);
     if (row < 0)
-        return {Result::Nothing, {}, call, name, {}}; // the person was deleted meanwhile
-    if (!storeCheckin(m_dm, m_run, m_clock,
-                      {call, name, members.valueAt(row, mf::location).toString(),
-                       members.valueAt(row, mf::current).toBool(), dateText}))
-        return duplicate();
-    Outcome outcome{Result::Added, {}, call, name, {}};
+        return {Result::Nothing, {}, call, picked.name, {}}; // the person was deleted meanwhile
+    const Person person = people.personAt(row);
+    if (std::optional<Outcome> notStored = unstored(
+            storeCheckin(m_dm, m_clock, {call, person.name, person.location, person.current})))
+        return *notStored;
+    Outcome outcome{Result::Added, {}, call, person.name, {}};
     outcome.standing = standingOfCall(call);
     return outcome;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace vandrel {
 class Clock;
@@ -14,6 +15,8 @@ struct RunState;
 namespace vandrel::data {
 class DataModule;
 class LicenceTable;
+struct Outcome;
+struct Person;
 } // namespace vandrel::data
 
 namespace vandrel {
@@ -25,14 +28,13 @@ struct CheckinValues
     QString name;
     QString location;
     bool member = false;
-    QVariant date; // the session's date
 };
 
-// Appends and stores one check-in of the current session, stamped with its arrival time.
-// False when the store holds that station in the session already (another station checked
-// it in a moment before): nothing is stored then.
-bool storeCheckin(data::DataModule& dm, const RunState& run, const Clock& clock,
-                  const CheckinValues& values);
+// Stores one check-in into the data module's check-in session (DataModule::checkinSession()),
+// stamped with its arrival time, by the store's addCheckin command: what the store did, a
+// duplicate when it holds that station in the session already (another station checked it in
+// a moment before), refused when the session is gone. Nothing is listed that is not stored.
+data::Outcome storeCheckin(data::DataModule& dm, const Clock& clock, const CheckinValues& values);
 
 // The order of the Quick Search list: by the whole item text ("CALL=Name"), ignoring case
 // first, so that one call sign's entries stand together whatever the case of their names.
@@ -54,6 +56,8 @@ public:
         Duplicate,        // that roster entry is already checked in to the shown session
         NoSession,        // there is no session to check in to
         NotACallsign,     // text checked in as typed that cannot be a call sign
+        Refused,          // the store refused the check-in (its session is gone): message says
+        Failed,           // the database failed (disk full, read-only): nothing was stored
         Nothing           // nothing typed, or the roster entry's person no longer exists
     };
 
@@ -78,9 +82,10 @@ public:
     // says whether it is there. An empty call sign is never found.
     bool findLicence(const QString& callsign);
 
-    // Enter in the Quick Search box. completedItem is the roster item the text completed to
-    // ("CALL=Name"), empty when it completed to none; typedText is what the operator typed
-    // (the box's text without the completed part); dateText the date shown for the session.
+    // Enter in the Quick Search box. completed is the roster person the text completed to (the
+    // Quick Search item's, found again by its key), none when it completed to none; typedText
+    // is what the operator typed (the box's text without the completed part). The check-in
+    // goes to the data module's check-in session, with its date.
     // A complete call sign is never taken for a longer one: typed text that is a roster call
     // sign checks in that person, else one found in the licence data that licensee, and only
     // otherwise the completed entry. A portable call (KM7CLV/4) not on the roster as typed is
@@ -88,8 +93,7 @@ public:
     // the licence data. Text that starts no roster entry and is no call sign is refused with
     // the reason. "CALL = Name" that completed to no roster entry checks in a GMRS licensee's
     // family member (refused on a HAM net). Nothing typed checks in nobody.
-    Outcome checkIn(const QString& completedItem, const QString& typedText,
-                    const QString& dateText);
+    Outcome checkIn(const std::optional<data::Person>& completed, const QString& typedText);
 
     // Checks the typed call sign in as it stands: upper case, no name, not added to the
     // roster, for stations the licence data does not know (yet). Refused when it is already
@@ -107,18 +111,25 @@ public:
     // Why the call sign cannot be checked in as it stands; empty when it can.
     QString callsignProblem(const QString& callsign) const;
 
-    // The roster item ("CALL=Name") of that call sign (ignoring case), the first in the Quick
-    // Search list's order when several people share it; empty when nobody has it.
-    QString rosterItemFor(const QString& callsign) const;
+    // Whether there is a session to check in to.
+    bool hasSession() const;
+
+    // The roster person of that call sign (ignoring case), the first in the Quick Search
+    // list's order when several people share it; none when nobody has it.
+    std::optional<data::Person> rosterPersonFor(const QString& callsign) const;
 
 private:
-    // rosterItemFor, but on a GMRS net the licensee before the family under the call.
-    QString licenseeItemFor(const QString& callsign);
-    Outcome enter(const QString& completedItem, const QString& typedText, const QString& dateText);
+    // rosterPersonFor, but on a GMRS net the licensee before the family under the call.
+    std::optional<data::Person> licenseeFor(const QString& callsign);
+    // The roster person of that call sign and name (both ignoring case).
+    std::optional<data::Person> rosterPerson(const QString& callsign, const QString& name) const;
+    // Whether the check-in session holds that call sign (and name, when given) already.
+    bool checkedIn(const QString& callsign, const QString& name = {}) const;
+    Outcome enter(const std::optional<data::Person>& completed, const QString& typedText);
     Outcome enterAsTyped(const QString& typedText);
     // "CALL = Name" on a GMRS net: that person under the call from the roster, else a new
     // roster entry under the call with the licensee's city.
-    Outcome fromFamily(const FamilyEntry& family, const QString& dateText);
+    Outcome fromFamily(const FamilyEntry& family);
     // The licensee joins the roster with the first of the family, so that the call alone
     // still means the licensee.
     void enrolLicensee(const QString& call, const QString& name, const QString& city);
@@ -137,8 +148,10 @@ private:
     Outcome storeLicensee(const QString& portable);
     // Stores the check-in under call; the roster gets the person under the licence's call.
     Outcome storeLicensee(const QString& call, const QString& licensed, const Licensee& person);
-    // The roster item's person, checked in under the portable call when given.
-    Outcome fromRoster(const QString& item, const QString& dateText, const QString& portable = {});
+    // The roster person, checked in under the portable call when given.
+    Outcome fromRoster(const data::Person& person, const QString& portable = {});
+    // A check-in stored or not, as an entry outcome: nothing when it was stored.
+    static std::optional<Outcome> unstored(const data::Outcome& stored);
     data::LicenceTable& serviceLicences() const;
     // What the licence data says of a call sign checked in from the roster or as typed (a
     // portable call: of its base call); the GMRS table is looked up first in a GMRS net, then

@@ -291,7 +291,7 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     srcbox->lineEdit()->setAccessibleName(QStringLiteral("Known Call Signs"));
     srcbox->lineEdit()->setAccessibleDescription(QStringLiteral("Quick Search"));
     srcbox->setMinimumHeight(34);
-    srcbox->setRoster(m_dm->members);
+    srcbox->setRoster(m_dm->people());
     auto* srcLabel = label(tab, "Label1", QStringLiteral("Known Call Signs"), srcbox);
     auto* help =
         label(tab, "Label5",
@@ -1151,8 +1151,7 @@ void MainWindow::checkInFromQuickSearch()
     const QString typed = srcbox->typedText();
     if (offerMatchingCalls(typed))
         return;
-    const CheckinEntry::Outcome outcome =
-        m_entry->checkIn(srcbox->selectedItem(), typed, datetxt->text());
+    const CheckinEntry::Outcome outcome = m_entry->checkIn(srcbox->selectedPerson(), typed);
     // A call found nowhere, or refused for its shape (an O typed for a zero), may be a slip.
     const bool slip =
         outcome.result == CheckinEntry::Result::NotFound ||
@@ -1205,7 +1204,7 @@ void MainWindow::checkInChosenCall(const QString& callsign)
 {
     showRunningSession();
     srcbox->lineEdit()->setText(callsign);
-    tell(m_entry->checkIn(QString(), callsign, datetxt->text()));
+    tell(m_entry->checkIn(std::nullopt, callsign));
 }
 
 void MainWindow::checkInAsTyped()
@@ -1232,7 +1231,7 @@ QString MainWindow::withReturnNote(const QString& text) const
 void MainWindow::tell(const CheckinEntry::Outcome& outcome)
 {
     // Every Enter leaves its own line, whether a notice follows or not.
-    const QString line = withReturnNote(checkinStatusLine(outcome, m_dm->checkins.rowCount()));
+    const QString line = withReturnNote(checkinStatusLine(outcome, m_dm->checkinList().rowCount()));
     const bool notice = outcome.result != CheckinEntry::Result::Added &&
                         outcome.result != CheckinEntry::Result::Nothing;
     // A notice is heard as it appears: the line is heard too when it says more.
@@ -1247,8 +1246,14 @@ void MainWindow::tell(const CheckinEntry::Outcome& outcome)
         srcbox->update();
         break;
     case CheckinEntry::Result::AddedNotOnRoster:
+    case CheckinEntry::Result::Refused:
         warning = true;
         break;
+    case CheckinEntry::Result::Failed:
+        // The database's own words, in the error box as any failure of the store.
+        m_ctx.prompter.error(outcome.message);
+        refocus();
+        return;
     case CheckinEntry::Result::NotFound:
     case CheckinEntry::Result::NotLookedUp:
     case CheckinEntry::Result::NoSession:

@@ -1,7 +1,6 @@
 #include "gui/session/quicksearchbox.h"
 
-#include "core/data/tablecursor.h"
-#include "core/data/tablemodel.h"
+#include "core/data/peoplemodel.h"
 #include "core/session/checkinentry.h"
 
 #include <QAbstractProxyModel>
@@ -13,12 +12,10 @@
 
 namespace vandrel::gui {
 
-namespace mf = data::field::members;
-
 namespace {
 
-// The roster's call sign and name columns shown as one item, call sign "=" name: the
-// name-value pair that check-in entry splits again at the first "=".
+// The roster's people shown as one item each, call sign "=" name, the person's key in
+// PeopleModel::KeyRole.
 class RosterItems final : public QIdentityProxyModel
 {
 public:
@@ -48,9 +45,7 @@ public:
 
     QString itemText(int row) const
     {
-        const QAbstractItemModel* source = sourceModel();
-        return source->index(row, 0).data().toString() + u'=' +
-               source->index(row, 1).data().toString();
+        return sourceModel()->index(row, 0).data(data::PeopleModel::SearchRole).toString();
     }
 };
 
@@ -345,13 +340,11 @@ QuickSearchBox::QuickSearchBox(QWidget* parent) : QComboBox(parent)
     connect(lineEdit(), &QLineEdit::textEdited, this, &QuickSearchBox::complete);
 }
 
-void QuickSearchBox::setRoster(data::TableCursor& members)
+void QuickSearchBox::setRoster(data::PeopleModel& people)
 {
-    auto* table = new data::TableModel(
-        &members, {{QStringLiteral("Callsign"), mf::callsign}, {QStringLiteral("Name"), mf::name}},
-        this);
+    m_people = &people;
     auto* roster = new RosterItems(this);
-    roster->setSourceModel(table);
+    roster->setSourceModel(&people);
     auto* items = new SortedItems(roster, this);
     setModel(items);
     // The texts are kept for completion and follow each change of the list; only a list
@@ -433,16 +426,34 @@ const QStringList& QuickSearchBox::allItems()
     return m_items;
 }
 
-QString QuickSearchBox::selectedItem()
+int QuickSearchBox::selectedRow()
 {
     const QString text = currentText();
     if (text.isEmpty())
-        return {};
+        return -1;
     // The list is in the order of the case-folded items: the first equal to the text, ignoring
     // case, is found by a binary search.
     const QStringList& items = allItems();
     const int row = sortedItems().firstStartingWith(text.toCaseFolded() + QChar(0));
-    return row >= 0 && row < items.size() ? items.at(row) : QString();
+    return row >= 0 && row < items.size() ? row : -1;
+}
+
+QString QuickSearchBox::selectedItem()
+{
+    const int row = selectedRow();
+    return row >= 0 ? allItems().at(row) : QString();
+}
+
+std::optional<data::Person> QuickSearchBox::selectedPerson()
+{
+    const int row = selectedRow();
+    if (row < 0 || !m_people)
+        return std::nullopt;
+    const int at =
+        m_people->rowOf(model()->index(row, 0).data(data::PeopleModel::KeyRole).toLongLong());
+    if (at < 0)
+        return std::nullopt;
+    return m_people->personAt(at);
 }
 
 QString QuickSearchBox::typedText() const

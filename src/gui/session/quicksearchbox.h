@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/data/records.h"
+
 #include <QComboBox>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace vandrel::data {
-class TableCursor;
+class PeopleModel;
 }
 
 namespace vandrel::gui {
@@ -15,9 +18,9 @@ namespace vandrel::gui {
 // the completed part, so that the next key typed replaces it; Enter and Ctrl+Enter are
 // reported instead of being handled.
 //
-// The list is a sorted view of the roster cursor, so that it follows every person stored or
-// deleted by itself; a big roster is read only as far as the list is shown (or as the
-// cursor's helper thread has read it), and whole when the operator first types.
+// The list is a sorted view of the roster model, so that it follows every person stored or
+// deleted by itself, each item carrying the person's key: a check-in finds its person by that
+// key, never by the item's text.
 class QuickSearchBox : public QComboBox
 {
     Q_OBJECT
@@ -25,8 +28,8 @@ class QuickSearchBox : public QComboBox
 public:
     explicit QuickSearchBox(QWidget* parent = nullptr);
 
-    // Shows the rows of the roster cursor, one item of call sign "=" Name each.
-    void setRoster(data::TableCursor& members);
+    // Shows the people of the roster model, one item of call sign "=" Name each.
+    void setRoster(data::PeopleModel& people);
     // Clears the text and selects no item: an Enter that follows checks in nobody.
     void restart();
     // Reads the whole roster now (the first key typed then completes without waiting).
@@ -35,6 +38,9 @@ public:
     QStringList items();
     // The roster item the text completed to (or was typed as in full), empty when none.
     QString selectedItem();
+    // The person of that item, found by the item's key; none when the text completed to no
+    // item or the person is no longer on the roster.
+    std::optional<data::Person> selectedPerson();
     // What the operator typed: the text without the part that completion added.
     QString typedText() const;
     // Asked first about every key typed into the box; a key it returns true for is swallowed.
@@ -54,9 +60,12 @@ private:
     bool takeKey(QKeyEvent* event);
     void complete(const QString& text);
     const QStringList& allItems();
+    // The list row of selectedItem(), -1 when none.
+    int selectedRow();
     class SortedItems;
     const SortedItems& sortedItems() const;
 
+    data::PeopleModel* m_people = nullptr;
     QStringList m_items; // the texts of every item while m_itemsValid
     bool m_itemsValid = false;
     bool m_lastKeyDeletes = false;

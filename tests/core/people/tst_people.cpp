@@ -340,7 +340,7 @@ void TestPeople::quickAddFollowsTheCheckinRules()
                           QStringLiteral("VE3/W1NEW|Doe, Jane|Toronto|0") + tail,
                           QStringLiteral("N0ONE|||1") + tail}));
     QCOMPARE(r.stored(), (QStringList{QStringLiteral("K9XYZ|John Smith|Springfield||1|"),
-                                      QStringLiteral("W1NEW|Doe, Jane|Newington||0|")}));
+                                      QStringLiteral("W1NEW|Doe, Jane|Newington||0|0")}));
 }
 
 void TestPeople::quickAddWithoutCallsignsStoresNothing()

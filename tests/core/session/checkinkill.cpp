@@ -6,6 +6,7 @@
 #include "core/data/datamodule.h"
 #include "core/session/checkinentry.h"
 #include "core/session/sessionworkflow.h"
+#include "rosterpick.h"
 
 #include <QCoreApplication>
 #include <csignal>
@@ -26,8 +27,8 @@ int main(int argc, char** argv)
     vandrel::SessionWorkflow workflow(dm, run, clock);
     vandrel::CheckinEntry entry(dm, run, clock);
     workflow.startSession(QStringLiteral("Kill Net"), QStringLiteral("Ann"), QStringLiteral("HAM"));
-    const auto outcome = entry.checkIn(QStringLiteral("K9XYZ=John Smith"), {},
-                                       dm.sessions.text(QStringLiteral("date")));
+    const auto outcome =
+        entry.checkIn(vandrel::test::rosterPick(dm, QStringLiteral("K9XYZ=John Smith")), {});
     if (outcome.result != vandrel::CheckinEntry::Result::Added || dm.checkins.rowCount() != 1)
         return 3;
     std::raise(SIGKILL);

@@ -4,14 +4,17 @@
 #include "core/app/errors.h"
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
+#include "core/data/sharedchange.h"
 #include "core/licence/licenceimport.h"
 #include "core/session/checkinentry.h"
 #include "core/session/familyentry.h"
 #include "core/session/netstate.h"
 #include "core/session/sessionworkflow.h"
 #include "core/text/texthelpers.h"
+#include "rosterpick.h"
 #include "testsupport.h"
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
 #include <functional>
@@ -61,20 +64,17 @@ struct Net
         dm.members.post();
     }
 
-    CheckinEntry::Outcome typed(const QString& text)
-    {
-        return entry.checkIn({}, text, dm.sessions.text(QStringLiteral("date")));
-    }
+    CheckinEntry::Outcome typed(const QString& text) { return entry.checkIn(std::nullopt, text); }
 
     CheckinEntry::Outcome roster(const QString& item)
     {
-        return entry.checkIn(item, item, dm.sessions.text(QStringLiteral("date")));
+        return entry.checkIn(test::rosterPick(dm, item), item);
     }
 
     // Typed text that the Quick Search box completed to a roster item.
     CheckinEntry::Outcome completed(const QString& typedText, const QString& item)
     {
-        return entry.checkIn(item, typedText, dm.sessions.text(QStringLiteral("date")));
+        return entry.checkIn(test::rosterPick(dm, item), typedText);
     }
 
     QString lastCheckin() const
@@ -125,6 +125,9 @@ private Q_SLOTS:
     void serviceModeChoosesTable();
     void longLicenceNameFitsTheRoster();
     void noSessionToCheckInTo();
+    void failedStoreListsNothing_data();
+    void failedStoreListsNothing();
+    void sessionDeletedElsewhereRefusesCheckins();
     void checkinSurvivesKilledProcess();
 };
 
@@ -284,8 +287,13 @@ void TestCheckinEntry::rosterCheckin()
 
     QCOMPARE(net.roster(QStringLiteral("N0CALL=Ann Other")).result, Result::Added);
     QVERIFY(!net.dm.checkins.flag(QStringLiteral("member")));
-    // A roster item whose person has gone stores nothing.
-    QCOMPARE(net.roster(QStringLiteral("W9GONE=Nobody")).result, Result::Nothing);
+    // A roster item whose person has gone meanwhile stores nothing.
+    net.addMember(QStringLiteral("W9GONE"), QStringLiteral("Nobody"), {}, false);
+    const std::optional<data::Person> gone =
+        test::rosterPick(net.dm, QStringLiteral("W9GONE=Nobody"));
+    QVERIFY(gone);
+    QVERIFY(net.dm.store().removePerson(gone->rowid).stored());
+    QCOMPARE(net.entry.checkIn(gone, QStringLiteral("W9GONE")).result, Result::Nothing);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 2);
 }
 
@@ -425,7 +433,9 @@ void TestCheckinEntry::portableCallTakesItsBaseCallsPerson()
              stored);
     // The person is on the roster once, under the base call; the portable call is not.
     const QString base = roster.section(u'=', 0, 0);
-    QCOMPARE(net.entry.rosterItemFor(base), roster);
+    const std::optional<data::Person> person = net.entry.rosterPersonFor(base);
+    QVERIFY(person);
+    QCOMPARE(person->callsign + u'=' + person->name, roster);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members WHERE callsign = '") + base +
                         QStringLiteral("'")),
              1);
@@ -633,7 +643,6 @@ void TestCheckinEntry::duplicateDecidedByTheStore()
     data::DataModule other(net.home.paths(), net.clock);
     other.openDatabaseFiles();
     CheckinEntry otherEntry(other, otherRun, net.clock);
-    const QString date = other.sessions.text(QStringLiteral("date"));
     const int people = net.stored(QStringLiteral("SELECT count(*) FROM members"));
 
     QCOMPARE(net.roster(QStringLiteral("K9XYZ=John Smith")).result, Result::Added);
@@ -642,8 +651,9 @@ void TestCheckinEntry::duplicateDecidedByTheStore()
     QCOMPARE(other.checkins.rowCount(), 0);
 
     const CheckinEntry::Outcome outcomes[] = {
-        otherEntry.checkIn(QStringLiteral("K9XYZ=John Smith"), QStringLiteral("K9XYZ"), date),
-        otherEntry.checkIn({}, QStringLiteral("W1NEW"), date),
+        otherEntry.checkIn(test::rosterPick(other, QStringLiteral("K9XYZ=John Smith")),
+                           QStringLiteral("K9XYZ")),
+        otherEntry.checkIn(std::nullopt, QStringLiteral("W1NEW")),
         otherEntry.addAsTyped(QStringLiteral("VE3ABC")),
     };
     for (const CheckinEntry::Outcome& o : outcomes) {
@@ -657,7 +667,7 @@ void TestCheckinEntry::duplicateDecidedByTheStore()
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 3);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM members")), people + 1);
     // Another station is still checked in.
-    QCOMPARE(otherEntry.checkIn({}, QStringLiteral("N0CALL"), date).result, Result::Added);
+    QCOMPARE(otherEntry.checkIn(std::nullopt, QStringLiteral("N0CALL")).result, Result::Added);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 4);
 }
 
@@ -882,6 +892,104 @@ void TestCheckinEntry::noSessionToCheckInTo()
     QCOMPARE(net.typed(QStringLiteral("W1NEW")).result, Result::NoSession);
     QCOMPARE(net.roster(QStringLiteral("K9XYZ=John Smith")).result, Result::NoSession);
     QCOMPARE(net.stored(QStringLiteral("SELECT count(*) FROM checkin")), 0);
+}
+
+void TestCheckinEntry::failedStoreListsNothing_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<QString>("message");
+    // The disk full under net.db (the file may grow no more), and a database this station
+    // may only read.
+    QTest::newRow("disk full") << true << u"database or disk is full"_s;
+    QTest::newRow("read only") << false << u"readonly"_s;
+}
+
+void TestCheckinEntry::failedStoreListsNothing()
+{
+    QFETCH(bool, diskFull);
+    QFETCH(QString, message);
+    Net net;
+    net.workflow.startSession(QStringLiteral("Net"), QStringLiteral("Bob"), QStringLiteral("HAM"));
+    net.dm.netDb.exec(diskFull ? u"PRAGMA max_page_count = "_s +
+                                     net.dm.netDb.scalar(u"PRAGMA page_count"_s).toString()
+                               : u"PRAGMA query_only = ON"_s);
+    // Check-ins go in while the last page has room; the first that needs another fails.
+    CheckinEntry::Outcome failed;
+    int stored = 0;
+    for (; stored < 2000; ++stored) {
+        failed =
+            net.entry.addLine(u"K%1AB"_s.arg(stored), QString(30, u'x'), QString(30, u'y'), false);
+        if (failed.result != Result::Added)
+            break;
+    }
+    QCOMPARE(failed.result, Result::Failed);
+    QVERIFY2(failed.message.contains(message), qPrintable(failed.message));
+    // The operator is told; nothing is listed or counted that the store does not hold.
+    QCOMPARE(checkinStatusLine(failed, net.dm.checkinList().rowCount()), failed.message);
+    QCOMPARE(net.dm.checkinList().rowCount(), stored);
+    QCOMPARE(net.dm.checkins.rowCount(), stored);
+    QCOMPARE(net.dm.checkins.state(), data::TableCursor::State::Browse);
+    // A licensee whose check-in fails joins no roster either.
+    if (!diskFull) { // a shorter row may still fit the last page
+        const int people = net.stored(u"SELECT count(*) FROM members"_s);
+        QCOMPARE(net.typed(u"W1NEW"_s).result, Result::Failed);
+        QCOMPARE(net.dm.people().rowCount(), people);
+    }
+
+    // Freed again, the next check-in goes in with its own time, and the failed one never does.
+    net.dm.netDb.exec(u"PRAGMA query_only = OFF; PRAGMA max_page_count = 1073741823"_s);
+    net.clock.advance(60'000);
+    QCOMPARE(net.entry.addAsTyped(u"N1NEW"_s).result, Result::Added);
+    QCOMPARE(net.stored(u"SELECT count(*) FROM checkin"_s), stored + 1);
+    QCOMPARE(net.stored(u"SELECT count(*) FROM checkin WHERE callsign = 'K%1AB'"_s.arg(stored)), 0);
+    QCOMPARE(net.dm.checkinList().rowCount(), stored + 1);
+    QCOMPARE(net.dm.checkinList().checkinAt(stored).arrived, net.clock.now());
+}
+
+void TestCheckinEntry::sessionDeletedElsewhereRefusesCheckins()
+{
+    Net net;
+    net.workflow.startSession(u"Last Week"_s, u"Bob"_s, u"HAM"_s);
+    net.workflow.endSession();
+    net.clock.advance(3'600'000);
+    const QString id = net.workflow.startSession(u"Net"_s, u"Bob"_s, u"HAM"_s);
+    QCOMPARE(net.entry.addAsTyped(u"K1AAA"_s).result, Result::Added);
+    const data::SessionKey running{id, net.dm.sessions.text(data::field::sessions::date)};
+    const data::Session gone = *net.dm.store().session(running);
+
+    // Another station deletes the running session, and says so.
+    {
+        data::Connection other;
+        other.open(net.home.paths().file(u"net.db"_s));
+        other.exec(u"DELETE FROM checkin; DELETE FROM sessions WHERE session = '%1'"_s.arg(id));
+    }
+    QJsonObject row;
+    const QList<data::FieldDef> fields = data::sessionFields();
+    const QVariantList values = data::valuesOf(gone);
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        row.insert(fields[i].name.toLower(), QJsonValue::fromVariant(values[i]));
+    net.dm.takeChangeFromElsewhere(data::SharedChange{
+        data::field::sessions::table, data::SharedChange::Op::Delete, gone.rowid, row});
+    QCOMPARE(net.dm.sessions.text(data::field::sessions::netName), u"Last Week"_s);
+
+    // The next check-ins are refused, not filed into last week's net.
+    for (const QString& call : {u"W1AW"_s, u"N0CALL"_s}) {
+        const CheckinEntry::Outcome refused =
+            call == u"W1AW"_s ? net.entry.addAsTyped(call) : net.typed(call);
+        QCOMPARE(refused.result, Result::Refused);
+        QCOMPARE(refused.message,
+                 u"The session %1 of %2 no longer exists. The check-in of %3 was not stored."_s.arg(
+                     id, running.date, call));
+    }
+    QCOMPARE(net.stored(u"SELECT count(*) FROM checkin"_s), 0);
+    QCOMPARE(net.dm.checkinList().rowCount(), 0);
+
+    // A session the operator starts takes them again (the window has followed the running
+    // net's end by then).
+    QVERIFY(net.workflow.followEnd());
+    net.clock.advance(60'000);
+    net.workflow.startSession(u"Net"_s, u"Bob"_s, u"HAM"_s);
+    QCOMPARE(net.entry.addAsTyped(u"W1AW"_s).result, Result::Added);
 }
 
 void TestCheckinEntry::checkinSurvivesKilledProcess()

@@ -14,6 +14,7 @@
 #include "core/transfer/netmerge.h"
 #include "pgfixture.h"
 #include "pgtestserver.h"
+#include "rosterpick.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -166,15 +167,16 @@ void TestSharedNet::storedAtOneShownAtTheOther()
     // A session started at one is the other's shown session; both check stations in to it.
     const QString id = a.workflow.startSession(u"Net"_s, u"Ann"_s, u"HAM"_s);
     QTRY_COMPARE(b.dm.sessions.text(u"session"_s), id);
-    const QString date = b.dm.sessions.text(u"date"_s);
-    QCOMPARE(a.entry.checkIn(u"K9XYZ=John Smith"_s, u"K9XYZ"_s, date).result, Result::Added);
+    QCOMPARE(a.entry.checkIn(test::rosterPick(a.dm, u"K9XYZ=John Smith"_s), u"K9XYZ"_s).result,
+             Result::Added);
     b.run.service = licence::Service::Ham;
     QCOMPARE(b.entry.addAsTyped(u"n0call"_s).result, Result::Added);
     QTRY_COMPARE(calls(a.dm.checkins), (QStringList{u"K9XYZ"_s, u"N0CALL"_s}));
     QTRY_COMPARE(calls(b.dm.checkins), (QStringList{u"K9XYZ"_s, u"N0CALL"_s}));
 
     // The one already in is a duplicate at the other station too.
-    const CheckinEntry::Outcome again = b.entry.checkIn(u"K9XYZ=John Smith"_s, u"K9XYZ"_s, date);
+    const CheckinEntry::Outcome again =
+        b.entry.checkIn(test::rosterPick(b.dm, u"K9XYZ=John Smith"_s), u"K9XYZ"_s);
     QCOMPARE(again.result, Result::Duplicate);
 
     // A ticked flag and a deleted check-in follow.
@@ -398,8 +400,7 @@ void TestSharedNet::checkinsKeptWhileTheServerIsDown()
                          u"'DOE, JANE', 'NEWINGTON', 'A')"_s);
     a->run.service = licence::Service::Ham;
     const int people = a->dm.members.rowCount();
-    const CheckinEntry::Outcome licensee =
-        a->entry.checkIn({}, u"W1NEW"_s, a->dm.sessions.text(u"date"_s));
+    const CheckinEntry::Outcome licensee = a->entry.checkIn(std::nullopt, u"W1NEW"_s);
     QCOMPARE(licensee.result, Result::AddedNewUser);
     QCOMPARE(a->dm.members.state(), data::TableCursor::State::Browse);
     QCOMPARE(a->dm.members.rowCount(), people + 1);

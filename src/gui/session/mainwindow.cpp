@@ -717,9 +717,9 @@ bool MainWindow::runFirstShow()
     showNetState();
     refocus();
     m_formShown = true;
-    // The Quick Search list shows the roster cursor: the rest of a big roster is read on a
-    // helper thread once the window has been painted, so that it is whole before the
-    // operator's first key without holding up the window.
+    // The rest of a big roster cursor is read on a helper thread once the window has been
+    // painted, so that it is whole before the operator's first key without holding up the
+    // window.
     m_rosterReadDue = true;
     QTimer::singleShot(kRosterReadLatest, this, &MainWindow::startRosterRead);
     if (!dm.licenceProblem().isEmpty())

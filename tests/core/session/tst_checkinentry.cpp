@@ -986,7 +986,8 @@ void TestCheckinEntry::sessionDeletedElsewhereRefusesCheckins()
 
     // A session the operator starts takes them again (the window has followed the running
     // net's end by then).
-    QVERIFY(net.workflow.followEnd());
+    net.workflow.followEnd();
+    QVERIFY(!net.workflow.running());
     net.clock.advance(60'000);
     net.workflow.startSession(u"Net"_s, u"Bob"_s, u"HAM"_s);
     QCOMPARE(net.entry.addAsTyped(u"W1AW"_s).result, Result::Added);

@@ -177,10 +177,12 @@ int main(int argc, char** argv)
             t.start();
             int listed = 0;
             const LicenceSearch::Outcome got = search.search(
-                Service::Ham, QStringLiteral("smith, j"), [&](const licence::NameMatches& m) {
+                Service::Ham, QStringLiteral("smith, j"),
+                [&](const licence::NameMatches& m) {
                     listed = m.count();
                     return -1;
-                });
+                },
+                QDate::currentDate());
             const double took = ms(t);
             const double cpu = cpuMs() - cpu0;
             if (!got.found || listed != static_cast<int>(expected.size()))

@@ -33,19 +33,6 @@ bool isAscii(const QByteArray& bytes)
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-QString statusText(const QString& stored)
-{
-    return stored == QLatin1String("A") ? QStringLiteral("Active") : QStringLiteral("Expired");
-}
-
-// What the search window says of a licence's status: the FCC's own word when there is one
-// ("Cancelled", "Terminated"), else "Active" or "Expired".
-QString shownStatus(const QString& stored)
-{
-    const QString words = licenceStatusName(stored);
-    return words.isEmpty() || words == stored ? statusText(stored) : words;
-}
-
 bool isWildcard(char c)
 {
     return c == '*' || c == '?' || c == '[';
@@ -77,13 +64,14 @@ QByteArray requiredRun(const QByteArray& pattern)
 
 // LicenceDetails
 
-LicenceDetails LicenceDetails::of(const data::LicenceTable& table, Service service)
+LicenceDetails LicenceDetails::of(const data::LicenceTable& table, Service service,
+                                  const QDate& today)
 {
     namespace f = data::field::licences;
     LicenceDetails d;
     d.callsign = table.value(f::callsign);
     d.name = propercase(table.value(f::name));
-    d.status = shownStatus(table.value(f::status));
+    d.status = statusOn(table.value(f::status), table.value(f::expires), today);
     d.phone = table.value(f::phone);
     d.expires = table.value(f::expires);
     d.type = table.value(f::code);
@@ -131,7 +119,7 @@ NameMatches::Row NameMatches::row(int index) const
              st.text(2),
              st.text(3),
              st.text(4),
-             shownStatus(st.text(5)),
+             statusOn(st.text(5), st.text(8), m_today),
              operatorClassName(st.text(6)),
              st.text(7),
              st.text(8),
@@ -513,7 +501,8 @@ NameMatches LicenceSearch::findNamesBySql(data::Connection& conn, Service servic
     return NameMatches(conn, service, std::move(rowids));
 }
 
-LicenceSearch::Outcome LicenceSearch::search(Service mode, const QString& typed, const Picker& pick)
+LicenceSearch::Outcome LicenceSearch::search(Service mode, const QString& typed, const Picker& pick,
+                                             const QDate& today)
 {
     Outcome out;
     if (m_dm.licenceImportRunning()) {
@@ -521,26 +510,28 @@ LicenceSearch::Outcome LicenceSearch::search(Service mode, const QString& typed,
         return out;
     }
     const QString text = uppercase(typed);
-    if (searchIn(mode, text, pick, out))
+    if (searchIn(mode, text, pick, today, out))
         return out;
-    if (mode == Service::Gmrs && searchIn(Service::Ham, text, pick, out))
+    if (mode == Service::Gmrs && searchIn(Service::Ham, text, pick, today, out))
         return out;
     out.message = QStringLiteral("Callsign ") + isolated(typed) + QStringLiteral(" NOT found.");
     return out;
 }
 
-bool LicenceSearch::searchIn(Service service, const QString& text, const Picker& pick, Outcome& out)
+bool LicenceSearch::searchIn(Service service, const QString& text, const Picker& pick,
+                             const QDate& today, Outcome& out)
 {
     data::LicenceTable& licences = table(service);
     const auto shown = [&] {
         out.found = true;
         out.service = service;
-        out.details = LicenceDetails::of(licences, service);
+        out.details = LicenceDetails::of(licences, service, today);
         return true;
     };
     // The licence shown is the one the call sign look-up finds, which prefers an active
     // licence when the call sign has several.
-    const auto showPicked = [&](const NameMatches& matches) {
+    const auto showPicked = [&](NameMatches& matches) {
+        matches.sayStatusOn(today);
         const int m = matches.count();
         int index = m - 1;
         if (m >= 2 && pick) {
@@ -551,14 +542,14 @@ bool LicenceSearch::searchIn(Service service, const QString& text, const Picker&
         licences.locateCallsign(matches.row(index).callsign);
         return shown();
     };
-    if (const NameMatches byName = findNames(service, text); byName.count() > 0)
+    if (NameMatches byName = findNames(service, text); byName.count() > 0)
         return showPicked(byName);
     if (licences.locateCallsign(text))
         return shown();
     // A call-sign pattern ("W1?W", "KB8*") that is no name lists the calls it matches.
     if (!hasWildcard(text))
         return false;
-    const NameMatches byCall = findCalls(service, text);
+    NameMatches byCall = findCalls(service, text);
     return byCall.count() > 0 && showPicked(byCall);
 }
 

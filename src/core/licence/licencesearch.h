@@ -2,6 +2,7 @@
 
 #include "core/licence/service.h"
 
+#include <QDate>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,7 @@ struct LicenceDetails
 {
     QString callsign;
     QString name;          // proper case
-    QString status;        // "Active" or "Expired", or the FCC's word when it has one
+    QString status;        // as of the day searched: "Active", "Expired", or the FCC's word
     QString licenceStatus; // the FCC's status in words: "Active", "Cancelled", "Terminated"...
     QString phone;
     QString expires;
@@ -37,8 +38,9 @@ struct LicenceDetails
     QString operatorClass;    // "General", "Amateur Extra"...; empty for GMRS
     QString previousCallsign; // the call sign held before this one; empty when none
 
-    // The current row of the table (empty texts when it has none).
-    static LicenceDetails of(const data::LicenceTable& table, Service service);
+    // The current row of the table (empty texts when it has none), its status said as of today
+    // (see statusOn in licencestanding.h).
+    static LicenceDetails of(const data::LicenceTable& table, Service service, const QDate& today);
 };
 
 // The rows a name query found, in the table's stored order. Only their row ids are held; the
@@ -54,7 +56,7 @@ public:
         QString callsign;
         QString licenseid;
         QString city;          // as stored
-        QString status;        // the FCC's status in words ("Cancelled"), as the details say
+        QString status;        // as the details say it (see statusOn in licencestanding.h)
         QString operatorClass; // in words, empty for GMRS
         QString issued;        // mm/dd/yyyy as stored
         QString expires;
@@ -72,6 +74,9 @@ public:
     Service service() const { return m_service; }
     int count() const { return static_cast<int>(m_rowids.size()); }
     const std::vector<std::int64_t>& rowids() const { return m_rowids; }
+    // The day the rows' status is said as of (an active licence past its expiry date is
+    // expired then); without one, the status as stored.
+    void sayStatusOn(const QDate& today) { m_today = today; }
     // The row at index (0 is the first match). Throws DbError.
     Row row(int index) const;
 
@@ -79,6 +84,7 @@ private:
     data::Connection* m_conn;
     Service m_service;
     std::vector<std::int64_t> m_rowids;
+    QDate m_today;
     mutable std::unordered_map<int, Row> m_rows;
 };
 
@@ -141,8 +147,9 @@ public:
     // One search with the typed text in the given service mode: the name matches first; with
     // none, the text as a call sign. A GMRS search that finds neither goes on to the amateur
     // table the same way (many GMRS operators are hams); an amateur search never looks at the
-    // GMRS table. Throws DbError.
-    Outcome search(Service mode, const QString& typed, const Picker& pick);
+    // GMRS table. The status shown, and the one of the matches picked from, is as of today.
+    // Throws DbError.
+    Outcome search(Service mode, const QString& typed, const Picker& pick, const QDate& today);
 
 private:
     class NameCache;
@@ -151,7 +158,8 @@ private:
     // The cache, read again first when the table may have changed.
     NameCache& freshCache(Service service);
     // The search in one table; false when neither a name nor the call sign is there.
-    bool searchIn(Service service, const QString& text, const Picker& pick, Outcome& out);
+    bool searchIn(Service service, const QString& text, const Picker& pick, const QDate& today,
+                  Outcome& out);
 
     data::DataModule& m_dm;
     std::unique_ptr<NameCache> m_gen;

@@ -59,6 +59,24 @@ QDate licenceDate(const QString& text)
     return text.size() == 10 ? QDate::fromString(text, QStringLiteral("MM/dd/yyyy")) : QDate();
 }
 
+bool expiredOn(const QString& code, const QString& expires, const QDate& today)
+{
+    if (code == QLatin1String("E"))
+        return true;
+    const QDate expiry = licenceDate(expires);
+    return code == QLatin1String("A") && today.isValid() && expiry.isValid() && expiry < today;
+}
+
+QString statusOn(const QString& code, const QString& expires, const QDate& today)
+{
+    if (expiredOn(code, expires, today))
+        return QStringLiteral("Expired");
+    if (code == QLatin1String("A"))
+        return QStringLiteral("Active");
+    const QString words = licenceStatusName(code);
+    return words.isEmpty() || words == code ? QStringLiteral("Expired") : words;
+}
+
 namespace {
 
 // "03/2031" of "03/15/2031"; empty for what is no date.
@@ -74,19 +92,17 @@ QString withMonth(const QString& text, const QString& date)
     return month.isEmpty() ? text : text + u' ' + month;
 }
 
-} // namespace
-
-CheckinStanding standingOf(const data::LicenceTable& licence, const QString& callsign,
-                           const QDate& today)
+// What standingOf says, with a licence in force said as the rest of a sentence ("General,
+// expires 03/2031", "expires 01/2030").
+CheckinStanding standingWithin(const data::LicenceTable& licence, const QString& callsign,
+                               const QDate& today)
 {
     namespace f = data::field::licences;
     const QString status = licence.value(f::status);
     const QString expires = licence.value(f::expires);
-    const QDate expiry = licenceDate(expires);
     // Isolated: the call is typed or comes from the files, and may hold anything.
     const QString who = isolated(callsign) + QStringLiteral(": licence ");
-    if (status == QLatin1String("E") ||
-        (status == QLatin1String("A") && expiry.isValid() && expiry < today))
+    if (expiredOn(status, expires, today))
         return {withMonth(who + QStringLiteral("expired"), expires), true};
     if (status == QLatin1String("C"))
         return {withMonth(who + QStringLiteral("cancelled"), licence.value(f::cancelled)), true};
@@ -98,6 +114,19 @@ CheckinStanding standingOf(const data::LicenceTable& licence, const QString& cal
     if (const QString month = monthOf(expires); !month.isEmpty())
         parts << QStringLiteral("expires ") + month;
     return {parts.join(QStringLiteral(", ")), false};
+}
+
+} // namespace
+
+CheckinStanding standingOf(const data::LicenceTable& licence, const QString& callsign,
+                           const QDate& today)
+{
+    CheckinStanding out = standingWithin(licence, callsign, today);
+    // Said on its own, it is a sentence of the status line: "Expires 01/2030" when the
+    // licence names no class (GMRS).
+    if (!out.alarm && !out.text.isEmpty())
+        out.text[0] = out.text.at(0).toUpper();
+    return out;
 }
 
 CheckinStanding notInData(const data::LicenceTable& table, const QString& callsign,
@@ -115,7 +144,7 @@ CheckinStanding nowHolds(const QString& formerCallsign, const data::LicenceTable
     const QString current = licence.value(data::field::licences::callsign);
     CheckinStanding out{
         isolated(formerCallsign) + QStringLiteral(" now holds ") + isolated(current), false};
-    const CheckinStanding of = standingOf(licence, current, today);
+    const CheckinStanding of = standingWithin(licence, current, today);
     if (!of.text.isEmpty())
         out = {out.text + (of.alarm ? QStringLiteral("; ") : QStringLiteral(", ")) + of.text,
                of.alarm};

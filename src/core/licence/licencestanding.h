@@ -22,6 +22,17 @@ QString operatorClassName(const QString& code);
 // A date of the licence files ("mm/dd/yyyy"); invalid for anything else.
 QDate licenceDate(const QString& text);
 
+// Whether a licence of the FCC's status code and expiry date ("mm/dd/yyyy") has lapsed by the
+// given day: expired, or active by its code while its expiry date has passed (the weekly files
+// change a status some time after the date).
+bool expiredOn(const QString& code, const QString& expires, const QDate& today);
+
+// What the search windows say of a licence's status on the given day: "Active", "Expired" (for
+// an active licence past its expiry date too, as the check-in says), or the FCC's own word
+// ("Cancelled", "Terminated"); "Expired" for a code without a word. Without a day, the status
+// as the files hold it.
+QString statusOn(const QString& code, const QString& expires, const QDate& today);
+
 // What the licence data says of a station as it is checked in.
 struct CheckinStanding
 {

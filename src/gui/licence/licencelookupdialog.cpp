@@ -1,5 +1,6 @@
 #include "gui/licence/licencelookupdialog.h"
 
+#include "core/app/clock.h"
 #include "core/app/prompter.h"
 #include "core/app/runstate.h"
 #include "core/data/datamodule.h"
@@ -242,10 +243,12 @@ void LicenceLookupDialog::searchlicense()
         run.service = m_ctx.windows.choosefrm->ask();
 
     const licence::Service mode = run.service.value_or(licence::Service::Ham);
-    const licence::LicenceSearch::Outcome out =
-        m_search.search(mode, calltxt->text(), [this](const licence::NameMatches& m) {
+    const licence::LicenceSearch::Outcome out = m_search.search(
+        mode, calltxt->text(),
+        [this](const licence::NameMatches& m) {
             return m_resfrm ? m_resfrm->pick(m, useOf(m.service())) : -1;
-        });
+        },
+        m_ctx.clock.now().date());
     if (out.found) {
         showlicense(out.details);
         // A GMRS search can end in the amateur data: the search type says which licence this

@@ -894,7 +894,7 @@ void TestLicenceImport::jobRunsBesideTheWindows()
     QVERIFY(f.dm.licenceImportRunning());
     QVERIFY(!f.dm.hamLicences.isActive());
     vandrel::licence::LicenceSearch search(f.dm);
-    QCOMPARE(search.search(Service::Ham, u"OLD1"_s, {}).message,
+    QCOMPARE(search.search(Service::Ham, u"OLD1"_s, {}, QDate(2026, 7, 3)).message,
              vandrel::licence::importRunningMessage());
     // Reopening the databases meanwhile (as a net-data merge does) leaves them out too.
     f.dm.closeDatabases();
@@ -919,7 +919,7 @@ void TestLicenceImport::jobRunsBesideTheWindows()
     QCOMPARE(progressed.last().at(0).toLongLong(), 30000);
     f.verifyNormal();
     QCOMPARE(f.count(u"HEN"_s), 30000);
-    QVERIFY(search.search(Service::Ham, u"K1A29999"_s, {}).found);
+    QVERIFY(search.search(Service::Ham, u"K1A29999"_s, {}, QDate(2026, 7, 3)).found);
 
     // An archive that cannot be extracted ends the run with its reason; nothing is imported.
     vandrel::licence::ImportPlan unpack = plan;

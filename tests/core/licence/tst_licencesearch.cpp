@@ -23,6 +23,8 @@ struct Licences
     data::DataModule dm{home.paths(), clock};
     LicenceSearch search{dm};
 
+    QDate today() const { return clock.now().date(); }
+
     Licences()
     {
         dm.openDatabases();
@@ -126,10 +128,13 @@ void TestLicenceSearch::searchOrder()
 
     Licences db;
     int asked = 0;
-    const LicenceSearch::Outcome out = db.search.search(mode, typed, [&](const NameMatches&) {
-        ++asked;
-        return -1;
-    });
+    const LicenceSearch::Outcome out = db.search.search(
+        mode, typed,
+        [&](const NameMatches&) {
+            ++asked;
+            return -1;
+        },
+        db.today());
     QCOMPARE(asked, 0);
     QCOMPARE(out.found, !callsign.isEmpty());
     QCOMPARE(out.details.callsign, callsign);
@@ -142,7 +147,8 @@ void TestLicenceSearch::searchOrder()
 void TestLicenceSearch::detailsOfAGmrsLicence()
 {
     Licences db;
-    const LicenceSearch::Outcome out = db.search.search(Service::Gmrs, u"smith, john"_qs, {});
+    const LicenceSearch::Outcome out =
+        db.search.search(Service::Gmrs, u"smith, john"_qs, {}, db.today());
     QVERIFY(out.found);
     const licence::LicenceDetails& d = out.details;
     QCOMPARE(d.callsign, u"WRAA001"_qs);
@@ -161,31 +167,53 @@ void TestLicenceSearch::detailsOfAGmrsLicence()
 
 void TestLicenceSearch::status_data()
 {
+    // The fixture's day is 07/03/2026.
     QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("expires");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("A") << QVariant(u"A"_qs) << u"Active"_qs;
-    QTest::newRow("E") << QVariant(u"E"_qs) << u"Expired"_qs;
-    QTest::newRow("C: the FCC's word") << QVariant(u"C"_qs) << u"Cancelled"_qs;
-    QTest::newRow("T: the FCC's word") << QVariant(u"T"_qs) << u"Terminated"_qs;
-    QTest::newRow("unknown code") << QVariant(u"Q"_qs) << u"Expired"_qs;
-    QTest::newRow("empty") << QVariant(u""_qs) << u"Expired"_qs;
-    QTest::newRow("null") << QVariant() << u"Expired"_qs;
-    QTest::newRow("lower-case a") << QVariant(u"a"_qs) << u"Expired"_qs;
+    QTest::newRow("A") << QVariant(u"A"_qs) << QString() << u"Active"_qs;
+    QTest::newRow("A, expiring later") << QVariant(u"A"_qs) << u"07/03/2026"_qs << u"Active"_qs;
+    QTest::newRow("A, past its expiry date")
+        << QVariant(u"A"_qs) << u"07/02/2026"_qs << u"Expired"_qs;
+    QTest::newRow("A, expiry no date") << QVariant(u"A"_qs) << u"2026-07-02"_qs << u"Active"_qs;
+    QTest::newRow("E") << QVariant(u"E"_qs) << QString() << u"Expired"_qs;
+    QTest::newRow("C: the FCC's word, whatever the date")
+        << QVariant(u"C"_qs) << u"01/01/2020"_qs << u"Cancelled"_qs;
+    QTest::newRow("T: the FCC's word") << QVariant(u"T"_qs) << QString() << u"Terminated"_qs;
+    QTest::newRow("unknown code") << QVariant(u"Q"_qs) << QString() << u"Expired"_qs;
+    QTest::newRow("empty") << QVariant(u""_qs) << QString() << u"Expired"_qs;
+    QTest::newRow("null") << QVariant() << QString() << u"Expired"_qs;
+    QTest::newRow("lower-case a") << QVariant(u"a"_qs) << QString() << u"Expired"_qs;
 }
 
+// The details and the rows picked from (Multi Result) say the status alike.
 void TestLicenceSearch::status()
 {
     QFETCH(QVariant, stored);
+    QFETCH(QString, expires);
     QFETCH(QString, shown);
     Licences db;
-    db.dm.licenceDb
-        .prepare(u"INSERT INTO HEN (callsign, name, status) VALUES ('KD2STA', 'X', ?1)"_qs)
-        .bind(1, stored)
-        .run();
-    const LicenceSearch::Outcome out = db.search.search(Service::Ham, u"kd2sta"_qs, {});
+    for (const QString& call : {u"KD2STA"_qs, u"KD2STB"_qs})
+        db.dm.licenceDb
+            .prepare(u"INSERT INTO HEN (callsign, name, status, expires) "
+                     "VALUES (?1, 'STATUS, TEST', ?2, ?3)"_qs)
+            .bind(1, call)
+            .bind(2, stored)
+            .bind(3, expires)
+            .run();
+    QStringList listed;
+    const LicenceSearch::Outcome out = db.search.search(
+        Service::Ham, u"status, test"_qs,
+        [&](const NameMatches& matches) {
+            for (int i = 0; i < matches.count(); ++i)
+                listed << matches.row(i).status;
+            return 0;
+        },
+        db.today());
     QVERIFY(out.found);
     QCOMPARE(out.details.callsign, u"KD2STA"_qs);
     QCOMPARE(out.details.status, shown);
+    QCOMPARE(listed, (QStringList{shown, shown}));
 }
 
 void TestLicenceSearch::severalMatchesArePicked_data()
@@ -208,15 +236,17 @@ void TestLicenceSearch::severalMatchesArePicked()
     Licences db;
     QStringList listed;
     QStringList rows;
-    const LicenceSearch::Outcome out =
-        db.search.search(Service::Ham, u"brown"_qs, [&](const NameMatches& matches) {
+    const LicenceSearch::Outcome out = db.search.search(
+        Service::Ham, u"brown"_qs,
+        [&](const NameMatches& matches) {
             for (int i = 0; i < matches.count(); ++i) {
                 const NameMatches::Row r = matches.row(i);
                 rows << r.name + u'|' + r.frn + u'|' + r.callsign + u'|' + r.licenseid + u'|' +
                             r.city + u'|' + r.status;
             }
             return pick;
-        });
+        },
+        db.today());
     // Stored order: BROWN, BILL has the smallest row id.
     QCOMPARE(rows, (QStringList{u"BROWN, BILL|0000000006|K1ABE|4000006||Expired"_qs,
                                 u"BROWN, BOB|0000000004|K1ABC|4000004||Cancelled"_qs,
@@ -231,11 +261,14 @@ void TestLicenceSearch::emptyTextListsEveryNamedRow()
     Licences db;
     int count = -1;
     QStringList calls;
-    db.search.search(Service::Ham, QString(), [&](const NameMatches& matches) {
-        count = matches.count();
-        calls = callsignsOf(matches);
-        return -1;
-    });
+    db.search.search(
+        Service::Ham, QString(),
+        [&](const NameMatches& matches) {
+            count = matches.count();
+            calls = callsignsOf(matches);
+            return -1;
+        },
+        db.today());
     // N1NOBODY has no name and is not listed.
     QCOMPARE(count, 7);
     QCOMPARE(calls, (QStringList{u"K1ABE"_qs, u"W1AW"_qs, u"KB1XYZ"_qs, u"AB"_qs, u"K1ABC"_qs,
@@ -357,7 +390,7 @@ void TestLicenceSearch::closedLicenceTablesFail()
 {
     Licences db;
     db.dm.licenceDb.exec(u"DROP TABLE HEN"_qs);
-    QVERIFY_THROWS_EXCEPTION(DbError, db.search.search(Service::Ham, u"w1aw"_qs, {}));
+    QVERIFY_THROWS_EXCEPTION(DbError, db.search.search(Service::Ham, u"w1aw"_qs, {}, db.today()));
 }
 
 void TestLicenceSearch::nearCalls_data()
@@ -418,11 +451,13 @@ void TestLicenceSearch::callPatterns()
     // The search window takes a pattern that is no name as a call-sign pattern: several
     // calls are picked from, one is shown.
     int listed = 0;
-    const LicenceSearch::Outcome out =
-        db.search.search(Service::Ham, pattern, [&](const NameMatches& matches) {
+    const LicenceSearch::Outcome out = db.search.search(
+        Service::Ham, pattern,
+        [&](const NameMatches& matches) {
             listed = matches.count();
             return 0;
-        });
+        },
+        db.today());
     QCOMPARE(out.found, !calls.isEmpty());
     QCOMPARE(listed, calls.size() > 1 ? int(calls.size()) : 0);
     if (out.found)

@@ -767,6 +767,16 @@ void TestCheckinEntry::licenceStandingAtCheckin_data()
         << u"W1GEN Gene Ral checked in, 1 in the net, new on the roster. General, expires "
            "03/2031"_s
         << u"W1GEN|Gene Ral"_s;
+    // A sentence of its own starts upper case; within one, it goes on lower case.
+    QTest::newRow("licence without a class")
+        << u"typed"_s << u"w1noc"_s << u"HAM"_s << fresh
+        << u"W1NOC No Class checked in, 1 in the net, new on the roster. Expires 01/2030"_s
+        << u"W1NOC|No Class"_s;
+    QTest::newRow("former call, the new licence without a class")
+        << u"typed"_s << u"n3old"_s << u"HAM"_s << fresh
+        << u"W3NOC Nell Oc checked in (N3OLD typed), 1 in the net, new on the roster. N3OLD now "
+           "holds W3NOC, expires 01/2030"_s
+        << u"W3NOC|Nell Oc"_s;
     QTest::newRow("roster call: its licence")
         << u"roster"_s << u"K9XYZ=John Smith"_s << u"HAM"_s << fresh
         << u"K9XYZ John Smith checked in, 1 in the net. Amateur Extra, expires 11/2027"_s
@@ -847,7 +857,9 @@ void TestCheckinEntry::licenceStandingAtCheckin()
         " ('W1CAN', 'CAN CELLED', 'X', 'C', '02/10/2030', '07/04/2024', 'T', ''),"
         " ('W1TRM', 'TERM INATED', 'X', 'T', '02/10/2030', '', 'T', ''),"
         " ('K1ZZZ', 'NINA ABLE', 'X', 'A', '05/01/2033', '', 'G', 'N1ABC'),"
-        " ('W2NOW', 'WALT NOW', 'X', 'A', '08/01/2030', '', 'T', 'N2OLD');"_s);
+        " ('W2NOW', 'WALT NOW', 'X', 'A', '08/01/2030', '', 'T', 'N2OLD'),"
+        " ('W1NOC', 'NO CLASS', 'X', 'A', '01/15/2030', '', '', ''),"
+        " ('W3NOC', 'NELL OC', 'X', 'A', '01/15/2030', '', '', 'N3OLD');"_s);
     net.dm.licenceDb.scalar(
         u"INSERT INTO licence_data (tablename, newest) VALUES ('HEN', ?1), ('GEN', ?1)"_s,
         {dataDate.toString(Qt::ISODate)});

@@ -574,6 +574,18 @@ bool DataModule::sessionIdTaken(const QString& id, const QString& date)
         .isValid();
 }
 
+std::optional<Session> DataModule::shownSessionRecord() const
+{
+    const int row = sessions.currentIndex();
+    if (!sessions.isActive() || row < 0 || row >= sessions.fetchedCount() ||
+        sessions.rowidAt(row) == 0)
+        return std::nullopt;
+    StoredRow stored{sessions.rowidAt(row), {}};
+    for (const FieldDef& f : sessions.fields())
+        stored.values << sessions.valueAt(row, f.name);
+    return sessionFrom(stored);
+}
+
 void DataModule::showCheckinCount()
 {
     Q_EMIT checkinCountChanged(m_checkinList->rowCount());

@@ -131,6 +131,9 @@ public:
 
     // Whether a stored session of that date carries the identifier.
     bool sessionIdTaken(const QString& id, const QString& date);
+    // The session the windows show (the sessions cursor's current row) as it is stored;
+    // nothing when there is none.
+    std::optional<Session> shownSessionRecord() const;
 
     // One Quick Search item per roster row, in call-sign order: callsign "=" Name.
     QStringList quickSearchItems() const;

@@ -38,32 +38,12 @@ bool deleteSession(data::DataModule& dm, Prompter& prompter)
 
     // A check-in still being typed belongs to the session that goes: drop it unsaved.
     checkins.cancel();
-    const QVariant id = sess.value(sf::id);
-    const QVariant date = sess.value(sf::date);
-
-    // Check-ins left without their session could never be shown again, so the deletes are
-    // stored together or not at all.
-    data::RowStore& store = dm.netStore();
-    store.begin();
-    try {
-        while (!checkins.isEmpty())
-            checkins.remove();
-        sess.remove();
-        store.commit();
-    } catch (const Error&) {
-        // The first error is the one to report.
-        store.rollback();
-        // The cursors dropped rows the database still holds: show them again, on the session
-        // the operator meant to delete.
-        try {
-            sess.refresh();
-            sess.locate({sf::id, sf::date}, {id, date}, false);
-        } catch (const Error&) {
-            // The same fault again; the first report says it.
-        }
-        throw;
-    }
-    sess.refresh();
+    // Check-ins left without their session could never be shown again: the command removes
+    // them with it, together or not at all, and the lists take each removal in.
+    const data::Outcome removed =
+        dm.store().removeSession({sess.text(sf::id), sess.text(sf::date)});
+    if (!removed.stored())
+        throw DbError(removed.message);
     return true;
 }
 

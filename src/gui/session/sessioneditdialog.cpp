@@ -6,7 +6,6 @@
 #include "gui/app/context.h"
 #include "gui/app/guard.h"
 #include "gui/widgets/dialogkeys.h"
-#include "gui/widgets/fieldwidgets.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -14,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -39,8 +39,11 @@ SessionEditDialog::SessionEditDialog(Prompter& prompter, data::DataModule& dm, Q
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     const auto row = [this, form](const char* name, const QString& field, const QString& caption) {
-        auto* edit = new FieldEdit(m_dm.sessions, field, this);
+        auto* edit = new QLineEdit(this);
         edit->setObjectName(QLatin1String(name));
+        if (const int length = m_dm.sessions.field(field).length; length > 0)
+            edit->setMaxLength(length);
+        connect(edit, &QLineEdit::textEdited, this, [this] { m_typed = true; });
         auto* label = new QLabel(caption, this);
         label->setBuddy(edit);
         form->addRow(label, edit);
@@ -91,9 +94,13 @@ SessionEditDialog::SessionEditDialog(Prompter& prompter, data::DataModule& dm, Q
         setTabOrder(order[i - 1], order[i]);
 
     connect(m_srvgroup, &QButtonGroup::idClicked, this, [this] { m_srvChosen = true; });
-    // A choice made for one session is not one for the next.
-    connectGuarded(m_prompter, &m_dm.sessions, &data::TableCursor::currentChanged, this,
-                   [this] { m_srvChosen = false; });
+    // A choice made for one session is not one for the next, nor what was typed.
+    connectGuarded(m_prompter, &m_dm.sessions, &data::TableCursor::currentChanged, this, [this] {
+        m_srvChosen = false;
+        showStored();
+    });
+    connectGuarded(m_prompter, &m_dm.sessions, &data::TableCursor::dataChanged, this,
+                   &SessionEditDialog::followStored);
     // Enter stores what was typed, as the operator expects of a finished entry.
     setEnterButton(this, savebtn);
     connectGuarded(m_prompter, savebtn, &QPushButton::clicked, this,
@@ -112,11 +119,38 @@ void SessionEditDialog::setSrvboxIndex(int index)
     m_srvgroup->button(index == 0 ? 0 : 1)->setChecked(true);
 }
 
+void SessionEditDialog::showStored()
+{
+    m_shown = m_dm.shownSessionRecord();
+    const data::Session s = m_shown.value_or(data::Session{});
+    const QList<std::pair<QLineEdit*, QString>> boxes{{datetxt, s.date},
+                                                      {sestxt, s.netName},
+                                                      {stxt, s.startTime},
+                                                      {contxt, s.control},
+                                                      {etxt, s.endTime}};
+    for (const auto& [box, text] : boxes) {
+        if (box->text() != text)
+            box->setText(text);
+    }
+    m_typed = false;
+}
+
+void SessionEditDialog::followStored()
+{
+    const std::optional<data::Session> now = m_dm.shownSessionRecord();
+    const bool same = now && m_shown && now->rowid == m_shown->rowid;
+    if (!same || (!m_typed && now != m_shown))
+        showStored();
+}
+
 void SessionEditDialog::showEvent(QShowEvent* event)
 {
-    // A new showing starts from the stored type; a restore after minimising keeps the choice.
-    if (!event->spontaneous())
+    // A new showing starts from the stored row and type; a restore after minimising keeps
+    // what was typed and chosen.
+    if (!event->spontaneous()) {
         m_srvChosen = false;
+        showStored();
+    }
     // Shown behind another window it may not become active at once: show the row's type now.
     onActivated();
     QDialog::showEvent(event);
@@ -134,29 +168,39 @@ void SessionEditDialog::onActivated()
     // Looking at another window and coming back must not undo the operator's choice.
     if (m_srvChosen)
         return;
-    const bool gmrs = m_dm.sessions.isActive() && m_dm.sessions.text(sf::service) == kGmrs;
-    setSrvboxIndex(gmrs ? 0 : 1);
+    setSrvboxIndex(m_shown && m_shown->service == kGmrs ? 0 : 1);
 }
 
 void SessionEditDialog::saveSession()
 {
-    data::TableCursor& sess = m_dm.sessions;
-    const QString servtyp = srvboxIndex() == 0 ? kGmrs : kHam;
-    // A new service type is a change like any typed one, even when nothing was typed.
-    if (sess.isActive() && !sess.isEditing() && !sess.isEmpty() &&
-        sess.text(sf::service) != servtyp)
-        sess.edit();
-    if (sess.isEditing()) {
-        sess.setValue(sf::service, servtyp);
-        const QString control = propercase(contxt->text());
-        contxt->setText(control);
-        sess.setValue(sf::control, control);
-        // A refused or failed store leaves the window open with the row still in edit mode.
-        if (const QString problem = sess.tryPost(); !problem.isEmpty()) {
-            m_prompter.error(problem);
-            return;
-        }
+    // Without a session there is nothing to store (and no nameless one is made).
+    if (!m_shown) {
+        accept();
+        return;
     }
+    data::Session edited = *m_shown;
+    edited.date = datetxt->text();
+    edited.netName = sestxt->text();
+    edited.startTime = stxt->text();
+    edited.control = propercase(contxt->text());
+    edited.endTime = etxt->text();
+    // A new service type is a change like any typed one, even when nothing was typed.
+    edited.service = srvboxIndex() == 0 ? kGmrs : kHam;
+    if (edited == *m_shown) {
+        accept();
+        return;
+    }
+    contxt->setText(edited.control);
+    // A refused or failed store leaves the window open with what was typed.
+    const data::Outcome stored = m_dm.store().saveSession(edited);
+    if (!stored.stored()) {
+        m_prompter.error(stored.message);
+        return;
+    }
+    // A store shows the newest session again, as it always has.
+    if (m_dm.sessions.isActive() && !m_dm.sessions.isEditing())
+        m_dm.sessions.first();
+    showStored();
     accept();
 }
 
@@ -167,7 +211,7 @@ void SessionEditDialog::closeWindow()
 
 void SessionEditDialog::reject()
 {
-    m_dm.sessions.cancel();
+    showStored();
     QDialog::reject();
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/data/records.h"
+
 #include <QDialog>
+#include <optional>
 
 class QButtonGroup;
 class QGroupBox;
+class QLineEdit;
 class QPushButton;
 
 namespace vandrel {
@@ -16,10 +20,9 @@ class DataModule;
 
 namespace vandrel::gui {
 
-class FieldEdit;
-
-// The session editor: the current session's date, times, net name, net control and service
-// type. Typing into a box puts the row into edit mode; Save stores it, Close drops the edit.
+// The session editor: the shown session's date, times, net name, net control and service
+// type, as stored. Save stores what was typed with the saveSession command; Close, or
+// another session shown meanwhile, drops it: nothing else stores anything.
 class SessionEditDialog : public QDialog
 {
     Q_OBJECT
@@ -32,8 +35,11 @@ public:
     void onActivated();
     // Stores the row with the chosen service type and the net control in proper case.
     void saveSession();
-    // Drops any pending edit of the row and closes.
+    // Drops what was typed and closes.
     void closeWindow();
+
+    // Shown with something typed and not saved: moving to another session would drop it.
+    bool holdsTyping() const { return isVisible() && m_typed; }
 
     // 0 = GMRS, 1 = HAM.
     int srvboxIndex() const;
@@ -43,11 +49,11 @@ public:
     void reject() override;
 
     // Controls, named as the operator's help and the tests know them.
-    FieldEdit* datetxt = nullptr;
-    FieldEdit* sestxt = nullptr;
-    FieldEdit* stxt = nullptr;
-    FieldEdit* contxt = nullptr;
-    FieldEdit* etxt = nullptr;
+    QLineEdit* datetxt = nullptr;
+    QLineEdit* sestxt = nullptr;
+    QLineEdit* stxt = nullptr;
+    QLineEdit* contxt = nullptr;
+    QLineEdit* etxt = nullptr;
     QGroupBox* srvbox = nullptr;
     QPushButton* savebtn = nullptr;
     QPushButton* closebtn = nullptr;
@@ -57,8 +63,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The boxes show the shown session as stored (what was typed is dropped).
+    void showStored();
+    // The shown session changed in the store: shown again unless something was typed for it.
+    void followStored();
+
     Prompter& m_prompter;
     data::DataModule& m_dm;
+    std::optional<data::Session> m_shown; // as stored when the boxes were filled
+    bool m_typed = false;                 // a box was typed into since
     QButtonGroup* m_srvgroup = nullptr;
     bool m_srvChosen = false; // the operator clicked a service type not yet saved
 };

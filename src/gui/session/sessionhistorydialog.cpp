@@ -6,6 +6,7 @@
 #include "gui/app/context.h"
 #include "gui/app/guard.h"
 #include "gui/reports/printing.h"
+#include "gui/session/sessioneditdialog.h"
 #include "gui/widgets/fieldwidgets.h"
 
 #include <QGroupBox>
@@ -126,9 +127,13 @@ SessionHistoryDialog::SessionHistoryDialog(Prompter& prompter, data::DataModule&
 
 void SessionHistoryDialog::prepareForShow()
 {
-    // Moving would store, behind the operator's back, a session row being typed into (in the
-    // session editor or the main window).
-    if (m_dm.sessions.isActive() && !m_dm.sessions.isEditing())
+    // Moving would drop what the session editor holds typed and not saved, or store, behind
+    // the operator's back, a session row being typed into.
+    const auto* editor = m_windows.edsesfrm.isMade()
+                             ? qobject_cast<const SessionEditDialog*>(m_windows.edsesfrm.get())
+                             : nullptr;
+    if (m_dm.sessions.isActive() && !m_dm.sessions.isEditing() &&
+        !(editor && editor->holdsTyping()))
         m_dm.sessions.first();
     DBGrid1->setFocus(Qt::OtherFocusReason);
 }

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void leavingWithoutSaveDropsTheEdit_data();
     void leavingWithoutSaveDropsTheEdit();
     void failedSaveKeepsWindowAndEdit();
+    void anotherSessionShownStoresNothing();
     void chosenServiceTypeOutlivesLookingElsewhere();
 };
 
@@ -134,7 +135,8 @@ void TestSessionEditDialog::netControlStoredInProperCase()
     QCOMPARE(w.contxt->text(), QString::fromLatin1(s.control));
 
     retype(w.contxt, QStringLiteral("JOHN q. PUBLIC"));
-    QCOMPARE(env.dm.sessions.state(), State::Edit);
+    // Typing edits the boxes, not the shown row.
+    QCOMPARE(env.dm.sessions.state(), State::Browse);
     retype(w.etxt, QStringLiteral("20:15"));
     if (enter)
         QTest::keyClick(w.etxt, Qt::Key_Return);
@@ -167,7 +169,7 @@ void TestSessionEditDialog::leavingWithoutSaveDropsTheEdit()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     retype(w.sestxt, QStringLiteral("Changed Net"));
-    QCOMPARE(env.dm.sessions.text(QStringLiteral("netname")), QStringLiteral("Changed Net"));
+    QCOMPARE(env.dm.sessions.text(QStringLiteral("netname")), QString::fromLatin1(s.netname));
 
     switch (how) {
     case 0:
@@ -207,7 +209,8 @@ void TestSessionEditDialog::failedSaveKeepsWindowAndEdit()
     QTest::mouseClick(w.savebtn, Qt::LeftButton);
     QCOMPARE(env.prompter.errors, QStringList{QStringLiteral("Date is longer than 10 characters")});
     QVERIFY(w.isVisible());
-    QCOMPARE(env.dm.sessions.state(), State::Edit);
+    QCOMPARE(w.datetxt->text(), QStringLiteral("July 3rd, 2026"));
+    QCOMPARE(env.dm.sessions.state(), State::Browse);
     QCOMPARE(env.stored(s.id, "date"), QString::fromLatin1(s.date));
 
     // Corrected, it stores.
@@ -217,6 +220,26 @@ void TestSessionEditDialog::failedSaveKeepsWindowAndEdit()
     QVERIFY(!w.isVisible());
     QCOMPARE(env.stored(s.id, "date"), QStringLiteral("07/04/2026"));
     QCOMPARE(env.stored(s.id, "stime"), QStringLiteral("19:00:00"));
+}
+
+void TestSessionEditDialog::anotherSessionShownStoresNothing()
+{
+    // Typed into, not saved, and another session shown meanwhile (History, or the list moving
+    // for another station's net): nothing is stored, and the boxes show that session.
+    test::HistoryEnv env;
+    const test::PastSession& typed = test::pastAtRow(1);
+    const test::PastSession& other = test::pastAtRow(2);
+    QVERIFY(env.dm.sessions.moveTo(1));
+    SessionEditDialog w(env.prompter, env.dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    retype(w.sestxt, QStringLiteral("Changed Net"));
+    QVERIFY(env.dm.sessions.moveTo(2));
+    QCOMPARE(env.stored(typed.id, "netname"), QString::fromLatin1(typed.netname));
+    QCOMPARE(w.sestxt->text(), QString::fromLatin1(other.netname));
+    QTest::mouseClick(w.savebtn, Qt::LeftButton);
+    QCOMPARE(env.stored(typed.id, "netname"), QString::fromLatin1(typed.netname));
+    QCOMPARE(env.stored(other.id, "netname"), QString::fromLatin1(other.netname));
 }
 
 void TestSessionEditDialog::chosenServiceTypeOutlivesLookingElsewhere()

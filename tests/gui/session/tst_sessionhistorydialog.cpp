@@ -255,7 +255,7 @@ void TestSessionHistoryDialog::restoreAfterMinimiseIsNoNewShowing()
     w.edmnu->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     QTest::keyClicks(editor.contxt, QStringLiteral(" unsaved"));
-    QCOMPARE(env.dm.sessions.state(), data::TableCursor::State::Edit);
+    QVERIFY(editor.holdsTyping());
 
     // Minimised and restored: still on the older session, the typing still unsaved.
     w.showMinimized();
@@ -263,14 +263,14 @@ void TestSessionHistoryDialog::restoreAfterMinimiseIsNoNewShowing()
     w.showNormal();
     QTRY_VERIFY(!w.isMinimized());
     QCOMPARE(env.dm.sessions.currentIndex(), 2);
-    QCOMPARE(env.dm.sessions.state(), data::TableCursor::State::Edit);
+    QCOMPARE(editor.contxt->text(), QString::fromLatin1(s.control) + QStringLiteral(" unsaved"));
     QCOMPARE(env.stored(s.id, "control"), QString::fromLatin1(s.control));
 
     // Closed and opened anew while the editor holds typing: nothing is stored either.
     w.hide();
     w.show();
     QCOMPARE(env.dm.sessions.currentIndex(), 2);
-    QCOMPARE(env.dm.sessions.state(), data::TableCursor::State::Edit);
+    QCOMPARE(editor.contxt->text(), QString::fromLatin1(s.control) + QStringLiteral(" unsaved"));
     QCOMPARE(env.stored(s.id, "control"), QString::fromLatin1(s.control));
 
     // Once the edit is dropped, a new showing starts on the newest session again.

@@ -301,12 +301,7 @@ void DataModule::openNetTables()
             Q_EMIT sharedNews(QStringLiteral("Not shown from the shared database: ") +
                               why.join(QStringLiteral("; ")));
         });
-        connect(link.get(), &SharedLink::renumbered, this,
-                [this](const QString& table, qint64 from, qint64 to) {
-                    for (TableCursor* c : {&sessions, &checkins, &members, &nets})
-                        if (c->tableName() == table)
-                            c->renumber(from, to);
-                });
+        connect(link.get(), &SharedLink::renumbered, this, &DataModule::takeRenumbering);
         connect(link.get(), &SharedLink::notStored, this, [this](const QStringList& why) {
             Q_EMIT sharedNews(QStringLiteral("Not stored on the shared database: ") +
                               why.join(QStringLiteral("; ")));
@@ -557,6 +552,23 @@ void DataModule::takeChangeFromElsewhere(const SharedChange& change)
         return;
     }
     cursor->takeChangeFromElsewhere(std::move(what));
+}
+
+void DataModule::takeRenumbering(const SharedChange& stored, qint64 from)
+{
+    for (TableCursor* c : {&members, &nets, &sessions, &checkins}) {
+        if (c->tableName() != stored.table)
+            continue;
+        c->renumber(from, stored.rowid);
+        // The models know no renumbering: the row goes and comes back under its new key.
+        if (std::optional<StoredRow> row = stored.rowFor(c->fields())) {
+            const StoredRow was{from, row->values};
+            if (auto record = recordOf(stored.table, was))
+                m_commands->announce({RowChange::Kind::Removed, std::move(*record)});
+            if (auto record = recordOf(stored.table, *row))
+                m_commands->announce({RowChange::Kind::Added, std::move(*record)});
+        }
+    }
 }
 
 bool DataModule::sessionIdTaken(const QString& id, const QString& date)

@@ -171,6 +171,8 @@ private:
     // check-ins and which, and any row set aside as damaged; empty when nothing waits.
     QString waitingInOutbox() const;
     void sharedReconnected(const QStringList& refused);
+    // A row this station stored is known by the shared database's identifier now.
+    void takeRenumbering(const SharedChange& stored, qint64 from);
     void useStore(RowStore* store);
     // The bridge between cursors and commands (see the class comment).
     void connectBridge();

@@ -264,11 +264,12 @@ bool Outbox::dropWaitingInsert(qint64 seq)
     }
 }
 
-void Outbox::markSending(qint64 seq)
+bool Outbox::markSending(qint64 seq)
 {
     Statement st = m_db.prepare(QStringLiteral("UPDATE outbox SET sending = 1 WHERE seq = ?"));
     st.bind(1, seq);
     st.run();
+    return m_db.changes() > 0;
 }
 
 void Outbox::sent(const OutboxRow& row, qint64 serverRowid)

@@ -85,8 +85,9 @@ public:
     // Drops a new row still waiting whose sending has not begun, with the changes queued for
     // it; false when it is not so any more.
     bool dropWaitingInsert(qint64 seq);
-    // Its sending begins: from here on it is never changed in place.
-    void markSending(qint64 seq);
+    // Its sending begins: from here on it is never changed in place. False when it is no longer
+    // waiting (dropped by the station meanwhile).
+    bool markSending(qint64 seq);
     // The shared database holds the new row as serverRowid: dropped from the queue, and the
     // server's identifier kept for the changes queued behind it.
     void sent(const OutboxRow& row, qint64 serverRowid);

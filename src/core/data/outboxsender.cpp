@@ -67,8 +67,22 @@ std::optional<qint64> OutboxSender::serverRowid(const OutboxRow& row)
     return m_box.serverRowid(row.target);
 }
 
-bool OutboxSender::send(const OutboxRow& row, SendReport& report)
+bool OutboxSender::send(const OutboxRow& queued, SendReport& report)
 {
+    // A new row goes as it is once its sending began: the station may have changed it since
+    // the queue was read, or dropped it (then there is nothing to send).
+    OutboxRow row = queued;
+    if (row.op == Op::Insert) {
+        try {
+            if (!m_box.markSending(row.seq))
+                return true;
+            if (std::optional<OutboxRow> now = m_box.find(row.seq))
+                row = std::move(*now);
+        } catch (const DbError& e) {
+            report.told.append(e.text());
+            return false;
+        }
+    }
     // What the server did, before the file is told.
     enum class Done
     {
@@ -81,7 +95,6 @@ bool OutboxSender::send(const OutboxRow& row, SendReport& report)
     qint64 stored = 0;
     try {
         if (row.op == Op::Insert) {
-            m_box.markSending(row.seq);
             std::optional<qint64> rowid;
             if (row.table == field::checkins::table) {
                 bool known = false;

@@ -57,7 +57,7 @@ public:
 
 private:
     // False when sending must stop here.
-    bool send(const OutboxRow& row, SendReport& report);
+    bool send(const OutboxRow& queued, SendReport& report);
     // The server's identifier of the row a change names; nothing when it has none (a new row
     // that was refused).
     std::optional<qint64> serverRowid(const OutboxRow& row);

@@ -7,8 +7,6 @@
 #include "core/data/sharedschema.h"
 
 #include <QMetaMethod>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <QUuid>
 
 namespace vandrel::data {
@@ -253,12 +251,9 @@ private:
 
 SharedLink::SharedLink(SharedDbSettings settings, QString outboxPath, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)), m_outboxPath(std::move(outboxPath)),
-      m_server(std::make_unique<PgRowStore>(m_rows, m_settings)),
-      m_store(std::make_unique<SharedStore>(*this, *m_server)), m_retry(new QTimer(this))
-{
-    m_retry->setInterval(DefaultRetryMs);
-    connect(m_retry, &QTimer::timeout, this, &SharedLink::tryReconnect);
-}
+      m_server(std::make_unique<PgRowStore>(m_reader, m_settings)),
+      m_store(std::make_unique<SharedStore>(*this, *m_server))
+{}
 
 SharedLink::~SharedLink()
 {
@@ -272,18 +267,48 @@ RowStore& SharedLink::store()
 
 void SharedLink::setRetryInterval(int ms)
 {
-    m_retry->setInterval(ms);
+    m_retryMs = ms;
+    if (m_worker)
+        m_worker->setRetryInterval(ms);
+}
+
+SharedWorkerReplies SharedLink::repliesFor(quint64 generation)
+{
+    const auto current = [this, generation] {
+        return m_open && m_generation == generation;
+    };
+    return {
+        [this, current](const SendReport& report) {
+            if (current())
+                takeReport(report, true);
+        },
+        [this, current](const std::vector<SharedChange>& changes) {
+            if (current())
+                takeChanges(changes);
+        },
+        [this, current](const QString& why) {
+            if (current())
+                goOffline(why);
+        },
+        [this, current](const std::shared_ptr<PgConnection>& reader, const SendReport& report) {
+            if (current())
+                takeReconnection(reader, report);
+        },
+    };
 }
 
 void SharedLink::open()
 {
     close();
+    PgConnection rows;
+    PgConnection listener;
     try {
         m_outbox.open(m_outboxPath);
-        m_rows.open(m_settings);
-        migrateShared(m_rows);
-        m_listener.open(m_settings);
-        m_listener.listen(sharedRowsChannel);
+        m_reader.open(m_settings);
+        migrateShared(m_reader);
+        rows.open(m_settings);
+        listener.open(m_settings);
+        listener.listen(sharedRowsChannel);
         // Rows of an earlier run that changes still waiting name: nothing here shows them by
         // those identifiers.
         const OutboxSnapshot snap = m_outbox.snapshot();
@@ -296,11 +321,11 @@ void SharedLink::open()
     m_open = true;
     m_online = true;
     m_offlineReason.clear();
-    listenOn();
-    // What a run that ended offline left behind. Nobody listens yet: what came of it is kept
-    // for the main window to say when it starts.
+    // What a run that ended offline left behind goes before the worker starts. Nobody listens
+    // yet: what came of it is kept for the main window to say when it starts.
     m_openReport.clear();
-    const SendReport report = sendOutbox();
+    PgRowStore server(rows, m_settings);
+    const SendReport report = OutboxSender(m_outbox, server, rows).sendAll();
     QStringList told = report.told;
     if (report.checkins > 0)
         told.prepend((report.checkins == 1
@@ -309,50 +334,45 @@ void SharedLink::open()
                                 QStringLiteral(" check-ins that waited in this station's outbox "
                                                "were")) +
                      QStringLiteral(" sent to the shared database."));
-    if (report.lost)
-        told.append(QStringLiteral("The shared database was lost again while the outbox was "
-                                   "sent: what is left waits, and goes when it is back."));
+    for (const SendReport::Numbered& n : report.numbered)
+        m_renumbered.insert(n.provisional);
     m_openReport = told.join(u'\n');
+    ++m_generation;
+    m_worker =
+        std::make_unique<SharedWorker>(m_settings, m_outboxPath, m_inbox, repliesFor(m_generation));
+    m_worker->setRetryInterval(m_retryMs);
+    try {
+        m_worker->start(std::move(rows), std::move(listener));
+    } catch (...) {
+        close();
+        throw;
+    }
+    if (report.lost) {
+        m_openReport += (m_openReport.isEmpty() ? QString() : QStringLiteral("\n")) +
+                        QStringLiteral("The shared database was lost again while the outbox was "
+                                       "sent: what is left waits, and goes when it is back.");
+        goOffline(report.lostReason);
+    }
 }
 
 void SharedLink::flush()
 {
-    if (!m_online)
-        return;
-    const SendReport report = sendOutbox();
-    if (!report.told.isEmpty())
-        Q_EMIT notStored(report.told);
-    Q_EMIT stateChanged();
+    if (m_online && m_worker)
+        m_worker->waitForSent(10000);
 }
 
 void SharedLink::close()
 {
-    // What this run stored goes now rather than at the next start, when it can; nobody is
-    // told, the windows are going.
-    if (m_open && m_online && m_outbox.isOpen())
-        OutboxSender(m_outbox, *m_server, m_rows).sendAll();
-    m_retry->stop();
-    joinReconnector();
-    delete m_notifier;
-    m_notifier = nullptr;
-    m_listener.close();
-    m_rows.close();
+    // The worker sends what waits while it is connected, and gives up at once on a server
+    // it is still connecting to.
+    if (m_worker)
+        m_worker->stop();
+    m_worker.reset();
+    m_reader.close();
     m_outbox.close();
-    m_ownWrites.clear();
     m_renumbered.clear();
     m_open = false;
     m_online = false;
-    m_sendQueued = false;
-}
-
-void SharedLink::joinReconnector()
-{
-    if (!m_reconnector.joinable())
-        return;
-    // A helper that is still connecting gives up at once: closing never waits for a server.
-    m_stopReconnecting = true;
-    m_reconnector.join();
-    m_stopReconnecting = false;
 }
 
 int SharedLink::queuedWrites()
@@ -381,53 +401,18 @@ QString SharedLink::stateText()
     return text + QStringLiteral(" to be sent.");
 }
 
-void SharedLink::listenOn()
-{
-    delete m_notifier;
-    m_notifier = new QSocketNotifier(m_listener.socket(), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &SharedLink::readNotifications);
-}
-
-void SharedLink::readNotifications()
-{
-    QList<PgNotification> received;
-    try {
-        received = m_listener.consumeNotifications();
-    } catch (const Error& e) {
-        goOffline(e.text());
-        return;
-    }
-    const int own = m_rows.backendPid();
-    for (const PgNotification& n : std::as_const(received)) {
-        if (n.channel != sharedRowsChannel)
-            continue;
-        std::optional<SharedChange> change = parseSharedChange(n.payload);
-        if (!change)
-            continue;
-        const OwnWrite key{change->table, change->rowid};
-        const auto pending = m_ownWrites.find(key);
-        if (n.senderPid == own) {
-            // This station's cursors have the row already; from here on, what others tell of
-            // it is newer than this station's write.
-            if (pending != m_ownWrites.end() && --*pending <= 0)
-                m_ownWrites.erase(pending);
-            continue;
-        }
-        // Another station's change that was made before this station's own write of the row
-        // (whose notification is still to come) would put back what this station replaced:
-        // the row is read instead.
-        if (pending != m_ownWrites.end())
-            change->row = {};
-        announce(*change);
-    }
-}
-
 void SharedLink::announce(const SharedChange& change)
 {
     Q_EMIT changed(change);
     if (isSignalConnected(QMetaMethod::fromSignal(&SharedLink::rowChanged)))
         if (const std::optional<RowChange> row = rowChangeOf(change))
             Q_EMIT rowChanged(*row);
+}
+
+void SharedLink::takeChanges(const std::vector<SharedChange>& changes)
+{
+    for (const SharedChange& change : changes)
+        announce(change);
 }
 
 void SharedLink::noteRefusedRows(const QStringList& why)
@@ -438,8 +423,13 @@ void SharedLink::noteRefusedRows(const QStringList& why)
 
 void SharedLink::noteFailure(const QString& why)
 {
-    if (m_online && (m_rows.isBroken() || !m_rows.isOpen()))
+    if (m_online && (m_reader.isBroken() || !m_reader.isOpen())) {
         goOffline(why);
+        // The worker's connections went the same way, most likely: it connects again and
+        // hands back a new one for reading.
+        if (m_worker)
+            m_worker->reconnect();
+    }
 }
 
 void SharedLink::goOffline(const QString& why)
@@ -450,108 +440,41 @@ void SharedLink::goOffline(const QString& why)
     m_offlineReason =
         why + QStringLiteral("\nWhat is stored at this station is kept and sent when the shared "
                              "database is back; reading the rows must wait until then.");
-    // The notifier would report the broken socket again and again.
-    delete m_notifier;
-    m_notifier = nullptr;
-    m_listener.close();
-    m_rows.close();
-    m_retry->start();
+    m_reader.close();
     Q_EMIT stateChanged();
 }
 
 void SharedLink::queued()
 {
     Q_EMIT stateChanged();
-    if (!m_online || m_sendQueued)
-        return;
-    // After the write that queued it has returned to its caller: what the server makes of it
-    // comes as a change of its own, never inside that write.
-    m_sendQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_sendQueued = false;
-            if (!m_online)
-                return;
-            const SendReport report = sendOutbox();
-            if (!report.told.isEmpty())
-                Q_EMIT notStored(report.told);
-            Q_EMIT stateChanged();
-        },
-        Qt::QueuedConnection);
+    if (m_worker)
+        m_worker->send();
 }
 
-void SharedLink::tryReconnect()
+void SharedLink::takeReconnection(const std::shared_ptr<PgConnection>& reader,
+                                  const SendReport& report)
 {
-    if (m_online || !m_open || m_reconnector.joinable())
-        return;
-    // Connecting waits for the network: a helper does it, the window goes on.
-    m_reconnector = std::thread([this, settings = m_settings] {
-        auto rows = std::make_shared<PgConnection>();
-        auto listener = std::make_shared<PgConnection>();
-        try {
-            rows->open(settings, &m_stopReconnecting);
-            listener->open(settings, &m_stopReconnecting);
-            listener->listen(sharedRowsChannel);
-        } catch (const std::exception&) {
-            rows.reset();
-            listener.reset();
-        }
-        try {
-            m_inbox.post([this, rows, listener] { takeReconnection(rows, listener); });
-        } catch (...) {
-            // Out of memory: the next try comes with the timer.
-        }
-    });
-}
-
-void SharedLink::takeReconnection(const std::shared_ptr<PgConnection>& rows,
-                                  const std::shared_ptr<PgConnection>& listener)
-{
-    joinReconnector();
-    if (!rows || !m_open || m_online)
-        return; // not yet: the timer tries again
-    m_rows = std::move(*rows);
-    m_listener = std::move(*listener);
-    m_retry->stop();
+    m_reader = std::move(*reader);
+    const bool wasOnline = m_online;
     m_online = true;
     m_offlineReason.clear();
-    // What the old connection stored is read again with everything else (reconnected()).
-    m_ownWrites.clear();
-    listenOn();
-    const SendReport report = sendOutbox();
-    if (report.lost)
-        return; // lost again on the way: offline once more, the rest still waits
-    Q_EMIT stateChanged();
-    Q_EMIT reconnected(report.told);
+    takeReport(report, wasOnline);
+    // Connected again for a loss this link had not seen: nothing to read again.
+    if (!wasOnline)
+        Q_EMIT reconnected(report.told);
 }
 
-SendReport SharedLink::sendOutbox()
+void SharedLink::takeReport(const SendReport& report, bool tell)
 {
-    OutboxSender sender(m_outbox, *m_server, m_rows);
-    SendReport report = sender.sendAll();
-    for (const auto& [table, rowid] : report.written)
-        ++m_ownWrites[OwnWrite{table, rowid}];
-    const bool typed = isSignalConnected(QMetaMethod::fromSignal(&SharedLink::rowChanged));
     for (const SendReport::Numbered& n : report.numbered) {
         m_renumbered.insert(n.provisional);
-        Q_EMIT renumbered(n.table, n.provisional, n.rowid);
-        if (typed) {
-            const std::optional<RowChange> was =
-                rowChangeOf({n.table, SharedChange::Op::Delete, n.provisional, n.row});
-            const std::optional<RowChange> now =
-                rowChangeOf({n.table, SharedChange::Op::Insert, n.rowid, n.row});
-            if (was && now) {
-                Q_EMIT rowChanged(*was);
-                Q_EMIT rowChanged(*now);
-            }
-        }
+        Q_EMIT renumbered({n.table, SharedChange::Op::Insert, n.rowid, n.row}, n.provisional);
     }
     for (const SharedChange& change : report.corrections)
         announce(change);
-    if (report.lost)
-        goOffline(report.lostReason);
-    return report;
+    if (tell && !report.told.isEmpty())
+        Q_EMIT notStored(report.told);
+    Q_EMIT stateChanged();
 }
 
 } // namespace vandrel::data

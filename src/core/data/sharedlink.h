@@ -6,33 +6,29 @@
 #include "core/data/pgrowstore.h"
 #include "core/data/pgsql.h"
 #include "core/data/sharedchange.h"
+#include "core/data/sharedworker.h"
 
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
-#include <atomic>
 #include <memory>
-#include <thread>
-
-class QSocketNotifier;
-class QTimer;
 
 namespace vandrel::data {
 
 class SharedStore;
 
-// A station's link to the club's shared net database: one connection that reads and stores the
-// rows, and a second that listens for the changes every station's writes announce, each with
-// its row (sharedchange.h). Each change another station made comes out as changed(); this
-// station's own are left out, its cursors have them already.
+// A station's link to the club's shared net database. Every write goes into the station's
+// outbox (an SQLite file of its own) and returns at once; a worker thread (SharedWorker) owns
+// the connections that send the outbox and listen for the changes every station's writes
+// announce, each with its row (sharedchange.h). Each change another station made comes out as
+// changed(); this station's own are left out, its cursors have them already. The reads the
+// windows make go over a third connection, on the link's own thread.
 //
-// When the server cannot be reached during a net the link goes offline: check-ins go to the
-// station's outbox (an SQLite file of its own) and show at once with a provisional row
-// identifier, other writes and reads are refused with a message saying why, and a helper thread
-// tries to connect again every few seconds. Back online, the outbox is sent once and in order
-// (each check-in under the identifier the station made for it, so one whose first try reached
-// the server is not stored twice), and reconnected() tells what the server refused then.
+// When the server cannot be reached the link goes offline: writes wait in the outbox and show
+// at once, reads of the server are refused with a message saying why, and the worker tries to
+// connect again every few seconds. Back online, the outbox is sent once and in order (each
+// check-in under the identifier the station made for it, so one whose first try reached the
+// server is not stored twice), and reconnected() tells what the server refused then.
 class SharedLink : public QObject
 {
     Q_OBJECT
@@ -68,7 +64,8 @@ public:
     QString stateText();
 
     const SharedDbSettings& settings() const { return m_settings; }
-    PgConnection& connection() { return m_rows; }
+    // The connection the link reads with (not the worker's).
+    PgConnection& connection() { return m_reader; }
     RowStore& store();
 
     // How long offline waits between tries to connect again.
@@ -82,11 +79,11 @@ Q_SIGNALS:
     // unless it was too long for a notification.
     void changed(const vandrel::data::SharedChange& change);
     // The same as the typed records announce it, for a change that carried its row; made
-    // only while something is connected. A row renumbered comes as removed and added.
+    // only while something is connected.
     void rowChanged(const vandrel::data::RowChange& change);
-    // A row this station stored and showed with a provisional identifier is known by the
-    // server's identifier from now on.
-    void renumbered(const QString& table, qint64 from, qint64 to);
+    // A row this station stored and showed with the provisional identifier from is known by
+    // the server's identifier from now on: stored carries it, with the row as it went.
+    void renumbered(const vandrel::data::SharedChange& stored, qint64 from);
     // Online or offline, or the number of check-ins waiting, changed.
     void stateChanged();
     // Back online with the outbox sent; the rows changed meanwhile must be read again.
@@ -105,47 +102,37 @@ Q_SIGNALS:
 private:
     friend class SharedStore;
 
-    void readNotifications();
-    void listenOn();
     // Emits changed() and rowChanged().
     void announce(const SharedChange& change);
-    // A write went into the outbox: it is sent once the event loop is back.
+    // A write went into the outbox: the worker sends it.
     void queued();
-    // The connection failed under a statement: offline, with that reason, when it is lost.
+    // A read failed: offline, with that reason, when the connection is lost.
     void noteFailure(const QString& why);
     void goOffline(const QString& why);
-    void tryReconnect();
-    // Sends what waits in the outbox now: what the server did comes as usual (changed() for
-    // what it refused, renumbered() for new rows).
-    SendReport sendOutbox();
-    void takeReconnection(const std::shared_ptr<PgConnection>& rows,
-                          const std::shared_ptr<PgConnection>& listener);
-    void joinReconnector();
+    // What the worker hands back.
+    // tell: notStored() says what the server did not store (else reconnected() does).
+    void takeReport(const SendReport& report, bool tell);
+    void takeChanges(const std::vector<SharedChange>& changes);
+    void takeReconnection(const std::shared_ptr<PgConnection>& reader, const SendReport& report);
+    // Replies of a worker of an earlier open() are dropped.
+    SharedWorkerReplies repliesFor(quint64 generation);
 
     SharedDbSettings m_settings;
-    PgConnection m_rows;
-    PgConnection m_listener;
+    PgConnection m_reader;
     Outbox m_outbox;
     QString m_outboxPath;
     std::unique_ptr<PgRowStore> m_server;
     std::unique_ptr<SharedStore> m_store;
-    // This station's writes whose notifications have not come back yet, by row: another
-    // station's change to such a row may be older than what this station stored.
-    using OwnWrite = std::pair<QString, qint64>;
-    QHash<OwnWrite, int> m_ownWrites;
     // Rows this station showed with a provisional identifier that it knows by the server's now.
     QSet<qint64> m_renumbered;
-    bool m_sendQueued = false;
-    QSocketNotifier* m_notifier = nullptr;
-    QTimer* m_retry = nullptr;
     bool m_open = false;
     bool m_online = false;
     QString m_offlineReason;
     QString m_openReport;
-    ThreadInbox m_inbox; // the reconnector's hand-back; outlives it
-    std::thread m_reconnector;
-    // Closing tells the reconnector to stop waiting for a server that does not answer.
-    std::atomic<bool> m_stopReconnecting{false};
+    int m_retryMs = 3000;
+    quint64 m_generation = 0;
+    ThreadInbox m_inbox; // the worker's hand-back; outlives it
+    std::unique_ptr<SharedWorker> m_worker;
 };
 
 } // namespace vandrel::data

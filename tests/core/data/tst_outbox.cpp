@@ -105,7 +105,7 @@ void TestOutbox::rowBeingSentIsNeverChangedInPlace()
     const QStringList fields{u"callsign"_s, u"traffic"_s};
     const qint64 waiting = box.add(u"u1"_s, u"checkin"_s, fields, {u"K9XYZ"_s, false});
     const qint64 going = box.add(u"u2"_s, u"checkin"_s, fields, {u"W1AW"_s, false});
-    box.markSending(going);
+    QVERIFY(box.markSending(going));
     QVERIFY(box.updateWaitingInsert(waiting, {u"K9XYZ"_s, true}));
     QVERIFY(!box.updateWaitingInsert(going, {u"W1AW"_s, true}));
     const qint64 provisional = data::provisionalRowidBase + going;
@@ -117,6 +117,7 @@ void TestOutbox::rowBeingSentIsNeverChangedInPlace()
     QCOMPARE(box.count(), 4);
     // Dropping a new row that has not gone takes the changes queued for it along.
     QVERIFY(box.dropWaitingInsert(waiting));
+    QVERIFY(!box.markSending(waiting)); // a sender that read it before is told it went
     std::vector<data::OutboxRow> rows = box.pending();
     QCOMPARE(rows.size(), std::size_t(2));
     QCOMPARE(rows[0].uid, u"u2"_s);

@@ -520,6 +520,12 @@ void TestSharedNet::changesToSentCheckinsMadeOffline()
         QCOMPARE(a.entry.addAsTyped(call).result, Result::Added);
     QTRY_COMPARE(calls(b.dm.checkins), sent);
     QTRY_COMPARE(link.queuedWrites(), 0);
+    // Once stored, the cursor and the model know each row by the server's identifier.
+    QCOMPARE(a.dm.checkinList().rowCount(), a.dm.checkins.rowCount());
+    for (int r = 0; r < a.dm.checkins.rowCount(); ++r) {
+        QVERIFY(!data::isProvisional(a.dm.checkins.rowidAt(r)));
+        QVERIFY(a.dm.checkinList().rowOf(a.dm.checkins.rowidAt(r)) >= 0);
+    }
 
     m_server->stop();
     const auto at = [&a](const QString& call) {

@@ -31,6 +31,8 @@ const QList<Migration>& outboxMigrations()
                            "CREATE INDEX outbox_target ON outbox (target);"
                            "CREATE TABLE assigned (provisional INTEGER PRIMARY KEY, rowid INTEGER "
                            "NOT NULL)")},
+        // The sender folds changes into a new row itself: the station only ever adds.
+        {4, QStringLiteral("ALTER TABLE outbox DROP COLUMN sending")},
     };
     return steps;
 }
@@ -81,7 +83,7 @@ QString fieldsText(const QStringList& fields)
         QJsonDocument(QJsonArray::fromStringList(fields)).toJson(QJsonDocument::Compact));
 }
 
-const QString RowColumns = QStringLiteral("seq, uid, tbl, fields, vals, op, target, sending");
+const QString RowColumns = QStringLiteral("seq, uid, tbl, fields, vals, op, target");
 
 QVariant fromJson(const QJsonValue& v)
 {
@@ -110,12 +112,13 @@ bool parseArray(const QString& text, QJsonArray* array)
 
 } // namespace
 
-void Outbox::open(const QString& path)
+void Outbox::open(const QString& path, Sync sync)
 {
     m_db.open(path);
     try {
         migrate(m_db, outboxMigrations());
-        m_db.exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
+        m_db.exec(QStringLiteral("PRAGMA journal_mode = WAL;"));
+        setSync(sync);
         // The server's identifiers are kept for the rows still to be changed; a new run
         // knows the others by the server's identifiers.
         m_db.exec(QStringLiteral("DELETE FROM assigned WHERE provisional NOT IN (SELECT target "
@@ -124,6 +127,12 @@ void Outbox::open(const QString& path)
         m_db.close();
         throw;
     }
+}
+
+void Outbox::setSync(Sync sync)
+{
+    m_db.exec(sync == Sync::Full ? QStringLiteral("PRAGMA synchronous = FULL")
+                                 : QStringLiteral("PRAGMA synchronous = NORMAL"));
 }
 
 qint64 Outbox::add(const QString& uid, const QString& table, const QStringList& fields,
@@ -157,7 +166,6 @@ OutboxRow readRow(const Statement& st, const QString& path)
              : op == u"delete" ? OutboxRow::Op::Delete
                                : OutboxRow::Op::Insert;
     row.target = st.integer(6);
-    row.sending = st.integer(7) != 0;
     QJsonArray fields;
     QJsonArray values;
     const bool readable = parseArray(st.text(3), &fields) && parseArray(st.text(4), &values);
@@ -233,46 +241,7 @@ std::optional<OutboxRow> Outbox::find(qint64 seq)
     return readRow(st, m_db.path());
 }
 
-bool Outbox::updateWaitingInsert(qint64 seq, const QVariantList& values)
-{
-    Statement st = m_db.prepare(QStringLiteral(
-        "UPDATE outbox SET vals = ? WHERE seq = ? AND op = 'insert' AND sending = 0"));
-    st.bindAll({valuesText(values), seq});
-    st.run();
-    return m_db.changes() > 0;
-}
-
-bool Outbox::dropWaitingInsert(qint64 seq)
-{
-    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        Statement drop = m_db.prepare(
-            QStringLiteral("DELETE FROM outbox WHERE seq = ? AND op = 'insert' AND sending = 0"));
-        drop.bind(1, seq);
-        drop.run();
-        const bool dropped = m_db.changes() > 0;
-        if (dropped) {
-            Statement changes = m_db.prepare(QStringLiteral("DELETE FROM outbox WHERE target = ?"));
-            changes.bind(1, provisionalRowidBase + seq);
-            changes.run();
-        }
-        m_db.exec(QStringLiteral("COMMIT"));
-        return dropped;
-    } catch (...) {
-        m_db.rollback();
-        throw;
-    }
-}
-
-bool Outbox::markSending(qint64 seq)
-{
-    Statement st = m_db.prepare(QStringLiteral("UPDATE outbox SET sending = 1 WHERE seq = ?"));
-    st.bind(1, seq);
-    st.run();
-    return m_db.changes() > 0;
-}
-
-void Outbox::sent(const OutboxRow& row, qint64 serverRowid)
+void Outbox::sent(const OutboxRow& row, qint64 serverRowid, const std::vector<qint64>& folded)
 {
     m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
@@ -283,6 +252,28 @@ void Outbox::sent(const OutboxRow& row, qint64 serverRowid)
         Statement drop = m_db.prepare(QStringLiteral("DELETE FROM outbox WHERE seq = ?"));
         drop.bind(1, row.seq);
         drop.run();
+        for (const qint64 seq : folded) {
+            drop.reset();
+            drop.bind(1, seq);
+            drop.run();
+        }
+        m_db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+}
+
+void Outbox::drop(const std::vector<qint64>& seqs)
+{
+    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        Statement drop = m_db.prepare(QStringLiteral("DELETE FROM outbox WHERE seq = ?"));
+        for (const qint64 seq : seqs) {
+            drop.reset();
+            drop.bind(1, seq);
+            drop.run();
+        }
         m_db.exec(QStringLiteral("COMMIT"));
     } catch (...) {
         m_db.rollback();
@@ -364,8 +355,10 @@ int Outbox::count()
 int Outbox::countNew(const QString& table)
 {
     return m_db
-        .scalar(QStringLiteral("SELECT count(*) FROM outbox WHERE op = 'insert' AND tbl = ?"),
-                {table})
+        .scalar(QStringLiteral("SELECT count(*) FROM outbox o WHERE op = 'insert' AND tbl = ? AND "
+                               "NOT EXISTS (SELECT 1 FROM outbox d WHERE d.op = 'delete' AND "
+                               "d.target = o.seq + ?)"),
+                {table, provisionalRowidBase})
         .toInt();
 }
 

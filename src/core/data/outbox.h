@@ -37,8 +37,7 @@ struct OutboxRow
     QStringList fields;
     QVariantList values; // null, bool, integer or text (date-times as their stored text)
     Op op = Op::Insert;
-    qint64 target = 0;    // an update's or a deletion's row, as this station knows it
-    bool sending = false; // its sending began: it may have reached the server
+    qint64 target = 0; // an update's or a deletion's row, as this station knows it
 
     // The row as this station knows it: a new row's provisional identifier, else target.
     qint64 rowid() const { return op == Op::Insert ? provisionalRowidBase + seq : target; }
@@ -55,13 +54,21 @@ struct OutboxSnapshot
 
 // Every write a station makes to a shared database, kept in an SQLite file of the station's
 // own until it has been sent: each add is committed (and synced) when it returns, so a queued
-// check-in survives a killed program or a power cut. The GUI thread queues and a sender sends,
-// each on a connection of its own; SQLite orders the two.
+// check-in survives a killed program or a power cut. The GUI thread only adds and a sender only
+// removes, each on a connection of its own; SQLite orders the two.
 class Outbox
 {
 public:
-    // Opens the file, making it when it is missing. Throws DbError naming the file.
-    void open(const QString& path);
+    // Opens the file, making it when it is missing. Throws DbError naming the file. A sender's
+    // connection need not sync what it notes (a row sent, once the server holds it): a power
+    // cut then sends that row again, which its uid makes harmless.
+    enum class Sync
+    {
+        Full,
+        Normal
+    };
+    void open(const QString& path, Sync sync = Sync::Full);
+    void setSync(Sync sync);
     void close() { m_db.close(); }
     bool isOpen() const { return m_db.isOpen(); }
     const QString& path() const { return m_db.path(); }
@@ -79,18 +86,11 @@ public:
     OutboxSnapshot snapshot();
     // The row queued as seq; nothing when it is not waiting (any more).
     std::optional<OutboxRow> find(qint64 seq);
-    // New values for a new row still waiting whose sending has not begun (a flag ticked before
-    // it went); false when it is not so any more, and the change must be queued on its own.
-    bool updateWaitingInsert(qint64 seq, const QVariantList& values);
-    // Drops a new row still waiting whose sending has not begun, with the changes queued for
-    // it; false when it is not so any more.
-    bool dropWaitingInsert(qint64 seq);
-    // Its sending begins: from here on it is never changed in place. False when it is no longer
-    // waiting (dropped by the station meanwhile).
-    bool markSending(qint64 seq);
-    // The shared database holds the new row as serverRowid: dropped from the queue, and the
-    // server's identifier kept for the changes queued behind it.
-    void sent(const OutboxRow& row, qint64 serverRowid);
+    // The shared database holds the new row as serverRowid: dropped from the queue with the
+    // changes folded into it, and the server's identifier kept for the changes queued after.
+    void sent(const OutboxRow& row, qint64 serverRowid, const std::vector<qint64>& folded = {});
+    // Drops those rows together (a new row deleted before it went, and its changes).
+    void drop(const std::vector<qint64>& seqs);
     // The server's identifier of a row sent; nothing when it did not store it.
     std::optional<qint64> serverRowid(qint64 provisional);
     // Drops a row once the shared database holds it.
@@ -104,7 +104,7 @@ public:
     // that the shared database refused for good.
     void setAside(qint64 seq, const QString& reason);
     int count();
-    // The new rows of that table waiting.
+    // The new rows of that table waiting, but those deleted before they went.
     int countNew(const QString& table);
     int setAsideCount();
 

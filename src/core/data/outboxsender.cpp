@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 
 namespace vandrel::data {
 
@@ -54,9 +55,51 @@ SendReport OutboxSender::sendAll()
         }
         if (rows.empty())
             return report;
-        for (const OutboxRow& row : rows)
-            if (!send(row, report))
+        // Changes to a new row queued behind it go with it; a new row deleted before it went
+        // does not go at all. The station only adds to the queue, so what is read here stays.
+        QSet<qint64> done;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            OutboxRow& row = rows[i];
+            if (done.contains(row.seq))
+                continue;
+            std::vector<qint64> folded;
+            bool deleted = false;
+            if (row.op == Op::Insert) {
+                for (std::size_t j = i + 1; j < rows.size() && !deleted; ++j) {
+                    const OutboxRow& later = rows[j];
+                    if (later.target != row.rowid())
+                        continue;
+                    folded.push_back(later.seq);
+                    if (later.op == Op::Delete) {
+                        deleted = true;
+                        continue;
+                    }
+                    for (qsizetype f = 0; f < later.fields.size(); ++f) {
+                        const qsizetype at = row.fields.indexOf(later.fields.at(f));
+                        if (at >= 0)
+                            row.values[at] = later.values.at(f);
+                    }
+                }
+            }
+            if (deleted) {
+                folded.push_back(row.seq);
+                try {
+                    m_box.drop(folded);
+                } catch (const DbError& e) {
+                    report.told.append(e.text());
+                    return report;
+                }
+                for (const qint64 seq : folded)
+                    done.insert(seq);
+                continue;
+            }
+            bool stored = false;
+            if (!send(row, folded, report, &stored))
                 return report;
+            if (stored)
+                for (const qint64 seq : folded)
+                    done.insert(seq);
+        }
     }
 }
 
@@ -67,22 +110,9 @@ std::optional<qint64> OutboxSender::serverRowid(const OutboxRow& row)
     return m_box.serverRowid(row.target);
 }
 
-bool OutboxSender::send(const OutboxRow& queued, SendReport& report)
+bool OutboxSender::send(const OutboxRow& row, const std::vector<qint64>& folded, SendReport& report,
+                        bool* stored)
 {
-    // A new row goes as it is once its sending began: the station may have changed it since
-    // the queue was read, or dropped it (then there is nothing to send).
-    OutboxRow row = queued;
-    if (row.op == Op::Insert) {
-        try {
-            if (!m_box.markSending(row.seq))
-                return true;
-            if (std::optional<OutboxRow> now = m_box.find(row.seq))
-                row = std::move(*now);
-        } catch (const DbError& e) {
-            report.told.append(e.text());
-            return false;
-        }
-    }
     // What the server did, before the file is told.
     enum class Done
     {
@@ -92,40 +122,40 @@ bool OutboxSender::send(const OutboxRow& queued, SendReport& report)
         Moot  // a change to a new row that was never stored
     };
     Done done = Done::Stored;
-    qint64 stored = 0;
+    qint64 rowid = 0;
     try {
         if (row.op == Op::Insert) {
-            std::optional<qint64> rowid;
+            std::optional<qint64> made;
             if (row.table == field::checkins::table) {
                 bool known = false;
-                rowid = m_server.insertWithUid(row.table, row.fields, row.values, row.uid, &known);
-                if (!rowid && known)
-                    rowid = m_server.rowidOfUid(row.table, row.uid);
+                made = m_server.insertWithUid(row.table, row.fields, row.values, row.uid, &known);
+                if (!made && known)
+                    made = m_server.rowidOfUid(row.table, row.uid);
             } else {
-                rowid = m_server.insertNamed(row.table, row.fields, row.values);
+                made = m_server.insertNamed(row.table, row.fields, row.values);
                 // A session is one per identifier and date: one stored already is this one,
                 // sent by a try whose answer was lost.
-                if (!rowid && row.table == field::sessions::table) {
+                if (!made && row.table == field::sessions::table) {
                     const QVariant known = m_conn.scalar(
                         QStringLiteral(
                             "SELECT rowid FROM sessions WHERE session = $1 AND date = $2"),
                         {valueOf(row, field::sessions::id), valueOf(row, field::sessions::date)});
                     if (known.isValid() && !known.isNull())
-                        rowid = known.toLongLong();
+                        made = known.toLongLong();
                 }
             }
-            if (rowid)
-                stored = *rowid;
+            if (made)
+                rowid = *made;
             else
                 done = Done::Duplicate;
         } else if (const std::optional<qint64> target = serverRowid(row)) {
-            stored = *target;
+            rowid = *target;
             if (row.op == Op::Update) {
-                if (!m_server.updateNamed(row.table, row.fields, stored, row.values))
+                if (!m_server.updateNamed(row.table, row.fields, rowid, row.values))
                     done = Done::Gone;
             } else {
                 // A row deleted elsewhere already is as asked.
-                m_server.remove(row.table, stored);
+                m_server.remove(row.table, rowid);
             }
         } else {
             done = Done::Moot;
@@ -170,14 +200,14 @@ bool OutboxSender::send(const OutboxRow& queued, SendReport& report)
         switch (done) {
         case Done::Stored:
             if (row.op == Op::Insert) {
-                m_box.sent(row, stored);
-                report.numbered.push_back({row.table, row.rowid(), stored, rowOf(row)});
+                m_box.sent(row, rowid, folded);
+                *stored = true;
+                report.numbered.push_back({row.table, row.rowid(), rowid, rowOf(row)});
                 if (row.table == field::checkins::table)
                     ++report.checkins;
             } else {
                 m_box.remove(row.uid);
             }
-            report.written.emplace_back(row.table, stored);
             break;
         case Done::Duplicate:
             m_box.remove(row.uid);

@@ -25,8 +25,6 @@ struct SendReport
     // What the station shows that must change: a new row refused is gone, a change refused is
     // undone (the server's row), in the identifiers the station knows the rows by.
     std::vector<SharedChange> corrections;
-    // Rows written, by the server's identifiers: their notifications will come back.
-    std::vector<std::pair<QString, qint64>> written;
     // New rows numbered by the server: the provisional identifier, the server's, and the row
     // as a notification would carry it.
     struct Numbered
@@ -56,8 +54,10 @@ public:
     SendReport sendAll();
 
 private:
-    // False when sending must stop here.
-    bool send(const OutboxRow& queued, SendReport& report);
+    // False when sending must stop here; *stored says whether a new row (with the changes
+    // folded into it) is on the server now.
+    bool send(const OutboxRow& row, const std::vector<qint64>& folded, SendReport& report,
+              bool* stored);
     // The server's identifier of the row a change names; nothing when it has none (a new row
     // that was refused).
     std::optional<qint64> serverRowid(const OutboxRow& row);

@@ -152,38 +152,21 @@ public:
         return provisionalRowidBase + seq;
     }
 
+    // Queued behind what waits; the sender folds a change to a new row that has not gone yet
+    // into it, and drops a new row deleted before it went.
     void update(const QString& table, const QList<FieldDef>& fields, qint64 rowid,
                 const QVariantList& values) override
     {
-        // A row that has not gone yet goes with its new values.
-        if (isProvisional(rowid)) {
-            if (const std::optional<OutboxRow> row =
-                    m_link.m_outbox.find(rowid - provisionalRowidBase);
-                row && row->op == OutboxRow::Op::Insert && !row->sending) {
-                OutboxRow changed = *row;
-                bool whole = true;
-                for (qsizetype i = 0; i < fields.size() && i < values.size() && whole; ++i) {
-                    const qsizetype at = changed.fields.indexOf(fields.at(i).name);
-                    whole = at >= 0;
-                    if (whole)
-                        changed.values[at] = values.at(i);
-                }
-                if (whole && m_link.m_outbox.updateWaitingInsert(row->seq, changed.values)) {
-                    m_link.queued();
-                    return;
-                }
-            }
-        }
         m_link.m_outbox.addChange(OutboxRow::Op::Update, newUid(), table, rowid, namesOf(fields),
                                   values);
+        m_link.noteOwnWrite(table, rowid);
         m_link.queued();
     }
 
     void remove(const QString& table, qint64 rowid) override
     {
-        if (!isProvisional(rowid) ||
-            !m_link.m_outbox.dropWaitingInsert(rowid - provisionalRowidBase))
-            m_link.m_outbox.addChange(OutboxRow::Op::Delete, newUid(), table, rowid, {}, {});
+        m_link.m_outbox.addChange(OutboxRow::Op::Delete, newUid(), table, rowid, {}, {});
+        m_link.noteOwnWrite(table, rowid);
         m_link.queued();
     }
 
@@ -214,8 +197,8 @@ private:
         return names;
     }
 
-    // What waits for the table. A new check-in whose sending is under way may be stored by
-    // now: its uid tells, so that it is not read twice.
+    // What waits for the table. The oldest write may be on its way: a new check-in there may be
+    // stored by now, which its uid tells, so that it is not read twice.
     OutboxSnapshot snapshot(const QString& table)
     {
         OutboxSnapshot snap = m_link.m_outbox.snapshot();
@@ -223,12 +206,13 @@ private:
         // identifier has not reached the cursors yet is read by the one they know.
         for (auto it = snap.serverRowid.begin(); it != snap.serverRowid.end();)
             it = m_link.m_renumbered.contains(it.key()) ? snap.serverRowid.erase(it) : ++it;
-        if (table == field::checkins::table && m_link.isOnline())
-            for (const OutboxRow& q : snap.rows)
-                if (q.op == OutboxRow::Op::Insert && q.sending && q.table == table)
-                    if (const std::optional<qint64> r =
-                            online([&] { return m_server.rowidOfUid(table, q.uid); }))
-                        snap.serverRowid.insert(q.rowid(), *r);
+        if (table == field::checkins::table && m_link.isOnline() && !snap.rows.empty()) {
+            const OutboxRow& head = snap.rows.front();
+            if (head.op == OutboxRow::Op::Insert && head.table == table)
+                if (const std::optional<qint64> r =
+                        online([&] { return m_server.rowidOfUid(table, head.uid); }))
+                    snap.serverRowid.insert(head.rowid(), *r);
+        }
         return snap;
     }
 
@@ -282,7 +266,7 @@ SharedWorkerReplies SharedLink::repliesFor(quint64 generation)
             if (current())
                 takeReport(report, true);
         },
-        [this, current](const std::vector<SharedChange>& changes) {
+        [this, current](const std::vector<std::pair<SharedChange, bool>>& changes) {
             if (current())
                 takeChanges(changes);
         },
@@ -321,6 +305,7 @@ void SharedLink::open()
     m_open = true;
     m_online = true;
     m_offlineReason.clear();
+    useSync(Outbox::Sync::Normal);
     // What a run that ended offline left behind goes before the worker starts. Nobody listens
     // yet: what came of it is kept for the main window to say when it starts.
     m_openReport.clear();
@@ -371,6 +356,7 @@ void SharedLink::close()
     m_reader.close();
     m_outbox.close();
     m_renumbered.clear();
+    m_ownWrites.clear();
     m_open = false;
     m_online = false;
 }
@@ -409,10 +395,30 @@ void SharedLink::announce(const SharedChange& change)
             Q_EMIT rowChanged(*row);
 }
 
-void SharedLink::takeChanges(const std::vector<SharedChange>& changes)
+void SharedLink::noteOwnWrite(const QString& table, qint64 rowid)
 {
-    for (const SharedChange& change : changes)
+    ++m_ownWrites[OwnWrite{table, rowid}];
+}
+
+void SharedLink::takeChanges(const std::vector<std::pair<SharedChange, bool>>& changes)
+{
+    for (const auto& [received, own] : changes) {
+        const auto pending = m_ownWrites.find(OwnWrite{received.table, received.rowid});
+        if (own) {
+            // The station has the row already; from here on, what others tell of it is newer
+            // than this station's write.
+            if (pending != m_ownWrites.end() && --*pending <= 0)
+                m_ownWrites.erase(pending);
+            continue;
+        }
+        // Another station's change that was made before this station's own write of the row
+        // (whose notification is still to come) would put back what this station replaced:
+        // the row is read instead.
+        SharedChange change = received;
+        if (pending != m_ownWrites.end())
+            change.row = {};
         announce(change);
+    }
 }
 
 void SharedLink::noteRefusedRows(const QStringList& why)
@@ -441,7 +447,17 @@ void SharedLink::goOffline(const QString& why)
         why + QStringLiteral("\nWhat is stored at this station is kept and sent when the shared "
                              "database is back; reading the rows must wait until then.");
     m_reader.close();
+    useSync(Outbox::Sync::Full);
     Q_EMIT stateChanged();
+}
+
+void SharedLink::useSync(Outbox::Sync sync)
+{
+    try {
+        m_outbox.setSync(sync);
+    } catch (const DbError&) {
+        // Kept as it was: the next write says what is wrong with the file.
+    }
 }
 
 void SharedLink::queued()
@@ -456,8 +472,12 @@ void SharedLink::takeReconnection(const std::shared_ptr<PgConnection>& reader,
 {
     m_reader = std::move(*reader);
     const bool wasOnline = m_online;
+    // What the old connections stored is read again with everything else (reconnected()).
+    if (!wasOnline)
+        m_ownWrites.clear();
     m_online = true;
     m_offlineReason.clear();
+    useSync(Outbox::Sync::Normal);
     takeReport(report, wasOnline);
     // Connected again for a loss this link had not seen: nothing to read again.
     if (!wasOnline)
@@ -468,6 +488,12 @@ void SharedLink::takeReport(const SendReport& report, bool tell)
 {
     for (const SendReport::Numbered& n : report.numbered) {
         m_renumbered.insert(n.provisional);
+        // A change queued while the row was new is known by the server's identifier now.
+        if (const auto own = m_ownWrites.find(OwnWrite{n.table, n.provisional});
+            own != m_ownWrites.end()) {
+            m_ownWrites[OwnWrite{n.table, n.rowid}] += *own;
+            m_ownWrites.remove(OwnWrite{n.table, n.provisional});
+        }
         Q_EMIT renumbered({n.table, SharedChange::Op::Insert, n.rowid, n.row}, n.provisional);
     }
     for (const SharedChange& change : report.corrections)

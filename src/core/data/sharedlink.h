@@ -8,6 +8,7 @@
 #include "core/data/sharedchange.h"
 #include "core/data/sharedworker.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -39,23 +40,24 @@ public:
     SharedLink(const SharedLink&) = delete;
     SharedLink& operator=(const SharedLink&) = delete;
 
-    // Connects both, brings the tables up to date, starts listening and sends what a run
-    // that ended offline left in the outbox, waiting a few seconds at most for a server that
-    // does not answer. Throws DbError naming the server.
+    // Connects, brings the tables up to date, sends what a run that ended offline left in the
+    // outbox and starts the worker, waiting a few seconds at most for a server that does not
+    // answer. Throws DbError naming the server.
     void open();
+    // Stops the worker, which sends what waits first while it is connected.
     void close();
     // In use, online or offline.
     bool isOpen() const { return m_open; }
     bool isOnline() const { return m_online; }
     // Why the server cannot be reached; empty while online.
     const QString& offlineReason() const { return m_offlineReason; }
-    // Check-ins waiting in the outbox.
+    // Check-ins waiting in the outbox (not those deleted before they went).
     int waiting();
     // Writes of every kind waiting in the outbox (sent soon after they are made while online).
     int queuedWrites();
-    // Sends what waits before it returns, while online: for close(), so that the end of a net
-    // at Quit reaches the other stations, and for tests that need the server to hold a write
-    // before anything else happens.
+    // Waits, while online, until the worker has sent what waits now (ten seconds at most): for
+    // tests and tools that need the server to hold a write before anything else happens. What
+    // the server did is told through the event loop, as always.
     void flush();
     // What sending the outbox at open() came to (how many went, what was refused or set
     // aside), for the main window to say at start-up; empty when the outbox was empty.
@@ -109,10 +111,17 @@ private:
     // A read failed: offline, with that reason, when the connection is lost.
     void noteFailure(const QString& why);
     void goOffline(const QString& why);
+    // While online a write waits in the outbox for milliseconds, and a kill does not lose it
+    // (SQLite's log is written before the write returns): only the file's sync to the disk is
+    // left for the checkpoint. While offline the outbox is all there is, and every write is
+    // synced before it returns, so that it survives a power cut.
+    void useSync(Outbox::Sync sync);
     // What the worker hands back.
     // tell: notStored() says what the server did not store (else reconnected() does).
     void takeReport(const SendReport& report, bool tell);
-    void takeChanges(const std::vector<SharedChange>& changes);
+    void takeChanges(const std::vector<std::pair<SharedChange, bool>>& changes);
+    // This station queued a change to that row; its notification is still to come.
+    void noteOwnWrite(const QString& table, qint64 rowid);
     void takeReconnection(const std::shared_ptr<PgConnection>& reader, const SendReport& report);
     // Replies of a worker of an earlier open() are dropped.
     SharedWorkerReplies repliesFor(quint64 generation);
@@ -125,6 +134,11 @@ private:
     std::unique_ptr<SharedStore> m_store;
     // Rows this station showed with a provisional identifier that it knows by the server's now.
     QSet<qint64> m_renumbered;
+    // This station's changes whose notifications have not come back yet, by row, from the
+    // moment they were queued: another station's change to such a row may be older than what
+    // this station stored.
+    using OwnWrite = std::pair<QString, qint64>;
+    QHash<OwnWrite, int> m_ownWrites;
     bool m_open = false;
     bool m_online = false;
     QString m_offlineReason;

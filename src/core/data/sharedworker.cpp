@@ -33,7 +33,7 @@ SharedWorker::~SharedWorker()
 
 void SharedWorker::start(PgConnection rows, PgConnection listener)
 {
-    m_box.open(m_outboxPath);
+    m_box.open(m_outboxPath, Outbox::Sync::Normal);
     m_rows = std::move(rows);
     m_listener = std::move(listener);
     m_online = true;
@@ -158,10 +158,7 @@ void SharedWorker::run() noexcept
 SendReport SharedWorker::sendAll()
 {
     PgRowStore server(m_rows, m_settings);
-    SendReport report = OutboxSender(m_box, server, m_rows).sendAll();
-    for (const auto& [table, rowid] : report.written)
-        ++m_ownWrites[OwnWrite{table, rowid}];
-    return report;
+    return OutboxSender(m_box, server, m_rows).sendAll();
 }
 
 void SharedWorker::pass()
@@ -187,28 +184,12 @@ void SharedWorker::readNotifications()
         return;
     }
     const int own = m_rows.backendPid();
-    std::vector<SharedChange> changes;
+    std::vector<std::pair<SharedChange, bool>> changes;
     for (const PgNotification& n : std::as_const(received)) {
         if (n.channel != sharedRowsChannel)
             continue;
-        std::optional<SharedChange> change = parseSharedChange(n.payload);
-        if (!change)
-            continue;
-        const OwnWrite key{change->table, change->rowid};
-        const auto pending = m_ownWrites.find(key);
-        if (n.senderPid == own) {
-            // The station has the row already; from here on, what others tell of it is newer
-            // than this station's write.
-            if (pending != m_ownWrites.end() && --*pending <= 0)
-                m_ownWrites.erase(pending);
-            continue;
-        }
-        // Another station's change that was made before this station's own write of the row
-        // (whose notification is still to come) would put back what this station replaced:
-        // the row is read instead.
-        if (pending != m_ownWrites.end())
-            change->row = {};
-        changes.push_back(std::move(*change));
+        if (std::optional<SharedChange> change = parseSharedChange(n.payload))
+            changes.emplace_back(std::move(*change), n.senderPid == own);
     }
     if (!changes.empty())
         post([reply = m_replies.changes, changes = std::move(changes)] { reply(changes); });
@@ -219,7 +200,6 @@ void SharedWorker::goOffline(const QString& why, bool tell)
     m_online = false;
     m_listener.close();
     m_rows.close();
-    m_ownWrites.clear();
     {
         const std::lock_guard lock(m_mutex);
         m_offline = true;

@@ -28,8 +28,9 @@ struct SharedWorkerReplies
 {
     // A pass over the outbox ended: what went, what did not, what the station must change.
     std::function<void(const SendReport&)> sent;
-    // What other stations changed, oldest first.
-    std::function<void(const std::vector<SharedChange>&)> changes;
+    // The notifications of every station's writes, oldest first, own telling those this
+    // station's worker made.
+    std::function<void(const std::vector<std::pair<SharedChange, bool>>&)> changes;
     // The connection was lost, with why; the worker connects again by itself.
     std::function<void(const QString&)> lost;
     // Connected again, with a connection of its own for the link's reads and what sending the
@@ -39,7 +40,7 @@ struct SharedWorkerReplies
 
 // The thread that owns a station's connections to the shared database that write and listen:
 // it sends the outbox whenever asked (send()), oldest first, takes in the notifications of
-// every station's writes, leaving out its own, and connects again after a loss, every few
+// every station's writes, telling its own apart, and connects again after a loss, every few
 // seconds. It holds no pointer into the windows or the link: what it learns goes through the
 // inbox as the replies' calls.
 class SharedWorker
@@ -74,8 +75,6 @@ public:
     void stop();
 
 private:
-    using OwnWrite = std::pair<QString, qint64>;
-
     void run() noexcept;
     void pass();
     SendReport sendAll();
@@ -110,9 +109,6 @@ private:
     PgConnection m_listener;
     Outbox m_box;
     bool m_online = false;
-    // This station's writes whose notifications have not come back yet, by row: another
-    // station's change to such a row may be older than what this station stored.
-    QHash<OwnWrite, int> m_ownWrites;
 };
 
 } // namespace vandrel::data

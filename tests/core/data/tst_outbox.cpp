@@ -17,7 +17,7 @@ class TestOutbox : public QObject
 private Q_SLOTS:
     void rowsKeptInOrderAcrossReopening();
     void damagedRowIsSetAsideAndTheOthersGo();
-    void rowBeingSentIsNeverChangedInPlace();
+    void changesQueuedForANewRow();
 };
 
 void TestOutbox::rowsKeptInOrderAcrossReopening()
@@ -94,47 +94,44 @@ void TestOutbox::damagedRowIsSetAsideAndTheOthersGo()
     QVERIFY(told.isEmpty());
 }
 
-void TestOutbox::rowBeingSentIsNeverChangedInPlace()
+void TestOutbox::changesQueuedForANewRow()
 {
-    // The station changes a new row while a sender may be sending it: before its sending
-    // began the queued row takes the change; after, the change is queued on its own, named by
-    // the provisional identifier, which the server's identifier replaces once it is known.
+    // A change names a new row by its provisional identifier; once the row went, the server's
+    // identifier is kept for what is still queued for it, across a reopening, and dropped
+    // when nothing names it any more.
     QTemporaryDir dir;
     Outbox box;
     box.open(dir.filePath(u"outbox.db"_s));
     const QStringList fields{u"callsign"_s, u"traffic"_s};
-    const qint64 waiting = box.add(u"u1"_s, u"checkin"_s, fields, {u"K9XYZ"_s, false});
-    const qint64 going = box.add(u"u2"_s, u"checkin"_s, fields, {u"W1AW"_s, false});
-    QVERIFY(box.markSending(going));
-    QVERIFY(box.updateWaitingInsert(waiting, {u"K9XYZ"_s, true}));
-    QVERIFY(!box.updateWaitingInsert(going, {u"W1AW"_s, true}));
-    const qint64 provisional = data::provisionalRowidBase + going;
-    box.addChange(data::OutboxRow::Op::Update, u"u3"_s, u"checkin"_s, provisional, fields,
-                  {u"W1AW"_s, true});
-    box.addChange(data::OutboxRow::Op::Delete, u"u4"_s, u"checkin"_s,
-                  data::provisionalRowidBase + waiting, {}, {});
-    QVERIFY(!box.dropWaitingInsert(going));
-    QCOMPARE(box.count(), 4);
-    // Dropping a new row that has not gone takes the changes queued for it along.
-    QVERIFY(box.dropWaitingInsert(waiting));
-    QVERIFY(!box.markSending(waiting)); // a sender that read it before is told it went
+    const qint64 kept = box.add(u"u1"_s, u"checkin"_s, fields, {u"K9XYZ"_s, false});
+    const qint64 gone = box.add(u"u2"_s, u"checkin"_s, fields, {u"W1AW"_s, false});
+    const qint64 provisional = data::provisionalRowidBase + kept;
+    const qint64 tick = box.addChange(data::OutboxRow::Op::Update, u"u3"_s, u"checkin"_s,
+                                      provisional, fields, {u"K9XYZ"_s, true});
+    const qint64 deletion = box.addChange(data::OutboxRow::Op::Delete, u"u4"_s, u"checkin"_s,
+                                          data::provisionalRowidBase + gone, {}, {});
+    box.addChange(data::OutboxRow::Op::Update, u"u5"_s, u"checkin"_s, provisional, fields,
+                  {u"K9XYZ"_s, false});
+    // A check-in deleted before it went no longer waits.
+    QCOMPARE(box.countNew(u"checkin"_s), 1);
+    QCOMPARE(box.count(), 5);
     std::vector<data::OutboxRow> rows = box.pending();
-    QCOMPARE(rows.size(), std::size_t(2));
-    QCOMPARE(rows[0].uid, u"u2"_s);
-    QVERIFY(rows[0].sending);
-    QCOMPARE(rows[1].op, data::OutboxRow::Op::Update);
-    QCOMPARE(rows[1].target, provisional);
+    QCOMPARE(rows[2].op, data::OutboxRow::Op::Update);
+    QCOMPARE(rows[2].target, provisional);
+    QCOMPARE(rows[3].op, data::OutboxRow::Op::Delete);
+    QVERIFY(rows[3].fields.isEmpty());
 
-    box.sent(rows[0], 42);
+    box.drop({gone, deletion});
+    box.sent(rows[0], 42, {tick});
     QCOMPARE(box.serverRowid(provisional), std::optional<qint64>(42));
     const data::OutboxSnapshot snap = box.snapshot();
     QCOMPARE(snap.rows.size(), std::size_t(1));
+    QCOMPARE(snap.rows[0].uid, u"u5"_s);
     QCOMPARE(snap.serverRowid.value(provisional), 42);
-    // Kept across a reopening while a change names it, and dropped once none does.
     box.close();
     box.open(dir.filePath(u"outbox.db"_s));
     QCOMPARE(box.serverRowid(provisional), std::optional<qint64>(42));
-    box.remove(u"u3"_s);
+    box.remove(u"u5"_s);
     box.close();
     box.open(dir.filePath(u"outbox.db"_s));
     QCOMPARE(box.serverRowid(provisional), std::nullopt);

@@ -204,6 +204,7 @@ void TestSharedNet::storedAtOneShownAtTheOther()
     a.dm.checkins.edit();
     a.dm.checkins.setValue(u"name"_s, u"John Smith"_s);
     a.dm.checkins.post();
+    a.dm.sharedLink()->flush(); // on the server before B stores
     b.dm.checkins.edit();
     b.dm.checkins.setValue(u"name"_s, u"J. Smith"_s);
     b.dm.checkins.post();
@@ -521,11 +522,14 @@ void TestSharedNet::changesToSentCheckinsMadeOffline()
     QTRY_COMPARE(calls(b.dm.checkins), sent);
     QTRY_COMPARE(link.queuedWrites(), 0);
     // Once stored, the cursor and the model know each row by the server's identifier.
-    QCOMPARE(a.dm.checkinList().rowCount(), a.dm.checkins.rowCount());
-    for (int r = 0; r < a.dm.checkins.rowCount(); ++r) {
-        QVERIFY(!data::isProvisional(a.dm.checkins.rowidAt(r)));
-        QVERIFY(a.dm.checkinList().rowOf(a.dm.checkins.rowidAt(r)) >= 0);
-    }
+    const auto renumbered = [&a] {
+        for (int r = 0; r < a.dm.checkins.rowCount(); ++r)
+            if (data::isProvisional(a.dm.checkins.rowidAt(r)) ||
+                a.dm.checkinList().rowOf(a.dm.checkins.rowidAt(r)) < 0)
+                return false;
+        return a.dm.checkinList().rowCount() == a.dm.checkins.rowCount();
+    };
+    QTRY_VERIFY(renumbered());
 
     m_server->stop();
     const auto at = [&a](const QString& call) {

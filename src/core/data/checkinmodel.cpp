@@ -99,7 +99,7 @@ void CheckinModel::take(const RowChange& change)
     const bool keyOnly = change.kind == RowChange::Kind::Removed && c->session.isEmpty();
     if (!keyOnly && c->sessionKey() != m_shown)
         return;
-    const int row = rowOf(c->rowid);
+    const int row = rowOf(change.was != 0 ? change.was : c->rowid);
     switch (change.kind) {
     case RowChange::Kind::Added:
     case RowChange::Kind::Updated:

@@ -560,14 +560,10 @@ void DataModule::takeRenumbering(const SharedChange& stored, qint64 from)
         if (c->tableName() != stored.table)
             continue;
         c->renumber(from, stored.rowid);
-        // The models know no renumbering: the row goes and comes back under its new key.
-        if (std::optional<StoredRow> row = stored.rowFor(c->fields())) {
-            const StoredRow was{from, row->values};
-            if (auto record = recordOf(stored.table, was))
-                m_commands->announce({RowChange::Kind::Removed, std::move(*record)});
+        // The models keep the row where it is, selected if it was, under its new key.
+        if (std::optional<StoredRow> row = stored.rowFor(c->fields()))
             if (auto record = recordOf(stored.table, *row))
-                m_commands->announce({RowChange::Kind::Added, std::move(*record)});
-        }
+                m_commands->announce({RowChange::Kind::Updated, std::move(*record), from});
     }
 }
 

@@ -78,7 +78,10 @@ void NetsModel::take(const RowChange& change)
     const auto* n = std::get_if<Net>(&change.row);
     if (!n)
         return;
-    const int row = change.kind == RowChange::Kind::Added ? -1 : rowOf(n->rowid);
+    const int row =
+        change.kind == RowChange::Kind::Added ? -1 : rowOf(change.was != 0 ? change.was : n->rowid);
+    if (row >= 0 && change.was != 0)
+        m_nameOf.remove(change.was);
     if (change.kind == RowChange::Kind::Removed) {
         if (row < 0)
             return;

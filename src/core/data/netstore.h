@@ -49,6 +49,9 @@ struct RowChange
     // A removed row carries its last values, or only its rowid when they are not known (a
     // deletion elsewhere whose notification did not carry the row).
     std::variant<Person, Net, Session, Checkin> row;
+    // Updated only: the identifier the row was known by until now, when it changed (a row the
+    // shared database numbered after it was shown); 0 when it stays.
+    RowId was = 0;
 };
 
 // A check-in's fields that an edit may change; what is left empty stays as it is.

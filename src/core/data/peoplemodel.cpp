@@ -143,13 +143,17 @@ void PeopleModel::take(const RowChange& change)
     if (!p)
         return;
     // A person told as new who is on the list already (told twice) is updated instead.
-    const int row = rowOf(p->rowid);
+    const int row = rowOf(change.was != 0 ? change.was : p->rowid);
     switch (change.kind) {
     case RowChange::Kind::Added:
     case RowChange::Kind::Updated:
         if (row >= 0 && keyOf(m_rows[row].callsign) == keyOf(p->callsign) &&
             m_rows[row].name.compare(p->name, Qt::CaseInsensitive) == 0) {
             m_rows[row] = *p; // its place in the order stays
+            if (change.was != 0) {
+                m_callOf.remove(change.was);
+                m_callOf.insert(p->rowid, keyOf(p->callsign));
+            }
             Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
             break;
         }

@@ -107,7 +107,7 @@ void SessionsModel::take(const RowChange& change)
     const auto* s = std::get_if<Session>(&change.row);
     if (!s)
         return;
-    const int row = rowOf(s->rowid);
+    const int row = rowOf(change.was != 0 ? change.was : s->rowid);
     switch (change.kind) {
     case RowChange::Kind::Added:
     case RowChange::Kind::Updated:

@@ -3,39 +3,32 @@
 #include "core/app/clock.h"
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
+#include "core/data/checkinmodel.h"
 #include "core/data/datamodule.h"
+#include "core/data/netstore.h"
 #include "core/reports/pagewriter.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace vandrel {
 
 namespace {
 
-// The report's columns: call sign, name, location and a flag (member or current).
-struct Columns
+// A flag as it is stored, by row: the typed records read a flag never set as false, and the
+// report prints such a flag blank.
+QHash<data::RowId, QVariant> storedFlags(data::DataModule& dm, const QString& table,
+                                         const QList<data::FieldDef>& fields, const QString& flag,
+                                         const QStringList& link = {}, const QVariantList& key = {})
 {
-    const QString& callsign;
-    const QString& name;
-    const QString& location;
-    const QString& flag;
-};
-
-// Reads every row of a cursor in its own order. A pending change is stored first, as any move
-// of the cursor would; the cursor ends on its last row, where a grid bound to it shows the
-// selection after printing.
-QList<ReportRow> readRows(data::TableCursor& cursor, const Columns& c)
-{
-    QList<ReportRow> rows;
-    if (!cursor.isActive() || !cursor.first())
-        return rows;
-    rows.reserve(cursor.rowCount());
-    for (int r = 0; r < cursor.rowCount(); ++r)
-        rows.append({cursor.valueAt(r, c.callsign).toString(), cursor.valueAt(r, c.name).toString(),
-                     cursor.valueAt(r, c.location).toString(),
-                     flagText(cursor.valueAt(r, c.flag))});
-    cursor.last();
-    return rows;
+    QHash<data::RowId, QVariant> flags;
+    data::RowStore& store = dm.netStore();
+    if (!store.isOpen())
+        return flags;
+    const data::RowQuery query{table, {fields.at(data::fieldIndex(fields, flag))}, link, {}, {}};
+    for (const data::StoredRow& row : store.select(query, key, 0, nullptr))
+        flags.insert(row.rowid, row.values.value(0));
+    return flags;
 }
 
 } // namespace
@@ -59,18 +52,35 @@ ReportContent sessionContent(data::DataModule& dm, const QString& orgname)
 {
     ReportContent content;
     content.title = orgname;
-    if (dm.sessions.isActive())
-        content.date = dm.sessions.text(data::field::sessions::date);
+    const data::CheckinModel& list = dm.checkinList();
+    const data::SessionKey& session = list.shown();
+    if (!session.isValid())
+        return content;
+    content.date = session.date;
     namespace f = data::field::checkins;
-    content.rows = readRows(dm.checkins, {f::callsign, f::name, f::location, f::member});
+    const QHash<data::RowId, QVariant> member =
+        storedFlags(dm, f::table, data::checkinFields(), f::member, {f::session, f::date},
+                    {session.id, session.date});
+    content.rows.reserve(list.rowCount());
+    for (int r = 0; r < list.rowCount(); ++r) {
+        const data::Checkin& c = list.checkinAt(r);
+        content.rows.append({c.callsign, c.name, c.location, flagText(member.value(c.rowid))});
+    }
     return content;
 }
 
 ReportContent rosterContent(data::DataModule& dm, const QString& orgname, const QDate& today)
 {
     namespace f = data::field::members;
-    return {orgname, rosterDate(today),
-            readRows(dm.members, {f::callsign, f::name, f::location, f::current})};
+    ReportContent content{orgname, rosterDate(today), {}};
+    if (!dm.netStore().isOpen())
+        return content;
+    const QHash<data::RowId, QVariant> current =
+        storedFlags(dm, f::table, data::memberFields(), f::current);
+    // By call sign as stored, people of one call sign in the order they were stored.
+    for (const data::Person& p : dm.store().people())
+        content.rows.append({p.callsign, p.name, p.location, flagText(current.value(p.rowid))});
+    return content;
 }
 
 void layOutReport(PageWriter& po, QPagedPaintDevice& device, const ReportContent& content)
@@ -120,7 +130,7 @@ Reports::~Reports() = default;
 bool Reports::print(Kind kind, PrintTarget& target)
 {
     // An empty session is only pointed out: the headings still print, whatever the answer.
-    if (kind == Kind::Session && (!m_dm.checkins.isActive() || m_dm.checkins.isEmpty()))
+    if (kind == Kind::Session && m_dm.checkinList().rowCount() == 0)
         m_prompter.warning(QStringLiteral("No checkins to print!"));
     if (!m_printObject)
         m_printObject = std::make_unique<PageWriter>();

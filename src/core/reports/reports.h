@@ -17,7 +17,6 @@ class PageWriter;
 
 namespace data {
 class DataModule;
-class TableCursor;
 } // namespace data
 
 // One printed row: call sign, name, location and the flag's text.
@@ -49,11 +48,11 @@ QString flagText(const QVariant& value);
 // Month, day and four-digit year without leading zeros: 3/7/2025.
 QString rosterDate(const QDate& day);
 
-// The check-ins of the current session, in check-in order, under the session's date as
-// stored. Leaves the check-in cursor on its last row.
+// The check-ins of the shown session, in arrival order, under the session's date as stored.
+// Reads what the store holds; moves nothing.
 ReportContent sessionContent(data::DataModule& dm, const QString& orgname);
-// Every known person by call sign, dated the given day. Leaves the roster cursor on its last
-// row.
+// Every known person by call sign, dated the given day. Reads what the store holds; moves
+// nothing.
 ReportContent rosterContent(data::DataModule& dm, const QString& orgname, const QDate& today);
 
 // Draws a report as one job on the device: heading lines on the first page, then the rows,

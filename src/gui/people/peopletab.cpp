@@ -53,6 +53,12 @@ void PeopleTab::showPerson(data::RowId rowid)
         m_ui->membergrid->selectModelRow(row);
 }
 
+void PeopleTab::showLastPerson()
+{
+    if (const int rows = m_people.rowCount(); rows > 0)
+        m_ui->membergrid->selectModelRow(rows - 1);
+}
+
 void PeopleTab::focusRoster()
 {
     m_ui->membergrid->setFocus();

@@ -38,6 +38,8 @@ public:
     QString selectedCellText() const;
     // Chooses that person's row, when the person is on the roster.
     void showPerson(data::RowId rowid);
+    // Selects the last row of the roster, if there is one.
+    void showLastPerson();
     // Gives the keyboard to the grid.
     void focusRoster();
 

@@ -101,7 +101,10 @@ void Printing::useDefaultPaper()
 bool Printing::printOnCurrent(Reports::Kind kind)
 {
     PrinterTarget target(m_printer);
-    return m_reports.print(kind, target);
+    if (!m_reports.print(kind, target))
+        return false;
+    Q_EMIT reportPrinted(kind);
+    return true;
 }
 
 bool Printing::printSession()
@@ -132,7 +135,10 @@ bool Printing::saveSessionPdf(QWidget* parent)
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
     PdfFileTarget target(path, m_printer.pageLayout().pageSize());
-    return m_reports.print(Reports::Kind::Session, target);
+    if (!m_reports.print(Reports::Kind::Session, target))
+        return false;
+    Q_EMIT reportPrinted(Reports::Kind::Session);
+    return true;
 }
 
 bool Printing::printWith(const QString& jobName,

@@ -62,6 +62,11 @@ public:
     // Asks for the PDF file to write (empty when cancelled); a test puts its own answer here.
     std::function<QString(QWidget* parent, const QString& suggested)> choosePdfFile;
 
+Q_SIGNALS:
+    // A report was drawn on a printer or a file: the grid showing its table shows its last row
+    // selected.
+    void reportPrinted(vandrel::Reports::Kind kind);
+
 private:
     bool printOnCurrent(Reports::Kind kind);
     // Qt keeps the sheet of the printer before (A4 when there was none), and CUPS then prints

@@ -133,6 +133,15 @@ MainWindow::MainWindow(Context& ctx, data::DataModule& dm) : m_ctx(ctx), m_dm(&d
     buildPeopleTab();
     pages->addTab(chktab, QStringLiteral("Check Ins"));
     pages->addTab(peeptab, QStringLiteral("People"));
+    // A printed table is shown on its last row, wherever the print was asked for.
+    connectGuarded(m_ctx.prompter, m_printing, &Printing::reportPrinted, this,
+                   [this](Reports::Kind kind) {
+                       if (kind == Reports::Kind::Roster) {
+                           m_dm->people(); // read, if the People tab was never shown
+                           peeptab->showLastPerson();
+                       } else if (m_dm->checkins.isActive()) // the check-in grid follows it
+                           m_dm->checkins.last();
+                   });
     setCentralWidget(pages);
     connectGuarded(m_ctx.prompter, pages, &QTabWidget::currentChanged, this,
                    &MainWindow::onPageChanged);

@@ -209,8 +209,8 @@ void TestReports::sessionReportOnePage()
         QVERIFY(env.reports.print(Reports::Kind::Session, target));
     }
     QVERIFY(env.prompter.warnings.isEmpty());
-    // The grid shows the last row selected after printing.
-    QCOMPARE(env.dm.checkins.currentIndex(), 2);
+    // Reading for a report moves no cursor (which would store a pending edit).
+    QCOMPARE(env.dm.checkins.currentIndex(), 0);
 
     const PdfPages pdf = test::readPdf(env.pdfPath());
     QVERIFY2(pdf.ok, qPrintable(pdf.error));
@@ -356,7 +356,7 @@ void TestReports::rosterByCallsign()
         QVERIFY(env.reports.print(Reports::Kind::Roster, target));
     }
     QVERIFY(env.prompter.warnings.isEmpty());
-    QCOMPARE(env.dm.members.currentIndex(), 2);
+    QCOMPARE(env.dm.members.currentIndex(), 0);
     const PdfPages pdf = test::readPdf(env.pdfPath());
     QVERIFY2(pdf.ok, qPrintable(pdf.error));
     // The roster is dated the day it is printed.

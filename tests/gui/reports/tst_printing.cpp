@@ -13,6 +13,7 @@
 #include "gui/reports/printing.h"
 #include "gui/session/mainwindow.h"
 #include "gui/session/sessionhistorydialog.h"
+#include "gui/widgets/recordgrid.h"
 #include "pdfwords.h"
 #include "privatecups.h"
 #include "testsupport.h"
@@ -294,7 +295,8 @@ void TestPrinting::printsSessionAndRosterThroughQueue()
     m_cups->clearOutput();
     env.w().findChild<QAction*>(QStringLiteral("printpeeps"))->trigger();
     QVERIFY2(m_cups->waitForJob(), "the roster did not come out of the queue");
-    QCOMPARE(env.dataModule().members.currentIndex(), 2);
+    // The People grid shows the last person printed selected.
+    QCOMPARE(env.w().findChild<RecordGrid*>(QStringLiteral("membergrid"))->currentRow(), 2);
     pdf = test::readPdf(m_cups->pdf());
     QVERIFY2(pdf.ok, qPrintable(pdf.error));
     lines = pdf.lines(1);

@@ -505,8 +505,9 @@ const QList<TableRule>& mergeRules()
          {cf::callsign, cf::name, cf::session, cf::date, cf::location, cf::member, cf::checkedIn,
           cf::checkOnly, cf::traffic, cf::changed, cf::status, cf::left, cf::rechecks,
           cf::relayedBy, cf::remarks, cf::precedence, cf::destination, cf::handled},
-         // One check-in per call sign of a session and date (the shared checkin table's unique
-         // rule, and check-in entry's): a corrected name is the same check-in.
+         // One check-in per call sign of a session and date (check-in entry's rule on a HAM
+         // net): a corrected name is the same check-in. The shared checkin table's unique rule
+         // also takes the name, for the family of a GMRS licensee; this one does not.
          {0, 2, 3},
          {0, 2, 3},
          {9, 6},

@@ -313,21 +313,4 @@ bool SessionWorkflow::showRunning()
     return sess.locate({sf::id, sf::date}, {m_run.currentSessionId, m_runningDate}, false);
 }
 
-bool SessionWorkflow::saveChanges()
-{
-    TableCursor& sess = m_dm.sessions;
-    switch (sess.state()) {
-    case TableCursor::State::Insert:
-        sess.setValue(sf::control, propercase(sess.text(sf::control)));
-        sess.setValue(sf::created, m_clock.now());
-        sess.post();
-        return true;
-    case TableCursor::State::Edit:
-        sess.post();
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace vandrel

@@ -99,10 +99,6 @@ public:
     static QString dateText(const QDateTime& at);
     static QString timeText(const QDateTime& at);
 
-    // Stores the shown session when it is being inserted or edited. Returns true when it
-    // stored something (the Save Changes button is then disabled again).
-    bool saveChanges();
-
 Q_SIGNALS:
     // Whether this station runs a net changed (started, ended, resumed, ended elsewhere).
     void runningChanged(bool running);

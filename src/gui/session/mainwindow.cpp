@@ -147,6 +147,7 @@ MainWindow::MainWindow(Context& ctx, data::DataModule& dm) : m_ctx(ctx), m_dm(&d
                    &MainWindow::onPageChanged);
 
     buildMenus();
+    showSession();
     // An end stored at another station ends the net here too: New Session is offered again
     // and Quit has no net to end.
     connectGuarded(m_ctx.prompter, m_workflow.get(), &SessionWorkflow::runningChanged, this,
@@ -182,18 +183,27 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     // Left: the session shown and its check-ins.
     auto* left = new QVBoxLayout;
     auto* fields = new QGridLayout;
-    datetxt = new FieldEdit(m_dm->sessions, sf::date, tab);
-    datetxt->setObjectName(QStringLiteral("datetxt"));
-    timetxt = new FieldEdit(m_dm->sessions, sf::startTime, tab);
-    timetxt->setObjectName(QStringLiteral("timetxt"));
-    netnametxt = new FieldEdit(m_dm->sessions, sf::netName, tab);
-    netnametxt->setObjectName(QStringLiteral("netnametxt"));
-    controltxt = new FieldEdit(m_dm->sessions, sf::control, tab);
-    controltxt->setObjectName(QStringLiteral("controltxt"));
-    sesslbl = new FieldLabel(m_dm->sessions, sf::id, tab);
+    const auto sessionBox = [this, tab](const char* name, const QString& field) {
+        auto* box = new QLineEdit(tab);
+        box->setObjectName(QLatin1String(name));
+        if (const int length = m_dm->sessions.field(field).length; length > 0)
+            box->setMaxLength(length);
+        connect(box, &QLineEdit::textEdited, this, [this] {
+            m_sessionTyped = true;
+            savebtn->setEnabled(true);
+        });
+        return box;
+    };
+    datetxt = sessionBox("datetxt", sf::date);
+    timetxt = sessionBox("timetxt", sf::startTime);
+    netnametxt = sessionBox("netnametxt", sf::netName);
+    controltxt = sessionBox("controltxt", sf::control);
+    sesslbl = new ValueLabel({}, tab);
     sesslbl->setObjectName(QStringLiteral("sesslbl"));
-    serviceLabel = new FieldLabel(m_dm->sessions, sf::service, tab);
+    serviceLabel = new ValueLabel({}, tab);
     serviceLabel->setObjectName(QStringLiteral("DBText1"));
+    for (ValueLabel* l : {sesslbl, serviceLabel})
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     chknum = new ValueLabel(QStringLiteral("0"), tab);
     chknum->setObjectName(QStringLiteral("chknum"));
     // A fixed size keeps a new count from laying the tab out again on every check-in: a label
@@ -405,8 +415,10 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     });
     connectGuarded(m_ctx.prompter, srcbox, &QComboBox::activated, this,
                    &MainWindow::onQuickSearchPicked);
-    connectGuarded(m_ctx.prompter, &m_dm->sessions, &data::TableCursor::dataChanged, this,
-                   &MainWindow::showNetState);
+    connectGuarded(m_ctx.prompter, &m_dm->sessions, &data::TableCursor::dataChanged, this, [this] {
+        showSession();
+        showNetState();
+    });
     connectGuarded(m_ctx.prompter, chkgrid, &DataGrid::keyTyped, this,
                    &MainWindow::onCheckinGridKey);
     connectGuarded(m_ctx.prompter, chkgrid, &DataGrid::deleteRequested, this,
@@ -723,6 +735,7 @@ bool MainWindow::runFirstShow()
     dm.showSharedState();
     // Asked over a window that shows the database in use and the net's check-ins.
     offerUnendedSession();
+    showSession();
     showNetState();
     refocus();
     m_formShown = true;
@@ -898,10 +911,58 @@ bool MainWindow::endRunningNetOnClose()
 
 void MainWindow::saveChanges()
 {
-    m_workflow->saveChanges();
-    // Whatever was pending is stored now, or there was nothing to store.
-    savebtn->setEnabled(m_dm->sessions.isEditing());
+    // Whatever was typed is stored now, or there was nothing to store.
+    if (storeTypedSession())
+        savebtn->setEnabled(false);
     refocus();
+}
+
+void MainWindow::showSession()
+{
+    const std::optional<data::Session> now = m_dm->shownSessionRecord();
+    const bool same = now && m_session && now->rowid == m_session->rowid;
+    // Another station's change to the session being corrected here waits for Save; another
+    // session shown drops what was typed.
+    if (same && m_sessionTyped) {
+        m_session = now;
+        return;
+    }
+    m_session = now;
+    m_sessionTyped = false;
+    savebtn->setEnabled(false);
+    const data::Session s = now.value_or(data::Session{});
+    for (const auto& [box, text] :
+         {std::pair{datetxt, s.date}, std::pair{timetxt, s.startTime},
+          std::pair{netnametxt, s.netName}, std::pair{controltxt, s.control}}) {
+        if (box->text() != text)
+            box->setText(text);
+    }
+    sesslbl->setValue(s.id);
+    serviceLabel->setValue(s.service);
+}
+
+bool MainWindow::storeTypedSession()
+{
+    if (!m_sessionTyped || !m_session)
+        return true;
+    data::Session edited = *m_session;
+    edited.date = datetxt->text();
+    edited.startTime = timetxt->text();
+    edited.netName = netnametxt->text();
+    edited.control = controltxt->text();
+    if (edited != *m_session) {
+        const data::Outcome stored = m_dm->store().saveSession(edited);
+        if (!stored.stored()) {
+            m_ctx.prompter.error(stored.message);
+            return false;
+        }
+    }
+    m_sessionTyped = false;
+    // A store shows the newest session again, as it always has.
+    if (m_dm->sessions.isActive() && !m_dm->sessions.isEditing())
+        m_dm->sessions.first();
+    showSession();
+    return true;
 }
 
 void MainWindow::compressLicenceData()
@@ -998,6 +1059,12 @@ void MainWindow::startSession()
 
 void MainWindow::endSession()
 {
+    // A correction typed into the session boxes is stored first; when it cannot be, the net
+    // is not ended either (the store's text is said).
+    if (!storeTypedSession()) {
+        refocus();
+        return;
+    }
     const SessionWorkflow::EndOutcome ended = m_workflow->endSession();
     switch (ended.result) {
     case SessionWorkflow::EndResult::Ended:
@@ -1018,7 +1085,7 @@ void MainWindow::endSession()
         break;
     }
     // The end time is stored: nothing is left for Save Changes.
-    savebtn->setEnabled(m_dm->sessions.isEditing());
+    savebtn->setEnabled(m_sessionTyped);
     showNetState();
     refocus();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/records.h"
 #include "core/session/checkinentry.h"
 #include "core/session/sessionworkflow.h"
 #include "gui/app/context.h"
@@ -8,10 +9,12 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
@@ -26,10 +29,8 @@ class LicenceSearch;
 
 namespace vandrel::gui {
 
-class FieldEdit;
 class DataGrid;
 class Printing;
-class FieldLabel;
 class QuickSearchBox;
 class CallChoiceList;
 class ClockWidget;
@@ -122,6 +123,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The session boxes and labels show the shown session as stored; what was typed into a
+    // box stays until Save, End Session or another session shown.
+    void showSession();
+    // Stores what was typed into the session boxes (saveSession); false when the store
+    // refused it, which is said.
+    bool storeTypedSession();
     // What the data module's rules offer of the session buttons (sessionButtonsChanged).
     void offerSessionButtons(bool newOffered, bool endOffered);
     void showCheckinCount(int count);
@@ -170,6 +177,8 @@ private:
     bool m_formShown = false;
     bool m_typedSinceRefocus = false; // keys went into the Quick Search box since refocus()
     QString m_returnNote; // said with the next message after the tab returned to the running net
+    std::optional<data::Session> m_session; // the shown session as the boxes were filled
+    bool m_sessionTyped = false;            // a session box was typed into since
 
 public:
     // Controls, named as the operator's help and the tests know them.
@@ -178,12 +187,12 @@ public:
     PeopleTab* peeptab = nullptr; // its controls are its own
     QuickSearchBox* srcbox = nullptr;
     CallChoiceList* callchoices = nullptr; // calls offered under srcbox
-    FieldEdit* datetxt = nullptr;
-    FieldEdit* timetxt = nullptr;
-    FieldEdit* netnametxt = nullptr;
-    FieldEdit* controltxt = nullptr;
-    FieldLabel* sesslbl = nullptr;
-    FieldLabel* serviceLabel = nullptr;
+    QLineEdit* datetxt = nullptr;
+    QLineEdit* timetxt = nullptr;
+    QLineEdit* netnametxt = nullptr;
+    QLineEdit* controltxt = nullptr;
+    ValueLabel* sesslbl = nullptr;
+    ValueLabel* serviceLabel = nullptr;
     ValueLabel* chknum = nullptr;
     QLabel* statelbl = nullptr;      // running or closed, for the session shown
     StatusLine* statuslbl = nullptr; // the last check-in message

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <tuple>
 
 using namespace vandrel;
 using namespace vandrel::gui;
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void quickSearchSortedByItemText();
     void quickSearchKeepsItsOrderAsPeopleChange();
     void saveChangesStoresProperCase();
+    void anotherSessionShownStoresNothing();
     void tickedTrafficStoredAtOnce();
     void correctionsMarkTheRowChanged();
     void addPeopleFromTheGridStartsABlankPerson();
@@ -451,6 +453,48 @@ void TestMainWindowActions::saveChangesStoresProperCase()
     w.workflow().startSession(QStringLiteral("Net"), {}, QStringLiteral("HAM"));
     QTest::mouseClick(w.endbtn, Qt::LeftButton);
     QVERIFY(!w.savebtn->isEnabled());
+}
+
+void TestMainWindowActions::anotherSessionShownStoresNothing()
+{
+    // A correction typed into the session boxes and not saved, then another session shown
+    // (History, the list following a net started elsewhere): nothing is stored, and the
+    // boxes show that session.
+    test::RunningProgram app(kNow);
+    saveSettings(app.paths());
+    {
+        data::DataModule dm(app.paths(), app.clock);
+        dm.openDatabases();
+        for (const auto& [id, name, mod] :
+             {std::tuple{"S1", "Old Net", kNow.addDays(-7)}, std::tuple{"S2", "New Net", kNow}}) {
+            dm.sessions.append();
+            dm.sessions.setValue(QStringLiteral("session"), QString::fromLatin1(id));
+            dm.sessions.setValue(QStringLiteral("date"), QStringLiteral("07/03/2026"));
+            dm.sessions.setValue(QStringLiteral("netname"), QString::fromLatin1(name));
+            dm.sessions.setValue(QStringLiteral("mod"), mod);
+            dm.sessions.post();
+        }
+    }
+    QVERIFY(app.start());
+    MainWindow& w = app.mainWindow();
+    QCOMPARE(w.netnametxt->text(), QStringLiteral("New Net"));
+    w.netnametxt->setFocus();
+    QTest::keyClicks(w.netnametxt, QStringLiteral(" typed"));
+    QVERIFY(w.savebtn->isEnabled());
+    QVERIFY(w.dataModule().sessions.moveTo(1));
+    QCOMPARE(w.netnametxt->text(), QStringLiteral("Old Net"));
+    QCOMPARE(w.sesslbl->text(), QStringLiteral("S1"));
+    QVERIFY(!w.savebtn->isEnabled());
+    QCOMPARE(
+        netDbValue(app.paths(), QStringLiteral("SELECT group_concat(netname, '|') FROM sessions")),
+        QStringLiteral("Old Net|New Net"));
+    // Nor does closing the window.
+    QVERIFY(w.dataModule().sessions.moveTo(0));
+    QTest::keyClicks(w.netnametxt, QStringLiteral(" again"));
+    QVERIFY(w.close());
+    QCOMPARE(
+        netDbValue(app.paths(), QStringLiteral("SELECT group_concat(netname, '|') FROM sessions")),
+        QStringLiteral("Old Net|New Net"));
 }
 
 void TestMainWindowActions::tickedTrafficStoredAtOnce()

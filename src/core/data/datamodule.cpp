@@ -37,7 +37,8 @@ DataModule::DataModule(AppPaths paths, const Clock& clock, QObject* parent)
       m_commands(std::make_unique<NetStore>(m_localStore, clock)),
       m_checkinList(std::make_unique<CheckinModel>(*m_commands)),
       m_people(std::make_unique<PeopleModel>(*m_commands)),
-      m_nets(std::make_unique<NetsModel>(*m_commands))
+      m_nets(std::make_unique<NetsModel>(*m_commands)),
+      m_sessionList(std::make_unique<SessionsModel>(*m_commands))
 {
     useStore(&m_localStore);
     gmrsLicences.setConnection(&licenceDb);
@@ -236,8 +237,24 @@ PeopleModel& DataModule::people()
     return *m_people;
 }
 
+SessionsModel& DataModule::sessionList()
+{
+    if (m_sessionsDue) {
+        m_sessionsDue = false;
+        m_sessionsRead = true;
+        m_sessionList->load();
+    }
+    return *m_sessionList;
+}
+
 void DataModule::reloadModels()
 {
+    if (m_sessionsRead) {
+        m_sessionList->load();
+    } else {
+        m_sessionList->clear();
+        m_sessionsDue = true;
+    }
     // A roster a window shows is read again now; one nobody asked for yet when it is.
     if (m_peopleRead) {
         m_people->reload();
@@ -372,6 +389,8 @@ void DataModule::sharedReconnected(const QStringList& refused)
             c->resync();
         if (m_peopleRead)
             m_people->resync();
+        if (m_sessionsRead)
+            m_sessionList->load();
         m_checkinList->show(shownSession());
     } catch (const Error&) {
         // Lost again: the link is offline once more and says so; the next return reads again.
@@ -433,6 +452,8 @@ void DataModule::closeDatabases()
     m_people->clear();
     m_peopleDue = false;
     m_nets->clear();
+    m_sessionList->clear();
+    m_sessionsDue = false;
     m_shared.reset();
     useStore(&m_localStore);
     netDb.close();

@@ -7,6 +7,7 @@
 #include "core/data/netstore.h"
 #include "core/data/peoplemodel.h"
 #include "core/data/rowstore.h"
+#include "core/data/sessionsmodel.h"
 #include "core/data/sqlite.h"
 #include "core/data/tablecursor.h"
 #include "core/licence/service.h"
@@ -81,6 +82,9 @@ public:
     // The nets in their order, each row with the net's key (KeyRole): the net windows' lists
     // and the script of the shown session's net. Read when the databases open.
     NetsModel& netList() { return *m_nets; }
+    // Every session, newest first, each row the session's record: read when first asked for
+    // after the databases opened (years of sessions cost start-up nothing), then followed.
+    SessionsModel& sessionList();
     // The session a check-in goes to: the one the check-in list shows, or, after another
     // station deleted that one, the session that is gone (so that a check-in is refused, not
     // filed into whichever session is shown next) until the operator shows another.
@@ -209,6 +213,9 @@ private:
     bool m_peopleDue = false;  // the roster is to be read at the next people()
     bool m_peopleRead = false; // people() was asked for: the roster is kept read
     std::unique_ptr<NetsModel> m_nets;
+    std::unique_ptr<SessionsModel> m_sessionList;
+    bool m_sessionsDue = false;  // the sessions are to be read at the next sessionList()
+    bool m_sessionsRead = false; // sessionList() was asked for: the sessions are kept read
     std::unique_ptr<SharedLink> m_shared;
     QString m_sharedNotice;
     std::function<bool()> m_runsOwnSession;

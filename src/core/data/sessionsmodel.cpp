@@ -59,6 +59,13 @@ QString SessionsModel::load()
     return failure;
 }
 
+void SessionsModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
 int SessionsModel::rowOf(RowId rowid) const
 {
     for (qsizetype i = 0; i < m_rows.size(); ++i) {

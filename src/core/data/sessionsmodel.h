@@ -33,6 +33,8 @@ public:
     // Reads every session from the store. Returns the store's failure text (the list is
     // then empty), empty when they were read.
     QString load();
+    // Lists nothing (the databases closed).
+    void clear();
 
     const Session& sessionAt(int row) const { return m_rows.at(row); }
     // The row of that session, -1 when it is not listed.

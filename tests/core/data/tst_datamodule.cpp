@@ -107,6 +107,7 @@ private Q_SLOTS:
     void cursorsAndModelsShowTheSameRows_data();
     void cursorsAndModelsShowTheSameRows();
     void sessionButtonRules();
+    void sessionListFollowsEveryWriter();
     void licenceLookupUsesIndex();
     void olderFilesMigratedOnOpen_data();
     void olderFilesMigratedOnOpen();
@@ -856,6 +857,41 @@ void TestDataModule::cursorsAndModelsShowTheSameRows()
                  aboutCheckins ? 1 : 0);
         QCOMPARE(membersRows.size() + membersGone.size(), aboutCheckins ? 0 : 1);
     }
+}
+
+void TestDataModule::sessionListFollowsEveryWriter()
+{
+    // The sessions model hears what the cursor posts, what commands store and what another
+    // writer's change brings, and is read again when the databases open again.
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    DataModule dm(home.paths(), clock);
+    dm.openDatabases();
+    addSession(dm, QStringLiteral("OLD"), QStringLiteral("06/26/2026"), kJuly3.addDays(-7));
+    SessionsModel& list = dm.sessionList();
+    QCOMPARE(list.rowCount(), 1);
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+
+    addSession(dm, QStringLiteral("NEW"), QStringLiteral("07/03/2026"), kJuly3);
+    QCOMPARE(list.rowCount(), 2);
+    QCOMPARE(list.sessionAt(0).id, QStringLiteral("NEW"));
+    const SessionKey newKey{QStringLiteral("NEW"), QStringLiteral("07/03/2026")};
+    QVERIFY(dm.store().endSession(newKey, QStringLiteral("20:00")).stored());
+    QCOMPARE(list.sessionAt(0).endTime, QStringLiteral("20:00"));
+    dm.netDb.exec(QStringLiteral("INSERT INTO sessions (session, date, netname, mod) VALUES "
+                                 "('MID', '07/01/2026', 'Elsewhere', '2026-07-01 19:00:00.000')"));
+    dm.takeChangeFromElsewhere(QStringLiteral("sessions"), dm.netDb.lastInsertRowId());
+    QCOMPARE(list.rowCount(), 3);
+    QCOMPARE(list.sessionAt(1).netName, QStringLiteral("Elsewhere"));
+    QVERIFY(dm.store().removeSession(newKey).stored());
+    QCOMPARE(list.rowCount(), 2);
+    QCOMPARE(list.sessionAt(0).id, QStringLiteral("MID"));
+    QVERIFY(resets.isEmpty());
+
+    dm.closeDatabases();
+    QCOMPARE(list.rowCount(), 0);
+    dm.openDatabaseFiles();
+    QCOMPARE(dm.sessionList().rowCount(), 2);
 }
 
 void TestDataModule::sessionButtonRules()

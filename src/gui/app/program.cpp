@@ -30,7 +30,6 @@
 #include "gui/transfer/importdialog.h"
 
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace vandrel::gui {
 
@@ -127,9 +126,7 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
         fccfrm->scheduledUpdateRunning = [updater] {
             return updater->isRunning();
         };
-        // Below the options, above the buttons.
-        if (auto* layout = qobject_cast<QVBoxLayout*>(fccfrm->layout()))
-            layout->insertWidget(1, new ScheduleBox(*updater, *says, fccfrm));
+        fccfrm->addScheduleBox(new ScheduleBox(*updater, *says, fccfrm));
         return fccfrm;
     });
     m_windows.dlfrm.setMaker([=] { return new DownloadDialog(owner); });

@@ -245,6 +245,24 @@ void LicenceUpdateDialog::setRunning(bool running)
         option->setEnabled(!running);
 }
 
+void LicenceUpdateDialog::addScheduleBox(QWidget* box)
+{
+    if (auto* column = qobject_cast<QVBoxLayout*>(layout()))
+        column->insertWidget(1, box);
+    QWidget* before = del;
+    for (QWidget* w : box->findChildren<QWidget*>()) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            setTabOrder(before, w);
+            before = w;
+        }
+    }
+    for (QWidget* w : {static_cast<QWidget*>(dlbtn), static_cast<QWidget*>(filesbtn),
+                       static_cast<QWidget*>(closebtn)}) {
+        setTabOrder(before, w);
+        before = w;
+    }
+}
+
 bool LicenceUpdateDialog::refusedForScheduled()
 {
     if (!scheduledUpdateRunning || !scheduledUpdateRunning())

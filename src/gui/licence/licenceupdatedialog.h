@@ -64,6 +64,9 @@ public:
     bool updateRunning() const { return m_downloading || m_job.isRunning(); }
     // Whether the scheduled update runs: an update of this window waits for its end.
     std::function<bool()> scheduledUpdateRunning;
+    // Puts the scheduled update's box below the options and above the buttons, in the tab
+    // order too (it is made after them).
+    void addScheduleBox(QWidget* box);
     licence::LicenceImportJob& importJob() { return m_job; }
 
     licence::Service service() const;

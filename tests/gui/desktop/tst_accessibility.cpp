@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using namespace vandrel;
@@ -159,6 +160,30 @@ QStringList unreachableByTab(QWidget* window)
     return out;
 }
 
+// A window that opens another one while it comes up gets that one closed for it.
+class OthersClosed
+{
+public:
+    explicit OthersClosed(QWidget* window)
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, window] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != window) {
+                m_closed << modal->objectName();
+                modal->close();
+            }
+        });
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    const QStringList& closed() const { return m_closed; }
+
+private:
+    QTimer m_timer;
+    QStringList m_closed;
+};
+
 void writeSettings(const AppPaths& paths)
 {
     RunState run;
@@ -183,6 +208,8 @@ private Q_SLOTS:
     void everyDialogIsNamedThroughout();
     void everyDialogClosesWithEscape_data();
     void everyDialogClosesWithEscape();
+    void everyDialogTabsInReadingOrder_data();
+    void everyDialogTabsInReadingOrder();
     void mainWindowControlsAreReachedByTab();
     void valueLabelsReadTheirValues();
     void messageBoxesReadTheirText_data();
@@ -275,18 +302,7 @@ void TestAccessibility::everyDialogClosesWithEscape()
     QFETCH(QString, dialog);
     auto* window = m_app->mainWindow().findChild<QDialog*>(dialog);
     QVERIFY(window);
-    // A window that opens another one while it comes up gets that one closed for it.
-    QStringList others;
-    QTimer guard;
-    guard.setInterval(50);
-    connect(&guard, &QTimer::timeout, this, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != window) {
-            others << modal->objectName();
-            modal->close();
-        }
-    });
-    guard.start();
+    OthersClosed guard(window);
     window->show();
     // The download window closes itself once its (here empty) queue is done.
     QVERIFY(QTest::qWaitForWindowExposed(window) || !window->isVisible());
@@ -298,8 +314,64 @@ void TestAccessibility::everyDialogClosesWithEscape()
     }
     QTRY_VERIFY2(!window->isVisible(), qPrintable(dialog + QStringLiteral(" stays open")));
     guard.stop();
-    if (!others.isEmpty())
-        qInfo("%s opened %s while coming up", qPrintable(dialog), qPrintable(others.join(u',')));
+    if (!guard.closed().isEmpty())
+        qInfo("%s opened %s while coming up", qPrintable(dialog),
+              qPrintable(guard.closed().join(u',')));
+}
+
+void TestAccessibility::everyDialogTabsInReadingOrder_data()
+{
+    QTest::addColumn<QString>("dialog");
+    // The help window takes the page first on purpose, its buttons (above it) right after.
+    for (const QString& name : m_dialogNames)
+        if (name != QStringLiteral("helpfrm"))
+            QTest::newRow(qPrintable(name)) << name;
+}
+
+// Tab goes on down the window, or up only into a column to the right: never back up to what
+// stands above in the same column (a group added after the buttons, say, reached after them).
+void TestAccessibility::everyDialogTabsInReadingOrder()
+{
+    QFETCH(QString, dialog);
+    auto* window = m_app->mainWindow().findChild<QDialog*>(dialog);
+    QVERIFY(window);
+    OthersClosed guard(window);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window) || !window->isVisible())
+        QSKIP("the window closes itself when shown with nothing to do");
+    const auto place = [window](QWidget* w) {
+        return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    };
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+    // The stops as Tab reaches them (one button of a radio group, the checked one), once round.
+    QList<QWidget*> stops;
+    QWidget* first = QApplication::focusWidget();
+    QVERIFY(first);
+    for (QWidget* w = first; stops.size() < 100;) {
+        stops << w;
+        QTest::keyClick(w, Qt::Key_Tab);
+        w = QApplication::focusWidget();
+        if (!w || w == first || w->window() != window)
+            break;
+    }
+    // Round from the stop nearest the top left: Tab from the last one back to it is the wrap.
+    const auto topLeft = std::min_element(stops.begin(), stops.end(), [&](QWidget* a, QWidget* b) {
+        const QRect pa = place(a), pb = place(b);
+        return std::pair(pa.top(), pa.left()) < std::pair(pb.top(), pb.left());
+    });
+    std::rotate(stops.begin(), topLeft, stops.end());
+    QStringList backwards;
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        const QRect from = place(stops[i - 1]);
+        const QRect to = place(stops[i]);
+        if (to.bottom() < from.top() && to.left() < from.right())
+            backwards << stops[i - 1]->objectName() + QStringLiteral(" -> ") +
+                             stops[i]->objectName();
+    }
+    window->hide();
+    guard.stop();
+    QVERIFY2(backwards.isEmpty(), qPrintable(backwards.join(QStringLiteral(", "))));
 }
 
 void TestAccessibility::mainWindowControlsAreReachedByTab()

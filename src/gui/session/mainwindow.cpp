@@ -18,6 +18,7 @@
 #include "gui/app/guard.h"
 #include "gui/app/organizationdialog.h"
 #include "gui/app/shareddbdialog.h"
+#include "gui/console/idtimerwidget.h"
 #include "gui/help/helpsystem.h"
 #include "gui/licence/licencelookupdialog.h"
 #include "gui/licence/licenceupdatedialog.h"
@@ -154,7 +155,9 @@ MainWindow::MainWindow(Context& ctx, data::DataModule& dm) : m_ctx(ctx), m_dm(&d
                    [this](bool running) {
                        newbtn->setEnabled(!running);
                        showNetState();
+                       startIdTimer(running);
                    });
+    startIdTimer(m_workflow->running());
     // Heard, as the shared database's news is, without taking the keys being typed.
     connectGuarded(m_ctx.prompter, m_workflow.get(), &SessionWorkflow::runningSessionGone, this,
                    &MainWindow::setStatus);
@@ -298,7 +301,16 @@ void MainWindow::buildCheckinTab(QWidget* tab)
     clockWidget->setSeconds(true);
     clockWidget->setMilitary(false);
     clockWidget->setFixedSize(153, 29);
-    right->addWidget(clockWidget, 0, Qt::AlignRight);
+    // Beside the clock, the time since net control last identified, ticking with it.
+    idtimer = new IdTimerWidget(m_ctx.clock, tab);
+    idtimer->setFixedHeight(29);
+    auto* clockRow = new QHBoxLayout;
+    clockRow->addStretch(1);
+    clockRow->addWidget(idtimer);
+    clockRow->addWidget(clockWidget);
+    right->addLayout(clockRow);
+    connect(clockWidget, &ClockWidget::OnSecond, idtimer, &IdTimerWidget::tick);
+    connectGuarded(m_ctx.prompter, idtimer, &IdTimerWidget::announce, this, &MainWindow::setStatus);
 
     srcbox = new QuickSearchBox(tab);
     srcbox->setObjectName(QStringLiteral("srcbox"));
@@ -624,6 +636,14 @@ void MainWindow::setStatus(const QString& text)
 {
     // Heard although the keyboard is in the Quick Search box.
     statuslbl->say(text);
+}
+
+void MainWindow::startIdTimer(bool running)
+{
+    if (running)
+        idtimer->start(m_ctx.run.service.value_or(licence::Service::Ham));
+    else
+        idtimer->stop();
 }
 
 void MainWindow::showSharedState(const QString& text, bool offline)

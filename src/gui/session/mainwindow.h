@@ -34,6 +34,7 @@ class Printing;
 class QuickSearchBox;
 class CallChoiceList;
 class ClockWidget;
+class IdTimerWidget;
 class ValueLabel;
 
 // The main window: the session shown with its check-ins, the People tab, the menus, and the
@@ -132,6 +133,8 @@ private:
     // What the data module's rules offer of the session buttons (sessionButtonsChanged).
     void offerSessionButtons(bool newOffered, bool endOffered);
     void showCheckinCount(int count);
+    // The identification timer counts while a session runs here, by its service's interval.
+    void startIdTimer(bool running);
     // False when the end could not be stored (and the window must stay open).
     bool endRunningNetOnClose();
     void buildCheckinTab(QWidget* tab);
@@ -208,6 +211,7 @@ public:
     QPushButton* fccbtn = nullptr;
     QPushButton* closebtn = nullptr;
     ClockWidget* clockWidget = nullptr;
+    IdTimerWidget* idtimer = nullptr;
     QMenu* chkmnu = nullptr;
     QMenu* peepsmnu = nullptr;
 };

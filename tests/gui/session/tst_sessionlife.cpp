@@ -3,10 +3,12 @@
 // program is offered for resuming at the next start.
 #include "core/app/clock.h"
 #include "core/data/datamodule.h"
+#include "gui/console/idtimerwidget.h"
 #include "gui/guitest.h"
 #include "gui/runningprogram.h"
 #include "gui/session/mainwindow.h"
 #include "gui/session/quicksearchbox.h"
+#include "gui/widgets/clockwidget.h"
 #include "gui/widgets/fieldwidgets.h"
 #include "testsupport.h"
 
@@ -132,6 +134,14 @@ void TestSessionLife::oneRunningNetAtATime()
     QVERIFY(w.sessionRunning());
     const QString count = u"SELECT count(*) FROM sessions"_s;
     QCOMPARE(netDb(app.paths(), count), u"1"_s);
+    // The identification timer counts from the start, and its crossing is heard on the
+    // status line.
+    using IdState = vandrel::console::IdTimer::State;
+    QCOMPARE(w.idtimer->state(), IdState::Normal);
+    app.clock.advance(9 * 60 * 1000);
+    w.clockWidget->tick();
+    QCOMPARE(w.idtimer->state(), IdState::Amber);
+    QCOMPARE(w.statuslbl->text(), u"Identify soon: 9 minutes since the last identification"_s);
 
     // A correction typed into a session box leaves New Session disabled, and the grid's
     // menu refuses it, naming the net that runs.
@@ -153,6 +163,7 @@ void TestSessionLife::oneRunningNetAtATime()
 
     // Ended, the next one starts.
     QTest::mouseClick(w.endbtn, Qt::LeftButton);
+    QCOMPARE(w.idtimer->state(), IdState::Stopped);
     chooseFromGridMenu(w, "newsesmnu");
     QTRY_COMPARE(keys.opened.value(u"netselfrm"_s), 1);
     QTRY_VERIFY(w.sessionRunning());

@@ -156,6 +156,8 @@ MainWindow::MainWindow(Context& ctx, data::DataModule& dm) : m_ctx(ctx), m_dm(&d
                        newbtn->setEnabled(!running);
                        showNetState();
                        startIdTimer(running);
+                       // The script speaks only a running session.
+                       locateNet();
                    });
     startIdTimer(m_workflow->running());
     // Heard, as the shared database's news is, without taking the keys being typed.
@@ -168,6 +170,12 @@ MainWindow::MainWindow(Context& ctx, data::DataModule& dm) : m_ctx(ctx), m_dm(&d
                    [this] { savebtn->setEnabled(true); });
     connectGuarded(m_ctx.prompter, m_dm, &data::DataModule::checkinCountChanged, this,
                    &MainWindow::showCheckinCount);
+    // The script viewer's {count} follows the check-ins.
+    connectGuarded(m_ctx.prompter, m_dm, &data::DataModule::checkinCountChanged, this,
+                   [this](int count) {
+                       if (m_ctx.windows.scriptfrm.isMade())
+                           m_ctx.windows.scriptfrm->setCount(count);
+                   });
     connectGuarded(m_ctx.prompter, m_dm, &data::DataModule::rosterRestarted, this,
                    &MainWindow::restartQuickSearch);
     connectGuarded(m_ctx.prompter, m_dm, &data::DataModule::sharedStateChanged, this,
@@ -842,9 +850,21 @@ void MainWindow::onNetNameChanged()
 void MainWindow::locateNet()
 {
     // The Show Script window shows the script of the net the shown session belongs to.
-    if (m_ctx.windows.scriptfrm.isMade())
+    if (m_ctx.windows.scriptfrm.isMade()) {
+        m_ctx.windows.scriptfrm->setSessionValues(runningScriptValues());
         m_ctx.windows.scriptfrm->showNetNamed(
             m_dm->sessions.isActive() ? m_dm->sessions.text(sf::netName) : QString());
+    }
+}
+
+std::optional<console::ScriptValues> MainWindow::runningScriptValues() const
+{
+    // Only the running session speaks: a past one shown is read as the net holds its script.
+    const std::optional<data::Session> shown = m_dm->shownSessionRecord();
+    if (!shown || !m_workflow->isRunning(shown->id, shown->date))
+        return std::nullopt;
+    return console::scriptValuesOf(*shown, m_dm->checkinList().rowCount(),
+                                   SettingsRecord::text(m_ctx.settings.record().orgname));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

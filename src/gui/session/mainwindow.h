@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/console/netscript.h"
 #include "core/data/records.h"
 #include "core/session/checkinentry.h"
 #include "core/session/sessionworkflow.h"
@@ -146,6 +147,8 @@ private:
     // Starts reading the rest of the roster on a helper thread, once after the first show.
     void startRosterRead();
     void locateNet();
+    // What fills the script's placeholders: the shown session's values when it runs here.
+    std::optional<console::ScriptValues> runningScriptValues() const;
     void refocusPeople();
     // Opens the main menu from the keyboard (F10).
     void openMainMenu();

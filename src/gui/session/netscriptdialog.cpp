@@ -49,10 +49,25 @@ void NetScriptDialog::showNetNamed(const QString& name)
     showScript();
 }
 
+void NetScriptDialog::setSessionValues(std::optional<console::ScriptValues> values)
+{
+    m_values = std::move(values);
+    showScript();
+}
+
+void NetScriptDialog::setCount(int count)
+{
+    if (!m_values || m_values->count == count)
+        return;
+    m_values->count = count;
+    showScript();
+}
+
 void NetScriptDialog::showScript()
 {
     const int row = m_nets.rowNamed(m_name);
-    const QString script = row >= 0 ? m_nets.netAt(row).script : QString();
+    const QString held = row >= 0 ? m_nets.netAt(row).script : QString();
+    const QString script = m_values ? console::fillScript(held, *m_values) : held;
     if (script != DBMemo1->toPlainText())
         DBMemo1->setPlainText(script);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/console/netscript.h"
+
 #include <QDialog>
+#include <optional>
 
 class QPlainTextEdit;
 class QPushButton;
@@ -24,6 +27,11 @@ public:
     // Shows the script of the net of that name (letter case ignored, as a session names its
     // net); nothing when there is no such net.
     void showNetNamed(const QString& name);
+    // What fills the script's {date}, {time}, {net}, {ncs}, {club} and {count}: the running
+    // session's values; none, and the script shows as the net holds it.
+    void setSessionValues(std::optional<console::ScriptValues> values);
+    // The running session's check-ins so far: {count} follows each one.
+    void setCount(int count);
 
     void closeWindow();
 
@@ -32,6 +40,7 @@ private:
 
     data::NetsModel& m_nets;
     QString m_name;
+    std::optional<console::ScriptValues> m_values;
 
 public:
     QPlainTextEdit* DBMemo1;

@@ -7,6 +7,7 @@
 #include "gui/guitest.h"
 #include "gui/runningprogram.h"
 #include "gui/session/mainwindow.h"
+#include "gui/session/netscriptdialog.h"
 #include "gui/session/quicksearchbox.h"
 #include "gui/widgets/clockwidget.h"
 #include "gui/widgets/fieldwidgets.h"
@@ -17,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -56,6 +58,7 @@ void seed(const AppPaths& paths, const QList<std::pair<QString, QString>>& nets)
         dm.nets.setValue(u"purp"_s, u"Practice"_s);
         dm.nets.setValue(u"controller"_s, u"Ann Able"_s);
         dm.nets.setValue(u"servtyp"_s, servtyp);
+        dm.nets.setValue(u"script"_s, u"{club}: {net} on {date} at {time}, {ncs}; {count} in."_s);
         dm.nets.post();
     }
 }
@@ -142,6 +145,16 @@ void TestSessionLife::oneRunningNetAtATime()
     w.clockWidget->tick();
     QCOMPARE(w.idtimer->state(), IdState::Amber);
     QCOMPARE(w.statuslbl->text(), u"Identify soon: 9 minutes since the last identification"_s);
+    // The script speaks the running session, and its count follows the check-ins.
+    w.showNetScript();
+    QPlainTextEdit* script = app.program().windows().scriptfrm->DBMemo1;
+    QCOMPARE(script->toPlainText(),
+             u"Test Club: Tuesday Net on 07/03/2026 at 7:05 PM, Ann Able; 0 in."_s);
+    w.srcbox->setFocus();
+    QTest::keyClicks(w.srcbox->lineEdit(), u"K9XYZ"_s);
+    QTest::keyClick(w.srcbox->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(script->toPlainText(),
+                 u"Test Club: Tuesday Net on 07/03/2026 at 7:05 PM, Ann Able; 1 in."_s);
 
     // A correction typed into a session box leaves New Session disabled, and the grid's
     // menu refuses it, naming the net that runs.
@@ -164,6 +177,8 @@ void TestSessionLife::oneRunningNetAtATime()
     // Ended, the next one starts.
     QTest::mouseClick(w.endbtn, Qt::LeftButton);
     QCOMPARE(w.idtimer->state(), IdState::Stopped);
+    // A session over is read as the net holds its script.
+    QCOMPARE(script->toPlainText(), u"{club}: {net} on {date} at {time}, {ncs}; {count} in."_s);
     chooseFromGridMenu(w, "newsesmnu");
     QTRY_COMPARE(keys.opened.value(u"netselfrm"_s), 1);
     QTRY_VERIFY(w.sessionRunning());

@@ -294,7 +294,8 @@ void TestSharedNet::endSessionEndsThisStationsOwn()
 
 void TestSharedNet::sessionDeletedElsewhereIsNoticed()
 {
-    // The session A runs is deleted at another station: A stops running it and says so.
+    // The session A runs is deleted at another station: A stops running it and says so, and its
+    // next check-in is refused.
     Station a(settings());
     a.workflow.startSession(u"Net"_s, {}, u"HAM"_s);
     QSignalSpy gone(&a.workflow, &SessionWorkflow::runningSessionGone);
@@ -308,6 +309,11 @@ void TestSharedNet::sessionDeletedElsewhereIsNoticed()
     QCOMPARE(gone.size(), 1);
     QVERIFY2(gone[0][0].toString().contains(u"was deleted at another station"_s),
              qPrintable(gone[0][0].toString()));
+    // Nor does the next check-in go into whichever session is shown now.
+    a.run.service = licence::Service::Ham;
+    QVERIFY(a.entry.addAsTyped(u"K9XYZ"_s).result != Result::Added);
+    QTest::qWait(200);
+    QCOMPARE(admin.scalar(u"SELECT count(*) FROM checkin"_s).toInt(), 0);
 }
 
 void TestSharedNet::changesTakenFromTheNotificationAlone()

@@ -294,7 +294,11 @@ std::optional<QStringList> LicenceUpdateDialog::chooseStates()
 {
     if (!stateArea() || !m_ctx.windows.statefrm)
         return QStringList();
-    return m_ctx.windows.statefrm->choose();
+    std::optional<QStringList> states = m_ctx.windows.statefrm->choose();
+    // The state choices belong to the main window, which the window manager gives the keys to
+    // when they close: they come back here, where the operator was.
+    activateWindow();
+    return states;
 }
 
 QString LicenceUpdateDialog::askForDownloadDir()

@@ -159,12 +159,18 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return false;
 
     const int row = cursorRow(index.row());
-    if (row < 0 || !m_cursor || !m_cursor->isActive() || !m_cursor->moveTo(row))
+    // Called from a view's event handling: a failure is said, never thrown through it.
+    try {
+        if (row < 0 || !m_cursor || !m_cursor->isActive() || !m_cursor->moveTo(row))
+            return false;
+        if (!m_cursor->isEditing())
+            m_cursor->edit();
+        // The cursor announces the changed cell (rowUpdated) and runs its field rules.
+        m_cursor->setValue(m_cursor->fields().at(m_fieldIndex.at(index.column())).name, v);
+    } catch (const Error& e) {
+        Q_EMIT writeFailed(e.text());
         return false;
-    if (!m_cursor->isEditing())
-        m_cursor->edit();
-    // The cursor announces the changed cell (rowUpdated) and runs its field rules.
-    m_cursor->setValue(m_cursor->fields().at(m_fieldIndex.at(index.column())).name, v);
+    }
     return true;
 }
 

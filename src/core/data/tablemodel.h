@@ -42,11 +42,16 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A write the cursor refuses or fails leaves the cell as it was and is said by writeFailed.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     // A cursor that reads its rows in blocks shows the first ones; a view asks for the rest
     // when it scrolls to them.
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+
+Q_SIGNALS:
+    // What the cursor said when a cell's write failed.
+    void writeFailed(const QString& text);
 
 private:
     // The cursor reports a change after making it, while a model must announce it before.

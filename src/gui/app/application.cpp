@@ -34,14 +34,12 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 Application::~Application()
 {
     m_program.reset();
-    m_reporter = nullptr;
 }
 
 int Application::start()
 {
     m_clock = std::make_unique<SystemClock>();
     m_prompter = std::make_unique<WidgetPrompter>(nullptr);
-    m_reporter = m_prompter.get();
 
     // Nothing is made before HOME proves usable: an unset HOME would put the data below "/".
     const QString home = qEnvironmentVariable("HOME");
@@ -63,7 +61,6 @@ int Application::start()
         break;
     case InstanceLock::Result::HeldByOther:
         m_prompter->message(InstanceLock::heldMessage(paths.dataDir));
-        m_reporter = nullptr;
         return ExitAlreadyRunning;
     case InstanceLock::Result::Unavailable:
         return refuse(
@@ -96,7 +93,6 @@ int Application::refuse(const QString& text, int exitCode)
     std::fprintf(stderr, "vandrel: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
     m_prompter->error(text);
-    m_reporter = nullptr;
     return exitCode;
 }
 
@@ -116,7 +112,6 @@ int Application::run()
         return code;
     const int code = exec();
     m_program.reset();
-    m_reporter = nullptr;
     return code;
 }
 
@@ -128,16 +123,28 @@ MainWindow& Application::mainWindow()
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
+    // Every handler and event override that can fail runs guarded (gui/app/guard.h) and says
+    // its failure itself: what gets here is a fault of the program. It is logged for whoever
+    // looks into it, the event counts as not handled, and the program goes on.
     try {
         return QApplication::notify(receiver, event);
     } catch (const Error& e) {
-        if (m_reporter)
-            m_reporter->error(e.text());
+        logEscaped(receiver, event, e.text());
     } catch (const std::exception& e) {
-        if (m_reporter)
-            m_reporter->error(QString::fromLocal8Bit(e.what()));
+        logEscaped(receiver, event, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        logEscaped(receiver, event, QStringLiteral("an unknown exception"));
     }
     return false;
+}
+
+void Application::logEscaped(const QObject* receiver, const QEvent* event, const QString& what)
+{
+    const QString name = receiver ? receiver->objectName() : QString();
+    qCritical("vandrel: a failure escaped the handler of event %d of %s \"%s\": %s",
+              event ? int(event->type()) : 0,
+              receiver ? receiver->metaObject()->className() : "nothing", qUtf8Printable(name),
+              qUtf8Printable(what));
 }
 
 } // namespace vandrel::gui

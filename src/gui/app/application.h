@@ -15,8 +15,8 @@ class Program;
 class MainWindow;
 
 // The program: computes its paths, creates the windows (the main window first, which opens
-// the databases) and runs the event loop. A failure that no handler expects ends that handler
-// and is shown in an error box; the window stays open.
+// the databases) and runs the event loop. Handlers say their own failures; one that escapes a
+// handler all the same is only logged, and the program goes on.
 class Application : public QApplication
 {
 public:
@@ -41,6 +41,7 @@ public:
 private:
     // Says why the start cannot go on (in a box and on standard error); returns exitCode.
     int refuse(const QString& text, int exitCode);
+    static void logEscaped(const QObject* receiver, const QEvent* event, const QString& what);
     // What the disk holding dataDir has left for this user; negative when unknown.
     static qint64 bytesFree(const QString& dataDir);
 
@@ -48,7 +49,6 @@ private:
     std::unique_ptr<Prompter> m_prompter;
     std::unique_ptr<InstanceLock> m_lock;
     std::unique_ptr<Program> m_program; // last: it uses the clock and the prompter
-    Prompter* m_reporter = nullptr;     // where notify() reports, while the program runs
 };
 
 } // namespace vandrel::gui

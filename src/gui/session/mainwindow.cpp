@@ -285,6 +285,8 @@ void MainWindow::buildCheckinTab(QWidget* tab)
                             {QStringLiteral("Arrived"), cf::checkedIn, false, true, true,
                              QStringLiteral("h:mm:ss AP")}},
                            box);
+    connect(chkgrid, &DataGrid::failed, this,
+            [this](const QString& text) { m_ctx.prompter.error(text); });
     chkgrid->setObjectName(QStringLiteral("chkgrid"));
     chkgrid->setToolTip(QStringLiteral("click to select"));
     chkgrid->setProperty("helpKeyword", QStringLiteral("checkins"));

@@ -76,6 +76,9 @@ SessionHistoryDialog::SessionHistoryDialog(Prompter& prompter, data::DataModule&
                       shown("Member", "member", true), hidden("seq", "seq")},
                      GroupBox2);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    for (DataGrid* grid : {DBGrid1, DBGrid2})
+        connect(grid, &DataGrid::failed, this,
+                [this](const QString& text) { m_prompter.error(text); });
     DBGrid2->setAccessibleName(QStringLiteral("Checkins"));
     makeReadOnly(DBGrid2);
     DBGrid2->setColumnWidth(1, 110);

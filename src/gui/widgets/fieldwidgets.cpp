@@ -66,57 +66,6 @@ private:
 
 } // namespace
 
-FieldEdit::FieldEdit(TableCursor& cursor, QString field, QWidget* parent)
-    : QLineEdit(parent), m_cursor(cursor), m_field(std::move(field))
-{
-    const data::FieldDef& def = m_cursor.field(m_field);
-    if (def.length > 0)
-        setMaxLength(def.length);
-    connect(&m_cursor, &TableCursor::dataChanged, this, &FieldEdit::showValue);
-    connect(&m_cursor, &TableCursor::stateChanged, this, &FieldEdit::showValue);
-    connect(this, &QLineEdit::textEdited, this, &FieldEdit::typed);
-    showValue();
-}
-
-void FieldEdit::showValue()
-{
-    if (m_writing)
-        return;
-    const QString value = m_cursor.isActive() ? m_cursor.text(m_field) : QString();
-    if (value != text())
-        setText(value);
-}
-
-void FieldEdit::typed(const QString& text)
-{
-    if (!m_cursor.isActive())
-        return;
-    m_writing = true;
-    try {
-        if (!m_cursor.isEditing())
-            m_cursor.edit();
-        m_cursor.setValue(m_field, text);
-    } catch (...) {
-        m_writing = false;
-        throw;
-    }
-    m_writing = false;
-}
-
-FieldLabel::FieldLabel(TableCursor& cursor, QString field, QWidget* parent)
-    : ValueLabel({}, parent), m_cursor(cursor), m_field(std::move(field))
-{
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    connect(&m_cursor, &TableCursor::dataChanged, this, &FieldLabel::showValue);
-    connect(&m_cursor, &TableCursor::stateChanged, this, &FieldLabel::showValue);
-    showValue();
-}
-
-void FieldLabel::showValue()
-{
-    setValue(m_cursor.isActive() ? m_cursor.text(m_field) : QString());
-}
-
 DataGrid::DataGrid(TableCursor& cursor, const QList<data::GridColumn>& columns, QWidget* parent)
     : QTableView(parent), m_cursor(cursor), m_model(new data::TableModel(&cursor, columns, this))
 {
@@ -140,14 +89,14 @@ DataGrid::DataGrid(TableCursor& cursor, const QList<data::GridColumn>& columns, 
                 if (m_following || !current.isValid() || !m_cursor.isActive())
                     return;
                 if (current.row() != m_cursor.currentIndex())
-                    m_cursor.moveTo(current.row());
+                    saying([&] { m_cursor.moveTo(current.row()); });
             });
     // Enter in a cell editor stores the row, as the operator expects of a finished entry.
     connect(itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
                 if (hint == QAbstractItemDelegate::SubmitModelCache && m_cursor.isEditing() &&
                     m_cursor.isModified())
-                    m_cursor.post();
+                    saying([this] { m_cursor.post(); });
             });
     // A row added would lay the grid out again and repaint all of it (a check-in at every
     // Enter): only the rows from the first new one down are repainted, the rows above keep
@@ -176,6 +125,7 @@ DataGrid::DataGrid(TableCursor& cursor, const QList<data::GridColumn>& columns, 
                     if (top < viewport()->height())
                         viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
                 });
+    connect(m_model, &data::TableModel::writeFailed, this, &DataGrid::failed);
     connect(&m_cursor, &TableCursor::currentChanged, this, &DataGrid::followCursor);
     connect(&m_cursor, &TableCursor::rowsReset, this, &DataGrid::followCursor);
     followCursor();
@@ -256,7 +206,7 @@ void DataGrid::focusOutEvent(QFocusEvent* event)
         event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
     if (moved && sameWindow && !intoEditor && m_cursor.state() == TableCursor::State::Insert &&
         !m_cursor.isModified())
-        m_cursor.cancel();
+        saying([this] { m_cursor.cancel(); });
     QTableView::focusOutEvent(event);
 }
 

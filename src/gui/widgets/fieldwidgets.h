@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/app/errors.h"
 #include "core/data/tablecursor.h"
-#include "gui/widgets/valuelabel.h"
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QTableView>
+#include <exception>
+#include <utility>
 
 namespace vandrel::data {
 class TableModel;
@@ -14,42 +14,10 @@ struct GridColumn;
 
 namespace vandrel::gui {
 
-// An edit showing one field of a cursor's current row. Typing into it puts the row into edit
-// mode and writes the text into the field at once, so a post from anywhere stores it.
-class FieldEdit : public QLineEdit
-{
-    Q_OBJECT
-
-public:
-    FieldEdit(data::TableCursor& cursor, QString field, QWidget* parent = nullptr);
-
-private:
-    void showValue();
-    void typed(const QString& text);
-
-    data::TableCursor& m_cursor;
-    QString m_field;
-    bool m_writing = false;
-};
-
-// A label showing one field of a cursor's current row.
-class FieldLabel : public ValueLabel
-{
-    Q_OBJECT
-
-public:
-    FieldLabel(data::TableCursor& cursor, QString field, QWidget* parent = nullptr);
-
-private:
-    void showValue();
-
-    data::TableCursor& m_cursor;
-    QString m_field;
-};
-
 // A grid over a cursor: its rows, the cursor's current row selected, check-box columns for
 // flags and hidden columns left out. Selecting a row moves the cursor; moving the cursor
-// selects the row.
+// selects the row. A move, a post or a cell's write that fails is said by failed(), for the
+// owner to show.
 class DataGrid : public QTableView
 {
     Q_OBJECT
@@ -64,12 +32,25 @@ public:
     QString selectedCellText() const;
 
 Q_SIGNALS:
+    void failed(const QString& text);
     void keyTyped(QKeyEvent* event);
     // The delete keystroke (Delete or Ctrl+Delete) outside a cell editor: the owner asks and
     // deletes the current row.
     void deleteRequested();
 
 protected:
+    // Runs a write of the cursor from the view's handling; a failure goes to failed().
+    template <class Work> void saying(Work&& work)
+    {
+        try {
+            std::forward<Work>(work)();
+        } catch (const Error& e) {
+            Q_EMIT failed(e.text());
+        } catch (const std::exception& e) {
+            Q_EMIT failed(QString::fromLocal8Bit(e.what()));
+        }
+    }
+
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

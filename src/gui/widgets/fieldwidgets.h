@@ -2,7 +2,10 @@
 
 #include "core/app/errors.h"
 #include "core/data/tablecursor.h"
+#include "gui/widgets/valuelabel.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <exception>
 #include <utility>

@@ -218,7 +218,8 @@ bool CheckinModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     }
     // The row changes when the store announces what it stored, not before.
-    const Outcome o = m_store.editCheckin(m_rows.at(index.row()).rowid, edit);
+    const Outcome o =
+        m_store.editCheckin(m_rows.at(index.row()).rowid, edit, m_rows.at(index.row()));
     if (o.status == Outcome::Status::Refused || o.status == Outcome::Status::Failed) {
         Q_EMIT commandRefused(o.message);
         return false;

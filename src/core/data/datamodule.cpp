@@ -703,10 +703,28 @@ void DataModule::checkinsAfterPost()
 
 void DataModule::checkinsFieldChange(const QString& name)
 {
-    // A ticked check box in the check-in grid is stored at once.
-    if ((name == field::checkins::checkOnly || name == field::checkins::traffic) &&
-        checkins.state() == TableCursor::State::Edit)
-        checkins.post();
+    namespace f = field::checkins;
+    // A ticked check box in the check-in grid is a command on that row's key, stored at once:
+    // the cursor's edit is dropped, and the row shows the tick when the store holds it. What
+    // the store refuses is said and leaves nothing pending, so that the next check-in never
+    // waits on it.
+    if ((name != f::checkOnly && name != f::traffic) ||
+        checkins.state() != TableCursor::State::Edit)
+        return;
+    const RowId rowid = checkins.rowidAt(checkins.currentIndex());
+    CheckinEdit edit;
+    edit.name = checkins.text(f::name);
+    edit.location = checkins.text(f::location);
+    edit.member = checkins.flag(f::member);
+    edit.checkOnly = checkins.flag(f::checkOnly);
+    edit.traffic = checkins.flag(f::traffic);
+    checkins.cancel();
+    const int shown = m_checkinList->rowOf(rowid);
+    const Outcome o = m_commands->editCheckin(
+        rowid, edit,
+        shown >= 0 ? std::optional<Checkin>(m_checkinList->checkinAt(shown)) : std::nullopt);
+    if (o.status == Outcome::Status::Refused || o.status == Outcome::Status::Failed)
+        Q_EMIT commandRefused(o.message);
 }
 
 void DataModule::checkinsChanged()

@@ -165,6 +165,9 @@ Q_SIGNALS:
     void sharedStateChanged(const QString& text, bool offline);
     // what the operator must hear about the shared database's rows.
     void sharedNews(const QString& text);
+    // a tick in the check-in grid that the store refused or could not store, with its text;
+    // the row stays as stored.
+    void commandRefused(const QString& message);
 
 private:
     void copyTemplate(const QString& name, const QString& target);

@@ -197,8 +197,12 @@ Outcome NetStore::addCheckin(Checkin checkin)
         bool read = true;
         try {
             into = session(checkin.sessionKey());
+            // Only the session's check-ins of that call sign: one look-up, not the session.
             if (into)
-                others = checkins(checkin.sessionKey());
+                for (const StoredRow& r : m_rows->select(
+                         queryOf(cf::table, checkinFields(), {cf::session, cf::date, cf::callsign}),
+                         {checkin.session, checkin.date, checkin.callsign}, 0, nullptr))
+                    others.append(checkinFrom(r));
         } catch (const Error&) {
             read = false;
         }
@@ -222,10 +226,18 @@ Outcome NetStore::addCheckin(Checkin checkin)
     }
 }
 
-Outcome NetStore::editCheckin(RowId rowid, const CheckinEdit& edit)
+Outcome NetStore::editCheckin(RowId rowid, const CheckinEdit& edit,
+                              const std::optional<Checkin>& shown)
 {
     try {
-        const auto row = m_rows->selectRow(queryOf(cf::table, checkinFields()), rowid);
+        std::optional<StoredRow> row;
+        try {
+            row = m_rows->selectRow(queryOf(cf::table, checkinFields()), rowid);
+        } catch (const Error&) {
+            if (!shown || shown->rowid != rowid)
+                throw;
+            row = StoredRow{rowid, valuesOf(*shown)};
+        }
         if (!row)
             return refused(QStringLiteral("That check-in no longer exists."));
         Checkin c = checkinFrom(*row);

@@ -109,7 +109,11 @@ public:
     // the session no longer exists, a duplicate when that station is in it already. Stamped
     // with the clock when it carries no arrival time.
     Outcome addCheckin(Checkin checkin);
-    Outcome editCheckin(RowId rowid, const CheckinEdit& edit);
+    // The check-in as stored, edited. shown is the row as this station shows it: written
+    // over instead when the store cannot be read now (the shared database out of reach, whose
+    // outbox then takes the edit).
+    Outcome editCheckin(RowId rowid, const CheckinEdit& edit,
+                        const std::optional<Checkin>& shown = std::nullopt);
     Outcome removeCheckin(RowId rowid);
 
     // A new session: net control and net name in proper case, stamped with the clock. That

@@ -181,6 +181,12 @@ MainWindow::MainWindow(Context& ctx, data::DataModule& dm) : m_ctx(ctx), m_dm(&d
                    &MainWindow::restartQuickSearch);
     connectGuarded(m_ctx.prompter, m_dm, &data::DataModule::sharedStateChanged, this,
                    &MainWindow::showSharedState);
+    // Said beside the box, which keeps the keyboard for the next call sign.
+    connectGuarded(m_ctx.prompter, m_dm, &data::DataModule::commandRefused, this,
+                   [this](const QString& message) {
+                       m_ctx.prompter.checkinNotice(message, true);
+                       refocus();
+                   });
     connectGuarded(m_ctx.prompter, m_dm, &data::DataModule::sharedNews, this,
                    &MainWindow::tellShared);
     placeWindow();

@@ -106,6 +106,7 @@ private Q_SLOTS:
     void quickSearchListFollowsRoster();
     void cursorsAndModelsShowTheSameRows_data();
     void cursorsAndModelsShowTheSameRows();
+    void refusedTickBlocksNoCheckin();
     void sessionButtonRules();
     void sessionListFollowsEveryWriter();
     void licenceLookupUsesIndex();
@@ -892,6 +893,44 @@ void TestDataModule::sessionListFollowsEveryWriter()
     QCOMPARE(list.rowCount(), 0);
     dm.openDatabaseFiles();
     QCOMPARE(dm.sessionList().rowCount(), 2);
+}
+
+void TestDataModule::refusedTickBlocksNoCheckin()
+{
+    namespace cf = field::checkins;
+    test::TempHome home;
+    FixedClock clock(kJuly3);
+    DataModule dm(home.paths(), clock);
+    dm.openDatabases();
+    addSession(dm, u"S1"_s, u"07/03/2026"_s, kJuly3);
+    addCheckin(dm, u"K1ABC"_s, u"Ann"_s);
+    // That check-in can no longer be written (the store keeps it as it is).
+    dm.netDb.exec(u"CREATE TRIGGER keep BEFORE UPDATE ON checkin BEGIN "
+                  u"SELECT RAISE(ABORT, 'that check-in cannot be changed'); END;"_s);
+    QSignalSpy told(&dm, &DataModule::commandRefused);
+
+    // A tick in the grid, as the grid makes it: refused, said, and nothing left pending.
+    dm.checkins.first();
+    dm.checkins.edit();
+    dm.checkins.setValue(cf::traffic, true);
+    QCOMPARE(dm.checkins.state(), State::Browse);
+    QVERIFY(!dm.checkins.flag(cf::traffic));
+    QVERIFY(!dm.checkinList().checkinAt(0).traffic);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.at(0).at(0).toString().contains(u"that check-in cannot be changed"_s),
+             qPrintable(told.at(0).at(0).toString()));
+
+    // The next check-ins go in, whichever way they come.
+    clock.advance(1'000);
+    addCheckin(dm, u"W2XYZ"_s, u"Walt"_s);
+    Checkin next;
+    next.callsign = u"N0C"_s;
+    next.session = u"S1"_s;
+    next.date = u"07/03/2026"_s;
+    clock.advance(1'000);
+    QVERIFY(dm.store().addCheckin(next).stored());
+    QCOMPARE(cursorCheckins(dm.checkins), u"K1ABC W2XYZ N0C"_s);
+    QCOMPARE(modelCheckins(dm.checkinList()), u"K1ABC W2XYZ N0C"_s);
 }
 
 void TestDataModule::sessionButtonRules()

@@ -129,6 +129,11 @@ void Outbox::open(const QString& path, Sync sync)
     }
 }
 
+void Outbox::leaveCheckpointsToSender()
+{
+    m_db.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+}
+
 void Outbox::setSync(Sync sync)
 {
     m_db.exec(sync == Sync::Full ? QStringLiteral("PRAGMA synchronous = FULL")

@@ -69,6 +69,9 @@ public:
     };
     void open(const QString& path, Sync sync = Sync::Full);
     void setSync(Sync sync);
+    // Leaves copying the log into the file (SQLite's checkpoint, which syncs the disk) to the
+    // other connection to the file, the sender's, so that an add never waits for it.
+    void leaveCheckpointsToSender();
     void close() { m_db.close(); }
     bool isOpen() const { return m_db.isOpen(); }
     const QString& path() const { return m_db.path(); }

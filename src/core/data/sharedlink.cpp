@@ -322,6 +322,12 @@ void SharedLink::open()
     for (const SendReport::Numbered& n : report.numbered)
         m_renumbered.insert(n.provisional);
     m_openReport = told.join(u'\n');
+    // The worker commits after every row sent: its commits copy the log into the file.
+    try {
+        m_outbox.leaveCheckpointsToSender();
+    } catch (const DbError&) {
+        // Then the add that finds the log long does it, as before.
+    }
     ++m_generation;
     m_worker =
         std::make_unique<SharedWorker>(m_settings, m_outboxPath, m_inbox, repliesFor(m_generation));

@@ -413,8 +413,9 @@ void MainWindow::buildCheckinTab(QWidget* tab)
                             2 * statuslbl->fontMetrics().lineSpacing() + 2);
     // The instructions keep all their lines however low the window is.
     help->setMinimumHeight(help->heightForWidth(statuslbl->width()));
-    // The shared database's two lines, connected or not, keep the same room.
-    sharedlbl->setFixedSize(statuslbl->width(), 2 * sharedlbl->fontMetrics().lineSpacing() + 6);
+    // The shared database's lines, connected or not, keep the same room: three, for what
+    // waits to be sent while offline.
+    sharedlbl->setFixedSize(statuslbl->width(), 3 * sharedlbl->fontMetrics().lineSpacing() + 6);
     outer->addLayout(left, 1);
     outer->addWidget(rightPane);
 

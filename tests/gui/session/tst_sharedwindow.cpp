@@ -131,6 +131,21 @@ void TestSharedWindow::twoStationsOneNet()
     QVERIFY(wa.sharedlbl->text().contains(u"1 check-in waits"_s));
     enter(wa, u"k4jkl"_s);
     QVERIFY(wa.sharedlbl->text().contains(u"2 check-ins wait"_s));
+    // A flag ticked on a check-in sent before waits too, and the longest of these lines shows
+    // whole in the label's room.
+    data::DataModule& dma = wa.dataModule();
+    data::CheckinEdit traffic;
+    traffic.traffic = true;
+    const data::Checkin& sent = dma.checkinList().checkinAt(0);
+    const data::Outcome ticked = dma.store().editCheckin(sent.rowid, traffic, sent);
+    QVERIFY2(ticked.stored(), qPrintable(ticked.message));
+    QTRY_VERIFY2(wa.sharedlbl->text().contains(u"1 other change"_s),
+                 qPrintable(wa.sharedlbl->text()));
+    QVERIFY2(wa.sharedlbl->heightForWidth(wa.sharedlbl->width()) <= wa.sharedlbl->height(),
+             qPrintable(QStringLiteral("%1 needs %2 of %3")
+                            .arg(wa.sharedlbl->text())
+                            .arg(wa.sharedlbl->heightForWidth(wa.sharedlbl->width()))
+                            .arg(wa.sharedlbl->height())));
     QTRY_VERIFY_WITH_TIMEOUT(wb.sharedlbl->text().startsWith(u"OFFLINE"_s), kAcross);
 
     // Back: the waiting check-ins arrive at the other station, and both say so; what the

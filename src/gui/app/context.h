@@ -17,7 +17,6 @@ namespace vandrel::gui {
 class OrganizationDialog;
 class DownloadFolderDialog;
 class SharedDbDialog;
-class AboutDialog;
 class LicenceUpdateDialog;
 class LicenceLookupDialog;
 class DownloadDialog;
@@ -68,7 +67,6 @@ struct Windows
     LazyWindow<OrganizationDialog> cfgfrm;
     LazyWindow<DownloadFolderDialog> pathfrm;
     LazyWindow<SharedDbDialog> sharedfrm;
-    LazyWindow<AboutDialog> aboutfrm;
     // Windows that others only show, modally or not.
     LazyWindow<QDialog> netfrm;
     LazyWindow<QDialog> addnetfrm;
@@ -98,9 +96,9 @@ struct Windows
         const auto make = [](auto&... window) {
             (window.get(), ...);
         };
-        make(cfgfrm, pathfrm, sharedfrm, aboutfrm, netfrm, addnetfrm, ednetfrm, netselfrm,
-             choosefrm, scriptfrm, histfrm, edsesfrm, addpeepfrm, edpeepfrm, quickfrm, fccfrm,
-             statefrm, licenceSearch, dlfrm, exportfrm, netImport);
+        make(cfgfrm, pathfrm, sharedfrm, netfrm, addnetfrm, ednetfrm, netselfrm, choosefrm,
+             scriptfrm, histfrm, edsesfrm, addpeepfrm, edpeepfrm, quickfrm, fccfrm, statefrm,
+             licenceSearch, dlfrm, exportfrm, netImport);
     }
 };
 

@@ -19,7 +19,6 @@
 #include "gui/people/neteditdialog.h"
 #include "gui/people/netlistdialog.h"
 #include "gui/people/quickadddialog.h"
-#include "gui/session/aboutdialog.h"
 #include "gui/session/mainwindow.h"
 #include "gui/session/netscriptdialog.h"
 #include "gui/session/netselectdialog.h"
@@ -116,7 +115,6 @@ Program::Program(const AppPaths& paths, const QStringList& arguments, const Cloc
         return histfrm;
     });
     m_windows.edsesfrm.setMaker([=] { return new SessionEditDialog(*says, *dm, owner); });
-    m_windows.aboutfrm.setMaker([=] { return new AboutDialog(owner); });
     m_windows.choosefrm.setMaker([=] { return new ServiceTypeDialog(owner); });
     m_windows.quickfrm.setMaker([=] { return new QuickAddDialog(*says, *dm, *run, *time, owner); });
     m_windows.exportfrm.setMaker([=] { return new ExportDialog(*ctx, *dm, owner); });

@@ -1058,8 +1058,10 @@ void MainWindow::openSharedDatabase()
 
 void MainWindow::openAbout()
 {
-    if (m_ctx.windows.aboutfrm)
-        m_ctx.windows.aboutfrm->show();
+    // Made when first asked for, then kept.
+    if (!m_about)
+        m_about = new AboutDialog(this);
+    m_about->show();
 }
 
 } // namespace vandrel::gui

@@ -9,6 +9,7 @@
 #include "gui/widgets/statusline.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,7 @@ class LicenceSearch;
 
 namespace vandrel::gui {
 
+class AboutDialog;
 class DataGrid;
 class Printing;
 class QuickSearchBox;
@@ -125,6 +127,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QPointer<AboutDialog> m_about; // made by the first openAbout()
+
     // The session boxes and labels show the shown session as stored; what was typed into a
     // box stays until Save, End Session or another session shown.
     void showSession();

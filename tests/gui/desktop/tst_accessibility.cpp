@@ -240,6 +240,11 @@ void TestAccessibility::init()
     QVERIFY(m_app->start());
     // The windows are made when first needed; the walk covers all of them.
     m_app->program().windows().makeAll();
+    // The About window belongs to the main window, made when first shown.
+    m_app->mainWindow().findChild<QAction*>(QStringLiteral("aboutmnu"))->trigger();
+    auto* about = m_app->mainWindow().findChild<QDialog*>(QStringLiteral("aboutfrm"));
+    QVERIFY(about);
+    about->close();
 }
 
 void TestAccessibility::cleanup()

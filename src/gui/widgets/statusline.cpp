@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QTextLayout>
 
 namespace vandrel::gui {
 
@@ -13,12 +14,14 @@ const char* const kStatusMessage = "vandrelStatusMessage";
 class StatusLineAccessible : public QAccessibleWidget
 {
 public:
-    explicit StatusLineAccessible(QLabel* line) : QAccessibleWidget(line, QAccessible::StatusBar) {}
+    explicit StatusLineAccessible(StatusLine* line)
+        : QAccessibleWidget(line, QAccessible::StatusBar)
+    {}
 
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return static_cast<const QLabel*>(widget())->text();
+            return static_cast<const StatusLine*>(widget())->said();
         return QAccessibleWidget::text(t);
     }
 };
@@ -34,8 +37,8 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            if (const auto* line = qobject_cast<const QLabel*>(widget()->parentWidget()))
-                return line->text();
+            if (const auto* line = qobject_cast<const StatusLine*>(widget()->parentWidget()))
+                return line->said();
         return QAccessibleWidget::text(t);
     }
 };
@@ -94,11 +97,36 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent), m_message(new QWidget(
     m_message->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QString StatusLine::fitted(const QString& text) const
+{
+    const int width = contentsRect().width();
+    if (!wordWrap() || width <= 0)
+        return text;
+    QTextLayout layout(text, font());
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.size() <= kMaxLines)
+        return text;
+    // The last line shown takes the rest of the text, cut to what it holds.
+    const QString rest = lines.mid(kMaxLines - 1).join(u' ');
+    lines = lines.mid(0, kMaxLines - 1);
+    lines << fontMetrics().elidedText(rest, Qt::ElideRight, width);
+    return lines.join(u'\n');
+}
+
 void StatusLine::say(const QString& text, Announce announce)
 {
-    setText(text);
-    // A long line wraps onto as many lines as it needs, never cut off at the height of the
-    // line before.
+    m_said = text;
+    const QString fits = fitted(text);
+    setText(fits);
+    setToolTip(fits == text ? QString() : text);
+    // A long line wraps onto the lines it needs, up to kMaxLines, never cut off at the height
+    // of the line before.
     if (wordWrap() && width() > 0)
         setMinimumHeight(heightForWidth(width()));
     QAccessibleEvent changed(this, QAccessible::NameChanged);

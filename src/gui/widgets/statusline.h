@@ -21,9 +21,20 @@ public:
     };
     // Shows text; with Announce::No it is only shown (a notice that says the same is heard).
     void say(const QString& text, Announce announce = Announce::Yes);
+    // The whole of the last line said, which the label shows cut to kMaxLines.
+    const QString& said() const { return m_said; }
+
+    // A long line wraps onto this many lines at most: more would push the window's other
+    // controls out of their room. What is cut is shown as "…", and the tooltip and a screen
+    // reader have it whole.
+    static constexpr int kMaxLines = 3;
 
 private:
+    // The text as it fits kMaxLines at the label's width.
+    QString fitted(const QString& text) const;
+
     QWidget* m_message;
+    QString m_said;
 };
 
 // Marks a window that appears without taking the keyboard (a check-in notice) as a

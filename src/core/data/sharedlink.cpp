@@ -105,9 +105,10 @@ public:
     std::vector<StoredRow> select(const RowQuery& query, const QVariantList& key, int limit,
                                   bool* more) override
     {
-        const OutboxSnapshot snap = snapshot(query.table);
+        OutboxSnapshot snap = snapshot();
         std::vector<StoredRow> rows =
             online([&] { return m_server.select(query, key, limit, more); });
+        resolveHead(snap, query.table);
         overlay(rows, query, key, snap);
         QStringList refused;
         std::erase_if(rows, [&](const StoredRow& row) {
@@ -124,7 +125,7 @@ public:
 
     std::optional<StoredRow> selectRow(const RowQuery& query, qint64 rowid) override
     {
-        const OutboxSnapshot snap = snapshot(query.table);
+        OutboxSnapshot snap = snapshot();
         std::vector<StoredRow> rows;
         const qint64 server = snap.serverRowid.value(rowid, rowid);
         if (!isProvisional(server)) {
@@ -132,6 +133,7 @@ public:
                     online([&] { return m_server.selectRow(query, server); }))
                 rows.push_back(std::move(*row));
         }
+        resolveHead(snap, query.table);
         overlay(rows, query, {}, snap);
         std::erase_if(rows, [rowid](const StoredRow& r) { return r.rowid != rowid; });
         if (rows.empty())
@@ -197,23 +199,52 @@ private:
         return names;
     }
 
-    // What waits for the table. The oldest write may be on its way: a new check-in there may be
-    // stored by now, which its uid tells, so that it is not read twice.
-    OutboxSnapshot snapshot(const QString& table)
+    // What waits in the outbox, with the server's identifiers of the rows the cursors still know
+    // by provisional ones.
+    OutboxSnapshot snapshot()
     {
+        // A read waits for what is on its way (milliseconds while online), so that it finds
+        // the server's rows and the queue in agreement; what still waits then is laid over.
+        if (m_link.isOnline() && m_link.m_worker && m_link.m_outbox.count() > 0)
+            m_link.m_worker->waitForSent(2000);
         OutboxSnapshot snap = m_link.m_outbox.snapshot();
         // Rows renumbered here are read by the server's identifiers; a row sent whose new
         // identifier has not reached the cursors yet is read by the one they know.
         for (auto it = snap.serverRowid.begin(); it != snap.serverRowid.end();)
             it = m_link.m_renumbered.contains(it.key()) ? snap.serverRowid.erase(it) : ++it;
-        if (table == field::checkins::table && m_link.isOnline() && !snap.rows.empty()) {
-            const OutboxRow& head = snap.rows.front();
-            if (head.op == OutboxRow::Op::Insert && head.table == table)
-                if (const std::optional<qint64> r =
-                        online([&] { return m_server.rowidOfUid(table, head.uid); }))
-                    snap.serverRowid.insert(head.rowid(), *r);
-        }
         return snap;
+    }
+
+    // After the server's rows were read: the oldest write may have been on its way, and a new
+    // check-in or session there stored by now, which its uid or its key tells, so that it is
+    // not read twice. (People and nets have neither: such a row may show twice for a moment,
+    // until the worker's report renumbers it.)
+    void resolveHead(OutboxSnapshot& snap, const QString& table)
+    {
+        if (!m_link.isOnline() || snap.rows.empty())
+            return;
+        const OutboxRow& head = snap.rows.front();
+        if (head.op != OutboxRow::Op::Insert || head.table != table)
+            return;
+        std::optional<qint64> stored;
+        if (table == field::checkins::table) {
+            stored = online([&] { return m_server.rowidOfUid(table, head.uid); });
+        } else if (table == field::sessions::table) {
+            // One session per identifier and date: that one is this one.
+            const auto value = [&head](const QString& f) {
+                const qsizetype at = head.fields.indexOf(f);
+                return at >= 0 ? head.values.at(at) : QVariant();
+            };
+            const QVariant r = online([&] {
+                return m_link.m_reader.scalar(
+                    QStringLiteral("SELECT rowid FROM sessions WHERE session = $1 AND date = $2"),
+                    {value(field::sessions::id), value(field::sessions::date)});
+            });
+            if (r.isValid() && !r.isNull())
+                stored = r.toLongLong();
+        }
+        if (stored)
+            snap.serverRowid.insert(head.rowid(), *stored);
     }
 
     // Runs work against the server; refused while offline, and a lost connection goes offline.

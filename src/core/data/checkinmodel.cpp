@@ -50,8 +50,7 @@ QString titleOf(int column)
 
 } // namespace
 
-CheckinModel::CheckinModel(NetStore& store, QObject* parent)
-    : QAbstractTableModel(parent), m_store(store)
+CheckinModel::CheckinModel(NetStore& store, QObject* parent) : RecordRows(parent), m_store(store)
 {
     connect(&m_store, &NetStore::rowChanged, this, &CheckinModel::take);
 }
@@ -104,43 +103,23 @@ void CheckinModel::take(const RowChange& change)
     case RowChange::Kind::Added:
     case RowChange::Kind::Updated:
         if (row < 0) {
-            const int at = placeFor(c->arrived);
-            beginInsertRows({}, at, at);
-            m_rows.insert(at, *c);
-            endInsertRows();
+            insertRecord(placeFor(c->arrived), *c);
         } else if (m_rows[row].arrived == c->arrived) {
-            m_rows[row] = *c;
-            Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+            replaceRecord(row, row, *c);
         } else {
             // A new arrival time (a check-in sent late from an outbox) moves the row to its
             // place; the place is counted among the other rows.
             int to = placeFor(c->arrived);
             if (to > row)
                 --to;
-            if (to != row) {
-                beginMoveRows({}, row, row, {}, to > row ? to + 1 : to);
-                m_rows.move(row, to);
-                m_rows[to] = *c;
-                endMoveRows();
-            } else {
-                m_rows[row] = *c;
-            }
-            Q_EMIT dataChanged(index(to, 0), index(to, ColumnCount - 1));
+            replaceRecord(row, to, *c);
         }
         break;
     case RowChange::Kind::Removed:
-        if (row >= 0) {
-            beginRemoveRows({}, row, row);
-            m_rows.removeAt(row);
-            endRemoveRows();
-        }
+        if (row >= 0)
+            removeRecord(row);
         break;
     }
-}
-
-int CheckinModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int CheckinModel::columnCount(const QModelIndex& parent) const

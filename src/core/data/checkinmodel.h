@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/data/netstore.h"
+#include "core/data/recordrows.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 
 namespace vandrel::data {
@@ -12,7 +12,7 @@ namespace vandrel::data {
 // one row at a time with the proper begin and end signals, a new check-in put at its place by
 // its arrival time (never a re-read of the list). A tick in a flag column is a command on that
 // row's key; what the store refuses leaves the row as stored, and is said by commandRefused().
-class CheckinModel : public QAbstractTableModel
+class CheckinModel : public RecordRows<Checkin>
 {
     Q_OBJECT
 
@@ -40,7 +40,6 @@ public:
     // The row of that check-in, -1 when it is not shown.
     int rowOf(RowId rowid) const;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
@@ -58,7 +57,6 @@ private:
 
     NetStore& m_store;
     SessionKey m_shown;
-    QList<Checkin> m_rows;
 };
 
 } // namespace vandrel::data

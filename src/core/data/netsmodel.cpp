@@ -13,7 +13,7 @@ bool netsOrder(const Net& a, const Net& b)
     return a.rowid < b.rowid;
 }
 
-NetsModel::NetsModel(NetStore& store, QObject* parent) : QAbstractTableModel(parent), m_store(store)
+NetsModel::NetsModel(NetStore& store, QObject* parent) : RecordRows(parent), m_store(store)
 {
     connect(&m_store, &NetStore::rowChanged, this, &NetsModel::take);
 }
@@ -85,38 +85,15 @@ void NetsModel::take(const RowChange& change)
     if (change.kind == RowChange::Kind::Removed) {
         if (row < 0)
             return;
-        beginRemoveRows({}, row, row);
-        m_rows.removeAt(row);
+        removeRecord(row);
         m_nameOf.remove(n->rowid);
-        endRemoveRows();
         return;
     }
-    if (row < 0) {
-        const int to = placeFor(*n);
-        beginInsertRows({}, to, to);
-        m_rows.insert(to, *n);
-        m_nameOf.insert(n->rowid, n->name);
-        endInsertRows();
-        return;
-    }
-    const int to = placeFor(*n, row);
-    if (to != row) {
-        // Qt counts the destination among the rows before the move.
-        beginMoveRows({}, row, row, {}, to > row ? to + 1 : to);
-        m_rows.move(row, to);
-        m_rows[to] = *n;
-        m_nameOf.insert(n->rowid, n->name);
-        endMoveRows();
-    } else {
-        m_rows[to] = *n;
-        m_nameOf.insert(n->rowid, n->name);
-    }
-    Q_EMIT dataChanged(index(to, 0), index(to, ColumnCount - 1));
-}
-
-int NetsModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
+    m_nameOf.insert(n->rowid, n->name);
+    if (row < 0)
+        insertRecord(placeFor(*n), *n);
+    else
+        replaceRecord(row, placeFor(*n, row), *n);
 }
 
 int NetsModel::columnCount(const QModelIndex& parent) const

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/data/netstore.h"
+#include "core/data/recordrows.h"
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
 
@@ -13,7 +13,7 @@ namespace vandrel::data {
 // in KeyRole. It owns its rows and follows the store's announcements one row at a time: a new
 // net goes in at its place, a renamed one moves there (a view keeps it selected), a removed
 // one goes; never a re-read or a re-sort of the list.
-class NetsModel : public QAbstractTableModel
+class NetsModel : public RecordRows<Net>
 {
     Q_OBJECT
 
@@ -44,7 +44,6 @@ public:
     // there is none.
     int rowNamed(const QString& name) const;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
@@ -56,7 +55,6 @@ private:
     int placeFor(const Net& n, int skip = -1) const;
 
     NetStore& m_store;
-    QList<Net> m_rows;
     QHash<RowId, QString> m_nameOf; // net -> its name, to find its row by a binary search
 };
 

@@ -38,8 +38,7 @@ bool sessionListedBefore(const Session& a, const Session& b)
     return a.rowid < b.rowid;
 }
 
-SessionsModel::SessionsModel(NetStore& store, QObject* parent)
-    : QAbstractTableModel(parent), m_store(store)
+SessionsModel::SessionsModel(NetStore& store, QObject* parent) : RecordRows(parent), m_store(store)
 {
     connect(&m_store, &NetStore::rowChanged, this, &SessionsModel::take);
 }
@@ -118,38 +117,16 @@ void SessionsModel::take(const RowChange& change)
     switch (change.kind) {
     case RowChange::Kind::Added:
     case RowChange::Kind::Updated:
-        if (row < 0) {
-            const int at = placeFor(*s, -1);
-            beginInsertRows({}, at, at);
-            m_rows.insert(at, *s);
-            endInsertRows();
-            break;
-        }
-        if (const int to = placeFor(*s, row); to != row) {
-            // A new start stamp (a correction, another station's older copy) moves the row.
-            beginMoveRows({}, row, row, {}, to > row ? to + 1 : to);
-            m_rows.move(row, to);
-            m_rows[to] = *s;
-            endMoveRows();
-            Q_EMIT dataChanged(index(to, 0), index(to, ColumnCount - 1));
-        } else {
-            m_rows[row] = *s;
-            Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
-        }
+        if (row < 0)
+            insertRecord(placeFor(*s, -1), *s);
+        else // a new start stamp (a correction, another station's older copy) moves the row
+            replaceRecord(row, placeFor(*s, row), *s);
         break;
     case RowChange::Kind::Removed:
-        if (row >= 0) {
-            beginRemoveRows({}, row, row);
-            m_rows.removeAt(row);
-            endRemoveRows();
-        }
+        if (row >= 0)
+            removeRecord(row);
         break;
     }
-}
-
-int SessionsModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int SessionsModel::columnCount(const QModelIndex& parent) const

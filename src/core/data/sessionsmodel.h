@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/data/netstore.h"
+#include "core/data/recordrows.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 
 namespace vandrel::data {
@@ -12,7 +12,7 @@ namespace vandrel::data {
 // reads them once (load()) and then follows the store's announcements one row at a time with
 // the proper begin and end signals, a new session put at its sorted place; one change never
 // reads the list again.
-class SessionsModel : public QAbstractTableModel
+class SessionsModel : public RecordRows<Session>
 {
     Q_OBJECT
 
@@ -43,7 +43,6 @@ public:
     // That session as listed, when it is.
     std::optional<Session> find(const SessionKey& key) const;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
@@ -55,7 +54,6 @@ private:
     int placeFor(const Session& s, int skip) const;
 
     NetStore& m_store;
-    QList<Session> m_rows;
 };
 
 // The list's order: the newer start first, a session never stamped last, and of one stamp

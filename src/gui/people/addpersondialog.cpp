@@ -53,13 +53,36 @@ QString boxText(const QLineEdit* box)
     return box->text().isEmpty() ? QString() : box->text();
 }
 
+data::Person typedPerson(const PersonBoxes& boxes)
+{
+    data::Person p;
+    p.callsign = boxText(boxes.callsign);
+    p.name = boxText(boxes.name);
+    p.location = boxText(boxes.location);
+    p.phone = boxText(boxes.phone);
+    p.handle = boxText(boxes.handle);
+    p.current = boxes.current->isChecked();
+    p.arrl = boxes.arrl->isChecked();
+    return p;
+}
+
+void showPerson(const PersonBoxes& boxes, const data::Person& p)
+{
+    boxes.callsign->setText(p.callsign);
+    boxes.name->setText(p.name);
+    boxes.location->setText(p.location);
+    boxes.phone->setText(p.phone);
+    boxes.handle->setText(p.handle);
+    boxes.current->setChecked(p.current);
+    boxes.arrl->setChecked(p.arrl);
+}
+
 } // namespace vandrel::gui::peopleentry
 
 namespace vandrel::gui {
 
 using formparts::button;
 using formparts::serviceGroup;
-using peopleentry::boxText;
 using peopleentry::personEdit;
 
 AddPersonDialog::AddPersonDialog(Prompter& prompter, data::DataModule& dm, QWidget* parent)
@@ -143,26 +166,13 @@ bool AddPersonDialog::eventFilter(QObject* watched, QEvent* event)
 
 data::Person AddPersonDialog::typed() const
 {
-    data::Person p;
-    p.callsign = boxText(calltxt);
-    p.name = boxText(nametxt);
-    p.location = boxText(loctxt);
-    p.phone = boxText(phonetxt);
-    p.handle = boxText(handletxt);
-    p.current = membox->isChecked();
-    p.arrl = arrlbox->isChecked();
-    return p;
+    return peopleentry::typedPerson(
+        {calltxt, nametxt, loctxt, phonetxt, handletxt, membox, arrlbox});
 }
 
 void AddPersonDialog::showPerson(const data::Person& p)
 {
-    calltxt->setText(p.callsign);
-    nametxt->setText(p.name);
-    loctxt->setText(p.location);
-    phonetxt->setText(p.phone);
-    handletxt->setText(p.handle);
-    membox->setChecked(p.current);
-    arrlbox->setChecked(p.arrl);
+    peopleentry::showPerson({calltxt, nametxt, loctxt, phonetxt, handletxt, membox, arrlbox}, p);
 }
 
 void AddPersonDialog::prepareForShow()

@@ -89,4 +89,18 @@ void addPersonRows(QFormLayout* form, QLineEdit* const (&edits)[5], QWidget* ext
 // What a box holds; a box left empty stays null in the row, as a field never set.
 QString boxText(const QLineEdit* box);
 
+// The boxes of a person in a window: what they hold as a person, and a person shown in them.
+struct PersonBoxes
+{
+    QLineEdit* callsign;
+    QLineEdit* name;
+    QLineEdit* location;
+    QLineEdit* phone;
+    QLineEdit* handle;
+    QCheckBox* current;
+    QCheckBox* arrl;
+};
+data::Person typedPerson(const PersonBoxes& boxes);
+void showPerson(const PersonBoxes& boxes, const data::Person& p);
+
 } // namespace vandrel::gui::peopleentry

@@ -18,7 +18,6 @@
 namespace vandrel::gui {
 
 using formparts::button;
-using peopleentry::boxText;
 using peopleentry::personEdit;
 
 EditPersonDialog::EditPersonDialog(Prompter& prompter, data::DataModule& dm, QWidget* parent)
@@ -92,26 +91,14 @@ void EditPersonDialog::prepareForShow()
 
 data::Person EditPersonDialog::typed() const
 {
-    data::Person p;
-    p.callsign = boxText(calltxt);
-    p.name = boxText(nametxt);
-    p.location = boxText(loctxt);
-    p.phone = boxText(phonetxt);
-    p.handle = boxText(handletxt);
-    p.current = DBCheckBox1->isChecked();
-    p.arrl = DBCheckBox2->isChecked();
-    return p;
+    return peopleentry::typedPerson(
+        {calltxt, nametxt, loctxt, phonetxt, handletxt, DBCheckBox1, DBCheckBox2});
 }
 
 void EditPersonDialog::showPerson(const data::Person& p)
 {
-    calltxt->setText(p.callsign);
-    nametxt->setText(p.name);
-    loctxt->setText(p.location);
-    phonetxt->setText(p.phone);
-    handletxt->setText(p.handle);
-    DBCheckBox1->setChecked(p.current);
-    DBCheckBox2->setChecked(p.arrl);
+    peopleentry::showPerson(
+        {calltxt, nametxt, loctxt, phonetxt, handletxt, DBCheckBox1, DBCheckBox2}, p);
 }
 
 void EditPersonDialog::ticked()
